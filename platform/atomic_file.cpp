@@ -1,0 +1,151 @@
+#include "platform/atomic_file.h"
+
+#include "platform/paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+void SetError(std::string* error, std::string_view what, std::string_view path, int err) {
+    if (!error) return;
+    *error = std::string(what) + " '" + std::string(path) + "': " + std::strerror(err);
+}
+
+std::string FolderOf(const std::string& native) {
+    const size_t slash = native.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : native.substr(0, slash);
+}
+
+// Writes `bytes` into a new temporary file beside `nativeTarget`; returns its path or "".
+std::string WriteTemp(const std::string& nativeTarget, std::string_view bytes, mode_t mode, std::string* error,
+                      std::string_view shownPath) {
+    std::string tmpl = FolderOf(nativeTarget) + "/.tmp_save_XXXXXX";
+    const int fd = mkstemp(tmpl.data());
+    if (fd < 0) {
+        SetError(error, "Cannot create a temporary file beside", shownPath, errno);
+        return {};
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetError(error, "Cannot write", shownPath, errno);
+            close(fd);
+            unlink(tmpl.c_str());
+            return {};
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (fsync(fd) != 0 || fchmod(fd, mode) != 0) {
+        SetError(error, "Cannot write", shownPath, errno);
+        close(fd);
+        unlink(tmpl.c_str());
+        return {};
+    }
+    if (close(fd) != 0) {
+        SetError(error, "Cannot write", shownPath, errno);
+        unlink(tmpl.c_str());
+        return {};
+    }
+    return tmpl;
+}
+
+mode_t TargetMode(const std::string& nativeTarget, mode_t fallback) {
+    struct stat st {};
+    if (stat(nativeTarget.c_str(), &st) == 0) return st.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return fallback & ~mask;
+}
+
+} // namespace
+
+bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string* error) {
+    const std::string native = NativePath(path);
+    if (native.empty()) {
+        if (error) *error = "No file name given";
+        return false;
+    }
+    struct stat st {};
+    if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (error) *error = "'" + std::string(path) + "' is a folder";
+        return false;
+    }
+    // A read-only target stays writable by us for the rename, and keeps its mode.
+    const std::string tmp = WriteTemp(native, bytes, TargetMode(native, 0666), error, path);
+    if (tmp.empty()) return false;
+    if (rename(tmp.c_str(), native.c_str()) != 0) {
+        SetError(error, "Cannot replace", path, errno);
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error) {
+    bytes.clear();
+    const std::string native = NativePath(path);
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, "Cannot open", path, errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        SetError(error, "Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : errno);
+        close(fd);
+        return false;
+    }
+    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetError(error, "Cannot read", path, errno);
+            close(fd);
+            bytes.clear();
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+bool CopyFileAtomic(std::string_view source, std::string_view target, std::string* error) {
+    std::string bytes;
+    if (!ReadFileBytes(source, bytes, error)) return false;
+    const std::string nativeSource = NativePath(source);
+    const std::string nativeTarget = NativePath(target);
+    if (nativeTarget.empty()) {
+        if (error) *error = "No target file name given";
+        return false;
+    }
+    struct stat src {};
+    if (stat(nativeSource.c_str(), &src) != 0) {
+        SetError(error, "Cannot read", source, errno);
+        return false;
+    }
+    const std::string tmp = WriteTemp(nativeTarget, bytes, src.st_mode & 07777, error, target);
+    if (tmp.empty()) return false;
+    const struct timespec times[2] = {src.st_atim, src.st_mtim};
+    utimensat(AT_FDCWD, tmp.c_str(), times, 0);
+    if (rename(tmp.c_str(), nativeTarget.c_str()) != 0) {
+        SetError(error, "Cannot replace", target, errno);
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+// Every save of the suite goes through these: the bytes go to a temporary file beside the
+// target, are flushed, and the temporary file is renamed over the target. A failed save
+// leaves the previous file as it was and reports why. Paths are program path texts.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string* error = nullptr);
+
+// Copies a file through a temporary file beside the target; the copy keeps the source's
+// modification time. The old target is replaced only when the copy is complete.
+bool CopyFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);
+
+// Reads a whole file; false (with a reason) when it cannot be read.
+bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error = nullptr);
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// A scripted UiServices for tests: it records every message and dialog and answers from queues
+// the test fills. An empty queue gives the default answer (messages) or a cancel (dialogs).
+#include "platform/ui_services.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class FakeUi : public UiServices {
+public:
+    struct Shown {
+        std::string kind; // "message", "input", "open", "save", "folder", "font", "color"
+        std::string text; // the message text, prompt or dialog title
+        MsgButtons buttons = MsgButtons::Ok;
+        MsgIcon icon = MsgIcon::None;
+        std::string title;
+    };
+
+    // Installs itself as Ui() for its lifetime and puts back the previous services after.
+    FakeUi();
+    ~FakeUi() override;
+    FakeUi(const FakeUi&) = delete;
+    FakeUi& operator=(const FakeUi&) = delete;
+
+    std::vector<Shown> shown;
+    std::deque<MsgResult> messageAnswers;
+    std::deque<std::string> inputAnswers;  // each answer given by an InputBox, OK pressed
+    std::deque<std::string> fileAnswers;   // open and save dialogs; "" stands for Cancel
+    std::deque<std::string> folderAnswers; // "" stands for Cancel
+    std::deque<FontChoice> fontAnswers;
+    std::deque<uint32_t> colorAnswers;
+    std::string clipboard;
+    int beeps = 0;
+    int doEventsCalls = 0;
+
+    // The texts of the messages shown, in order.
+    std::vector<std::string> Messages() const;
+    bool ShowedMessageContaining(std::string_view part) const;
+
+    MsgResult Message(std::string_view text, MsgButtons buttons, MsgIcon icon, std::string_view title,
+                      int defaultButton) override;
+    bool InputBox(std::string_view prompt, std::string_view title, std::string& value) override;
+    bool OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
+    bool SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
+    bool FolderDialog(std::string_view title, std::string_view startFolder, std::string& folder) override;
+    bool FontDialog(FontChoice& font) override;
+    bool ColorDialog(uint32_t& rgb) override;
+    void SetClipboardText(std::string_view text) override { clipboard = std::string(text); }
+    std::string ClipboardText() override { return clipboard; }
+    void ClearClipboard() override { clipboard.clear(); }
+    void Beep() override { ++beeps; }
+    void DoEvents() override { ++doEventsCalls; }
+
+private:
+    UiServices* previous_ = nullptr;
+};
+
+} // namespace platform

@@ -1,0 +1,38 @@
+#include "platform/program_folder.h"
+
+#include "platform/paths.h"
+
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+std::string& Override() {
+    static std::string folder;
+    return folder;
+}
+
+std::string StripTrailingSeparator(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+}
+} // namespace
+
+std::string ProgramFolder() {
+    if (!Override().empty()) return Override();
+    if (const char* env = std::getenv("TAVREL_PROGRAM_FOLDER"); env && *env) {
+        return StripTrailingSeparator(ProgramPath(env));
+    }
+    std::vector<char> buf(4096);
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return ".";
+    std::string exe(buf.data(), static_cast<size_t>(n));
+    const size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return ProgramPath(slash == 0 ? "/" : exe.substr(0, slash));
+}
+
+void SetProgramFolderOverride(const std::string& folder) { Override() = StripTrailingSeparator(folder); }
+
+} // namespace platform

@@ -1,0 +1,217 @@
+#include "platform/qt/qt_ui_services.h"
+
+#include "platform/paths.h"
+#include "platform/qt/qt_text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+QWidget* Owner() { return QApplication::activeWindow(); }
+
+QString Title(std::string_view title) {
+    if (!title.empty()) return ToQString(title);
+    return QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
+                                                             : QApplication::applicationDisplayName();
+}
+
+QString StartPath(std::string_view folder, std::string_view name) {
+    QString start;
+    if (!folder.empty()) start = QString::fromUtf8(NativePath(folder).c_str());
+    if (!name.empty()) start = start.isEmpty() ? ToQString(name) : start + "/" + ToQString(name);
+    return start;
+}
+
+int FilterIndexOf(const QStringList& filters, const QString& chosen) {
+    const qsizetype k = filters.indexOf(chosen);
+    return k < 0 ? 1 : static_cast<int>(k) + 1;
+}
+
+int g_signalFds[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalFds[1], &c, 1);
+}
+
+} // namespace
+
+QString ToQtFilter(std::string_view filter, QStringList* each) {
+    const QStringList parts = ToQString(filter).split('|');
+    QStringList out;
+    for (qsizetype k = 0; k + 1 < parts.size(); k += 2) {
+        QString patterns = parts[k + 1];
+        patterns.replace(';', ' ');
+        // A description that already shows its patterns in parentheses is kept as it is.
+        out << (parts[k].trimmed().endsWith(')') ? parts[k] : parts[k] + " (" + patterns + ")");
+    }
+    if (each) *each = out;
+    return out.join(";;");
+}
+
+MsgResult QtUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon, std::string_view title,
+                        int defaultButton) {
+    QMessageBox box(Owner());
+    box.setWindowTitle(Title(title));
+    box.setText(ToQString(text));
+    switch (icon) {
+    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    }
+    std::vector<std::pair<QMessageBox::StandardButton, MsgResult>> list;
+    switch (buttons) {
+    case MsgButtons::Ok: list = {{QMessageBox::Ok, MsgResult::Ok}}; break;
+    case MsgButtons::OkCancel: list = {{QMessageBox::Ok, MsgResult::Ok}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
+    case MsgButtons::AbortRetryIgnore:
+        list = {{QMessageBox::Abort, MsgResult::Abort},
+                {QMessageBox::Retry, MsgResult::Retry},
+                {QMessageBox::Ignore, MsgResult::Ignore}};
+        break;
+    case MsgButtons::YesNoCancel:
+        list = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}, {QMessageBox::Cancel, MsgResult::Cancel}};
+        break;
+    case MsgButtons::YesNo: list = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}}; break;
+    case MsgButtons::RetryCancel:
+        list = {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}};
+        break;
+    }
+    QMessageBox::StandardButtons set;
+    for (const auto& [b, r] : list) set |= b;
+    box.setStandardButtons(set);
+    const size_t k = defaultButton >= 1 && static_cast<size_t>(defaultButton) <= list.size() ? defaultButton - 1 : 0;
+    box.setDefaultButton(list[k].first);
+    const int answer = box.exec();
+    for (const auto& [b, r] : list) {
+        if (answer == b) return r;
+    }
+    // Closed with Escape or the title bar: Cancel where there is one, else the default.
+    for (const auto& [b, r] : list) {
+        if (r == MsgResult::Cancel) return r;
+    }
+    return buttons == MsgButtons::YesNo ? MsgResult::No : list[k].second;
+}
+
+bool QtUi::InputBox(std::string_view prompt, std::string_view title, std::string& value) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(Owner(), Title(title), ToQString(prompt), QLineEdit::Normal,
+                                               ToQString(value), &ok);
+    if (!ok) return false;
+    value = FromQString(text);
+    return true;
+}
+
+bool QtUi::OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
+    QStringList filters;
+    const QString filter = ToQtFilter(request.filter, &filters);
+    QString selected = filters.value(request.filterIndex - 1);
+    const QString chosen = QFileDialog::getOpenFileName(Owner(), ToQString(request.title),
+                                                        StartPath(request.initialFolder, request.fileName), filter,
+                                                        &selected);
+    if (chosen.isEmpty()) return false;
+    path = ProgramPath(chosen.toUtf8().toStdString());
+    if (filterIndex) *filterIndex = FilterIndexOf(filters, selected);
+    return true;
+}
+
+bool QtUi::SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
+    QStringList filters;
+    const QString filter = ToQtFilter(request.filter, &filters);
+    QString selected = filters.value(request.filterIndex - 1);
+    QFileDialog::Options options;
+    if (!request.confirmOverwrite) options |= QFileDialog::DontConfirmOverwrite;
+    const QString chosen = QFileDialog::getSaveFileName(Owner(), ToQString(request.title),
+                                                        StartPath(request.initialFolder, request.fileName), filter,
+                                                        &selected, options);
+    if (chosen.isEmpty()) return false;
+    path = ProgramPath(chosen.toUtf8().toStdString());
+    if (filterIndex) *filterIndex = FilterIndexOf(filters, selected);
+    return true;
+}
+
+bool QtUi::FolderDialog(std::string_view title, std::string_view startFolder, std::string& folder) {
+    const QString chosen =
+        QFileDialog::getExistingDirectory(Owner(), ToQString(title), StartPath(startFolder, {}));
+    if (chosen.isEmpty()) return false;
+    folder = ProgramPath(chosen.toUtf8().toStdString());
+    return true;
+}
+
+bool QtUi::FontDialog(FontChoice& font) {
+    QFont initial(ToQString(font.name));
+    initial.setPointSizeF(font.size > 0 ? font.size : 8.25);
+    initial.setBold(font.bold);
+    initial.setItalic(font.italic);
+    initial.setUnderline(font.underline);
+    initial.setStrikeOut(font.strikeout);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, Owner());
+    if (!ok) return false;
+    font.name = FromQString(chosen.family());
+    font.size = chosen.pointSizeF();
+    font.bold = chosen.bold();
+    font.italic = chosen.italic();
+    font.underline = chosen.underline();
+    font.strikeout = chosen.strikeOut();
+    return true;
+}
+
+bool QtUi::ColorDialog(uint32_t& rgb) {
+    const QColor initial(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                         static_cast<int>((rgb >> 16) & 0xFF));
+    const QColor chosen = QColorDialog::getColor(initial, Owner());
+    if (!chosen.isValid()) return false;
+    rgb = static_cast<uint32_t>(chosen.red()) | (static_cast<uint32_t>(chosen.green()) << 8) |
+          (static_cast<uint32_t>(chosen.blue()) << 16);
+    return true;
+}
+
+void QtUi::SetClipboardText(std::string_view text) { QApplication::clipboard()->setText(ToQString(text)); }
+
+std::string QtUi::ClipboardText() { return FromQString(QApplication::clipboard()->text()); }
+
+void QtUi::ClearClipboard() { QApplication::clipboard()->clear(); }
+
+void QtUi::Beep() { QApplication::beep(); }
+
+void QtUi::DoEvents() { QApplication::processEvents(QEventLoop::AllEvents); }
+
+void InstallDesktopServices() {
+    static QtUi ui;
+    SetUi(&ui);
+    if (g_signalFds[0] >= 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signalFds[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char c = 0;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalFds[0], &c, 1);
+        // Close every window as its user would; a window may still refuse (a question).
+        QApplication::closeAllWindows();
+        bool anyVisible = false;
+        for (const QWidget* w : QApplication::topLevelWidgets()) anyVisible = anyVisible || w->isVisible();
+        if (!anyVisible) QApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+} // namespace platform

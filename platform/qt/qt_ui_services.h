@@ -1,0 +1,34 @@
+#pragma once
+// The real UiServices: Qt dialogs, the system clipboard and the event loop.
+#include "platform/ui_services.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+class QtUi : public UiServices {
+public:
+    MsgResult Message(std::string_view text, MsgButtons buttons, MsgIcon icon, std::string_view title,
+                      int defaultButton) override;
+    bool InputBox(std::string_view prompt, std::string_view title, std::string& value) override;
+    bool OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
+    bool SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
+    bool FolderDialog(std::string_view title, std::string_view startFolder, std::string& folder) override;
+    bool FontDialog(FontChoice& font) override;
+    bool ColorDialog(uint32_t& rgb) override;
+    void SetClipboardText(std::string_view text) override;
+    std::string ClipboardText() override;
+    void ClearClipboard() override;
+    void Beep() override;
+    void DoEvents() override;
+};
+
+// Turns a filter of the programs ("Text (*.txt)|*.txt|All|*.*") into Qt's form.
+QString ToQtFilter(std::string_view filter, QStringList* each = nullptr);
+
+// Installs QtUi as the process's UiServices and makes SIGTERM and SIGINT close every window
+// through the normal close path (so a program ends as if its user had closed it).
+void InstallDesktopServices();
+
+} // namespace platform

@@ -1,0 +1,159 @@
+#include "platform/ui_services.h"
+
+#include "platform/fake_ui.h"
+#include "platform/text_codec.h"
+#include "platform/text_compare.h"
+
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+class SilentUi : public UiServices {
+public:
+    MsgResult Message(std::string_view text, MsgButtons buttons, MsgIcon, std::string_view title,
+                      int defaultButton) override {
+        const std::string line = Cp1252ToUtf8(title.empty() ? text : std::string(title) + ": " + std::string(text));
+        std::fprintf(stderr, "%s\n", line.c_str());
+        return DefaultAnswer(buttons, defaultButton);
+    }
+    bool InputBox(std::string_view, std::string_view, std::string&) override { return false; }
+    bool OpenFileDialog(const FileDialogRequest&, std::string&, int*) override { return false; }
+    bool SaveFileDialog(const FileDialogRequest&, std::string&, int*) override { return false; }
+    bool FolderDialog(std::string_view, std::string_view, std::string&) override { return false; }
+    bool FontDialog(FontChoice&) override { return false; }
+    bool ColorDialog(uint32_t&) override { return false; }
+    void SetClipboardText(std::string_view text) override { clip_ = std::string(text); }
+    std::string ClipboardText() override { return clip_; }
+    void ClearClipboard() override { clip_.clear(); }
+    void Beep() override {}
+    void DoEvents() override {}
+
+private:
+    std::string clip_;
+};
+
+SilentUi& Silent() {
+    static SilentUi silent;
+    return silent;
+}
+
+UiServices*& Current() {
+    static UiServices* current = nullptr;
+    return current;
+}
+
+} // namespace
+
+UiServices& Ui() { return Current() ? *Current() : Silent(); }
+
+UiServices* SetUi(UiServices* services) {
+    UiServices* previous = Current();
+    Current() = services;
+    return previous;
+}
+
+MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton) {
+    const int k = defaultButton < 1 ? 0 : defaultButton - 1;
+    auto pick = [k](std::initializer_list<MsgResult> list) {
+        const auto* it = list.begin();
+        return static_cast<size_t>(k) < list.size() ? it[k] : it[0];
+    };
+    switch (buttons) {
+    case MsgButtons::Ok: return MsgResult::Ok;
+    case MsgButtons::OkCancel: return pick({MsgResult::Ok, MsgResult::Cancel});
+    case MsgButtons::AbortRetryIgnore: return pick({MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore});
+    case MsgButtons::YesNoCancel: return pick({MsgResult::Yes, MsgResult::No, MsgResult::Cancel});
+    case MsgButtons::YesNo: return pick({MsgResult::Yes, MsgResult::No});
+    case MsgButtons::RetryCancel: return pick({MsgResult::Retry, MsgResult::Cancel});
+    }
+    return MsgResult::Ok;
+}
+
+// ---- FakeUi ----
+
+FakeUi::FakeUi() { previous_ = SetUi(this); }
+
+FakeUi::~FakeUi() { SetUi(previous_); }
+
+std::vector<std::string> FakeUi::Messages() const {
+    std::vector<std::string> out;
+    for (const auto& s : shown) {
+        if (s.kind == "message") out.push_back(s.text);
+    }
+    return out;
+}
+
+bool FakeUi::ShowedMessageContaining(std::string_view part) const {
+    for (const auto& s : shown) {
+        if (s.kind == "message" && s.text.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+MsgResult FakeUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon, std::string_view title,
+                          int defaultButton) {
+    shown.push_back({"message", std::string(text), buttons, icon, std::string(title)});
+    if (messageAnswers.empty()) return DefaultAnswer(buttons, defaultButton);
+    const MsgResult r = messageAnswers.front();
+    messageAnswers.pop_front();
+    return r;
+}
+
+bool FakeUi::InputBox(std::string_view prompt, std::string_view title, std::string& value) {
+    shown.push_back({"input", std::string(prompt), MsgButtons::OkCancel, MsgIcon::None, std::string(title)});
+    if (inputAnswers.empty()) return false;
+    value = inputAnswers.front();
+    inputAnswers.pop_front();
+    return true;
+}
+
+bool FakeUi::OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
+    shown.push_back({"open", request.title, MsgButtons::OkCancel, MsgIcon::None, request.title});
+    if (fileAnswers.empty()) return false;
+    const std::string answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    if (answer.empty()) return false;
+    path = answer;
+    if (filterIndex) *filterIndex = request.filterIndex;
+    return true;
+}
+
+bool FakeUi::SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
+    shown.push_back({"save", request.title, MsgButtons::OkCancel, MsgIcon::None, request.title});
+    if (fileAnswers.empty()) return false;
+    const std::string answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    if (answer.empty()) return false;
+    path = answer;
+    if (filterIndex) *filterIndex = request.filterIndex;
+    return true;
+}
+
+bool FakeUi::FolderDialog(std::string_view title, std::string_view, std::string& folder) {
+    shown.push_back({"folder", std::string(title), MsgButtons::OkCancel, MsgIcon::None, std::string(title)});
+    if (folderAnswers.empty()) return false;
+    const std::string answer = folderAnswers.front();
+    folderAnswers.pop_front();
+    if (answer.empty()) return false;
+    folder = answer;
+    return true;
+}
+
+bool FakeUi::FontDialog(FontChoice& font) {
+    shown.push_back({"font", font.name, MsgButtons::OkCancel, MsgIcon::None, {}});
+    if (fontAnswers.empty()) return false;
+    font = fontAnswers.front();
+    fontAnswers.pop_front();
+    return true;
+}
+
+bool FakeUi::ColorDialog(uint32_t& rgb) {
+    shown.push_back({"color", {}, MsgButtons::OkCancel, MsgIcon::None, {}});
+    if (colorAnswers.empty()) return false;
+    rgb = colorAnswers.front();
+    colorAnswers.pop_front();
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+// Every message box, question, input box, file, folder, font and colour dialog, the clipboard,
+// the beep and the yield to the event loop go through this one seam. The programs install the
+// Qt implementation (platform/qt/qt_ui_services.h); tests install FakeUi (fake_ui.h), which
+// records what was shown and gives scripted answers, so no test ever blocks. The same seam
+// serves the "-NoMsgBox" mode of the command-line build.
+// Texts are Windows-1252 byte strings, as everywhere in the programs.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class MsgButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class MsgIcon { None, Error, Question, Warning, Information };
+enum class MsgResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct FontChoice {
+    std::string name;
+    double size = 8.25;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+    int charset = 0;
+};
+
+struct FileDialogRequest {
+    std::string title;
+    // Filters as "Description|pattern;pattern|Description|pattern", e.g. "Text (*.txt)|*.txt".
+    std::string filter;
+    int filterIndex = 1; // 1-based, as the programs keep it
+    std::string initialFolder;
+    std::string fileName; // proposed name
+    bool mustExist = true;        // open dialogs
+    bool confirmOverwrite = true; // save dialogs
+};
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+
+    // A modal message; `defaultButton` is 1, 2 or 3 (the first, second, third button).
+    virtual MsgResult Message(std::string_view text, MsgButtons buttons = MsgButtons::Ok,
+                              MsgIcon icon = MsgIcon::None, std::string_view title = {},
+                              int defaultButton = 1) = 0;
+    // False when cancelled; `value` then keeps its text.
+    virtual bool InputBox(std::string_view prompt, std::string_view title, std::string& value) = 0;
+    // False when cancelled. `path` receives the chosen file; `filterIndex` the filter used.
+    virtual bool OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex = nullptr) = 0;
+    virtual bool SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex = nullptr) = 0;
+    virtual bool FolderDialog(std::string_view title, std::string_view startFolder, std::string& folder) = 0;
+    virtual bool FontDialog(FontChoice& font) = 0;
+    // Colours are RGB with red in the low byte.
+    virtual bool ColorDialog(uint32_t& rgb) = 0;
+
+    virtual void SetClipboardText(std::string_view text) = 0;
+    virtual std::string ClipboardText() = 0;
+    virtual void ClearClipboard() = 0;
+    virtual void Beep() = 0;
+    // Lets pending window events run once (long work calls it between steps).
+    virtual void DoEvents() = 0;
+};
+
+// The services of this process. Until a program installs its own, a silent set answers:
+// messages go to standard error and get their default answer, dialogs are cancelled.
+UiServices& Ui();
+// Installs `services` (not owned; nullptr goes back to the silent set). Returns the previous.
+UiServices* SetUi(UiServices* services);
+
+// The answer a message box gives when nobody can click it: its default button.
+MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton);
+
+} // namespace platform

@@ -1,0 +1,1 @@
+#include "shared/file_ops.h"

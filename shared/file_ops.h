@@ -1,0 +1,57 @@
+#pragma once
+// File and folder operations of the utility module. Paths are program path texts
+// (Windows-1252; "\" or "/"), resolved through the platform's path resolver, so names match
+// without regard to case. No procedure lets an error of the file system reach its caller.
+#include "platform/binary_io.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Full paths (folder, separator, name), indexed from 0; the count is returned apart.
+using PathList = std::vector<std::string>;
+
+// Tests
+bool FileExists(std::string_view path);
+bool FolderExists(std::string_view path);
+
+// Whole files (one character a byte, no conversion)
+std::string ReadWholeFile(std::string_view path);
+bool WriteTextFile(std::string_view path, std::string_view text);
+
+// Copies and deletes
+bool CopyFileOverwrite(std::string_view source, std::string_view target);
+bool CopyFileToFolder(std::string_view file, std::string_view folder);
+bool RemoveFile(std::string_view path);
+bool DeleteFolderFiles(std::string_view folder, std::string_view pattern);
+bool CopiaTutti(std::string_view sourceFolder, std::string_view targetFolder, bool overwriteSilently,
+                std::string_view pattern);
+bool AskReplaceFile(std::string_view newFile, std::string_view existingFile);
+
+// Folders
+bool MakeFolder(std::string_view path);
+bool RemoveFolder(std::string_view folder);
+
+// Lists (sorted by name, symbolic links never followed)
+PathList ListFiles(std::string_view folder, std::string_view pattern, long& count);
+PathList ListSubfolders(std::string_view folder, long& count);
+PathList ListSubfoldersAlt(std::string_view folder, long& count);
+
+// The recursive scan. Its lists belong to the caller: reset the counts before a scan.
+struct FolderScan {
+    std::vector<std::string> ScannedFiles;
+    long ScannedFileCount = 0;
+    std::vector<std::string> ScannedFolders;
+    long ScannedFolderCount = 0;
+};
+bool ScanFolderTree(std::string_view folder, FolderScan& scan);
+bool AddScannedFile(std::string_view path, FolderScan& scan);
+
+// Binary files: the "open file" is a reader or writer over the file's bytes.
+void PutLongString(std::string_view text, platform::BinaryWriter& file);
+// Bounded by the bytes that remain: a length past the end reads nothing, gives "" and marks
+// the reader failed.
+std::string GetLongString(platform::BinaryReader& file);
+void PutWord16(platform::BinaryWriter& file, int32_t value);
+std::string GetFreeNumberedName(std::string_view folder, std::string_view prefix, std::string_view suffix);

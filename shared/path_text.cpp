@@ -1,0 +1,1 @@
+#include "shared/path_text.h"

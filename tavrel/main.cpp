@@ -1,0 +1,13 @@
+#include "tavrel/frame/principale.h"
+#include "platform/qt/qt_ui_services.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tavrel");
+    platform::InstallDesktopServices();
+    tavrel::Principale window;
+    window.show();
+    return QApplication::exec();
+}

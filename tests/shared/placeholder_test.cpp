@@ -1,0 +1,1 @@
+// The shared module's tests are added with its procedures.
