@@ -5,37 +5,114 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace platform {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 bool Exists(const std::string& native) {
     struct stat st {};
     return lstat(native.c_str(), &st) == 0;
 }
 
-// The stored name in `folder` (native) that equals `component` (Windows-1252) without regard
-// to case; "" when there is none.
-std::string FindNoCaseIn(const std::string& folder, std::string_view component) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return {};
-    std::string found;
+// Case-insensitive look-ups list the folder. A folder of many names is looked up again and
+// again (every FileExists of a case-differing or missing name), so the listing is kept as an
+// index from the case-folded name to the stored name, and reused while the folder keeps the
+// identity and modification time it had when it was listed.
+struct FolderIndex {
+    struct timespec modified {};
+    std::unordered_map<std::string, std::string> byFoldedName; // folded Windows-1252 -> stored native name
+};
+
+struct FolderKey {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderKey&) const = default;
+};
+
+struct FolderKeyHash {
+    size_t operator()(const FolderKey& k) const {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(k.inode) * 1000003u ^
+                                     static_cast<uint64_t>(k.device));
+    }
+};
+
+constexpr size_t kMaxIndexedFolders = 64;
+// A folder changed this recently may change again within the same tick of its time stamp, which
+// would leave its mtime unchanged: such a listing is used once and not kept.
+constexpr long long kSettledNanoseconds = 2'000'000'000LL;
+
+std::mutex indexLock;
+std::unordered_map<FolderKey, FolderIndex, FolderKeyHash>& IndexCache() {
+    static std::unordered_map<FolderKey, FolderIndex, FolderKeyHash> cache;
+    return cache;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool IsSettled(const struct timespec& modified) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long age = (static_cast<long long>(now.tv_sec) - modified.tv_sec) * 1'000'000'000LL +
+                          (static_cast<long long>(now.tv_nsec) - modified.tv_nsec);
+    return age >= kSettledNanoseconds;
+}
+
+bool ReadFolderIndex(const char* folder, FolderIndex& index) {
+    DIR* dir = opendir(folder);
+    if (!dir) return false;
     while (const dirent* e = readdir(dir)) {
         const std::string_view name(e->d_name);
         if (name == "." || name == "..") continue;
-        if (EqualsNoCase(Utf8ToCp1252(name), component)) {
-            // Prefer the smallest name by byte order so the choice is stable.
-            if (found.empty() || std::string(name) < found) found = name;
-        }
+        auto [it, added] = index.byFoldedName.try_emplace(FoldCaseText(Utf8ToCp1252(name)), name);
+        // Of several names that differ only in case, the smallest by byte order, so the choice is stable.
+        if (!added && name < it->second) it->second = name;
     }
     closedir(dir);
-    return found;
+    return true;
+}
+
+// The stored name in `folder` (native) that equals `component` (Windows-1252) without regard
+// to case; "" when there is none.
+std::string FindNoCaseIn(const std::string& folder, std::string_view component) {
+    const char* path = folder.empty() ? "." : folder.c_str();
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    const std::string key = FoldCaseText(component);
+    const FolderKey id{st.st_dev, st.st_ino};
+
+    std::lock_guard<std::mutex> guard(indexLock);
+    auto& cache = IndexCache();
+    if (auto it = cache.find(id); it != cache.end()) {
+        if (SameTime(it->second.modified, st.st_mtim)) {
+            const auto found = it->second.byFoldedName.find(key);
+            return found == it->second.byFoldedName.end() ? std::string() : found->second;
+        }
+        cache.erase(it);
+    }
+    // The time stamp is taken before the listing: a change made while listing makes it stale.
+    FolderIndex index;
+    index.modified = st.st_mtim;
+    if (!ReadFolderIndex(path, index)) return {};
+    const auto found = index.byFoldedName.find(key);
+    std::string result = found == index.byFoldedName.end() ? std::string() : found->second;
+    if (IsSettled(index.modified)) {
+        if (cache.size() >= kMaxIndexedFolders) cache.clear();
+        cache.emplace(id, std::move(index));
+    }
+    return result;
 }
 
 std::string Join(const std::string& base, const std::string& name) {
@@ -56,21 +133,26 @@ std::string WinePrefix() {
     return std::string(home && *home ? home : "") + "/.wine";
 }
 
-std::string NativePath(std::string_view path) {
-    if (path.empty()) return {};
+namespace {
+
+// Joins the components of a program path into a native path. With `resolveCase`, each
+// component that does not exist as written is looked up without regard to case.
+std::string BuildNativePath(std::string_view path, bool resolveCase) {
     std::string current;
     size_t i = 0;
     if (path.size() >= 2 && path[1] == ':' &&
         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
         const char letter = static_cast<char>(path[0] | 0x20);
-        current = WinePrefix() + "/dosdevices/" + letter + ":";
+        current = WinePrefix();
+        current.append("/dosdevices/").push_back(letter);
+        current.push_back(':');
         i = 2;
     } else if (IsSeparator(path[0])) {
-        current = "/";
+        current.assign(1, '/'); // assign(1, c): g++ 12 at -O3 warns falsely on a literal
         i = 1;
     }
 
-    bool resolving = true; // stops once a component does not exist
+    bool resolving = resolveCase; // stops once a component does not exist
     while (i <= path.size()) {
         size_t j = i;
         while (j < path.size() && !IsSeparator(path[j])) ++j;
@@ -80,8 +162,7 @@ std::string NativePath(std::string_view path) {
             if (j >= path.size()) break;
             continue;
         }
-        const std::string utf8 = Cp1252ToUtf8(component);
-        std::string next = Join(current, utf8);
+        std::string next = Join(current, Cp1252ToUtf8(component));
         if (resolving && component != ".." && !Exists(next)) {
             const std::string stored = FindNoCaseIn(current, component);
             if (!stored.empty()) {
@@ -93,11 +174,24 @@ std::string NativePath(std::string_view path) {
         current = std::move(next);
         if (j >= path.size()) break;
     }
-    if (current.empty()) current = ".";
+    if (current.empty()) current.assign(1, '.');
     return current;
 }
 
-std::string ProgramPath(std::string_view nativePath) { return Utf8ToCp1252(nativePath); }
+} // namespace
+
+std::string NativePath(std::string_view path) {
+    if (path.empty()) return {};
+    // Most paths exist as written. Then every component exists exactly (the system resolves
+    // each one), and the component-wise resolution would keep each of them: one look-up does.
+    std::string literal = BuildNativePath(path, false);
+    if (Exists(literal)) return literal;
+    return BuildNativePath(path, true);
+}
+
+std::string ProgramPath(std::string_view nativePath) {
+    return Utf8ToCp1252(nativePath);
+}
 
 bool StatPath(std::string_view path, DirEntry& entry) {
     const std::string native = NativePath(path);
@@ -152,9 +246,8 @@ bool MatchPattern(std::string_view name, std::string_view pattern) {
     // Iterative wildcard match with backtracking on the last "*".
     size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == '?' || FoldCase(static_cast<unsigned char>(pattern[p])) ==
-                                      FoldCase(static_cast<unsigned char>(name[n])))) {
+        if (p < pattern.size() && (pattern[p] == '?' || FoldCase(static_cast<unsigned char>(pattern[p])) ==
+                                                            FoldCase(static_cast<unsigned char>(name[n])))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == '*') {

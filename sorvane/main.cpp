@@ -1,5 +1,5 @@
-#include "sorvane/principale.h"
 #include "platform/qt/qt_ui_services.h"
+#include "sorvane/principale.h"
 
 #include <QApplication>
 

@@ -1,0 +1,110 @@
+#include "platform/shell.h"
+
+#include "platform/paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+bool IsFolder(const std::string& native) {
+    struct stat st {};
+    return !native.empty() && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class SystemLauncher final : public Launcher {
+  public:
+    std::unique_ptr<ChildProcess> Start(const StartRequest& request, std::string& error) override {
+        return StartProcess(request, error);
+    }
+
+    std::unique_ptr<ChildProcess> Open(const StartRequest& request, std::string& error) override {
+        const std::string& target = request.program;
+        if (target.empty()) {
+            error = "Cannot open an empty name";
+            return nullptr;
+        }
+        if (IsWebAddress(target)) return OpenWithDesktop(target, request, error);
+        const std::string native = NativePath(target);
+        struct stat st {};
+        if (stat(native.c_str(), &st) != 0) {
+            error = "Cannot open '" + target + "': it does not exist";
+            return nullptr;
+        }
+        if (!S_ISDIR(st.st_mode) && IsRunnableFile(target)) return StartProcess(request, error);
+        return OpenWithDesktop(ProgramPath(native), request, error);
+    }
+
+  private:
+    // Documents, folders and web pages: the desktop's opener, with the target as its only
+    // argument. A working folder that does not exist does not stop the opening.
+    static std::unique_ptr<ChildProcess> OpenWithDesktop(const std::string& target,
+                                                         const StartRequest& request, std::string& error) {
+        StartRequest opener;
+        opener.program = "xdg-open";
+        opener.arguments = {target};
+        opener.hidden = request.hidden;
+        if (IsFolder(NativePath(request.workingFolder))) opener.workingFolder = request.workingFolder;
+        if (FindOnPath(opener.program).empty()) {
+            error = "Cannot open '" + request.program + "': xdg-open is not installed";
+            return nullptr;
+        }
+        return StartProcess(opener, error);
+    }
+};
+
+SystemLauncher& System() {
+    static SystemLauncher system;
+    return system;
+}
+
+Launcher*& Current() {
+    static Launcher* current = nullptr;
+    return current;
+}
+
+} // namespace
+
+Launcher& CurrentLauncher() {
+    return Current() ? *Current() : System();
+}
+
+Launcher* SetLauncher(Launcher* launcher) {
+    Launcher* previous = Current();
+    Current() = launcher;
+    return previous;
+}
+
+bool IsWebAddress(std::string_view target) {
+    if (target.size() >= 4 && (target.substr(0, 4) == "www." || target.substr(0, 4) == "WWW.")) return true;
+    const size_t colon = target.find(':');
+    if (colon == std::string_view::npos || colon < 2) return false;
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!isLetter(target[0])) return false;
+    for (size_t i = 1; i < colon; ++i) {
+        const char c = target[i];
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+bool IsRunnableFile(std::string_view path) {
+    if (IsWindowsProgram(path)) return true;
+    const std::string native = NativePath(path);
+    struct stat st {};
+    if (native.empty() || stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (access(native.c_str(), X_OK) != 0) return false;
+    // A document that merely carries the execute bit (common on drives shared with Windows)
+    // is opened, not run.
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char head[4] = {};
+    const ssize_t n = read(fd, head, sizeof head);
+    close(fd);
+    if (n >= 4 && head[0] == '\x7f' && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return true;
+    return n >= 2 && head[0] == '#' && head[1] == '!';
+}
+
+} // namespace platform

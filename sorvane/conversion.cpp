@@ -1,0 +1,419 @@
+#include "sorvane/conversion.h"
+
+#include "platform/paths.h"
+#include "platform/program_folder.h"
+#include "platform/text_compare.h"
+#include "platform/ui_services.h"
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "shared/processes.h"
+#include "sorvane/formats/tga_reader.h"
+#include "sorvane/formats/tga_writer.h"
+#include "sorvane/project_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace sorvane {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr int kLargestAlignment = 256;
+constexpr int kMaxTgaSide = 65535;
+
+std::string N(int64_t value) {
+    return std::to_string(value);
+}
+
+void Show(std::string_view text, platform::MsgIcon icon = platform::MsgIcon::None) {
+    platform::Ui().Message(text, platform::MsgButtons::Ok, icon);
+}
+
+// Logs the text and shows it with the critical icon: every way a run ends early.
+void Refuse(SorvaneState& state, const std::string& text) {
+    AppendLogLine(state, text);
+    Show(text, platform::MsgIcon::Error);
+}
+
+bool IsAlignment(int a) {
+    return a == 64 || a == 128 || a == kLargestAlignment;
+}
+
+// The backup of a file beside it: "Backup_" and its name, or, when that exists already, the
+// first free numbered name, so an earlier backup is never replaced.
+std::string BackupPath(std::string_view file) {
+    const std::string folder = GetFileFolder(file);
+    const std::string name = GetFileName(file);
+    std::string first = JoinPath(folder, "Backup_" + name);
+    if (!FileExists(first)) return first;
+    return GetFreeNumberedName(folder, "Backup", "_" + name);
+}
+
+int Percent(int part, int total) {
+    if (total <= 0) total = 1;
+    return static_cast<int>(static_cast<int64_t>(std::min(part, total)) * 100 / total);
+}
+
+// Stores a rounded value in a field when it fits the field's range; else the field keeps its
+// value.
+template <typename Field> void StoreIfFits(Field& field, double value, int low, int high) {
+    const double r = RoundHalfEven(value);
+    if (r >= low && r <= high) field = static_cast<Field>(r);
+}
+
+} // namespace
+
+int CountTextures(int width, int height, int alignment) {
+    if (alignment <= 0) return 0;
+    return (width / alignment) * (height / alignment);
+}
+
+TargetSize ComputeTargetSize(int textureCount, int alignment) {
+    TargetSize size;
+    if (alignment <= 0) return size;
+    size.width = alignment == kLargestAlignment ? 1024 : 256;
+    const int perRow = std::max(size.width / alignment, 1);
+    const int rows = (std::max(textureCount, 0) + perRow - 1) / perRow;
+    size.height = alignment * rows;
+    return size;
+}
+
+int VersionForAlignment(int alignment) {
+    switch (alignment) {
+    case 64:
+        return 49;
+    case 128:
+        return 50;
+    case 256:
+        return 51;
+    default:
+        return 0;
+    }
+}
+
+void AppendLogLine(SorvaneState& state, std::string_view text) {
+    state.LogText += text;
+    state.LogText += kCrLf;
+}
+
+void ShowStatus(SorvaneState& state, RunView& view, std::string_view text) {
+    view.ShowInfo(text);
+    AppendLogLine(state, text);
+}
+
+std::string SingleText(float value) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc{} ? std::string(buf, end) : std::string("0");
+}
+
+double RoundHalfEven(double value) {
+    const double low = std::floor(value);
+    const double diff = value - low;
+    if (diff > 0.5) return low + 1;
+    if (diff < 0.5) return low;
+    return std::fmod(low, 2.0) == 0 ? low : low + 1;
+}
+
+std::string SourceMapInfo(const SorvaneState& state, int sourceAlignment) {
+    const int w = state.pictureSrc.Width();
+    const int h = state.pictureSrc.Height();
+    double size = 0;
+    platform::DirEntry entry;
+    if (!state.mapPath.empty() && platform::StatPath(state.mapPath, entry) && !entry.isFolder) {
+        size = static_cast<double>(entry.size);
+    }
+    return "Width=" + N(w) + "  Height=" + N(h) + "  Textures=" + N(CountTextures(w, h, sourceAlignment)) +
+           " Size=" + SizeToText(size, false);
+}
+
+std::string TargetMapInfo(const SorvaneState& state, int sourceAlignment, int targetAlignment) {
+    const int n = CountTextures(state.pictureSrc.Width(), state.pictureSrc.Height(), sourceAlignment);
+    const TargetSize target = ComputeTargetSize(n, targetAlignment);
+    return "Width=" + N(target.width) + "  Height=" + N(target.height) +
+           "  Size=" + SizeToText(static_cast<double>(target.width) * target.height * 3, false);
+}
+
+bool LoadProject(SorvaneState& state) {
+    platform::FileDialogRequest pick;
+    pick.title = "Select source (original) project";
+    pick.filter = "Projects (*.prj)|*.prj";
+    std::string project;
+    if (!platform::Ui().OpenFileDialog(pick, project)) return false;
+
+    // A new project never goes on with the map of the previous one.
+    state.projectPath = project;
+    state.mapPath.clear();
+    state.pictureSrc = CBitmap();
+    state.filesChanged = false;
+
+    const MapNameResult found = FindTextureMapName(project);
+    if (!found.opened) {
+        Show("Cann't locate tga path in current project file", platform::MsgIcon::Error);
+        return false;
+    }
+    std::string map = found.name;
+    if (!FileExists(map)) {
+        Show("Warning: tga path file in project file doesn't exit (" + map +
+                 "). Select manually correct tga file used by current project",
+             platform::MsgIcon::Warning);
+        platform::FileDialogRequest pickMap;
+        pickMap.fileName = GetFileName(map);
+        pickMap.initialFolder = GetFileFolder(map);
+        pickMap.filter = "Tga files (*.tga)|*.tga";
+        if (!platform::Ui().OpenFileDialog(pickMap, map)) {
+            state.projectPath.clear();
+            return false;
+        }
+    }
+
+    LoadTGA reader;
+    std::string error;
+    if (!reader.Load(map, error)) {
+        Show("Cann't read tga map file: " + map + std::string(kCrLf) + "Error: " + error,
+             platform::MsgIcon::Error);
+        return false;
+    }
+    reader.DrawTGA(state.pictureSrc);
+    state.mapPath = map;
+    return true;
+}
+
+bool ConfirmRepair() {
+    const std::string text =
+        "You should use this feature (Repair v50 project) only when you hade got your v50 project in "
+        "uncorrect "
+        "way, i.e. changing directly in project file the value of version number. This mode to create v50 "
+        "project is fully WRONG, and projects created in this way will have no animated textures feature "
+        "other "
+        "to waste a lot of tail info.\r\n\r\nRemark: if you use this feature (Repair v50 project) you have "
+        "NOT to "
+        "use other button [Start conversion] and you have to set as size texture alignment for source 64, "
+        "while "
+        "as target,  set 128. The tga file will be not modified but the tail infos will be updated to work "
+        "fully "
+        "with v50 mode";
+    return platform::Ui().Message(text, platform::MsgButtons::OkCancel) != platform::MsgResult::Cancel;
+}
+
+bool ConvertProject(SorvaneState& state, const ConversionRequest& request, RunView& view) {
+    state.LogText.clear();
+    const std::string P = state.projectPath;
+    const std::string M = state.mapPath;
+    const bool repair = request.repair;
+    if (P.empty()) {
+        Refuse(state, "Missing project file name");
+        return false;
+    }
+    if (M.empty()) {
+        Refuse(state, "Missing tga map file name");
+        return false;
+    }
+    if (state.filesChanged) {
+        Refuse(state, "The files of this project have already been converted. Load the project again "
+                      "(Project File) before a new conversion");
+        return false;
+    }
+    const int a = request.sourceAlignment;
+    const int t = request.targetAlignment;
+    if (!IsAlignment(a) || !IsAlignment(t)) {
+        Refuse(state, "Unknown texture alignment (" + N(a) + " / " + N(t) + ")");
+        return false;
+    }
+    const int W = state.pictureSrc.Width();
+    const int H = state.pictureSrc.Height();
+    const int n = CountTextures(W, H, a);
+    const TargetSize target = ComputeTargetSize(n, t);
+    if (n == 0) {
+        Refuse(state,
+               "The tga map (" + N(W) + " x " + N(H) + ") holds no whole texture of " + N(a) + "x" + N(a));
+        return false;
+    }
+    if (!repair) {
+        // Only the .tga file that was loaded and shown is ever written.
+        if (!platform::EndsWithNoCase(M, ".tga")) {
+            Refuse(state, "The texture map is not a .tga file: " + M);
+            return false;
+        }
+        if (!FileExists(M)) {
+            Refuse(state, "The tga map file doesn't exist any more: " + M);
+            return false;
+        }
+        if (target.height > kMaxTgaSide) {
+            Refuse(state, "The target map would be " + N(target.width) + " x " + N(target.height) +
+                              " pixels, more than a tga file can hold");
+            return false;
+        }
+    }
+
+    const float f = static_cast<float>(t) / static_cast<float>(a);
+    AppendLogLine(state, "Source Size Align: " + N(a) + std::string(kCrLf) + "Target Size Align: " + N(t));
+    AppendLogLine(state, "Resizing factor: " + SingleText(f));
+
+    // Backups first: when one cannot be made, nothing is written.
+    ShowStatus(state, view, "Performing backup of original files");
+    std::string backupMap;
+    if (!repair) {
+        backupMap = BackupPath(M);
+        AppendLogLine(state, "Create backup: " + backupMap);
+        if (!CopyFileOverwrite(M, backupMap)) {
+            Refuse(state, "Error creating backup file: " + backupMap + std::string(kCrLf) +
+                              "Nothing has been changed");
+            return false;
+        }
+    }
+    const std::string backupProject = BackupPath(P);
+    AppendLogLine(state, "Create backup: " + backupProject);
+    if (!CopyFileOverwrite(P, backupProject)) {
+        Refuse(state, "Error creating backup file: " + backupProject + std::string(kCrLf) +
+                          "Nothing has been changed");
+        return false;
+    }
+
+    AppendLogLine(state, "Source map Size: " + N(W) + " x " + N(H));
+    AppendLogLine(state, "Number of source textures: " + N(n));
+    AppendLogLine(state, "Grid of source map: " + N(W / a) + " x " + N(H / a));
+    int unchanged = 0;
+    if (!repair) state.pictureTarget.Resize(target.width, target.height);
+    AppendLogLine(state, "Target map size: " + N(target.width) + " x " + N(target.height));
+    AppendLogLine(state, "Grid of target map: " + N(target.width / t) + " x " + N(target.height / t));
+
+    ShowStatus(state, view, "Loading room tail infos");
+    if (!LocateTailTable(P, request.byteSearch, state.tailTable, state.LogText, view)) return false;
+    const int count = state.tailTable.TailCount;
+    AppendLogLine(state, "Loaded " + N(count) + " Texture Tail Infos");
+
+    const int last = repair ? std::min(count, 256) : count;
+    const int tilesPerSourceRow = W / a;
+    const int tilesPerTargetRow = target.width / t;
+    for (int i = 0; i < last; ++i) {
+        TailInfo& tail = state.tailTable.records[static_cast<size_t>(i)];
+        ShowStatus(state, view, "\tConverting tailinfo " + N(i));
+        view.ShowProgress(Percent(i + 1, count));
+        const int x = tail.OrgX;
+        const int y = tail.OrgY;
+        const int sx = tail.SizeX + 1;
+        const int sy = tail.SizeY + 1;
+        AppendLogLine(state, "\t\tOrgX=" + N(x) + " OrgY=" + N(y) + " SizeX=" + N(sx) + " SizeY=" + N(sy));
+
+        // Where the texture sits in the editor's 256-pixel-wide layout of tiles.
+        const int gx = x / a;
+        const int gy = y / a;
+        const int k = (256 / a) * gy + gx;
+        const int ox = x % a;
+        const int oy = y % a;
+        AppendLogLine(state, "\t\tVirtual Source: GridX=" + N(gx) + "  GridY=" + N(gy) + " OffsetX=" + N(ox) +
+                                 " OffsetY=" + N(oy) + "  Index=" + N(k));
+        const int column = k % tilesPerSourceRow;
+        const int row = k / tilesPerSourceRow;
+        AppendLogLine(state, "\t\tEffective Source grid: GridX=" + N(column) + " GridY=" + N(row));
+        const int sxp = column * a;
+        const int syp = row * a;
+        AppendLogLine(state, "\t\tEffective Source pixels:  OrgX=" + N(sxp) + "  OrgY=" + N(syp));
+        const int txp = (k % tilesPerTargetRow) * t;
+        const int typ = (k / tilesPerTargetRow) * t;
+        AppendLogLine(state, "\t\tTarget: OrgX=" + N(txp) + " OrgY=" + N(typ));
+
+        const bool keep = !repair && sx == t && sy == t;
+        if (!repair) {
+            if (keep) {
+                ++unchanged;
+                CopyBlock(state.pictureSrc, sxp, syp, t, t, state.pictureTarget, txp, typ);
+            } else {
+                StretchBlock(state.pictureSrc, sxp, syp, a, a, state.pictureTarget, txp, typ, t, t);
+            }
+        }
+        const float scale = keep ? 1.0f : f;
+        const float ox2 = static_cast<float>(ox) * scale;
+        const float oy2 = static_cast<float>(oy) * scale;
+        const float sx2 = static_cast<float>(sx) * scale;
+        const float sy2 = static_cast<float>(sy) * scale;
+        const double newX = RoundHalfEven(static_cast<double>(ox2) + txp);
+        const double newY = RoundHalfEven(static_cast<double>(oy2) + typ);
+        AppendLogLine(state, "\t\tNew Tail Data: OrgX=" + N(static_cast<int64_t>(newX)) +
+                                 " OrgY=" + N(static_cast<int64_t>(newY)) + " SizeX=" + SingleText(sx2) +
+                                 " SizeY=" + SingleText(sy2));
+        StoreIfFits(tail.OrgX, newX, 0, 255);
+        StoreIfFits(tail.OrgY, newY, -32768, 32767);
+        StoreIfFits(tail.SizeX, static_cast<double>(sx2) - 1, 0, 255);
+        StoreIfFits(tail.SizeY, static_cast<double>(sy2) - 1, 0, 255);
+    }
+
+    const int version = VersionForAlignment(t);
+    std::string error;
+    // A project that cannot be written stops the run before the map is touched.
+    if (IsReadOnlyFile(P)) {
+        view.ShowProgress(0);
+        Refuse(state, "Error trying to update project file: " + P + std::string(kCrLf) +
+                          "Error: Permission denied: '" + P + "' is read-only");
+        return false;
+    }
+    // The map is replaced first (temporary file, then rename), the project after it; a failure
+    // on the way is reported with what was already written.
+    if (!repair) {
+        ShowStatus(state, view, "Saving tga map: " + M);
+        if (!SaveTGA::SaveTGAinFile(M, state.pictureTarget, false, error)) {
+            view.ShowProgress(0);
+            Refuse(state,
+                   "Error trying to save tga map file in: " + M + std::string(kCrLf) + "Error: " + error);
+            return false;
+        }
+        state.filesChanged = true;
+    }
+    ShowStatus(state, view, "Updating project: " + P);
+    if (!WriteTailTable(P, state.tailTable, version, error)) {
+        view.ShowProgress(0);
+        std::string text =
+            "Error trying to update project file: " + P + std::string(kCrLf) + "Error: " + error;
+        if (!repair) {
+            text += std::string(kCrLf) + std::string(kCrLf) +
+                    "The tga map file has already been converted: " + M + std::string(kCrLf) +
+                    "Backup of previous files: " + std::string(kCrLf) + backupProject + std::string(kCrLf) +
+                    backupMap;
+        }
+        Refuse(state, text);
+        return false;
+    }
+    state.filesChanged = true;
+
+    ShowStatus(state, view, "Conversion is complete");
+    view.ShowProgress(0);
+    std::string closing;
+    if (repair) {
+        closing =
+            "Correction is complete.\r\nNew project file:\r\n" + P +
+            "\r\n\r\nBackup of previous project: \r\n" + backupProject +
+            "\r\n\r\nNow you have to click on [R] (reset) button in Animated Range window and set newly your "
+            "animate ranges";
+    } else {
+        closing = "Conversion is complete.\r\nNew project and tga files:\r\n" + P + "\r\n" + M +
+                  "\r\n\r\nBackup of previous files: \r\n" + backupProject + "\r\n" + backupMap;
+        if (unchanged > 0) {
+            closing +=
+                "\r\n\r\nWARNING: found " + N(unchanged) +
+                " texture that they have alread a size greather than 64x64. Above textures have been let "
+                "unchanged";
+        }
+    }
+    AppendLogLine(state, closing);
+    Show(closing);
+    return true;
+}
+
+std::string ShowLog(const SorvaneState& state) {
+    if (state.LogText.empty()) {
+        Show("No log yet");
+        return {};
+    }
+    const std::string path = JoinPath(platform::ProgramFolder(), "Sorvane_log.txt");
+    if (!WriteTextFile(path, state.LogText)) {
+        Show("Cann't write the log file: " + path, platform::MsgIcon::Error);
+        return {};
+    }
+    if (!OpenWithShell(path, "", false, ""))
+        Show("Cann't open the log file: " + path, platform::MsgIcon::Error);
+    return path;
+}
+
+} // namespace sorvane

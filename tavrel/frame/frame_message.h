@@ -1,0 +1,21 @@
+#pragma once
+// Message boxes of the frame's start-up work (constants files, command database, translation).
+// A command-line build with "-NoMsgBox" must never wait for a click: there the text goes to the
+// program log (and, with "-Log", to the build log) and a question takes the answer given.
+#include "platform/ui_services.h"
+
+#include <string_view>
+
+namespace tavrel {
+
+// True when no message box may be shown.
+bool MessageBoxesSuppressed();
+
+// A message with an OK button.
+void ShowFrameMessage(std::string_view text, platform::MsgIcon icon = platform::MsgIcon::None);
+
+// A question; `whenSuppressed` is the answer while no box may be shown.
+platform::MsgResult AskFrameQuestion(std::string_view text, platform::MsgButtons buttons,
+                                     platform::MsgIcon icon, platform::MsgResult whenSuppressed);
+
+} // namespace tavrel

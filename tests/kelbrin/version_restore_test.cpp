@@ -1,0 +1,286 @@
+#include "kelbrin/version_restore.h"
+
+#include "platform/fake_ui.h"
+#include "platform/recording_launcher.h"
+#include "shared/path_text.h"
+#include "tests/kelbrin/restore_fixtures.h"
+
+#include <filesystem>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using kelbrin::VersionRestore;
+using kelbrin_testing::RestoreWorld;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+const char* const kLogQuestion = "There are some error mexage. Do you want read the log file?";
+
+// One whole run as Kelbrin makes it: the load, the restore when the load allows it, the end.
+VersionRestore::Next RunKelbrin(VersionRestore& restore, std::string_view commandLine) {
+    const VersionRestore::Next next = restore.Start(commandLine);
+    if (next == VersionRestore::Next::Restore)
+        restore.RunRestore();
+    else if (next == VersionRestore::Next::Restart)
+        restore.RunRestart();
+    restore.EndRun();
+    return next;
+}
+
+// The folders applied, in order, as the log names them.
+std::vector<std::string> AppliedFolders(const std::string& log) {
+    std::vector<std::string> folders;
+    const std::string key = "Install version of folder: ";
+    for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+        const size_t end = log.find("\r\n", at);
+        const std::string path = log.substr(at + key.size(), end - at - key.size());
+        folders.push_back(path.substr(path.find_last_of('/') + 1));
+    }
+    return folders;
+}
+
+int CountMessages(const platform::FakeUi& ui, std::string_view text) {
+    int n = 0;
+    for (const auto& m : ui.Messages()) n += m == text ? 1 : 0;
+    return n;
+}
+
+bool HasLine(const std::string& text, std::string_view line) {
+    return ("\r\n" + text).find("\r\n" + std::string(line) + "\r\n") != std::string::npos;
+}
+
+class RestoreTest : public ::testing::Test {
+  protected:
+    RestoreWorld world;
+    platform::FakeUi ui;
+    platform::RecordingLauncher launcher;
+
+    // Exactly one start, and it is Tavrel from Kelbrin's own folder without arguments.
+    void ExpectTavrelStartedOnce() {
+        ASSERT_EQ(launcher.calls.size(), 1u);
+        EXPECT_EQ(launcher.calls[0].kind, platform::RecordingLauncher::Call::Kind::Open);
+        EXPECT_EQ(launcher.calls[0].program, world.program + "/tavrel");
+        EXPECT_TRUE(launcher.calls[0].arguments.empty());
+    }
+};
+
+} // namespace
+
+TEST_F(RestoreTest, ForwardAndBackAgainInVersionOrder) {
+    world.Install("1.5.0.10");
+    const std::string original = world.dir.Read("trle/Morvesk.dll");
+    world.AddSnapshot("1.5.0.9");
+    world.AddSnapshot("1.5.0.47");
+    const std::string v100 = world.AddSnapshot("1.5.0.100");
+
+    // Forward: the installed version has no folder yet; it is made and fills with backups.
+    VersionRestore forward;
+    ASSERT_EQ(RunKelbrin(forward, v100), VersionRestore::Next::Restore);
+    EXPECT_EQ(world.InstalledVersion(), "1.5.0.100");
+    EXPECT_THAT(AppliedFolders(forward.RestoreLogText), ElementsAre("v1_5_0_47", "v1_5_0_100"));
+    EXPECT_EQ(world.dir.Read("program/Versions/v1_5_0_10/UpdateZarnak.txt"),
+              "<HISTORY>\r\nBase Zarnak Version from Full Installer.\r\nVersion= v1_5_0_10\r\n</HISTORY>\r\n"
+              "<TRLE>\\Morvesk.dll\r\n<TAVREL>\\tavrel\r\n<WAD_MERGER>\\TR4Objects.dat\r\n");
+    EXPECT_EQ(world.dir.Read("program/Versions/v1_5_0_10/Morvesk.dll"), original);
+    EXPECT_EQ(world.dir.Read("program/Versions/v1_5_0_10/tavrel"), "tavrel 1.5.0.10");
+    // The step from 47 to 100 backs up into 47, which already holds its own copies.
+    EXPECT_EQ(world.dir.Read("program/Versions/v1_5_0_47/TR4Objects.dat"), "objects 1.5.0.47");
+    EXPECT_TRUE(HasLine(forward.RestoreLogText, "Completed"));
+    EXPECT_THAT(ui.Messages(), ElementsAre("Restored Zarnak Tools with version = v1_5_0_100\r\n\r\n"
+                                           "(Now the Tavrel program will be performed newly)"));
+    EXPECT_EQ(world.dir.Read("program/Log_ChangeVersion.txt"), forward.RestoreLogText);
+    ExpectTavrelStartedOnce();
+
+    // Back down to the first installed version: 47 and then 10 are applied.
+    VersionRestore back;
+    ASSERT_EQ(RunKelbrin(back, world.program + "/Versions/v1_5_0_10"), VersionRestore::Next::Restore);
+    EXPECT_THAT(AppliedFolders(back.RestoreLogText), ElementsAre("v1_5_0_47", "v1_5_0_10"));
+    EXPECT_EQ(world.InstalledVersion(), "1.5.0.10");
+    EXPECT_EQ(world.dir.Read("trle/Morvesk.dll"), original);
+
+    // And one more step down.
+    VersionRestore oldest;
+    RunKelbrin(oldest, world.program + "/Versions/V1_5_0_9/");
+    EXPECT_THAT(AppliedFolders(oldest.RestoreLogText), ElementsAre("v1_5_0_9"));
+    EXPECT_EQ(world.InstalledVersion(), "1.5.0.9");
+    EXPECT_EQ(back.RestoreErrorCount + oldest.RestoreErrorCount, 0);
+}
+
+TEST_F(RestoreTest, TheInstallerSettingsAreCompletedAndWritten) {
+    world.Install("1.5.0.10");
+    VersionRestore restore;
+    RunKelbrin(restore, world.AddSnapshot("1.5.0.47"));
+
+    const std::string bytes =
+        world.dir.Read("wine/drive_c/Program Files/InstallerForZarnak/Settings_installer.bin");
+    ASSERT_EQ(bytes.size(), kelbrin::kInstallerSettingsSize);
+    const kelbrin::InstallerSettings stored = kelbrin::DecodeInstallerSettings(bytes);
+    EXPECT_EQ(TrimNulls(stored.TrleFolder), world.trle);
+    EXPECT_EQ(TrimNulls(stored.ProgramFolder), world.program);
+    EXPECT_EQ(TrimNulls(stored.WadMergerFolder), world.wadMerger);
+    EXPECT_EQ(TrimNulls(stored.WadMergerExe), world.wadMerger + "/WadMerger.exe");
+    EXPECT_FALSE(stored.IgnoreWadMerger);
+}
+
+TEST_F(RestoreTest, FailedCopiesAreListedAndTheRunIsNotCompleted) {
+    world.Install("1.5.0.10");
+    const std::string v47 =
+        world.AddSnapshot("1.5.0.47", "<TAVREL>\\help_ocb_list.txt\r\n<TRLE>\\..\\escape.txt\r\n");
+    world.dir.Write("program/Versions/v1_5_0_47/escape.txt", "must stay here");
+    ui.messageAnswers = {platform::MsgResult::Ok, platform::MsgResult::No};
+
+    VersionRestore restore;
+    RunKelbrin(restore, v47);
+
+    EXPECT_EQ(world.InstalledVersion(), "1.5.0.47"); // the other files were still put in place
+    EXPECT_FALSE(world.dir.Exists("escape.txt"));
+    EXPECT_FALSE(HasLine(restore.RestoreLogText, "Completed"));
+    EXPECT_THAT(restore.RestoreLogText,
+                HasSubstr("ERROR copying file from: \r\n" + v47 + "/help_ocb_list.txt\r\n"));
+    EXPECT_THAT(restore.RestoreLogText, HasSubstr("<TRLE>\\..\\escape.txt"));
+    ASSERT_EQ(restore.FailedCopies.size(), 2u);
+
+    ASSERT_GE(ui.shown.size(), 1u);
+    EXPECT_THAT(ui.shown[0].text, HasSubstr("NOT completed: 2 file(s)"));
+    EXPECT_THAT(ui.shown[0].text, HasSubstr("help_ocb_list.txt"));
+    EXPECT_EQ(ui.shown[0].icon, platform::MsgIcon::Error);
+    EXPECT_EQ(CountMessages(ui, kLogQuestion), 1); // asked once, though the log is written twice
+    ExpectTavrelStartedOnce();                     // answered No: the log is not opened
+    EXPECT_EQ(world.dir.Read("program/Log_ChangeVersion.txt"), restore.RestoreLogText);
+}
+
+TEST_F(RestoreTest, AFailedBackupLeavesTheInstalledFileInPlace) {
+    world.Install("1.5.0.10");
+    const std::string installed = world.dir.Read("trle/Morvesk.dll");
+    const std::string v47 = world.AddSnapshot("1.5.0.47");
+    world.dir.Write("program/Versions/v1_5_0_10/UpdateZarnak.txt", "<HISTORY>\r\nbase\r\n</HISTORY>\r\n");
+    world.dir.MakeFolder("program/Versions/v1_5_0_10/Morvesk.dll"); // the backup cannot be made
+
+    VersionRestore restore;
+    RunKelbrin(restore, v47);
+
+    EXPECT_EQ(world.dir.Read("trle/Morvesk.dll"), installed);
+    EXPECT_EQ(world.dir.Read("program/tavrel"), "tavrel 1.5.0.47");
+    EXPECT_THAT(restore.FailedCopies, ElementsAre(v47 + "/Morvesk.dll -> " + world.trle + "/Morvesk.dll"));
+}
+
+TEST(RestoreFailures, EachEndsWithItsMessageAndStartsTavrel) {
+    struct Case {
+        const char* name;
+        std::function<std::string(RestoreWorld&)> prepare; // gives the command line
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"same version",
+         [](RestoreWorld& w) {
+             w.Install("1.5.0.47");
+             return w.AddSnapshot("1.5.0.47");
+         },
+         "WARNING: the version to install is the same version it has set in zarnak now"},
+        {"outside Versions",
+         [](RestoreWorld& w) {
+             w.Install("1.5.0.10");
+             w.AddSnapshot("1.5.0.47");
+             return w.dir.MakeFolder("elsewhere/v1_5_0_47");
+         },
+         "INTERNAL ERROR: cann't locate the version folder to install or the folder of current installed "
+         "version"},
+        {"no engine library", [](RestoreWorld& w) { return w.AddSnapshot("1.5.0.47"); },
+         "ERROR: cann't found Morvesk.dll in trle folder: "},
+        {"list missing",
+         [](RestoreWorld& w) {
+             w.Install("1.5.0.10");
+             const std::string folder = w.AddSnapshot("1.5.0.47");
+             std::filesystem::remove(folder + "/UpdateZarnak.txt");
+             return folder;
+         },
+         "ERROR trying to restore version: v1_5_0_47"},
+        {"no settings file",
+         [](RestoreWorld& w) {
+             w.Install("1.5.0.10");
+             std::filesystem::remove(w.program + "/tavrel_settings.bin");
+             return w.AddSnapshot("1.5.0.47");
+         },
+         "ERROR: cann't find configuration file of Tavrel in: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreWorld world;
+        platform::FakeUi ui;
+        platform::RecordingLauncher launcher;
+        const std::string commandLine = c.prepare(world);
+        const std::string before = world.InstalledVersion();
+
+        VersionRestore restore;
+        RunKelbrin(restore, commandLine);
+
+        EXPECT_THAT(restore.RestoreLogText, HasSubstr(c.message));
+        EXPECT_GT(restore.RestoreErrorCount, 0);
+        EXPECT_EQ(CountMessages(ui, kLogQuestion), 1);
+        EXPECT_EQ(world.InstalledVersion(), before);
+        // Yes to the question opens the log; the run still ends with Tavrel.
+        ASSERT_EQ(launcher.calls.size(), 2u);
+        EXPECT_EQ(launcher.calls[0].program, world.program + "/Log_ChangeVersion.txt");
+        EXPECT_EQ(launcher.calls[1].program, world.program + "/tavrel");
+    }
+}
+
+TEST_F(RestoreTest, AWrongCommandLineChangesNothing) {
+    for (const std::string& commandLine : {std::string(), world.dir / "no such folder"}) {
+        ui.shown.clear();
+        launcher.calls.clear();
+        VersionRestore restore;
+        EXPECT_EQ(RunKelbrin(restore, commandLine), VersionRestore::Next::End);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, "INTERNAL ERROR: missing correct path folder in command line");
+        EXPECT_EQ(ui.shown[0].icon, platform::MsgIcon::Error);
+        ExpectTavrelStartedOnce();
+    }
+    EXPECT_FALSE(world.dir.Exists("wine/drive_c/Program Files/InstallerForZarnak"));
+}
+
+TEST_F(RestoreTest, RestartModeStartsTavrelAndWritesItsLog) {
+    VersionRestore restore;
+    EXPECT_EQ(RunKelbrin(restore, "#restart#"), VersionRestore::Next::Restart);
+    EXPECT_TRUE(restore.RestartMode);
+    ExpectTavrelStartedOnce();
+    EXPECT_THAT(world.dir.Read("program/Log_ChangeVersion.txt"),
+                HasSubstr("Restart: " + world.program + "/tavrel"));
+    EXPECT_TRUE(ui.shown.empty());
+
+    // Only the exact word: with blanks around it, it is a (missing) folder.
+    VersionRestore padded;
+    EXPECT_EQ(padded.Start(" #RESTART# "), VersionRestore::Next::End);
+}
+
+TEST_F(RestoreTest, RestartModeWithoutTavrelSaysSo) {
+    std::filesystem::remove(world.program + "/tavrel");
+    VersionRestore restore;
+    RunKelbrin(restore, "#RESTART#");
+    EXPECT_TRUE(launcher.calls.empty()); // the message says it all: no question about the log
+    EXPECT_EQ(
+        CountMessages(
+            ui, "Internal error: cann't locate 'tavrel' program in current folder: cann't restart tavrel"),
+        1);
+}
+
+TEST_F(RestoreTest, EndedFromOutsideTavrelStartsOnlyOnceFilesChanged) {
+    world.Install("1.5.0.10");
+    const std::string v47 = world.AddSnapshot("1.5.0.47");
+
+    VersionRestore early;
+    ASSERT_EQ(early.Start(v47), VersionRestore::Next::Restore);
+    early.EndRun(true);
+    EXPECT_TRUE(launcher.calls.empty());
+    EXPECT_EQ(world.InstalledVersion(), "1.5.0.10");
+    EXPECT_THAT(world.dir.Read("program/Log_ChangeVersion.txt"), HasSubstr("Tavrel is not started"));
+
+    VersionRestore late;
+    ASSERT_EQ(late.Start(v47), VersionRestore::Next::Restore);
+    late.RunRestore();
+    late.EndRun(true);
+    ExpectTavrelStartedOnce();
+}

@@ -1,1 +1,0 @@
-// The shared module's tests are added with its procedures.

@@ -1,0 +1,476 @@
+#include "platform/paths.h"
+#include "sorvane/conversion.h"
+#include "tests/sorvane/sorvane_run.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace sorvane;
+using namespace sorvane_test;
+
+namespace {
+
+std::string HexOf(size_t v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%zX", v);
+    return buf;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(SorvaneArithmetic, GridSizesVersionsAndRounding) {
+    EXPECT_EQ(CountTextures(256, 512, 64), 32);
+    EXPECT_EQ(CountTextures(250, 130, 64), 6);
+    EXPECT_EQ(CountTextures(32, 512, 64), 0);
+    struct Size {
+        int count, align, width, height;
+    };
+    for (const Size& s : std::vector<Size>{{32, 128, 256, 2048},
+                                           {16, 128, 256, 1024},
+                                           {16, 64, 256, 256},
+                                           {17, 64, 256, 320},
+                                           {5, 256, 1024, 512},
+                                           {0, 128, 256, 0}}) {
+        const TargetSize t = ComputeTargetSize(s.count, s.align);
+        EXPECT_EQ(t.width, s.width) << s.count << " at " << s.align;
+        EXPECT_EQ(t.height, s.height) << s.count << " at " << s.align;
+    }
+    EXPECT_EQ(VersionForAlignment(64), 49);
+    EXPECT_EQ(VersionForAlignment(128), 50);
+    EXPECT_EQ(VersionForAlignment(256), 51);
+    EXPECT_EQ(VersionForAlignment(32), 0);
+
+    for (const auto& [value, rounded] : std::vector<std::pair<double, double>>{{143.5, 144},
+                                                                               {144.5, 144},
+                                                                               {2.5, 2},
+                                                                               {3.5, 4},
+                                                                               {-2.5, -2},
+                                                                               {15.5, 16},
+                                                                               {16.4, 16},
+                                                                               {16.6, 17}}) {
+        EXPECT_EQ(RoundHalfEven(value), rounded) << value;
+    }
+    EXPECT_EQ(SingleText(2.0f), "2");
+    EXPECT_EQ(SingleText(0.5f), "0.5");
+    EXPECT_EQ(SingleText(1.0f), "1");
+    EXPECT_EQ(SingleText(16.5f), "16.5");
+}
+
+// The worked example: 64 to 128 on a 256 x 512 map, one texture of 32 x 32 at (96, 200).
+TEST_F(SorvaneRun, ConvertsTheWorkedExampleWithItsLogMapProjectAndBackups) {
+    const CBitmap source = MarkedMap(256, 512);
+    WriteMap(source);
+    WriteProject({Tail(96, 200, 31, 31, 0xA1B2, 0x7E)});
+    const std::string originalMap = dir.Read("cdrive/TRLE/Maps/level.tga");
+    const std::string originalProject = dir.Read("cdrive/TRLE/projects/level.prj");
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(state.mapPath, kMapName);
+    EXPECT_EQ(state.pictureSrc, source);
+
+    ASSERT_TRUE(Convert(64, 128));
+
+    EXPECT_EQ(ProjectRecords(), std::vector<TailInfo>{Tail(192, 784, 63, 63, 0xA1B2, 0x7E)});
+    EXPECT_EQ(ProjectVersion(), 50);
+    EXPECT_EQ(dir.Read("cdrive/TRLE/projects/level.prj").size(), originalProject.size());
+
+    // Source tile (64, 192) drawn doubled at (128, 768), pixels repeated; the rest black.
+    CBitmap expected(256, 2048);
+    for (int j = 0; j < 128; ++j)
+        for (int i = 0; i < 128; ++i) expected.SetPixel(128 + i, 768 + j, Marked(64 + i / 2, 192 + j / 2));
+    EXPECT_EQ(MapOnDisk(), expected);
+
+    const std::string backupMap = "C:\\TRLE\\maps\\Backup_LEVEL.tga";
+    const std::string backupProject = dir / "cdrive/TRLE/projects/Backup_level.prj";
+    EXPECT_EQ(dir.Read("cdrive/TRLE/Maps/Backup_LEVEL.tga"), originalMap);
+    EXPECT_EQ(dir.Read("cdrive/TRLE/projects/Backup_level.prj"), originalProject);
+
+    const std::string P = ProjectFile();
+    const std::string closing = "Conversion is complete.\r\nNew project and tga files:\r\n" + P + "\r\n" +
+                                kMapName + "\r\n\r\nBackup of previous files: \r\n" + backupProject + "\r\n" +
+                                backupMap;
+    const size_t dot = originalProject.find(".tga ");
+    const std::string log = "Source Size Align: 64\r\nTarget Size Align: 128\r\n"
+                            "Resizing factor: 2\r\n"
+                            "Performing backup of original files\r\n"
+                            "Create backup: " +
+                            backupMap +
+                            "\r\n"
+                            "Create backup: " +
+                            backupProject +
+                            "\r\n"
+                            "Source map Size: 256 x 512\r\n"
+                            "Number of source textures: 32\r\n"
+                            "Grid of source map: 4 x 8\r\n"
+                            "Target map size: 256 x 2048\r\n"
+                            "Grid of target map: 2 x 16\r\n"
+                            "Loading room tail infos\r\n"
+                            "Offset for '.tga': 0x" +
+                            HexOf(dot + 1) +
+                            "\r\n"
+                            "Size file: 0x" +
+                            HexOf(originalProject.size()) +
+                            "\r\n"
+                            "Loaded 1 Texture Tail Infos\r\n"
+                            "\tConverting tailinfo 0\r\n"
+                            "\t\tOrgX=96 OrgY=200 SizeX=32 SizeY=32\r\n"
+                            "\t\tVirtual Source: GridX=1  GridY=3 OffsetX=32 OffsetY=8  Index=13\r\n"
+                            "\t\tEffective Source grid: GridX=1 GridY=3\r\n"
+                            "\t\tEffective Source pixels:  OrgX=64  OrgY=192\r\n"
+                            "\t\tTarget: OrgX=128 OrgY=768\r\n"
+                            "\t\tNew Tail Data: OrgX=192 OrgY=784 SizeX=64 SizeY=64\r\n"
+                            "Saving tga map: " +
+                            std::string(kMapName) +
+                            "\r\n"
+                            "Updating project: " +
+                            P +
+                            "\r\n"
+                            "Conversion is complete\r\n" +
+                            closing + "\r\n";
+    EXPECT_EQ(state.LogText, log);
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_EQ(ui.shown.back().text, closing);
+    EXPECT_EQ(view.infos.back(), "Conversion is complete");
+    EXPECT_EQ(view.progress, (std::vector<int>{100, 0}));
+}
+
+// 128 to 64: factor 0.5, tiles shrunk by dropping pixels, halves rounded to even.
+TEST_F(SorvaneRun, ShrinkingRoundsHalvesToEvenAndDropsPixels) {
+    WriteMap(MarkedMap(256, 256));
+    // Both records lie in source tile 2 (column 0, row 1), which goes to target x 128, y 0.
+    WriteProject({Tail(31, 128 + 40, 32, 32), Tail(33, 128 + 41, 0, 127)});
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Convert(128, 64));
+
+    // 31 x 0.5 + 128 = 143.5 -> 144; 33 x 0.5 + 128 = 144.5 -> 144; 41 x 0.5 = 20.5 -> 20;
+    // sizes 33 x 0.5 = 16.5 -> stored round(15.5) = 16; 1 x 0.5 - 1 = -0.5 -> 0 (even).
+    EXPECT_EQ(ProjectRecords(), (std::vector<TailInfo>{Tail(144, 20, 16, 16), Tail(144, 20, 0, 63)}));
+    EXPECT_EQ(ProjectVersion(), 49);
+    EXPECT_TRUE(Contains(state.LogText, "\t\tNew Tail Data: OrgX=144 OrgY=20 SizeX=16.5 SizeY=16.5\r\n"));
+    EXPECT_TRUE(Contains(state.LogText, "Resizing factor: 0.5\r\n"));
+
+    const CBitmap map = MapOnDisk();
+    ASSERT_EQ(map.Width(), 256);
+    ASSERT_EQ(map.Height(), 64); // 4 textures, 4 a row
+    for (int j = 0; j < 64; ++j)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(map.Pixel(128 + i, j), Marked(i * 2, 128 + j * 2)) << i << "," << j;
+    EXPECT_EQ(map.Pixel(0, 0), 0u);
+    EXPECT_EQ(map.Pixel(64, 0), 0u);
+}
+
+TEST_F(SorvaneRun, TexturesAlreadyOfTheTargetSizeAreCopiedUnchangedAndReported) {
+    WriteMap(MarkedMap(256, 256));
+    // A 128 x 128 texture in tile 5 (column 1, row 1 of the source) and a 32 x 32 one in tile 0.
+    WriteProject({Tail(64 + 3, 64 + 2, 127, 127), Tail(0, 0, 31, 31)});
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Convert(64, 128));
+    // Tile 5 goes to target column 1, row 2: (128, 256); offsets and sizes kept.
+    EXPECT_EQ(ProjectRecords(),
+              (std::vector<TailInfo>{Tail(128 + 3, 256 + 2, 127, 127), Tail(0, 0, 63, 63)}));
+    const CBitmap map = MapOnDisk();
+    ASSERT_EQ(map.Height(), 1024);
+    for (int j = 0; j < 128; ++j)
+        for (int i = 0; i < 128; ++i) ASSERT_EQ(map.Pixel(128 + i, 256 + j), Marked(64 + i, 64 + j));
+    EXPECT_TRUE(Contains(ui.shown.back().text,
+                         "\r\n\r\nWARNING: found 1 texture that they have alread a size "
+                         "greather than 64x64. Above textures have been let unchanged"));
+
+    // The same alignment on both sides: every 64 x 64 texture counts as unchanged.
+    WriteProject({Tail(0, 0, 63, 63), Tail(64, 0, 63, 63), Tail(128, 0, 31, 31)});
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Convert(64, 64));
+    EXPECT_TRUE(Contains(ui.shown.back().text, "WARNING: found 2 texture"));
+}
+
+TEST_F(SorvaneRun, ValuesThatDoNotFitTheirFieldKeepTheOldValue) {
+    WriteMap(MarkedMap(256, 64));
+    // 64 to 256: tile 1 lands at target x 256, which OrgX cannot hold; 200 x 4 - 1 does not fit
+    // SizeX either. OrgY (0 + 0) and SizeY (8 x 4 - 1) do.
+    WriteProject({Tail(64 + 10, 0, 199, 7)});
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Convert(64, 256));
+    EXPECT_EQ(ProjectRecords(), std::vector<TailInfo>{Tail(64 + 10, 0, 199, 31)});
+    EXPECT_EQ(ProjectVersion(), 51);
+    EXPECT_EQ(MapOnDisk().Width(), 1024);
+}
+
+TEST_F(SorvaneRun, RepairRewritesTheFirst256TailInfosAndLeavesTheMapAlone) {
+    WriteMap(MarkedMap(256, 256));
+    std::vector<TailInfo> records;
+    for (int i = 0; i < 400; ++i) records.push_back(Tail(i % 4 * 64 + 1, 0, 15, 31));
+    WriteProject(records);
+    const std::string map = dir.Read("cdrive/TRLE/Maps/level.tga");
+    ASSERT_TRUE(Load());
+    ui.messageAnswers.push_back(platform::MsgResult::Ok);
+    ASSERT_TRUE(ConfirmRepair());
+    EXPECT_TRUE(Contains(ui.shown.back().text, "(Repair v50 project) only when you hade got"));
+    ASSERT_TRUE(Convert(64, 128, true));
+
+    const std::vector<TailInfo> after = ProjectRecords();
+    ASSERT_EQ(after.size(), 400u);
+    for (size_t i = 0; i < 400; ++i) {
+        // Tile k = i % 4 goes to target column k % 2, row k / 2; offset 1 doubles to 2.
+        const TailInfo want =
+            i < 256 ? Tail(static_cast<int>(i % 4 % 2 * 128 + 2), static_cast<int>(i % 4 / 2 * 128), 31, 63)
+                    : records[i];
+        ASSERT_EQ(after[i], want) << i;
+    }
+    EXPECT_EQ(ProjectVersion(), 50);
+    EXPECT_EQ(dir.Read("cdrive/TRLE/Maps/level.tga"), map);
+    EXPECT_FALSE(dir.Exists("cdrive/TRLE/Maps/Backup_LEVEL.tga"));
+    EXPECT_TRUE(dir.Exists("cdrive/TRLE/projects/Backup_level.prj"));
+    EXPECT_EQ(view.progress[view.progress.size() - 2], 64);
+    EXPECT_FALSE(Contains(state.LogText, "Saving tga map"));
+    EXPECT_EQ(ui.shown.back().text,
+              "Correction is complete.\r\nNew project file:\r\n" + ProjectFile() +
+                  "\r\n\r\nBackup of previous project: \r\n" +
+                  (dir / "cdrive/TRLE/projects/Backup_level.prj") +
+                  "\r\n\r\nNow you have to click on [R] (reset) button in Animated Range "
+                  "window and set newly your animate ranges");
+
+    ui.messageAnswers.push_back(platform::MsgResult::Cancel);
+    EXPECT_FALSE(ConfirmRepair());
+}
+
+TEST_F(SorvaneRun, BackupsNeverReplaceEarlierOnesAndAFailedBackupWritesNothing) {
+    WriteMap(MarkedMap(256, 256));
+    WriteProject({Tail(0, 0, 31, 31)});
+    dir.Write("cdrive/TRLE/Maps/Backup_LEVEL.tga", "an earlier backup");
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Convert(64, 128));
+    EXPECT_EQ(dir.Read("cdrive/TRLE/Maps/Backup_LEVEL.tga"), "an earlier backup");
+    EXPECT_TRUE(dir.Exists("cdrive/TRLE/Maps/Backup1_LEVEL.tga"));
+    EXPECT_TRUE(Contains(state.LogText, "Create backup: C:\\TRLE\\maps\\Backup1_LEVEL.tga\r\n"));
+
+    // A backup that cannot be written (a folder holds its name) stops the run before any write.
+    WriteMap(MarkedMap(256, 256));
+    WriteProject({Tail(0, 0, 31, 31)});
+    const std::string map = dir.Read("cdrive/TRLE/Maps/level.tga");
+    const std::string project = dir.Read("cdrive/TRLE/projects/level.prj");
+    std::filesystem::remove(dir / "cdrive/TRLE/projects/Backup_level.prj");
+    dir.MakeFolder("cdrive/TRLE/projects/Backup_level.prj");
+    ASSERT_TRUE(Load());
+    EXPECT_FALSE(Convert(64, 128));
+    EXPECT_TRUE(ui.ShowedMessageContaining("Error creating backup file: " +
+                                           (dir / "cdrive/TRLE/projects/Backup_level.prj")));
+    EXPECT_EQ(dir.Read("cdrive/TRLE/Maps/level.tga"), map);
+    EXPECT_EQ(dir.Read("cdrive/TRLE/projects/level.prj"), project);
+}
+
+TEST_F(SorvaneRun, ASecondRunNeedsTheProjectLoadedAgain) {
+    WriteMap(MarkedMap(256, 256));
+    WriteProject({Tail(0, 0, 31, 31)});
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Convert(64, 128));
+    const std::string map = dir.Read("cdrive/TRLE/Maps/level.tga");
+    const std::string project = dir.Read("cdrive/TRLE/projects/level.prj");
+
+    EXPECT_FALSE(Convert(64, 128));
+    EXPECT_TRUE(Contains(ui.shown.back().text, "Load the project again"));
+    EXPECT_FALSE(Convert(64, 128, true));
+    EXPECT_EQ(dir.Read("cdrive/TRLE/Maps/level.tga"), map);
+    EXPECT_EQ(dir.Read("cdrive/TRLE/projects/level.prj"), project);
+
+    // Loaded again, the converted files are the new source.
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(state.pictureSrc.Height(), 1024);
+    ASSERT_TRUE(Convert(128, 64));
+    // A 64 x 64 texture going to 64: copied as it is.
+    EXPECT_EQ(ProjectRecords(), std::vector<TailInfo>{Tail(0, 0, 63, 63)});
+    EXPECT_EQ(MapOnDisk().Height(), 256);
+}
+
+TEST_F(SorvaneRun, RefusedRunsNameTheReasonAndChangeNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(SorvaneRun&)> setup;
+        std::string message;
+        bool backupsMade;
+    };
+    const std::vector<Case> cases = {
+        {"no project", [](SorvaneRun& r) { r.state.projectPath.clear(); }, "Missing project file name",
+         false},
+        {"no map", [](SorvaneRun& r) { r.state.mapPath.clear(); }, "Missing tga map file name", false},
+        {"map narrower than a tile", [](SorvaneRun& r) { r.state.pictureSrc = CBitmap(32, 512); },
+         "The tga map (32 x 512) holds no whole texture of 64x64", false},
+        {"map gone", [](SorvaneRun& r) { std::filesystem::remove(r.MapFile()); }, "doesn't exist any more",
+         false},
+        {"map chosen by hand is no .tga",
+         [](SorvaneRun& r) { r.state.mapPath = r.dir.Write("cdrive/TRLE/Maps/level.bmp", "x"); },
+         "The texture map is not a .tga file: ", false},
+        {"count 1024",
+         [](SorvaneRun& r) {
+             ProjectSpec p;
+             p.mapName = kMapName;
+             p.records.assign(1024, Tail(0, 0, 1, 1));
+             r.dir.Write("cdrive/TRLE/projects/level.prj", ProjectBytes(p));
+         },
+         "Abnormal number of tail infos (1024 ) . Project is corrupted", true},
+        {"table past the end",
+         [](SorvaneRun& r) {
+             ProjectSpec p;
+             p.mapName = kMapName;
+             p.records = {Tail(0, 0, 1, 1)};
+             p.countField = 9;
+             p.afterTable.clear();
+             r.dir.Write("cdrive/TRLE/projects/level.prj", ProjectBytes(p));
+         },
+         "goes past the end of the project file", true},
+        {"no map name followed by a space",
+         [](SorvaneRun& r) {
+             ProjectSpec p;
+             p.mapName = std::string(kMapName) + "\x01";
+             p.records = {Tail(0, 0, 1, 1)};
+             r.dir.Write("cdrive/TRLE/projects/level.prj", ProjectBytes(p));
+         },
+         "Cann't locate tga filename in current project. Project is corrupted", true},
+        {"read-only project",
+         [](SorvaneRun& r) {
+             std::filesystem::permissions(r.ProjectFile(), std::filesystem::perms::owner_read,
+                                          std::filesystem::perm_options::replace);
+         },
+         "Error trying to update project file: ", true},
+        {"read-only map",
+         [](SorvaneRun& r) {
+             std::filesystem::permissions(r.MapFile(), std::filesystem::perms::owner_read,
+                                          std::filesystem::perm_options::replace);
+         },
+         "Error trying to save tga map file in: " + std::string(kMapName) + "\r\nError: Permission denied",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"Maps/Backup_LEVEL.tga", "projects/Backup_level.prj"})
+            std::filesystem::remove(dir / (std::string("cdrive/TRLE/") + f));
+        WriteMap(MarkedMap(256, 512));
+        WriteProject({Tail(0, 0, 31, 31)});
+        ASSERT_TRUE(Load());
+        c.setup(*this);
+        const std::string map =
+            std::filesystem::exists(MapFile()) ? dir.Read("cdrive/TRLE/Maps/level.tga") : "";
+        const std::string project = dir.Read("cdrive/TRLE/projects/level.prj");
+        ui.shown.clear();
+        EXPECT_FALSE(Convert(64, 128));
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_TRUE(Contains(ui.shown[0].text, c.message)) << ui.shown[0].text;
+        EXPECT_EQ(ui.shown[0].icon, platform::MsgIcon::Error);
+        EXPECT_EQ(dir.Read("cdrive/TRLE/projects/level.prj"), project);
+        if (!map.empty()) {
+            EXPECT_EQ(dir.Read("cdrive/TRLE/Maps/level.tga"), map);
+        }
+        EXPECT_EQ(dir.Exists("cdrive/TRLE/projects/Backup_level.prj"), c.backupsMade);
+        for (const char* f : {"cdrive/TRLE/Maps/level.tga", "cdrive/TRLE/projects/level.prj"}) {
+            if (dir.Exists(f)) {
+                std::filesystem::permissions(dir / f, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add);
+            }
+        }
+    }
+}
+
+TEST_F(SorvaneRun, AProjectChangedDuringTheRunIsReportedAfterTheMapWasWritten) {
+    WriteMap(MarkedMap(256, 256));
+    WriteProject({Tail(0, 0, 31, 31), Tail(64, 0, 31, 31)});
+    ASSERT_TRUE(Load());
+    // Another program cuts the project short while the map is being saved.
+    view.onInfo = [&](std::string_view text) {
+        if (text.starts_with("Saving tga map")) dir.Write("cdrive/TRLE/projects/level.prj", "PROJFILE");
+    };
+    EXPECT_FALSE(Convert(64, 128));
+    const std::string text = ui.shown.back().text;
+    EXPECT_TRUE(Contains(text, "Error trying to update project file: " + ProjectFile())) << text;
+    EXPECT_TRUE(Contains(text, "The tga map file has already been converted: " + std::string(kMapName)));
+    EXPECT_TRUE(Contains(text, dir / "cdrive/TRLE/projects/Backup_level.prj"));
+    EXPECT_EQ(MapOnDisk().Height(), 1024);
+    EXPECT_EQ(dir.Read("cdrive/TRLE/projects/level.prj"), "PROJFILE");
+    EXPECT_FALSE(Convert(64, 128)); // the map changed: load again first
+}
+
+TEST_F(SorvaneRun, ByteSearchShowsItsWaitTextAndLogsNoOffsets) {
+    WriteMap(MarkedMap(256, 256));
+    WriteProject({Tail(0, 0, 31, 31)});
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Convert(64, 128, false, true));
+    EXPECT_NE(std::find(view.infos.begin(), view.infos.end(),
+                        "Looking for start of tail infos array... Wait please"),
+              view.infos.end());
+    EXPECT_FALSE(Contains(state.LogText, "Looking for start"));
+    EXPECT_FALSE(Contains(state.LogText, "Offset for '.tga'"));
+    EXPECT_EQ(ProjectRecords(), std::vector<TailInfo>{Tail(0, 0, 63, 63)});
+}
+
+TEST_F(SorvaneRun, LoadingFindsTheMapOrAsksForIt) {
+    WriteMap(MarkedMap(256, 256));
+    WriteProject({Tail(0, 0, 31, 31)});
+    // Cancelling the project dialog changes nothing.
+    state.projectPath = "kept";
+    EXPECT_FALSE(LoadProject(state));
+    EXPECT_EQ(state.projectPath, "kept");
+
+    // A project naming a missing map: warning, then the map dialog in the named folder.
+    ProjectSpec p;
+    p.mapName = "C:\\TRLE\\old\\gone.tga";
+    p.records = {Tail(0, 0, 31, 31)};
+    dir.Write("cdrive/TRLE/projects/level.prj", ProjectBytes(p));
+    ui.fileAnswers = {ProjectFile(), MapFile()};
+    ASSERT_TRUE(LoadProject(state));
+    EXPECT_TRUE(
+        ui.ShowedMessageContaining("Warning: tga path file in project file doesn't exit "
+                                   "(C:\\TRLE\\old\\gone.tga). Select manually correct tga file used by "
+                                   "current project"));
+    EXPECT_EQ(state.mapPath, MapFile());
+    EXPECT_EQ(state.pictureSrc.Width(), 256);
+
+    // Cancelling the map dialog empties both.
+    ui.fileAnswers = {ProjectFile(), ""};
+    EXPECT_FALSE(LoadProject(state));
+    EXPECT_EQ(state.projectPath, "");
+    EXPECT_EQ(state.mapPath, "");
+    EXPECT_TRUE(state.pictureSrc.Empty());
+
+    // A map that cannot be read is reported and not kept.
+    dir.Write("cdrive/TRLE/Maps/level.tga", "not a picture");
+    WriteProject({Tail(0, 0, 31, 31)});
+    EXPECT_FALSE(Load());
+    EXPECT_TRUE(ui.ShowedMessageContaining("Cann't read tga map file: " + std::string(kMapName)));
+    EXPECT_EQ(state.mapPath, "");
+
+    // A project that cannot be read.
+    ui.fileAnswers = {dir / "cdrive/none.prj"};
+    EXPECT_FALSE(LoadProject(state));
+    EXPECT_EQ(ui.shown.back().text, "Cann't locate tga path in current project file");
+}
+
+TEST_F(SorvaneRun, TheLogIsWrittenIntoTheProgramFolderAndOpened) {
+    EXPECT_EQ(ShowLog(state), "");
+    EXPECT_EQ(ui.shown.back().text, "No log yet");
+    EXPECT_TRUE(launcher.calls.empty());
+
+    WriteMap(MarkedMap(256, 256));
+    WriteProject({Tail(0, 0, 31, 31)});
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Convert(64, 128));
+    const std::string path = ShowLog(state);
+    EXPECT_EQ(path, dir / "prog/Sorvane_log.txt");
+    EXPECT_EQ(dir.Read("prog/Sorvane_log.txt"), state.LogText);
+    ASSERT_EQ(launcher.calls.size(), 1u);
+    EXPECT_EQ(launcher.calls[0].kind, platform::RecordingLauncher::Call::Kind::Open);
+    EXPECT_TRUE(Contains(launcher.calls[0].program, "Sorvane_log.txt"));
+}
+
+TEST_F(SorvaneRun, MapFactsForTheInfoLines) {
+    EXPECT_EQ(SourceMapInfo(state, 64), "Width=0  Height=0  Textures=0 Size=0");
+    EXPECT_EQ(TargetMapInfo(state, 64, 128), "Width=256  Height=0  Size=0");
+    WriteMap(MarkedMap(256, 512));
+    WriteProject({Tail(0, 0, 31, 31)});
+    ASSERT_TRUE(Load());
+    // 18 + 256 x 512 x 3 bytes.
+    EXPECT_EQ(SourceMapInfo(state, 64), "Width=256  Height=512  Textures=32 Size=384 Kb");
+    EXPECT_EQ(TargetMapInfo(state, 64, 128), "Width=256  Height=2048  Size=1.5 Mb");
+    EXPECT_EQ(SourceMapInfo(state, 128), "Width=256  Height=512  Textures=8 Size=384 Kb");
+}
