@@ -15,6 +15,8 @@ char32_t Cp1252ToUnicode(unsigned char c);
 char UnicodeToCp1252(char32_t codePoint, bool* ok = nullptr);
 
 std::string Cp1252ToUtf8(std::string_view text);
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t codePoint);
 // Invalid UTF-8 and characters outside Windows-1252 become '?'.
 std::string Utf8ToCp1252(std::string_view utf8);
 

@@ -345,3 +345,17 @@ int16_t RandomInteger(int16_t n) {
     std::uniform_int_distribution<int> draw(0, n - 1);
     return static_cast<int16_t>(draw(generator));
 }
+
+std::vector<std::string_view> SplitText(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Paths and names
 std::string GetFileName(std::string_view path);
@@ -37,6 +38,8 @@ std::string ReadQuotedString(std::string_view text, long& position);
 std::string CleanScriptLine(std::string_view line, bool keepComments);
 std::string BlankSpecialChars(std::string_view text);
 std::array<std::string, 3> SplitAtFirst(std::string_view text, std::string_view separator, int& count);
+// Every piece between separators (exact match), empty pieces included; "" gives one piece.
+std::vector<std::string_view> SplitText(std::string_view text, char separator);
 std::string TrimNulls(std::string_view text);
 std::string CutAtNul(std::string_view text);
 bool StartsWithText(std::string_view text, std::string_view prefix);

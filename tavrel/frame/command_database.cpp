@@ -2,6 +2,7 @@
 
 #include "platform/text_compare.h"
 #include "tavrel/frame/constants_file.h"
+#include "shared/path_text.h"
 #include "tavrel/frame/program_log.h"
 
 #include <array>
@@ -30,20 +31,6 @@ constexpr std::array<KindName, 11> kKindWords = {{
 }};
 
 constexpr std::string_view kSyntaxErrorHead = "SYNTAX ERROR in 'velquin_constants.txt' file: ";
-
-std::vector<std::string_view> SplitAll(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
 
 std::string LineError(std::string_view line, std::string_view reason) {
     return std::string(kSyntaxErrorHead) + "in line: \r\n" + std::string(line) + "\r\n" + std::string(reason);
@@ -86,7 +73,7 @@ const NewCommand* NewCommandTable::Find(std::string_view name) const {
 bool ParseNewCommandLine(std::string_view line, NewCommand& command, std::string& error,
                          std::vector<std::string>& unknownKinds) {
     command = NewCommand{};
-    const std::vector<std::string_view> fields = SplitAll(line, '#');
+    const std::vector<std::string_view> fields = SplitText(line, '#');
     if (fields.size() < 3) {
         error = std::string(kSyntaxErrorHead) + "missing '#' character in line: \r\n" + std::string(line);
         return false;
@@ -112,7 +99,7 @@ bool ParseNewCommandLine(std::string_view line, NewCommand& command, std::string
         return false;
     }
 
-    const std::vector<std::string_view> pieces = SplitAll(fields[2], ':');
+    const std::vector<std::string_view> pieces = SplitText(fields[2], ':');
     if (platform::EqualsNoCase(pieces[0], "RESERVED")) return true; // keeps its place, matches nothing
 
     command.Code = code;

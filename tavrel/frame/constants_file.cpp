@@ -72,32 +72,6 @@ std::vector<std::string>* LinesOf(ConstantsFile& file, Section section) {
     }
 }
 
-std::string GreaterThanToLineBreaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '>')
-            out += "\r\n";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::vector<std::string_view> SplitAll(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
 // Parses the decimal number grammar and gives the value rounded half to even.
 bool ReadDecimal(std::string_view text, double& value) {
     size_t i = 0;
@@ -155,6 +129,18 @@ std::string ErrorOfLoad(std::string_view description) {
 }
 
 } // namespace
+
+std::string GreaterThanToLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '>')
+            out += "\r\n";
+        else
+            out += c;
+    }
+    return out;
+}
 
 void ConstantsFile::Clear() {
     *this = ConstantsFile{};
@@ -221,7 +207,7 @@ bool ParseConstantsText(std::string_view bytes, ConstantsFile& target, std::stri
             continue;
         }
 
-        const std::vector<std::string_view> parts = SplitAll(line, '@');
+        const std::vector<std::string_view> parts = SplitText(line, '@');
         if (parts.size() != 2) continue; // no "@" or more than one: not a text line
         int32_t number = 0;
         if (!ParseDecimalText(parts[0], number)) {
@@ -296,7 +282,7 @@ bool ApplyConstantsConfiguration(const ConstantsFile& record) {
     UiLanguageSettings& active = State().UiLanguages.ActiveUiLanguage;
     const std::string fileName(kTranslationFileName);
     for (const std::string& line : record.ConfigurationLines) {
-        const std::vector<std::string_view> parts = SplitAll(line, '=');
+        const std::vector<std::string_view> parts = SplitText(line, '=');
         if (parts.size() != 2) continue;
         const std::string_view key = parts[0];
         const std::string value = TrimBlanks(parts[1]);

@@ -52,6 +52,9 @@ bool CaricaCostanti(ConstantsFile& target, int16_t sourceKind, std::string_view 
 // six tags, without regard to case, no blanks around them).
 bool IsConstantsSectionTag(std::string_view line);
 
+// A constants-file text with every ">" turned into a line break (CR LF).
+std::string GreaterThanToLineBreaks(std::string_view text);
+
 // The text of the built-in constants file, unscrambled.
 std::string BuiltInConstantsText();
 

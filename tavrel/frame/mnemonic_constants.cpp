@@ -6,6 +6,7 @@
 #include "platform/text_compare.h"
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
+#include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/frame_message.h"
 #include "tavrel/frame/program_log.h"
 #include "tavrel/frame/tavrel_state.h"
@@ -22,18 +23,6 @@
 namespace tavrel {
 
 namespace {
-
-std::string GreaterThanToLineBreaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '>')
-            out += "\r\n";
-        else
-            out += c;
-    }
-    return out;
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
