@@ -10,7 +10,7 @@
 //
 // One object holds the values of one run; the window gives it the step text, the progress and
 // the folder and file picker. Messages go through platform::Ui(), starts through the shell.
-#include "kelbrin/installer_settings.h"
+#include "tavrel/frame/installer_settings.h"
 #include "tavrel/frame/program_settings.h"
 #include "tavrel/frame/version_snapshots.h"
 
@@ -20,6 +20,17 @@
 #include <vector>
 
 namespace kelbrin {
+
+// The installer settings record lives with Tavrel's frame, which reads it too.
+using tavrel::DecodeInstallerSettings;
+using tavrel::EncodeInstallerSettings;
+using tavrel::InstallerSettings;
+using tavrel::InstallerSettingsFolder;
+using tavrel::InstallerSettingsPath;
+using tavrel::kInstallerFolderName;
+using tavrel::kInstallerSettingsName;
+using tavrel::kInstallerSettingsSize;
+using tavrel::kInstallerTextWidth;
 
 inline constexpr std::string_view kRestartCommand = "#RESTART#";
 inline constexpr std::string_view kRestoreLogName = "Log_ChangeVersion.txt";

@@ -1,5 +1,6 @@
 #include "pennick/principale.h"
 #include "platform/qt/qt_ui_services.h"
+#include "platform/system_info.h"
 
 #include <QApplication>
 
@@ -7,7 +8,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pennick");
     platform::InstallDesktopServices();
-    pennick::Principale window;
+    pennick::Principale window(platform::RebuildCommandLine(argc, argv));
     window.show();
     return QApplication::exec();
 }

@@ -1,13 +1,25 @@
-#include "tavrel/frame/principale.h"
 #include "platform/qt/qt_ui_services.h"
+#include "platform/system_info.h"
+#include "tavrel/frame/principale.h"
+#include "tavrel/frame/tavrel_state.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tavrel");
+    // The main window's unload handler ends the program, also while the window is hidden (a
+    // command-line build, the fatal start-up paths).
+    QApplication::setQuitOnLastWindowClosed(false);
     platform::InstallDesktopServices();
+    tavrel::State().CommandLine = platform::RebuildCommandLine(argc, argv);
+
     tavrel::Principale window;
-    window.show();
-    return QApplication::exec();
+    QObject::connect(&window, &tavrel::Principale::ProgramEnded, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    QTimer::singleShot(0, &window, [&window] { window.Form_Load(); });
+    QApplication::exec();
+    // The outcome of a run is shown and logged, never told through the exit code.
+    return 0;
 }

@@ -1,11 +1,407 @@
 #include "tavrel/frame/principale.h"
 
+#include "platform/program_folder.h"
+#include "platform/text_compare.h"
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "shared/system_queries.h"
+#include "shared/widgets/click_handlers.h"
+#include "tavrel/frame/dialog_progresso.h"
+#include "tavrel/frame/name_tables.h"
+#include "tavrel/frame/old_updates.h"
+#include "tavrel/frame/program_log.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/ui_font.h"
+#include "tavrel/frame/version_snapshots.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
 namespace tavrel {
+
+namespace {
+
+constexpr int Px(int twips) {
+    return twips / 15;
+}
+constexpr int Twips(int pixels) {
+    return pixels * 15;
+}
+
+// What the window's border and title take beyond its client area, so that the layout rules
+// work on the window's outer size.
+constexpr int kBorderWidth = 8;
+constexpr int kBorderHeight = 30;
+
+struct TabDesign {
+    const char* caption;
+    std::string_view tag;
+    const char* toolTip;
+};
+
+constexpr TabDesign kTabs[] = {
+    {"Script", "SCRIPT_TAG", "Edit and compile script.txt file"},
+    {"Strings", "STRINGS_TAG", "Edit strings used by script filles: english.txt, german.txt ..."},
+    {"Reference", "REFERENCE_TAG", "Show reference list for sounds, objects and more ..."},
+    {"Settings", "SETTINGS_TAG", "Edit settings of Tavrel program"},
+    {"Plugins", "PLUGIN_TAG", "Setttings for Zarnak plugins"},
+    {"Tools", "TOOLS_TAG", "Some utilities for level builders"},
+    {"Tools2", "TOOLS2_TAG", "Other tools"},
+    {"Tools3", "TOOLS3_TAG", nullptr},
+    {"Updates", "UPDATES_TAG", "Check and download for new updates"},
+};
+
+QFrame* MakeFrame(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setGeometry(Px(left), Px(top), Px(width), Px(height));
+    return frame;
+}
+
+int NonNegative(int value) {
+    return std::max(0, value);
+}
+
+} // namespace
 
 Principale::Principale(QWidget* parent) : QMainWindow(parent) {
     setObjectName("Principale");
-    setWindowTitle("Tavrel");
-    resize(640, 480);
+    setWindowTitle(QStringLiteral(" Tavrel 1.5"));
+    BuildControls();
+    resize(Px(16620) - kBorderWidth, Px(8115) - kBorderHeight);
+}
+
+Principale::~Principale() {
+    if (ownsFolderComboHook_) State().Hooks.FillTrleFolderCombo = nullptr;
+}
+
+void Principale::BuildControls() {
+    auto* central = new QWidget(this);
+    central->setObjectName("Central");
+    setCentralWidget(central);
+
+    TabStrip1 = new QTabWidget(central);
+    TabStrip1->setObjectName("TabStrip1");
+    TabStrip1->setGeometry(Px(60), Px(135), Px(16395), Px(7530));
+    for (const TabDesign& tab : kTabs) {
+        const int i = TabStrip1->addTab(new QWidget, QString::fromLatin1(tab.caption));
+        TabStrip1->tabBar()->setTabData(
+            i, QString::fromLatin1(tab.tag.data(), static_cast<int>(tab.tag.size())));
+        if (tab.toolTip) TabStrip1->setTabToolTip(i, QString::fromLatin1(tab.toolTip));
+    }
+
+    Frame_Script = MakeFrame(central, "Frame_Script", 180, 480, 16020, 7035);
+    Frame_Strings = MakeFrame(central, "Frame_Strings", 120, 540, 14685, 6135);
+    Frame_Reference = MakeFrame(central, "Frame_Reference", 225, 495, 13125, 7380);
+    Frame_Settings = MakeFrame(central, "Frame_Settings", 150, 480, 14625, 7155);
+    Frame_Plugins = new QGroupBox(QStringLiteral("Plugins"), central);
+    Frame_Plugins->setObjectName("Frame_Plugins");
+    Frame_Plugins->setGeometry(Px(240), Px(600), Px(14655), Px(7035));
+    Frame_Tools = MakeFrame(central, "Frame_Tools", 180, 570, 9930, 7080);
+    Frame_Tools2 = MakeFrame(central, "Frame_Tools2", 240, 540, 10410, 6855);
+    Frame_Tools3 = MakeFrame(central, "Frame_Tools3", 240, 480, 10455, 6975);
+    Frame_Updates = MakeFrame(central, "Frame_Updates", 180, 540, 16050, 6990);
+
+    BuildScriptFrame();
+    BuildStringsFrame();
+    BuildReferenceFrame();
+    BuildSettingsFrame();
+    BuildToolFrames();
+    BuildUpdatesFrame();
+
+    // The frames lie over the tab strip's client area; only the Script tab's shows at first.
+    for (QWidget* frame : Frames()) {
+        frame->raise();
+        frame->setVisible(frame == Frame_Script);
+    }
+    connect(TabStrip1, &QTabWidget::currentChanged, this, [this] { TabStrip1_Click(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(10);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    Timer_ChiudiProgramma = new QTimer(Frame_Settings);
+    Timer_ChiudiProgramma->setObjectName("Timer_ChiudiProgramma");
+    Timer_ChiudiProgramma->setInterval(100);
+    connect(Timer_ChiudiProgramma, &QTimer::timeout, this, [this] { Timer_ChiudiProgramma_Timer(); });
+}
+
+std::vector<QWidget*> Principale::Frames() const {
+    return {Frame_Script, Frame_Strings, Frame_Reference, Frame_Settings, Frame_Plugins,
+            Frame_Tools,  Frame_Tools2,  Frame_Tools3,    Frame_Updates};
+}
+
+QWidget* Principale::FrameOfTag(std::string_view tag) const {
+    const std::vector<QWidget*> frames = Frames();
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (platform::EqualsNoCase(kTabs[i].tag, tag)) return frames[i];
+    return nullptr;
+}
+
+QWidget* Principale::Control(std::string_view name) const {
+    return findChild<QWidget*>(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
+}
+
+std::string Principale::CurrentTabTag() const {
+    const int i = TabStrip1->currentIndex();
+    return i < 0 ? std::string() : TabStrip1->tabBar()->tabData(i).toString().toStdString();
+}
+
+bool Principale::SelectTab(std::string_view tag) {
+    for (int i = 0; i < TabStrip1->count(); ++i) {
+        if (!platform::EqualsNoCase(TabStrip1->tabBar()->tabData(i).toString().toStdString(), tag)) continue;
+        if (TabStrip1->currentIndex() == i)
+            TabStrip1_Click();
+        else
+            TabStrip1->setCurrentIndex(i); // runs TabStrip1_Click
+        return true;
+    }
+    return false;
+}
+
+// ---- load and unload ----
+
+void Principale::Form_Load() {
+    TavrelState& state = State();
+    loaded_ = true;
+    if (!state.Hooks.FillTrleFolderCombo) {
+        state.Hooks.FillTrleFolderCombo = [this] { FillTrleFolderCombo(); };
+        ownsFolderComboHook_ = true;
+    }
+    LoadOldUpdates();
+    Frame_AutomaticUpdates->setFixedHeight(Px(3195));
+    state.ProgramTempFolder = JoinPath(platform::ProgramFolder(), "Temp_Files");
+    if (!FolderExists(state.ProgramTempFolder)) MakeFolder(state.ProgramTempFolder);
+
+    state.Options.BuildMode = false;
+    if (!state.InitialisationDone) {
+        state.Options.BuildMode = IsBuildCommandLine(state.CommandLine);
+        HideMainWindow();
+        if (InitialiseProgram(*this) == InitialiseResult::Ended) return;
+        if (state.Hooks.ResetScriptUndo)
+            state.Hooks.ResetScriptUndo();
+        else
+            WriteProgramLog("Nothing to do for: script undo");
+    }
+    SetMainWindowTexts();
+
+    const std::vector<std::string> plugins =
+        state.Hooks.PluginNames ? state.Hooks.PluginNames() : std::vector<std::string>{};
+    const std::string logo = JoinPath(platform::ProgramFolder(), "def_plugin_logo.jpg");
+    if (plugins.empty() && FileExists(logo) && state.Hooks.ShowDefaultPluginLogo)
+        state.Hooks.ShowDefaultPluginLogo(logo);
+}
+
+void Principale::Form_Unload() {
+    if (!loaded_) return; // never loaded: nothing of the program's to save
+    SaveOldUpdates();
+    TerminateProgram();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible()) window->close();
+    CloseProgress();
+}
+
+void Principale::UnloadMainWindow() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    Timer1->stop();
+    Timer_ChiudiProgramma->stop();
+    Form_Unload();
+    hide();
+    emit ProgramEnded();
+}
+
+void Principale::closeEvent(QCloseEvent* event) {
+    UnloadMainWindow();
+    event->accept();
+}
+
+// ---- timers ----
+
+void Principale::Timer1_Timer() {
+    Timer1->stop();
+    RunCommandLineBuild(*this);
+}
+
+void Principale::Timer_ChiudiProgramma_Timer() {
+    Timer_ChiudiProgramma->stop();
+    UnloadMainWindow();
+}
+
+// ---- layout ----
+
+void Principale::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void Principale::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) Form_Resize();
+}
+
+void Principale::Form_Resize() {
+    if (isMinimized()) return;
+    const int w = Twips(width() + kBorderWidth);
+    const int h = Twips(height() + kBorderHeight);
+    TabStrip1->resize(Px(NonNegative(w - 300)), Px(NonNegative(h - 800)));
+    const int tw = Twips(TabStrip1->width());
+    const int th = Twips(TabStrip1->height());
+    const std::string tag = CurrentTabTag();
+    const auto setWidth = [](QWidget* widget, int twips) {
+        widget->resize(Px(NonNegative(twips)), widget->height());
+    };
+    const auto setHeight = [](QWidget* widget, int twips) {
+        widget->resize(widget->width(), Px(NonNegative(twips)));
+    };
+    const auto setTop = [](QWidget* widget, int twips) { widget->move(widget->x(), Px(NonNegative(twips))); };
+
+    if (platform::EqualsNoCase(tag, "SCRIPT_TAG")) {
+        setWidth(Text_Script, tw - 300);
+        setHeight(Text_Script, th - 2300);
+        setWidth(Frame_Script, tw - 150);
+        setTop(Frame_ComandiScript, Twips(Text_Script->height() + Text_Script->y()) + 100);
+        setHeight(Frame_Script, th - 500);
+        setWidth(Frame_ComandiScript, tw - 150);
+        Label_InfoToolTip->resize(NonNegative(Pul_StartZarnakPatcher->x() + Pul_StartZarnakPatcher->width() -
+                                              Label_InfoToolTip->x()),
+                                  Label_InfoToolTip->height());
+        Text_Info_Script->setGeometry(Text_Script->x(), Text_Info_Script->y(), Text_Script->width(),
+                                      Text_Info_Script->height());
+        for (QWidget* strip :
+             Frame_ComandiScript->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (strip->objectName().isEmpty()) strip->resize(Text_Script->width(), strip->height());
+    } else if (platform::EqualsNoCase(tag, "STRINGS_TAG")) {
+        setWidth(Frame_Strings, tw - 200);
+        setHeight(Frame_Strings, th - 600);
+        setWidth(List_Stringhe, tw - 300);
+        setHeight(List_Stringhe, th - (Twips(Frame_ComandiUpdateStringhe->height()) +
+                                       Twips(Frame_ComandiCercaLingue->height()) + 2100));
+        const int t = Twips(List_Stringhe->height() + List_Stringhe->y());
+        setTop(Frame_ComandiCercaLingue, t);
+        setWidth(Frame_ComandiCercaLingue, tw - 300);
+        setTop(Text_EditString, t + Twips(Frame_ComandiCercaLingue->height()));
+        Text_EditString->setGeometry(List_Stringhe->x(), Text_EditString->y(), List_Stringhe->width(),
+                                     Text_EditString->height());
+        setTop(Frame_ComandiUpdateStringhe, Twips(Text_EditString->y() + Text_EditString->height()));
+        setWidth(Frame_ComandiUpdateStringhe, tw - 300);
+    } else if (platform::EqualsNoCase(tag, "REFERENCE_TAG")) {
+        setWidth(Frame_Reference, tw - 200);
+        setHeight(Frame_Reference, th - 600);
+        setWidth(List_Reference, tw - 300);
+        setHeight(List_Reference, th - (Twips(Text_InfoReference->height()) +
+                                        Twips(Frame_ComandiReference->height()) + 1200));
+        const int t = Twips(List_Reference->height() + List_Reference->y());
+        setTop(Frame_ComandiReference, t);
+        setWidth(Frame_ComandiReference, tw - 300);
+        setTop(Text_InfoReference, t + Twips(Frame_ComandiReference->height()));
+        Text_InfoReference->setGeometry(List_Reference->x(), Text_InfoReference->y(), List_Reference->width(),
+                                        Text_InfoReference->height());
+    }
+}
+
+void Principale::TabStrip1_Click() {
+    for (QWidget* frame : Frames()) frame->hide();
+    const std::string tag = CurrentTabTag();
+    if (QWidget* frame = FrameOfTag(tag)) {
+        frame->show();
+        frame->raise();
+    }
+    if (platform::EqualsNoCase(tag, "SCRIPT_TAG")) {
+        Text_Script->setFocus();
+    } else if (platform::EqualsNoCase(tag, "STRINGS_TAG")) {
+        if (Combo_SezioneStringhe->currentIndex() < 0 && Combo_SezioneStringhe->count() > 0)
+            SelectListIndex(Combo_SezioneStringhe, 0);
+        if (Combo_Language->count() > 0)
+            SelectListIndex(Combo_Language, std::max(0, Combo_Language->currentIndex()));
+    }
+    Form_Resize();
+}
+
+// ---- versions ----
+
+void Principale::LeggeVersioni() {
+    TavrelState& state = State();
+    state.InstalledProgramVersion.clear();
+    state.InstalledEngineVersion.clear();
+    const std::string program = platform::ProgramFolder();
+    const std::string older = JoinPath(program, "velquin.exe");
+    const std::string file = FileExists(older) ? older : JoinPath(program, kTavrelProgramName);
+    state.InstalledProgramVersion = GetNormalizedFileVersion(file);
+    Label_VersionTavrelNow->setText(UiQString(state.InstalledProgramVersion));
+    state.InstalledEngineVersion =
+        GetNormalizedFileVersion(JoinPath(state.Settings.CurrentTrleFolder.Value(), "morvesk.dll"));
+    Label_VersioneDllNow->setText(UiQString(state.InstalledEngineVersion));
+    Label_VersioneNow->setText(UiQString("Current version: Morvesk.dll=" + state.InstalledEngineVersion +
+                                         "      Tavrel.exe=" + state.InstalledProgramVersion));
+}
+
+void Principale::FillTrleFolderCombo() {
+    const ProgramSettings& settings = State().Settings;
+    Combo_DirTrle->clear();
+    const int32_t count = std::clamp(settings.TrleFolderCount, 0, kMaxTrleFolders);
+    for (int32_t i = 0; i < count; ++i)
+        Combo_DirTrle->addItem(UiQString(settings.TrleFolders[static_cast<size_t>(i)].Value()), i);
+    if (settings.CurrentTrleIndex >= 0 && settings.CurrentTrleIndex < count)
+        SelectListIndex(Combo_DirTrle, settings.CurrentTrleIndex);
+}
+
+// ---- StartupWindow ----
+
+void Principale::ShowMainWindow() {
+    show();
+}
+
+void Principale::HideMainWindow() {
+    hide();
+}
+
+void Principale::SetKeepOnTop(bool onTop) {
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible) show(); // changing a window flag hides the window
+    SetChecked(Check_MantieniDavanti, onTop);
+}
+
+void Principale::SetToolPathLabels(const std::vector<std::string>& paths) {
+    for (size_t i = 0; i < paths.size() && i < ToolPathLabels.size(); ++i)
+        ToolPathLabels[i]->setText(UiQString(paths[i]));
+}
+
+void Principale::ApplyWindowFont() {
+    ApplyUiFont(this);
+}
+
+void Principale::StartBuildTimer() {
+    Timer1->start();
+}
+
+void Principale::ShowStep(std::string_view text) {
+    ShowProgress(text);
+}
+
+void Principale::SetStepFraction(double fraction) {
+    if (Dialog_Progresso* progress = ProgressWindow())
+        progress->ProgressBar1->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * 100)));
+}
+
+void Principale::CloseSteps() {
+    CloseProgress();
 }
 
 } // namespace tavrel

@@ -1,13 +1,155 @@
 #pragma once
+// Tavrel's main window: a tab strip of nine tabs with one frame per tab lying over its client
+// area; switching tabs hides eight frames and shows the ninth. The window is the start-up
+// object: its load handler runs the program's initialisation, its unload handler ends the
+// program. The frames are containers that the editors, tools and plug-in parts fill.
+#include "tavrel/frame/startup.h"
+
 #include <QMainWindow>
+#include <QString>
+#include <span>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
 
 namespace tavrel {
 
-// Tavrel's main window.
-class Principale : public QMainWindow {
+// A control of the main window whose caption or tool tip is a UI text.
+struct MainWindowText {
+    enum class Kind { Caption, ToolTip, CaptionWithDots };
+    const char* name;
+    int number;
+    Kind kind = Kind::Caption;
+};
+std::span<const MainWindowText> MainWindowTexts();
+
+// A UI text as a control shows it (its line breaks as new lines).
+QString DisplayText(int number);
+
+class Principale : public QMainWindow, public StartupWindow {
     Q_OBJECT
-public:
+  public:
     explicit Principale(QWidget* parent = nullptr);
+    ~Principale() override;
+
+    // ---- events of the design ----
+    void Form_Load();
+    void Form_Unload();
+    void Form_Resize();
+    void TabStrip1_Click();
+    void Timer1_Timer();
+    void Timer_ChiudiProgramma_Timer();
+
+    // Gives every caption, tool tip and tab caption its UI text.
+    void SetMainWindowTexts();
+    // Shows the installed versions of the program and of the engine library.
+    void LeggeVersioni() override;
+
+    // Selects the tab with this Tag (letter case ignored) as a click would; false when none has it.
+    bool SelectTab(std::string_view tag);
+    // The Tag of the selected tab.
+    std::string CurrentTabTag() const;
+    // The frame of a Tag; nullptr for an unknown Tag.
+    QWidget* FrameOfTag(std::string_view tag) const;
+    // A control of the window by its name; nullptr when there is none.
+    QWidget* Control(std::string_view name) const;
+
+    // True once the unload handler ran: the program is ending.
+    bool Unloaded() const { return unloaded_; }
+
+    // ---- StartupWindow ----
+    void ShowMainWindow() override;
+    void HideMainWindow() override;
+    void UnloadMainWindow() override;
+    void SetKeepOnTop(bool onTop) override;
+    void SetToolPathLabels(const std::vector<std::string>& paths) override;
+    void ApplyWindowFont() override;
+    void StartBuildTimer() override;
+    void ShowStep(std::string_view text) override;
+    void SetStepFraction(double fraction) override;
+    void CloseSteps() override;
+
+    // ---- the tab strip and the frames ----
+    QTabWidget* TabStrip1 = nullptr;
+    QFrame* Frame_Script = nullptr;
+    QFrame* Frame_Strings = nullptr;
+    QFrame* Frame_Reference = nullptr;
+    QFrame* Frame_Settings = nullptr;
+    QGroupBox* Frame_Plugins = nullptr;
+    QFrame* Frame_Tools = nullptr;
+    QFrame* Frame_Tools2 = nullptr;
+    QFrame* Frame_Tools3 = nullptr;
+    QFrame* Frame_Updates = nullptr;
+
+    // Script tab
+    QTextEdit* Text_Script = nullptr;
+    QFrame* Frame_ComandiScript = nullptr;
+    QLineEdit* Text_Info_Script = nullptr;
+    QLabel* Label_InfoToolTip = nullptr;
+    QPushButton* Pul_StartZarnakPatcher = nullptr;
+    // Strings tab
+    QComboBox* Combo_Language = nullptr;
+    QComboBox* Combo_SezioneStringhe = nullptr;
+    QListWidget* List_Stringhe = nullptr;
+    QFrame* Frame_ComandiCercaLingue = nullptr;
+    QTextEdit* Text_EditString = nullptr;
+    QFrame* Frame_ComandiUpdateStringhe = nullptr;
+    // Reference tab
+    QComboBox* Combo_ShowReference = nullptr;
+    QListWidget* List_Reference = nullptr;
+    QFrame* Frame_ComandiReference = nullptr;
+    QTextEdit* Text_InfoReference = nullptr;
+    // Settings tab
+    QComboBox* Combo_DirTrle = nullptr;
+    QCheckBox* Check_MantieniDavanti = nullptr;
+    QLabel* Label_VersioneNow = nullptr;
+    QComboBox* Combo_UiLanguage = nullptr;
+    std::vector<QLabel*> ToolPathLabels; // Wad Merger, StrPix, Metasequoia, TrViewer, patcher, WMV
+    // Updates tab
+    QGroupBox* Frame_AutomaticUpdates = nullptr;
+    QLabel* Label_VersionTavrelNow = nullptr;
+    QLabel* Label_VersioneDllNow = nullptr;
+
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer_ChiudiProgramma = nullptr;
+
+    // The names of the Reference tab's categories by number.
+    std::vector<std::string> ReferenceCategoryNames;
+
+  signals:
+    // The unload handler ran: the program ends.
+    void ProgramEnded();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void BuildControls();
+    void BuildScriptFrame();
+    void BuildStringsFrame();
+    void BuildReferenceFrame();
+    void BuildSettingsFrame();
+    void BuildToolFrames();
+    void BuildUpdatesFrame();
+    void FillTrleFolderCombo();
+    std::vector<QWidget*> Frames() const;
+
+    bool loaded_ = false;
+    bool unloaded_ = false;
+    bool ownsFolderComboHook_ = false; // the folder list is this window's own until the Settings tab takes it
 };
 
 } // namespace tavrel

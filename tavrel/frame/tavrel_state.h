@@ -4,8 +4,15 @@
 #include "tavrel/frame/command_database.h"
 #include "tavrel/frame/command_line_options.h"
 #include "tavrel/frame/mnemonic_constants.h"
+#include "tavrel/frame/notices.h"
+#include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/program_settings.h"
+#include "tavrel/frame/startup_hooks.h"
+#include "tavrel/frame/trle_folders.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tavrel/editors/help_files.h"
+#include "tavrel/editors/sound_table.h"
+#include "tavrel/plugins/plugin_table.h"
 
 namespace tavrel {
 
@@ -15,6 +22,24 @@ struct TavrelState {
     ConstantsTables Constants;     // constants files and the named constants
     NewCommandTable NewCommands;   // the script-command database
     UiLanguageState UiLanguages;   // UI languages; the UI texts are Constants.BuiltInConstants.Texts
+
+    // ---- start-up and the level-editor folder ----
+    bool InitialisationDone = false;   // start-up's tables are built; a later load skips it
+    std::string CommandLine;           // the raw command line, as the program was started
+    std::string ProgramTempFolder;     // <program folder>\Temp_Files
+    std::string TrleTempFolder;        // <level-editor folder>\Temp_Files (the folder itself in a build)
+    std::string TrleLogFolder;         // <level-editor folder>\TEMP_LOGs (the folder itself in a build)
+    std::string LoadedTrleFolder;      // the folder whose data was loaded last
+    ObjectsEnumTable ObjectsEnums;     // the enumerations of its objects.h
+    CommandSyntaxTables Syntax;        // the syntax lines of the script editor's tool tip
+    std::string InstalledProgramVersion;
+    std::string InstalledEngineVersion;
+    NoticeTable Notices;                     // notices of the update check already seen
+    std::vector<std::string> DoneUpdateList; // identifiers of the updates installed
+    StartupHooks Hooks;                      // the parts built apart from the frame
+    PluginState Plugins;           // installed plug-ins and the script's plug-in declarations
+    HelpTables HelpFiles;          // the help file last read and its user override
+    SoundTable Sounds;             // the sound list of the loaded level-editor folder
 };
 
 // The state of the running program.

@@ -1,5 +1,5 @@
-#include "kelbrin/installer_settings.h"
 #include "kelbrin/version_restore.h"
+#include "tavrel/frame/installer_settings.h"
 
 #include "platform/binary_io.h"
 #include "platform/fake_ui.h"

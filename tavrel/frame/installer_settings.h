@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelbrin {
+namespace tavrel {
 
 inline constexpr size_t kInstallerSettingsSize = 1026;
 inline constexpr size_t kInstallerTextWidth = 256;
@@ -40,4 +40,7 @@ bool EncodeInstallerSettings(const InstallerSettings& settings, std::string& byt
 std::string InstallerSettingsFolder();
 std::string InstallerSettingsPath();
 
-} // namespace kelbrin
+// Reads the record from a file; false when the file is missing or cannot be read.
+bool ReadInstallerSettings(std::string_view path, InstallerSettings& settings);
+
+} // namespace tavrel

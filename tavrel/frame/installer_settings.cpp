@@ -1,10 +1,12 @@
-#include "kelbrin/installer_settings.h"
+#include "tavrel/frame/installer_settings.h"
 
+#include "platform/atomic_file.h"
 #include "platform/binary_io.h"
+#include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "shared/system_queries.h"
 
-namespace kelbrin {
+namespace tavrel {
 
 namespace {
 
@@ -55,4 +57,12 @@ std::string InstallerSettingsPath() {
     return JoinPath(InstallerSettingsFolder(), kInstallerSettingsName);
 }
 
-} // namespace kelbrin
+bool ReadInstallerSettings(std::string_view path, InstallerSettings& settings) {
+    if (!FileExists(path)) return false;
+    std::string bytes;
+    if (!platform::ReadFileBytes(path, bytes)) return false;
+    settings = DecodeInstallerSettings(bytes);
+    return true;
+}
+
+} // namespace tavrel

@@ -1,0 +1,46 @@
+#include "tavrel/builder/build_context.h"
+
+#include "tavrel/frame/program_log.h"
+#include "tavrel/frame/tavrel_state.h"
+
+namespace tavrel {
+
+namespace {
+BuildContext* g_context = nullptr;
+} // namespace
+
+BuildContext& BuildState() {
+    if (g_context == nullptr) {
+        static BuildContext programContext;
+        g_context = &programContext;
+    }
+    return *g_context;
+}
+
+BuildContextScope::BuildContextScope() : own_(new BuildContext), previous_(&BuildState()) {
+    g_context = own_;
+}
+
+BuildContextScope::~BuildContextScope() {
+    g_context = previous_;
+    delete own_;
+}
+
+void AddBuildMessage(int32_t line, bool isError, std::string_view text, std::string_view lineText) {
+    BuildContext& context = BuildState();
+    context.BuildMessageList.push_back(
+        {line, isError, std::string(text), std::string(lineText), context.CurrentSourceFile});
+    AddCompileLogLine(text);
+}
+
+void AddCompileLogLine(std::string_view text, bool replaceLast) {
+    BuildContext& context = BuildState();
+    context.BuildLogText.append(text);
+    context.BuildLogText.append("\r\n");
+    if (State().Options.LogToFile) AppendCompilerLog(text);
+    if (context.LogView != nullptr) context.LogView->AddLogLine(std::string(text), replaceLast);
+}
+
+void TraceLine(std::string_view) {}
+
+} // namespace tavrel

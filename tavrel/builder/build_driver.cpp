@@ -1,0 +1,156 @@
+#include "tavrel/builder/build_driver.h"
+
+#include "platform/text_compare.h"
+#include "platform/ui_services.h"
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "tavrel/builder/build_context.h"
+#include "tavrel/builder/dialog_compila.h"
+#include "tavrel/builder/include_directives.h"
+#include "tavrel/builder/language_file.h"
+#include "tavrel/builder/script_parser.h"
+#include "tavrel/frame/program_log.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/trle_folders.h"
+#include "tavrel/frame/ui_texts.h"
+
+#include <exception>
+
+namespace tavrel {
+
+namespace {
+
+struct RememberedLanguage {
+    std::string Source;
+    int32_t StringCount = 0;
+};
+
+// Steps 3 to 13 of a build; false when the build ends before its copies (the end wait follows
+// only some of these ends, told by `wait`).
+void RunBuild(const std::string& trle, bool& wait) {
+    BuildContext& context = BuildState();
+    const std::string scriptFolder = JoinPath(trle, "script");
+    wait = false;
+
+    // Old built files go only from a real level-editor folder: a wrong folder loses nothing.
+    const bool levelEditorFolder = IsTrleFolder(trle);
+    AddCompileLogLine("Remove old .dat files from folder: " + scriptFolder);
+    if (levelEditorFolder) DeleteFolderFiles(scriptFolder, "*.dat");
+    AddCompileLogLine("Remove old language.dat file from base trle folder: " + trle);
+    if (levelEditorFolder) {
+        long count = 0;
+        for (const std::string& file : ListFiles(trle, "*.dat", count)) {
+            if (platform::EqualsNoCase(GetFileName(file), "script.dat")) continue;
+            AddCompileLogLine("      Remove: " + GetFileName(file));
+            RemoveFile(file);
+        }
+    }
+
+    const std::string scriptPath = JoinPath(scriptFolder, "SCRIPT.TXT");
+    if (!ParseScriptTxt(scriptPath)) return;
+    if (!context.WriteScriptDat) {
+        AddBuildMessage(-1, true,
+                        "ERROR: script.dat cann't be written: this program has no script.dat writer", "");
+        return;
+    }
+    if (!context.WriteScriptDat(ReplaceExtension(scriptPath, ".DAT"))) return;
+
+    AddCompileLogLine("SAVE LANGUAGES.DAT ...");
+    const std::vector<ExtraString> firstExtras = context.CurrentLanguage.ExtraStrings;
+
+    wait = true;
+    std::string mainName = context.SelectedMainLanguage;
+    if (mainName.empty()) {
+        mainName = State().CommandLine;
+        WriteProgramLog("Performing standalone: using the main language of command line: " + mainName);
+        const std::string mainSource = JoinPath(scriptFolder, PlainFileName(mainName) + ".txt");
+        if (!FileExists(mainSource)) {
+            WriteProgramLog("ERROR: missing source language file: " + mainSource);
+            AddBuildMessage(-1, false, GetUiText(249), "");
+            return;
+        }
+    }
+    const std::string mainTarget = JoinPath(trle, PlainFileName(mainName) + ".dat");
+
+    std::vector<RememberedLanguage> built;
+    for (const std::string& name : context.Script.LanguageFiles) {
+        const std::string source = JoinPath(scriptFolder, LanguageFileName(name));
+        const std::string target = ReplaceExtension(source, ".DAT");
+        AddCompileLogLine("\tSaving: " + target);
+        if (!FileExists(source)) {
+            AddBuildMessage(0, false, GetUiText(250, GetFileName(source)), name);
+            continue;
+        }
+        if (!ReadLanguageTxt(source)) continue;
+        const std::string bare = GetBareFileName(source);
+        if (platform::EqualsNoCase(bare, GetBareFileName(mainName)) &&
+            !platform::EqualsNoCase(bare, "english")) {
+            for (const ExtraString& extra : firstExtras) {
+                bool present = false;
+                for (const ExtraString& own : context.CurrentLanguage.ExtraStrings)
+                    present = present || own.Id == extra.Id;
+                if (!present) {
+                    AddBuildMessage(-1, true,
+                                    GetUiText(251, GetFileName(source), std::to_string(extra.Id), extra.Text),
+                                    "");
+                    return;
+                }
+            }
+        }
+        if (!context.WriteLanguageDat) {
+            AddBuildMessage(-1, true,
+                            "ERROR: " + GetFileName(target) +
+                                " cann't be written: this program has no language .dat writer",
+                            "");
+            return;
+        }
+        if (context.WriteLanguageDat(target)) built.push_back({source, context.CurrentLanguage.StringCount});
+    }
+    for (size_t i = 1; i < built.size(); ++i) {
+        if (built[i].StringCount == built[0].StringCount) continue;
+        AddBuildMessage(-1, false,
+                        GetUiText(252, GetFileName(built[0].Source), std::to_string(built[0].StringCount),
+                                  GetFileName(built[i].Source), std::to_string(built[i].StringCount)),
+                        "");
+    }
+
+    const std::string scriptDatTarget = JoinPath(trle, "script.dat");
+    if (CopyFileOverwrite(JoinPath(scriptFolder, "script.dat"), scriptDatTarget))
+        AddCompileLogLine("Created: " + scriptDatTarget);
+    else
+        AddBuildMessage(-1, true, GetUiText(253) + trle, "");
+    if (CopyFileOverwrite(JoinPath(scriptFolder, GetFileName(mainTarget)), mainTarget))
+        AddCompileLogLine("Created: " + mainTarget);
+    else
+        AddBuildMessage(-1, true, GetUiText(254, GetFileName(mainTarget)) + trle, "");
+
+    AddCompileLogLine("******** " + GetUiText(255) + " ********");
+    WriteProgramLog("Completed compilation");
+}
+
+} // namespace
+
+void CompilaTutto(bool waitForEsc) {
+    BuildContext& context = BuildState();
+    try {
+        context.BuildLogText.clear();
+        if (State().Options.LogToFile) AppendCompilerLog("**** START COMPILING ****");
+        OpenBuildWindow();
+        bool wait = false;
+        RunBuild(TrimBlanks(State().Settings.CurrentTrleFolder.Value()), wait);
+        if (!wait || !waitForEsc || State().Options.NoWait) return;
+        // Nothing could end the wait without a window to press Esc in.
+        if (context.LogView == nullptr) return;
+        WriteProgramLog("Wait the escape key");
+        context.EscPressed = false;
+        AddCompileLogLine("PRESS [ESC] KEY TO CLOSE THE WINDOW ...");
+        while (!context.EscPressed && context.LogView != nullptr) platform::Ui().DoEvents();
+    } catch (const std::exception& failure) {
+        WriteProgramLog(std::string("Error in  CompilaTutto(): ") + failure.what());
+        ShowLoggedMessage(std::string("Internal error: ") + failure.what(), platform::MsgButtons::Ok,
+                          platform::MsgIcon::Error);
+        context.EscPressed = true;
+    }
+}
+
+} // namespace tavrel

@@ -1,0 +1,115 @@
+#include "tavrel/builder/dialog_compila.h"
+
+#include "platform/qt/qt_text.h"
+#include "platform/ui_services.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/ui_font.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QScreen>
+
+namespace tavrel {
+
+namespace {
+Dialog_Compila* g_window = nullptr;
+// 15 twips make a pixel at the usual 96 dots per inch.
+constexpr int Px(int twips) {
+    return twips / 15;
+}
+} // namespace
+
+Dialog_Compila::Dialog_Compila(QWidget* parent) : QDialog(parent) {
+    setObjectName("Dialog_Compila");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(Px(13845), Px(6330));
+    List_Log = new QListWidget(this);
+    List_Log->setObjectName("List_Log");
+    List_Log->setGeometry(Px(135), Px(180), Px(13560), Px(5910));
+    List_Log->installEventFilter(this);
+    ApplyUiFont(this);
+    QFont font("Courier");
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    List_Log->setFont(font);
+    List_Log->setStyleSheet("QListWidget { background: black; color: white; }");
+    BuildState().LogView = this;
+    g_window = this;
+}
+
+Dialog_Compila::~Dialog_Compila() {
+    if (BuildState().LogView == this) BuildState().LogView = nullptr;
+    if (g_window == this) g_window = nullptr;
+}
+
+void Dialog_Compila::AddLogLine(const std::string& text, bool replaceLast) {
+    if (replaceLast && List_Log->count() > 0)
+        List_Log->item(List_Log->count() - 1)->setText(platform::ToQString(text));
+    else
+        List_Log->addItem(platform::ToQString(text));
+    List_Log->setCurrentRow(List_Log->count() - 1);
+}
+
+void Dialog_Compila::Form_KeyDown(int key) {
+    if (key == 27) BuildState().EscPressed = true;
+}
+
+void Dialog_Compila::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) Form_KeyDown(27);
+}
+
+bool Dialog_Compila::eventFilter(QObject* watched, QEvent* event) {
+    // The window sees every key before its list does.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        Form_KeyDown(27);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Dialog_Compila::closeEvent(QCloseEvent* event) {
+    // Closing the window also ends the wait for Esc.
+    BuildState().EscPressed = true;
+    QDialog::closeEvent(event);
+}
+
+void Dialog_Compila::reject() {
+    // Esc only sets the flag: the callers of the build unload the window.
+}
+
+Dialog_Compila* BuildWindow() {
+    return g_window;
+}
+
+void OpenBuildWindow() {
+    const std::string version = State().InstalledProgramVersion;
+    if (QApplication::instance() != nullptr &&
+        qobject_cast<QApplication*>(QApplication::instance()) != nullptr) {
+        if (g_window == nullptr) {
+            auto* window = new Dialog_Compila;
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                window->move(screen->geometry().center() - window->rect().center());
+        }
+        g_window->show();
+        g_window->List_Log->clear();
+        BuildState().LogView = g_window;
+    }
+    AddCompileLogLine("* Velquin v. " + version);
+    if (g_window != nullptr) {
+        g_window->setWindowTitle(platform::ToQString("Velquin v. " + version));
+        g_window->repaint();
+    }
+    platform::Ui().DoEvents();
+}
+
+void CloseBuildWindow() {
+    delete g_window;
+}
+
+} // namespace tavrel

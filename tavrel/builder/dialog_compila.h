@@ -1,0 +1,41 @@
+#pragma once
+// The build log window: a black list of white bold lines that follows the build, and the Esc
+// key that ends the wait of a command-line build.
+#include "tavrel/builder/build_context.h"
+
+#include <QDialog>
+
+class QListWidget;
+
+namespace tavrel {
+
+class Dialog_Compila : public QDialog, public BuildLogView {
+    Q_OBJECT
+  public:
+    explicit Dialog_Compila(QWidget* parent = nullptr);
+    ~Dialog_Compila() override;
+
+    QListWidget* List_Log = nullptr;
+
+    void AddLogLine(const std::string& text, bool replaceLast) override;
+    // Esc sets EscPressed; other keys do nothing.
+    void Form_KeyDown(int key);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+};
+
+// The build log window while it is loaded, else nullptr.
+Dialog_Compila* BuildWindow();
+
+// Shows the build log window (loading it first), clears it, writes its banner and caption and
+// lets it paint. Without a running application (a headless build) the log is kept in text only.
+void OpenBuildWindow();
+
+// Unloads the build log window; harmless when it is not loaded.
+void CloseBuildWindow();
+
+} // namespace tavrel

@@ -1,0 +1,260 @@
+#include "tavrel/builder/script_lines.h"
+
+#include "platform/text_compare.h"
+#include "shared/path_text.h"
+#include "tavrel/builder/binary_strings.h"
+#include "tavrel/builder/build_context.h"
+#include "tavrel/builder/include_directives.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/ui_texts.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace tavrel {
+
+namespace {
+
+// Case-folded name -> first position in MnemonicConstantTable. Rebuilt whenever the table it
+// was made for is not the current one, so a hit always equals the first match of a scan.
+struct SymbolIndex {
+    const std::vector<MnemonicConstant>* table = nullptr;
+    size_t size = 0;
+    std::unordered_map<std::string, size_t> first;
+};
+
+SymbolIndex& Index() {
+    static SymbolIndex index;
+    return index;
+}
+
+const MnemonicConstant* FindConstant(std::string_view name) {
+    const std::vector<MnemonicConstant>& table = State().Constants.MnemonicConstantTable;
+    SymbolIndex& index = Index();
+    if (index.table != &table || index.size != table.size()) {
+        index.table = &table;
+        index.size = table.size();
+        index.first.clear();
+        for (size_t i = 0; i < table.size(); ++i)
+            index.first.try_emplace(platform::FoldCaseText(table[i].Name), i);
+    }
+    const auto found = index.first.find(platform::FoldCaseText(name));
+    if (found == index.first.end() || found->second >= table.size()) return nullptr;
+    const MnemonicConstant& constant = table[found->second];
+    if (!platform::EqualsNoCase(constant.Name, name)) { // renamed since: scan
+        InvalidateSymbolIndex();
+        for (const MnemonicConstant& c : table)
+            if (platform::EqualsNoCase(c.Name, name)) return &c;
+        return nullptr;
+    }
+    return &constant;
+}
+
+// Digits with an optional fraction ("." or ","), rounded half to even.
+bool ReadDecimal(std::string_view text, double& value) {
+    if (text.empty()) return false;
+    std::string normal;
+    bool point = false;
+    bool digits = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            normal += c;
+            digits = true;
+        } else if ((c == '.' || c == ',') && !point) {
+            normal += '.';
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digits) return false;
+    value = std::nearbyint(std::strtod(normal.c_str(), nullptr)); // default rounding: half to even
+    return true;
+}
+
+bool FitsWidth(int64_t total, int width) {
+    if (width >= 4) return true;
+    const int64_t limit = int64_t{1} << (8 * width);
+    return total >= -limit && total < limit;
+}
+
+} // namespace
+
+std::vector<std::string> SplitPhysicalLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+bool ReadLogicalLine(const std::vector<std::string>& lines, int32_t& linesRead, std::string& raw,
+                     int32_t& firstLine) {
+    if (linesRead < 0 || static_cast<size_t>(linesRead) >= lines.size()) return false;
+    raw.clear();
+    firstLine = linesRead + 1;
+    bool first = true;
+    while (static_cast<size_t>(linesRead) < lines.size()) {
+        const std::string& line = lines[static_cast<size_t>(linesRead++)];
+        const size_t more = line.find('>');
+        const size_t comment = line.find(';');
+        const bool continues = more != std::string::npos && (comment == std::string::npos || comment > more);
+        if (!continues) {
+            raw += first ? line : TrimBlanks(line);
+            return true;
+        }
+        raw += TrimBlanks(std::string_view(line).substr(0, more));
+        first = false;
+    }
+    return true;
+}
+
+std::vector<std::string> SplitCommandLine(std::string& line, std::string& command) {
+    std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
+    std::vector<std::string> args;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) {
+        command.clear();
+        return args;
+    }
+    command = TrimBlanks(std::string_view(line).substr(0, equals + 1));
+    const std::string rest = TrimBlanks(std::string_view(line).substr(equals + 1));
+    if (rest.empty()) return args;
+    for (std::string_view piece : SplitText(rest, ',')) args.push_back(TrimBlanks(piece));
+    return args;
+}
+
+bool ParseEnabledDisabled(const std::vector<std::string>& args, bool& error) {
+    const BuildContext& context = BuildState();
+    if (args.size() != 1) {
+        AddBuildMessage(context.CurrentLineNumber, true, GetUiText(265), "");
+        error = true;
+        return false;
+    }
+    if (platform::EqualsNoCase(args[0], "ENABLED")) return true;
+    if (platform::EqualsNoCase(args[0], "DISABLED")) return false;
+    AddBuildMessage(context.CurrentLineNumber, true, GetUiText(266), "");
+    error = true;
+    return false;
+}
+
+int32_t ParseArgumentAt(const std::vector<std::string>& args, size_t index, int width, bool& error,
+                        bool quiet) {
+    error = false;
+    const BuildContext& context = BuildState();
+    if (index >= args.size()) {
+        if (!quiet) {
+            AddBuildMessage(context.CurrentLineNumber, true, GetUiText(267), "");
+            error = true;
+        }
+        return 0;
+    }
+    if (TrimBlanks(TrimNulls(args[index])).empty()) {
+        if (!quiet) {
+            AddBuildMessage(context.CurrentLineNumber, true, GetUiText(664, std::to_string(index + 1)), "");
+            error = true;
+        }
+        return 0;
+    }
+    return ParseNumericArgument(args[index], width, error, quiet);
+}
+
+int32_t ParseNumericArgument(std::string_view text, int width, bool& error, bool quiet) {
+    const BuildContext& context = BuildState();
+    const auto fail = [&](int number, const std::string& detail) {
+        if (quiet) return 0;
+        AddBuildMessage(context.CurrentLineNumber, true, GetUiText(number, detail), context.CurrentLineText);
+        error = true;
+        return 0;
+    };
+    int64_t total = 0;
+    int64_t previous = 0;
+    for (std::string_view term : SplitText(text, '+')) {
+        bool firstPiece = true;
+        for (std::string_view rawPiece : SplitText(term, '-')) {
+            const std::string piece = TrimBlanks(rawPiece);
+            int64_t value = previous;
+            if (piece.empty()) {
+                // An empty piece repeats the value before it, so "-5" is 0 - 5.
+            } else if (piece.front() == '$' || piece.front() == '#') {
+                const std::string_view digits = std::string_view(piece).substr(1);
+                if (!IsStrictHexText(digits) || digits.size() > 8) return fail(268, piece);
+                value =
+                    static_cast<int32_t>(static_cast<uint32_t>(std::stoul(std::string(digits), nullptr, 16)));
+            } else if (double decimal = 0; ReadDecimal(piece, decimal)) {
+                if (decimal > 2147483647.0) return fail(270, piece);
+                value = static_cast<int64_t>(decimal);
+            } else if (int32_t resolved = 0; ResolveSymbol(piece, resolved)) {
+                value = resolved;
+            } else if (!quiet) {
+                return fail(269, piece);
+            }
+            total += firstPiece ? value : -value;
+            previous = value;
+            firstPiece = false;
+        }
+    }
+    if (!FitsWidth(total, width) || total < INT32_MIN || total > INT32_MAX)
+        return fail(270, std::to_string(previous));
+    return static_cast<int32_t>(total);
+}
+
+bool ResolveSymbol(std::string_view rawName, int32_t& value) {
+    const std::string name = TrimBlanks(rawName);
+    BuildContext& context = BuildState();
+    if (const MnemonicConstant* constant = FindConstant(name)) {
+        value = constant->Value;
+        if (constant->PluginId > 0) context.LastConstantPluginId = constant->PluginId;
+        return true;
+    }
+    const ObjectsEnumTable& enums = State().ObjectsEnums;
+    if (enums.empty()) return false;
+    const std::vector<std::string>& slots = enums.front().Members;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (platform::EqualsNoCase(slots[i], name)) {
+            value = static_cast<int32_t>(i);
+            return true;
+        }
+    }
+    if (LookupDefine(name, value)) return true;
+    bool found = false;
+    for (const ObjectsEnum& enumeration : enums) {
+        if (!platform::EqualsNoCase(enumeration.Name, "static_types")) continue;
+        for (size_t i = 0; i < enumeration.Members.size(); ++i) {
+            if (platform::EqualsNoCase(enumeration.Members[i], name)) {
+                value = static_cast<int32_t>(i);
+                found = true;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+void InvalidateSymbolIndex() {
+    Index() = SymbolIndex{};
+}
+
+std::vector<uint8_t> ValueToBytes(int32_t value, std::string_view widthMnemonic) {
+    size_t count = 4;
+    if (platform::EqualsNoCase(widthMnemonic, "DB"))
+        count = 1;
+    else if (platform::EqualsNoCase(widthMnemonic, "DW"))
+        count = 2;
+    const uint32_t bits = static_cast<uint32_t>(value);
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+    return bytes;
+}
+
+void EmitValue(std::vector<uint8_t>& block, int32_t value, std::string_view widthMnemonic) {
+    const std::vector<uint8_t> bytes = ValueToBytes(value, widthMnemonic);
+    block.insert(block.end(), bytes.begin(), bytes.end());
+}
+
+} // namespace tavrel

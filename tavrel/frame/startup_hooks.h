@@ -1,0 +1,63 @@
+#pragma once
+// What start-up and the folder loader call in the parts of Tavrel that are built apart from the
+// frame: the plug-in table, the script editor, the Strings and Reference tabs, the help files
+// and the sound list, the Settings tab's language list and the builder. Each part sets its
+// callback once when the program starts; a callback that is not set is a step with nothing to
+// do, and start-up says so in the program log.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavrel {
+
+// One entry of a help file, with the user's override text already applied.
+struct HelpEntry {
+    std::string Tag;
+    std::string Text;
+};
+
+// What a command-line build leaves for its report.
+struct BuildOutcome {
+    int32_t ErrorCount = 0;
+    std::string LastErrorText;
+};
+
+struct StartupHooks {
+    // ---- plug-ins ----
+    std::function<void()> RegisterPluginMessage;
+    // true: read the level-editor folder's saved script.txt; false: the script editor's text.
+    std::function<void(bool fromSavedScript)> ReadPluginDeclarations;
+    std::function<int32_t(const std::string& pluginName, int32_t fallbackId)> GetPluginId;
+    // Adds the plug-in of the program folder's "<bareName>.btn" to the plug-in table.
+    std::function<void(const std::string& bareName)> LoadPluginRecord;
+    std::function<void()> ClearPluginTable;
+    std::function<std::vector<std::string>()> PluginNames;
+    // Fills the Plugins tab's plug-in list and selects the named plug-in.
+    std::function<void(const std::string& currentPluginName)> FillPluginCombo;
+    // Shows the default logo when no plug-in is installed.
+    std::function<void(const std::string& logoPath)> ShowDefaultPluginLogo;
+
+    // ---- script editor, Strings and Reference tabs ----
+    std::function<void()> ClearMarkbooks;  // without asking
+    std::function<void()> ResetScriptUndo; // empty undo ring and its first snapshot
+    std::function<void(const std::string& path)> OpenScriptFile;
+    std::function<void()> LoadLanguageList; // also selects the first language
+    std::function<void(int pixels)> SetReferenceListExtent;
+    std::function<void()> FillTrleFolderCombo; // the Settings tab's list of level-editor folders
+    std::function<void()> FillUiLanguageCombo; // the Settings tab's UI language list
+
+    // ---- help files and sounds ----
+    // The entries of a help file of the program folder (with the user's override); false when
+    // the file is missing (the callee reports it).
+    std::function<bool(const std::string& helpFileName, std::vector<HelpEntry>& entries)> ReadHelpEntries;
+    std::function<void(const std::string& soundsTxtPath)> ReadSoundsTxt;
+
+    // ---- builder ----
+    // Empties the build messages, runs the whole build (waiting at its end unless "-NoWait") and
+    // reports the errors it found.
+    std::function<BuildOutcome()> RunBuild;
+    std::function<void()> CloseBuildWindow;
+};
+
+} // namespace tavrel

@@ -1,0 +1,82 @@
+#include "tavrel/plugins/plugin_table.h"
+
+#include "platform/program_folder.h"
+#include "platform/ui_services.h"
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "tavrel/frame/program_log.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/plugins/button_file.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr size_t kMaxPluginNameLength = 100;
+
+bool IsPlainNameChar(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    if (c == '_' || c == '-' || c == '.') return true;
+    // Accented letters of Windows-1252 (the multiplication and division signs are not letters).
+    return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+}
+
+} // namespace
+
+const PluginRecord* PluginTable::At(int32_t index) const {
+    if (index < 0 || index >= PluginCount()) return nullptr;
+    return &Records[static_cast<size_t>(index)];
+}
+
+std::string DefaultPluginLogoPath() {
+    return JoinPath(platform::ProgramFolder(), kDefaultPluginLogoName);
+}
+
+std::string CheckPluginName(std::string_view name) {
+    if (name.empty()) return "the name is empty";
+    if (name.size() > kMaxPluginNameLength)
+        return "the name is longer than " + std::to_string(kMaxPluginNameLength) + " characters";
+    if (name.front() == '.' || name.back() == '.') return "the name cann't begin or end with a point";
+    for (const char c : name)
+        if (!IsPlainNameChar(static_cast<unsigned char>(c)))
+            return "the name can hold only letters, digits, \"_\", \"-\" and \".\"";
+    return {};
+}
+
+bool LoadPluginRecord(std::string_view name) {
+    const std::string refused = CheckPluginName(name);
+    if (!refused.empty()) {
+        const std::string text = "Plugin not loaded: " + std::string(name) + "\r\n" + "ERROR: " + refused;
+        WriteProgramLog(text);
+        platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        return false;
+    }
+    const std::string program = platform::ProgramFolder();
+    const std::string folder = JoinPath(program, name);
+    const std::string buttonFile = JoinPath(program, std::string(name) + ".btn");
+
+    if (!FolderExists(folder)) {
+        MakeFolder(folder);
+        if (FileExists(buttonFile))
+            CopyFileOverwrite(buttonFile, JoinPath(folder, std::string(name) + ".btn"));
+    }
+
+    PluginRecord record;
+    record.Name = std::string(name);
+    record.LogoPath = DefaultPluginLogoPath();
+    record.Folder = folder;
+    ReadPluginButtons(buttonFile, folder, record);
+    record.LongInfo = ReadWholeFile(JoinPath(folder, std::string(name) + ".txt"));
+    State().Plugins.Table.Records.push_back(std::move(record));
+    return true;
+}
+
+void LoadPluginTable(const StepFn& step) {
+    long count = 0;
+    const PathList files = ListFiles(platform::ProgramFolder(), "plugin*.btn", count);
+    if (count > 0 && step) step("Loading plugins in progress...");
+    State().Plugins.Table.Records.clear();
+    for (const std::string& file : files) LoadPluginRecord(GetBareFileName(GetFileName(file)));
+}
+
+} // namespace tavrel

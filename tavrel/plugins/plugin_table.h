@@ -1,0 +1,78 @@
+#pragma once
+// The installed plug-ins: one record per plug-in, built at start-up from the button files
+// "plugin*.btn" of the program folder and shown on the Plugins tab. A record's index in the
+// table is the plug-in's index everywhere else (item data of the tab's list, the swap file).
+//
+// Each plug-in has a folder <program>\<name> holding its package as installed, a button file
+// <name>.btn (one copy in the program folder, which is the one read, and one in the plug-in
+// folder) and optionally <name>.txt in its folder, the long information.
+#include "tavrel/frame/frame_progress.h"
+#include "tavrel/plugins/plugin_declarations.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+struct PluginButton {
+    std::string Caption;
+    // "OPEN" as written in the button file (any case) for a document button; otherwise the full
+    // path of the program to start, inside the plug-in folder.
+    std::string Program;
+    // Program button: the argument text as written ("" when none). Document button: the full
+    // path of the document, inside the plug-in folder.
+    std::string Argument;
+
+    bool IsDocument() const;
+};
+
+struct PluginRecord {
+    std::string LongInfo;  // whole text of <Folder>\<Name>.txt; "" when missing
+    std::string ShortInfo; // the NAME line of the button file
+    std::string Name;
+    std::string LogoPath; // the default logo unless a valid LOGO line names a picture
+    std::string Folder;   // <program>\<Name>
+    std::vector<PluginButton> Buttons;
+
+    int32_t ButtonCount() const { return static_cast<int32_t>(Buttons.size()); }
+};
+
+struct PluginTable {
+    std::vector<PluginRecord> Records; // in load order
+
+    int32_t PluginCount() const { return static_cast<int32_t>(Records.size()); }
+    // The record at `index`; null outside the table.
+    const PluginRecord* At(int32_t index) const;
+};
+
+// The plug-in part of Tavrel's state.
+struct PluginState {
+    PluginTable Table;
+    PluginDeclarations Declarations;
+};
+
+inline constexpr std::string_view kDefaultPluginLogoName = "def_plugin_logo.jpg";
+// The Plugins tab has this many buttons; a plug-in's further buttons are kept but not shown.
+inline constexpr int kPluginButtonSlots = 8;
+
+// <program>\def_plugin_logo.jpg.
+std::string DefaultPluginLogoPath();
+
+// A plug-in name becomes a folder name and a field of a script line, so only plain names are
+// taken: letters, digits, "_", "-" and "." (not first or last), at most 100 characters.
+// "" for such a name, otherwise the reason it is refused.
+std::string CheckPluginName(std::string_view name);
+
+// Appends the record of the plug-in `name` to the table: makes its folder when missing (with a
+// copy of the program folder's button file), reads the button file <program>\<name>.btn (a
+// missing one gives a record without buttons) and the long information. A name that
+// CheckPluginName refuses is shown and adds nothing; the result is then False.
+bool LoadPluginRecord(std::string_view name);
+
+// Start-up: empties the table and loads a record for every "plugin*.btn" of the program folder,
+// in the order of the listing. `step` receives the progress text when there are any.
+void LoadPluginTable(const StepFn& step = {});
+
+} // namespace tavrel

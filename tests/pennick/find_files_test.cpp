@@ -1,0 +1,91 @@
+#include "pennick/find_files.h"
+
+#include "shared/path_text.h"
+#include "tests/support/temp_dir.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace pennick;
+
+namespace {
+
+// root/ a.TXT b.txt e.wri f.doc  sub/ c.Bin d.bin g.txt  sub/loop -> root
+class FileTree : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir.Write("a.TXT", "needle in a");
+        dir.Write("b.txt", "no match here");
+        dir.Write("e.wri", "write file");
+        dir.Write("f.doc", "word file");
+        dir.Write("sub/c.Bin", "binary needle");
+        dir.Write("sub/d.bin", "binary");
+        dir.Write("sub/g.txt", "deeper");
+        std::filesystem::create_directory_symlink(dir.Path(), dir / "sub/loop");
+    }
+    // Names below the root, in the order found.
+    std::vector<std::string> Names(const std::vector<std::string>& paths) const {
+        std::vector<std::string> names;
+        for (const std::string& path : paths) names.push_back(ListedPath(path, dir.Path()));
+        return names;
+    }
+
+    testing_support::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(FileTree, CandidatesFollowTheTypeWithoutRegardToCase) {
+    EXPECT_EQ(Names(CollectCandidateFiles(dir.Path(), ".txt", false)),
+              (std::vector<std::string>{"/a.TXT", "/b.txt"}));
+    EXPECT_EQ(Names(CollectCandidateFiles(dir.Path(), ".wri", false)), (std::vector<std::string>{"/e.wri"}));
+    // The tree, without entering the link that leads back to the root.
+    EXPECT_EQ(Names(CollectCandidateFiles(dir.Path(), ".BIN", true)),
+              (std::vector<std::string>{"/sub/c.Bin", "/sub/d.bin"}));
+    EXPECT_EQ(Names(CollectCandidateFiles(dir.Path(), ".txt", true)),
+              (std::vector<std::string>{"/a.TXT", "/b.txt", "/sub/g.txt"}));
+    EXPECT_EQ(CollectCandidateFiles(dir.Path(), "", true).size(), 7u);
+    EXPECT_EQ(CollectCandidateFiles(dir.Path(), "", false).size(), 4u);
+    EXPECT_TRUE(CollectCandidateFiles(dir.Path(), ".cpp", true).empty());
+}
+
+TEST_F(FileTree, NamesOnlyAndSixteenBitText) {
+    const std::string utf16("F\0o\0u\0n\0d\0 \0m\0e\0", 16);
+    const std::string wide = dir.Write("wide.txt", utf16);
+    const std::string named = dir.Write("needle-name.txt", "nothing inside");
+
+    FileSearchOptions options;
+    EXPECT_TRUE(SearchFile(dir / "a.TXT", "NEEDLE", options).found);
+    EXPECT_FALSE(SearchFile(named, "needle", options).found);
+    EXPECT_FALSE(SearchFile(wide, "found me", options).found);
+    EXPECT_FALSE(SearchFile(dir / "missing.txt", "x", options).found); // unreadable: empty
+
+    options.namesOnly = true;
+    EXPECT_TRUE(SearchFile(named, "needle", options).found);
+    EXPECT_FALSE(SearchFile(dir / "a.TXT", "needle", options).found);
+
+    options = {};
+    options.unicode = true;
+    EXPECT_TRUE(SearchFile(wide, "found me", options).found);
+    options.mode = kNearAnyOrder;
+    EXPECT_TRUE(SearchFile(wide, "me found", options).found);
+}
+
+TEST(FindFiles, ExtensionsPatternsAndListedPaths) {
+    EXPECT_EQ(ExtensionPattern(".txt"), "*.txt");
+    EXPECT_EQ(ExtensionPattern(".tar.gz"), "*.tar*.gz");
+    EXPECT_EQ(ExtensionPattern(""), "*.*");
+    EXPECT_TRUE(IsValidCustomExtension(".bin"));
+    EXPECT_FALSE(IsValidCustomExtension("bin"));
+    EXPECT_FALSE(IsValidCustomExtension(""));
+
+    // Only the folder at the front goes; the same text further on stays.
+    EXPECT_EQ(ListedPath("C:\\Docs\\sub\\c:\\docs\\x.txt", "c:\\docs"), "\\sub\\c:\\docs\\x.txt");
+    EXPECT_EQ(ListedPath("C:\\x.txt", "C:"), "\\x.txt");
+    EXPECT_EQ(ListedPath("/other/x.txt", "/docs"), "/other/x.txt");
+    EXPECT_EQ(kFileTypes[2].caption, "Write Files (.wri)");
+    EXPECT_EQ(kFileTypes[kCustomExtensionIndex].caption, "Custom Extension");
+}

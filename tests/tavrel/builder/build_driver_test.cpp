@@ -1,0 +1,105 @@
+// The build driver headless, up to the writers, and its log window.
+#include "script_folder.h"
+#include "shared/file_ops.h"
+#include "tavrel/builder/build_driver.h"
+#include "tavrel/builder/dialog_compila.h"
+
+#include <QListWidget>
+
+using namespace tavrel;
+using builder_test::ScriptFolderTest;
+
+namespace {
+
+class BuildDriverTest : public ScriptFolderTest {
+  protected:
+    void WriteGoodScript() { WriteMain("[Level]\nName=Level One\nLoadCamera=0,0,0,0,0,0,0\nLevel=X,1\n"); }
+};
+
+TEST_F(BuildDriverTest, ClearsOldFilesParsesAndStopsWithoutAWriter) {
+    WriteGoodScript();
+    dir.Write("trle/script/old.dat", "x");
+    dir.Write("trle/english.dat", "x");
+    dir.Write("trle/script.dat", "keep");
+    CompilaTutto(true);
+    EXPECT_FALSE(FileExists(dir / "trle/script/old.dat"));
+    EXPECT_FALSE(FileExists(dir / "trle/english.dat"));
+    EXPECT_EQ(ReadWholeFile(dir / "trle/script.dat"), "keep");
+    const std::string& log = BuildState().BuildLogText;
+    EXPECT_NE(log.find("      Remove: english.dat\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Scanning SCRIPT.TXT completed: OK"), std::string::npos);
+    ASSERT_EQ(ErrorCount(), 1u) << AllMessages();
+    EXPECT_TRUE(HasMessage("ERROR: script.dat cann't be written", true));
+    CloseBuildWindow();
+}
+
+TEST_F(BuildDriverTest, NothingIsDeletedOutsideALevelEditorFolder) {
+    WriteGoodScript();
+    RemoveFile(dir / "trle/tomb4.exe");
+    dir.Write("trle/script/old.dat", "x");
+    dir.Write("trle/english.dat", "x");
+    CompilaTutto(false);
+    EXPECT_TRUE(FileExists(dir / "trle/script/old.dat"));
+    EXPECT_TRUE(FileExists(dir / "trle/english.dat"));
+    CloseBuildWindow();
+}
+
+TEST_F(BuildDriverTest, LanguagesAreCheckedAndCopiedAfterTheWriters) {
+    WriteMain("[Language]\nFile=1,german.txt\nFile=2,missing.txt\n"
+              "[Level]\nName=Level One\nLoadCamera=0,0,0,0,0,0,0\nLevel=X,1\n");
+    WriteLanguage("german.txt", "[Strings]\nEins\n[PSXStrings]\n[PCStrings]\n");
+    std::vector<std::string> written;
+    BuildState().WriteScriptDat = [&](const std::string& path) {
+        written.push_back(GetFileName(path));
+        return WriteTextFile(path, "script");
+    };
+    BuildState().WriteLanguageDat = [&](const std::string& path) {
+        written.push_back(GetFileName(path));
+        return WriteTextFile(path, GetFileName(path));
+    };
+    BuildState().SelectedMainLanguage = "english";
+    CompilaTutto(false);
+    EXPECT_EQ(written, (std::vector<std::string>{"SCRIPT.DAT", "english.DAT", "german.DAT"}));
+    EXPECT_TRUE(HasMessage(GetUiText(250, "missing.txt"), false));
+    EXPECT_EQ(Messages().front().LineText, "missing.txt") << "the name as the script writes it";
+    EXPECT_EQ(Messages().front().Line, 0);
+    EXPECT_TRUE(HasMessage(GetUiText(252, "english.txt", "5", "german.txt", "1"), false)) << AllMessages();
+    EXPECT_EQ(ReadWholeFile(dir / "trle/script.dat"), "script");
+    EXPECT_EQ(ReadWholeFile(dir / "trle/english.dat"), "english.DAT");
+
+    // A main language other than english must carry every extra string of the first one.
+    BuildState().BuildMessageList.clear();
+    BuildState().SelectedMainLanguage = "german";
+    CompilaTutto(false);
+    EXPECT_TRUE(HasMessage(GetUiText(251, "german.txt", "5", "Extra five"), true)) << AllMessages();
+    CloseBuildWindow();
+}
+
+TEST_F(BuildDriverTest, LogWindowShowsTheBuildAndEscEndsTheWait) {
+    State().InstalledProgramVersion = "1.2.3";
+    WriteGoodScript();
+    CompilaTutto(false);
+    Dialog_Compila* window = BuildWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Velquin v. 1.2.3");
+    ASSERT_GT(window->List_Log->count(), 3);
+    EXPECT_EQ(window->List_Log->item(0)->text(), "* Velquin v. 1.2.3");
+    EXPECT_EQ(window->List_Log->currentRow(), window->List_Log->count() - 1);
+    window->grab().save(QString::fromStdString(dir / "Dialog_Compila.png"));
+    if (const char* keep = std::getenv("BUILDER_GRAB_DIR"))
+        window->grab().save(QString(keep) + "/Dialog_Compila.png");
+
+    BuildState().EscPressed = false;
+    window->Form_KeyDown(65);
+    EXPECT_FALSE(BuildState().EscPressed);
+    window->Form_KeyDown(27);
+    EXPECT_TRUE(BuildState().EscPressed);
+    BuildState().EscPressed = false;
+    window->close();
+    EXPECT_TRUE(BuildState().EscPressed) << "closing the window ends the wait too";
+    CloseBuildWindow();
+    EXPECT_EQ(BuildWindow(), nullptr);
+    EXPECT_EQ(BuildState().LogView, nullptr);
+}
+
+} // namespace

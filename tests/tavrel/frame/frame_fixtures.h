@@ -1,0 +1,78 @@
+#pragma once
+// A program folder and a level-editor folder built by the tests, with a fresh program state.
+#include "platform/fake_ui.h"
+#include "platform/program_folder.h"
+#include "tavrel/frame/program_settings.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tests/support/temp_dir.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace frame_testing {
+
+class FrameWorld {
+  public:
+    FrameWorld() {
+        program = dir.MakeFolder("program");
+        platform::SetProgramFolderOverride(program);
+        trle = dir.MakeFolder("trle");
+        // The installer's settings are looked for in the wine prefix: one of the test's own.
+        const char* prefix = getenv("WINEPREFIX");
+        if (prefix) savedPrefix = prefix;
+        hadPrefix = prefix != nullptr;
+        setenv("WINEPREFIX", dir.MakeFolder("wine").c_str(), 1);
+    }
+    ~FrameWorld() {
+        platform::SetProgramFolderOverride("");
+        if (hadPrefix)
+            setenv("WINEPREFIX", savedPrefix.c_str(), 1);
+        else
+            unsetenv("WINEPREFIX");
+    }
+    FrameWorld(const FrameWorld&) = delete;
+    FrameWorld& operator=(const FrameWorld&) = delete;
+
+    // A level-editor folder with what loading it needs: tomb4.exe, data, objects.h, the sound
+    // list and a script with its language file.
+    void MakeTrleFolder(const std::string& relative = "trle") const {
+        dir.Write(relative + "/tomb4.exe", "");
+        dir.MakeFolder(relative + "/data");
+        dir.Write(relative + "/objects.h", "enum object_types { LARA, BAT, NUMBER_OBJECTS };\r\n");
+        dir.Write(relative + "/sound/LevelSFX Creator/sounds.txt", "LARA_FEET: step1 VOL:80\r\n");
+        dir.Write(relative + "/script/script.txt", "[Options]\r\nDiagnostic= ENABLED\r\n");
+        dir.Write(relative + "/script/english.txt", "[Strings]\r\nHello\r\n");
+    }
+    // The program's engine files (empty stand-ins and an Objects.h).
+    void MakeEngineFolder() const {
+        for (const char* name : {"tomb4.exe", "Brindlow.exe", "qvlt.exe", "Morvesk.dll", "QV_Constants.txt"})
+            dir.Write(std::string("program/zarnak/") + name, "");
+        dir.Write("program/zarnak/Objects.h", "enum object_types { LARA, BAT, NUMBER_OBJECTS };\r\n");
+    }
+    // A settings file that lists the folders and makes the first current.
+    void WriteSettings(const std::vector<std::string>& folders) const {
+        tavrel::ProgramSettings settings;
+        tavrel::SetNewRecordDefaults(settings, tavrel::NowAsOleDate());
+        settings.TrleFolderCount = static_cast<int32_t>(folders.size());
+        for (size_t i = 0; i < folders.size(); ++i) settings.TrleFolders[i].Set(folders[i]);
+        if (!folders.empty()) settings.CurrentTrleFolder.Set(folders[0]);
+        dir.Write("program/tavrel_settings.bin", tavrel::EncodeProgramSettings(settings));
+    }
+    tavrel::ProgramSettings ReadSettings() const {
+        tavrel::ProgramSettings settings;
+        tavrel::DecodeProgramSettings(dir.Read("program/tavrel_settings.bin"), settings, 0);
+        return settings;
+    }
+    std::string Log() const { return dir.Exists("program/log.txt") ? dir.Read("program/log.txt") : ""; }
+
+    std::string savedPrefix;
+    bool hadPrefix = false;
+    testing_support::TempDir dir;
+    std::string program;
+    std::string trle;
+    tavrel::StateScope scope;
+    platform::FakeUi ui;
+};
+
+} // namespace frame_testing

@@ -1,0 +1,77 @@
+#include "platform/binary_io.h"
+#include "tavrel/frame/notices.h"
+#include "tavrel/frame/old_updates.h"
+#include "tests/tavrel/frame/frame_fixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace tavrel;
+using ::testing::ElementsAre;
+
+namespace {
+
+std::string Record(std::initializer_list<std::pair<uint32_t, std::string>> fields, uint32_t count) {
+    platform::BinaryWriter out;
+    out.U32(count);
+    for (const auto& [length, bytes] : fields) {
+        out.U32(length);
+        out.Bytes(bytes);
+    }
+    return out.Take();
+}
+
+TEST(Notices, RoundTripAndTheMissingDate) {
+    frame_testing::FrameWorld world;
+    const std::string path = world.program + "/notifydb.bin";
+    State().Notices.Notices = {{"01/02/2024", "New engine build"}, {"", ""}};
+    ASSERT_TRUE(SaveNotices(path));
+    EXPECT_EQ(world.dir.Read("program/notifydb.bin"),
+              Record({{10, "01/02/2024"}, {16, "New engine build"}, {0, ""}, {0, ""}}, 2));
+    State().Notices.Notices.clear();
+    ASSERT_TRUE(LoadNotices(path));
+    ASSERT_EQ(State().Notices.Notices.size(), 2u);
+    EXPECT_EQ(State().Notices.Notices[0].Text, "New engine build");
+    EXPECT_EQ(State().Notices.Notices[1].Date, "?\?/?\?/?\?\?\?");
+    EXPECT_TRUE(LoadNotices(world.program + "/none.bin"));
+    EXPECT_TRUE(State().Notices.Notices.empty());
+}
+
+TEST(Notices, DamagedFilesAreRefusedWithoutReadingPastTheirEnd) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"count beyond the file", Record({}, 0x7fffffff)},
+        {"length beyond the file", Record({{0xfffffff0u, "abc"}}, 1)},
+        {"missing text", Record({{5, "12/12"}}, 1)},
+        {"short count", std::string("\x01\x00", 2)},
+    };
+    for (const Case& c : cases) {
+        NoticeTable table;
+        std::string error;
+        EXPECT_FALSE(DecodeNotices(c.bytes, table, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_TRUE(table.Notices.empty()) << c.what;
+    }
+    frame_testing::FrameWorld world;
+    const std::string path = world.dir.Write("program/notifydb.bin", cases[1].bytes);
+    EXPECT_FALSE(LoadNotices(path));
+    EXPECT_TRUE(world.ui.ShowedMessageContaining(
+        "Error trying to read previous Warnings about online-updates\r\nError: "));
+}
+
+TEST(OldUpdates, PiecesBetweenBarsAndBack) {
+    frame_testing::FrameWorld world;
+    LoadOldUpdates();
+    EXPECT_TRUE(State().DoneUpdateList.empty());
+    world.dir.Write("program/old_updates.txt", "UP-12|UP-13||UP-20");
+    LoadOldUpdates();
+    EXPECT_THAT(State().DoneUpdateList, ElementsAre("UP-12", "UP-13", "", "UP-20"));
+    State().DoneUpdateList.push_back("UP-21");
+    ASSERT_TRUE(SaveOldUpdates());
+    EXPECT_EQ(world.dir.Read("program/old_updates.txt"), "UP-12|UP-13||UP-20|UP-21");
+}
+
+} // namespace
