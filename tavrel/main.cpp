@@ -1,5 +1,6 @@
 #include "platform/qt/qt_ui_services.h"
 #include "platform/system_info.h"
+#include "tavrel/app/tavrel_parts.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/frame/tavrel_state.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     tavrel::State().CommandLine = platform::RebuildCommandLine(argc, argv);
 
     tavrel::Principale window;
+    tavrel::InstallTavrelParts(window);
     QObject::connect(&window, &tavrel::Principale::ProgramEnded, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     QTimer::singleShot(0, &window, [&window] { window.Form_Load(); });

@@ -20,14 +20,12 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -118,8 +116,6 @@ void Principale::BuildControls() {
     Frame_Updates = MakeFrame(central, "Frame_Updates", 180, 540, 16050, 6990);
 
     BuildScriptFrame();
-    BuildStringsFrame();
-    BuildReferenceFrame();
     BuildSettingsFrame();
     BuildToolFrames();
     BuildUpdatesFrame();
@@ -155,6 +151,33 @@ QWidget* Principale::FrameOfTag(std::string_view tag) const {
 
 QWidget* Principale::Control(std::string_view name) const {
     return findChild<QWidget*>(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
+}
+
+bool Principale::HostTabContent(std::string_view tag, QWidget* content, std::function<void()> setTexts) {
+    QWidget* frame = FrameOfTag(tag);
+    if (!frame || !content) return false;
+    auto* layout = qobject_cast<QBoxLayout*>(frame->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    // The content takes the room that a spacer kept for it, above whatever the frame holds of
+    // its own (the Script tab's program buttons).
+    for (int i = layout->count() - 1; i >= 0; --i)
+        if (layout->itemAt(i)->spacerItem()) delete layout->takeAt(i);
+    layout->insertWidget(0, content, 1);
+    content->show();
+    std::erase_if(hosted_, [frame](const HostedContent& h) { return h.frame == frame; });
+    hosted_.push_back({frame, content, std::move(setTexts)});
+    return true;
+}
+
+QWidget* Principale::TabContent(std::string_view tag) const {
+    QWidget* frame = FrameOfTag(tag);
+    for (const HostedContent& h : hosted_)
+        if (h.frame == frame) return h.content;
+    return nullptr;
 }
 
 std::string Principale::CurrentTabTag() const {
@@ -269,49 +292,18 @@ void Principale::Form_Resize() {
     const auto setHeight = [](QWidget* widget, int twips) {
         widget->resize(widget->width(), Px(NonNegative(twips)));
     };
-    const auto setTop = [](QWidget* widget, int twips) { widget->move(widget->x(), Px(NonNegative(twips))); };
 
+    // The stretching tabs' frames follow the tab strip; the content of each fills its frame, and
+    // there the list or the editor takes whatever room the fixed strips leave.
     if (platform::EqualsNoCase(tag, "SCRIPT_TAG")) {
-        setWidth(Text_Script, tw - 300);
-        setHeight(Text_Script, th - 2300);
         setWidth(Frame_Script, tw - 150);
-        setTop(Frame_ComandiScript, Twips(Text_Script->height() + Text_Script->y()) + 100);
         setHeight(Frame_Script, th - 500);
-        setWidth(Frame_ComandiScript, tw - 150);
-        Label_InfoToolTip->resize(NonNegative(Pul_StartZarnakPatcher->x() + Pul_StartZarnakPatcher->width() -
-                                              Label_InfoToolTip->x()),
-                                  Label_InfoToolTip->height());
-        Text_Info_Script->setGeometry(Text_Script->x(), Text_Info_Script->y(), Text_Script->width(),
-                                      Text_Info_Script->height());
-        for (QWidget* strip :
-             Frame_ComandiScript->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (strip->objectName().isEmpty()) strip->resize(Text_Script->width(), strip->height());
     } else if (platform::EqualsNoCase(tag, "STRINGS_TAG")) {
         setWidth(Frame_Strings, tw - 200);
         setHeight(Frame_Strings, th - 600);
-        setWidth(List_Stringhe, tw - 300);
-        setHeight(List_Stringhe, th - (Twips(Frame_ComandiUpdateStringhe->height()) +
-                                       Twips(Frame_ComandiCercaLingue->height()) + 2100));
-        const int t = Twips(List_Stringhe->height() + List_Stringhe->y());
-        setTop(Frame_ComandiCercaLingue, t);
-        setWidth(Frame_ComandiCercaLingue, tw - 300);
-        setTop(Text_EditString, t + Twips(Frame_ComandiCercaLingue->height()));
-        Text_EditString->setGeometry(List_Stringhe->x(), Text_EditString->y(), List_Stringhe->width(),
-                                     Text_EditString->height());
-        setTop(Frame_ComandiUpdateStringhe, Twips(Text_EditString->y() + Text_EditString->height()));
-        setWidth(Frame_ComandiUpdateStringhe, tw - 300);
     } else if (platform::EqualsNoCase(tag, "REFERENCE_TAG")) {
         setWidth(Frame_Reference, tw - 200);
         setHeight(Frame_Reference, th - 600);
-        setWidth(List_Reference, tw - 300);
-        setHeight(List_Reference, th - (Twips(Text_InfoReference->height()) +
-                                        Twips(Frame_ComandiReference->height()) + 1200));
-        const int t = Twips(List_Reference->height() + List_Reference->y());
-        setTop(Frame_ComandiReference, t);
-        setWidth(Frame_ComandiReference, tw - 300);
-        setTop(Text_InfoReference, t + Twips(Frame_ComandiReference->height()));
-        Text_InfoReference->setGeometry(List_Reference->x(), Text_InfoReference->y(), List_Reference->width(),
-                                        Text_InfoReference->height());
     }
 }
 
@@ -323,12 +315,14 @@ void Principale::TabStrip1_Click() {
         frame->raise();
     }
     if (platform::EqualsNoCase(tag, "SCRIPT_TAG")) {
-        Text_Script->setFocus();
+        if (QWidget* editor = Control("Text_Script")) editor->setFocus();
     } else if (platform::EqualsNoCase(tag, "STRINGS_TAG")) {
-        if (Combo_SezioneStringhe->currentIndex() < 0 && Combo_SezioneStringhe->count() > 0)
-            SelectListIndex(Combo_SezioneStringhe, 0);
-        if (Combo_Language->count() > 0)
-            SelectListIndex(Combo_Language, std::max(0, Combo_Language->currentIndex()));
+        // Showing the Strings tab reads the shown language again (it may have changed on disk).
+        auto* sections = findChild<QComboBox*>(QStringLiteral("Combo_SezioneStringhe"));
+        auto* languages = findChild<QComboBox*>(QStringLiteral("Combo_Language"));
+        if (sections && sections->currentIndex() < 0 && sections->count() > 0) SelectListIndex(sections, 0);
+        if (languages && languages->count() > 0)
+            SelectListIndex(languages, std::max(0, languages->currentIndex()));
     }
     Form_Resize();
 }

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,11 +17,8 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QTabWidget;
-class QTextEdit;
 class QTimer;
 
 namespace tavrel {
@@ -65,6 +63,14 @@ class Principale : public QMainWindow, public StartupWindow {
     // A control of the window by its name; nullptr when there is none.
     QWidget* Control(std::string_view name) const;
 
+    // Puts the content of a tab (the Script, Strings, Reference, Plugins tabs are widgets of
+    // their own) into the frame of its Tag, where it fills the frame and follows its size.
+    // `setTexts` gives the content its captions: SetMainWindowTexts calls it every time.
+    // False for an unknown Tag.
+    bool HostTabContent(std::string_view tag, QWidget* content, std::function<void()> setTexts = {});
+    // The content hosted in the frame of a Tag; nullptr when none.
+    QWidget* TabContent(std::string_view tag) const;
+
     // True once the unload handler ran: the program is ending.
     bool Unloaded() const { return unloaded_; }
 
@@ -92,29 +98,11 @@ class Principale : public QMainWindow, public StartupWindow {
     QFrame* Frame_Tools3 = nullptr;
     QFrame* Frame_Updates = nullptr;
 
-    // Script tab
-    QTextEdit* Text_Script = nullptr;
-    QFrame* Frame_ComandiScript = nullptr;
-    QLineEdit* Text_Info_Script = nullptr;
-    QLabel* Label_InfoToolTip = nullptr;
-    QPushButton* Pul_StartZarnakPatcher = nullptr;
-    // Strings tab
-    QComboBox* Combo_Language = nullptr;
-    QComboBox* Combo_SezioneStringhe = nullptr;
-    QListWidget* List_Stringhe = nullptr;
-    QFrame* Frame_ComandiCercaLingue = nullptr;
-    QTextEdit* Text_EditString = nullptr;
-    QFrame* Frame_ComandiUpdateStringhe = nullptr;
-    // Reference tab
-    QComboBox* Combo_ShowReference = nullptr;
-    QListWidget* List_Reference = nullptr;
-    QFrame* Frame_ComandiReference = nullptr;
-    QTextEdit* Text_InfoReference = nullptr;
     // Settings tab
     QComboBox* Combo_DirTrle = nullptr;
     QCheckBox* Check_MantieniDavanti = nullptr;
     QLabel* Label_VersioneNow = nullptr;
-    QComboBox* Combo_UiLanguage = nullptr;
+    QComboBox* Combo_ListLingueTavrel = nullptr;
     std::vector<QLabel*> ToolPathLabels; // Wad Merger, StrPix, Metasequoia, TrViewer, patcher, WMV
     // Updates tab
     QGroupBox* Frame_AutomaticUpdates = nullptr;
@@ -123,9 +111,6 @@ class Principale : public QMainWindow, public StartupWindow {
 
     QTimer* Timer1 = nullptr;
     QTimer* Timer_ChiudiProgramma = nullptr;
-
-    // The names of the Reference tab's categories by number.
-    std::vector<std::string> ReferenceCategoryNames;
 
   signals:
     // The unload handler ran: the program ends.
@@ -139,13 +124,18 @@ class Principale : public QMainWindow, public StartupWindow {
   private:
     void BuildControls();
     void BuildScriptFrame();
-    void BuildStringsFrame();
-    void BuildReferenceFrame();
     void BuildSettingsFrame();
     void BuildToolFrames();
     void BuildUpdatesFrame();
     void FillTrleFolderCombo();
     std::vector<QWidget*> Frames() const;
+
+    struct HostedContent {
+        QWidget* frame;
+        QWidget* content;
+        std::function<void()> setTexts;
+    };
+    std::vector<HostedContent> hosted_;
 
     bool loaded_ = false;
     bool unloaded_ = false;

@@ -1,7 +1,5 @@
 // The controls of the main window's frames and the table of their UI texts.
 #include "platform/text_compare.h"
-#include "shared/widgets/click_handlers.h"
-#include "tavrel/frame/name_tables.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
@@ -18,7 +16,6 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextEdit>
 
 namespace tavrel {
 
@@ -42,12 +39,6 @@ QLabel* Label(QWidget* parent, const char* name, const char* text, bool wrap = f
     QLabel* label = Named(new QLabel(QString::fromLatin1(text), parent), name);
     label->setWordWrap(wrap);
     return label;
-}
-
-QFrame* Frame(QWidget* parent, const char* name) {
-    QFrame* frame = Named(new QFrame(parent), name);
-    frame->setFrameShape(QFrame::NoFrame);
-    return frame;
 }
 
 QPushButton* IconButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon) {
@@ -82,17 +73,11 @@ using TextKind = MainWindowText::Kind;
 
 // Every control whose text comes from the UI text table.
 constexpr MainWindowText kControlTexts[] = {
-    // Script
-    {"Pul_SearchScript", 126},
-    {"Pul_Replace", 637},
-    {"Check_All", 638},
-    {"Pul_Undo", 146},
-    {"Pul_SaveScript", 147},
+    // Script: the build commands and the program buttons (the editor's own controls take their
+    // texts from the editor)
     {"Pul_CompilaScript", 148},
-    {"Pul_Reload", 149},
     {"Pul_ShowLastScriptErrors", 150},
     {"Pul_ShowLogScript", 151},
-    {"Label_MarkBook", 536},
     {"Pul_Vev2Od", 152, TextKind::ToolTip},
     {"Pul_Tomb4", 153, TextKind::ToolTip},
     {"Pul_Qvlt", 154, TextKind::ToolTip},
@@ -101,31 +86,7 @@ constexpr MainWindowText kControlTexts[] = {
     {"Pul_StartStrPix", 157, TextKind::ToolTip},
     {"Pul_StartMetasequioa", 158, TextKind::ToolTip},
     {"Pul_AvviaTrvier", 159, TextKind::ToolTip},
-    {"Pul_Mark_metti", 537, TextKind::ToolTip},
-    {"Pul_Mark_Dopo", 538, TextKind::ToolTip},
-    {"Pul_Mark_Cancella", 539, TextKind::ToolTip},
-    // Strings
-    {"Label1", 141},
-    {"Label2", 142},
-    {"Pul_Find_String", 126},
-    {"Pul_CopyIndexString", 135},
-    {"Pul_OutputStirnggs", 128},
-    {"Pul_CreaBinaryString", 580},
-    {"Pul_RilocaQVStrings", 663},
-    {"Pul_UpdateString", 136},
-    {"Pul_AppendNewString", 137},
-    {"Pul_DeleteString", 138},
-    {"Pul_ApriStringaEsterna", 139, TextKind::CaptionWithDots},
-    {"Label24", 140},
-    // Reference
-    {"Label_Show", 125},
-    {"Pul_FindReference", 126},
-    {"Pul_SoundPreview", 127},
-    {"Pul_OutputListReference", 128},
-    {"Pul_CopyIdReference", 129},
-    {"Pul_CopyNameReference", 130},
-    {"Pul_EspandeInfoRef", 131},
-    {"Check_SearchInDescription", 627},
+    // The Strings and Reference tabs give their controls their texts themselves.
     // Settings
     {"Label3", 544},
     {"Pul_AddNewTrle", 545},
@@ -236,45 +197,15 @@ std::span<const MainWindowText> MainWindowTexts() {
 }
 
 void Principale::BuildScriptFrame() {
-    Text_Script = Named(new QTextEdit(Frame_Script), "Text_Script");
-    Text_Script->setAcceptRichText(false);
-    Text_Script->setLineWrapMode(QTextEdit::NoWrap);
-    Text_Script->setFontFamily(QStringLiteral("Courier New"));
-    Text_Script->setGeometry(Px(45), 0, Px(15855), Px(5100));
-
-    Frame_ComandiScript = Frame(Frame_Script, "Frame_ComandiScript");
-    Frame_ComandiScript->setGeometry(Px(60), Px(5220), Px(15855), 116);
-    auto* commands = new QWidget(Frame_ComandiScript);
-    commands->setGeometry(0, 0, Px(15855), 29);
-    QHBoxLayout* row = Row(commands);
-    row->addWidget(Button(commands, "Pul_SearchScript", "Find"));
-    row->addWidget(Named(new QLineEdit(commands), "Text_FindScript"), 1);
-    row->addWidget(Button(commands, "Pul_Replace", "Replace"));
-    row->addWidget(Named(new QLineEdit(commands), "Text_ReplaceScript"), 1);
-    row->addWidget(Named(new QCheckBox(QStringLiteral("All"), commands), "Check_All"));
-    for (const auto& [name, text] : {std::pair{"Pul_Undo", "Undo"},
-                                     {"Pul_SaveScript", "Save"},
-                                     {"Pul_CompilaScript", "Build"},
-                                     {"Pul_Reload", "Reload"},
+    // The editor goes above this strip when it is hosted; the strip keeps the build commands
+    // (which then move into the editor's command row) and the buttons that start programs.
+    auto* strip = new QWidget(Frame_Script);
+    QHBoxLayout* row = Row(strip);
+    row->setContentsMargins(4, 2, 4, 4);
+    for (const auto& [name, text] : {std::pair{"Pul_CompilaScript", "Build"},
                                      {"Pul_ShowLastScriptErrors", "Show Errors"},
                                      {"Pul_ShowLogScript", "Show Log"}})
-        row->addWidget(Button(commands, name, text));
-    row->addSpacing(8);
-    row->addWidget(Label(commands, "Label_MarkBook", "Markbooks:"));
-    for (const char* name : {"Pul_Mark_metti", "Pul_Mark_Dopo", "Pul_Mark_Cancella"}) {
-        QPushButton* mark = Button(commands, name, "");
-        mark->setFixedWidth(26);
-        row->addWidget(mark);
-    }
-    Frame_ComandiScript->findChild<QPushButton*>("Pul_Mark_metti")->setText(QStringLiteral("M"));
-    Frame_ComandiScript->findChild<QPushButton*>("Pul_Mark_Dopo")->setText(QStringLiteral(">"));
-    Frame_ComandiScript->findChild<QPushButton*>("Pul_Mark_Cancella")->setText(QStringLiteral("X"));
-
-    Text_Info_Script = Named(new QLineEdit(Frame_ComandiScript), "Text_Info_Script");
-    Text_Info_Script->setReadOnly(true);
-    Text_Info_Script->setGeometry(Px(45), 32, Px(15855), 22);
-    Label_InfoToolTip = Label(Frame_ComandiScript, "Label_InfoToolTip", "");
-    Label_InfoToolTip->setGeometry(0, 56, 200, 18);
+        row->addWidget(Button(strip, name, text));
 
     struct Icon {
         const char* name;
@@ -292,99 +223,17 @@ void Principale::BuildScriptFrame() {
         {"Pul_StartDunmoral", QStyle::SP_MessageBoxInformation},
         {"Pul_StartZarnakPatcher", QStyle::SP_DialogApplyButton},
     };
-    int left = 0;
-    for (const Icon& icon : icons) {
-        QPushButton* button = IconButton(Frame_ComandiScript, icon.name, icon.pixmap);
-        button->move(left, 76);
-        left += Px(555) + 3;
-    }
-    Pul_StartZarnakPatcher = Frame_ComandiScript->findChild<QPushButton*>("Pul_StartZarnakPatcher");
-    Pul_StartZarnakPatcher->setToolTip(QStringLiteral("Start ZarnakPatcher program"));
-    Frame_ComandiScript->findChild<QPushButton*>("Pul_StartDunmoral")
-        ->setToolTip(QStringLiteral("Start Dunmoral program"));
-}
-
-void Principale::BuildStringsFrame() {
-    auto* top = new QWidget(Frame_Strings);
-    top->setGeometry(0, 0, Px(14685), 28);
-    QHBoxLayout* row = Row(top);
-    row->addWidget(Label(top, "Label1", "Language:"));
-    Combo_Language = Named(new QComboBox(top), "Combo_Language");
-    Combo_Language->setMinimumWidth(160);
-    row->addWidget(Combo_Language);
-    row->addSpacing(12);
-    row->addWidget(Label(top, "Label2", "Section:"));
-    Combo_SezioneStringhe = Named(new QComboBox(top), "Combo_SezioneStringhe");
-    Combo_SezioneStringhe->setMinimumWidth(160);
-    for (std::string_view section : LanguageSectionNames)
-        Combo_SezioneStringhe->addItem(QString::fromLatin1(section.data(), static_cast<int>(section.size())));
-    row->addWidget(Combo_SezioneStringhe);
+    for (const Icon& icon : icons) row->addWidget(IconButton(strip, icon.name, icon.pixmap));
     row->addStretch(1);
+    strip->findChild<QPushButton*>("Pul_StartZarnakPatcher")
+        ->setToolTip(QStringLiteral("Start ZarnakPatcher program"));
+    strip->findChild<QPushButton*>("Pul_StartDunmoral")->setToolTip(QStringLiteral("Start Dunmoral program"));
 
-    List_Stringhe = Named(new QListWidget(Frame_Strings), "List_Stringhe");
-    List_Stringhe->setGeometry(0, 30, Px(14685) - 10, 200);
-
-    Frame_ComandiCercaLingue = Frame(Frame_Strings, "Frame_ComandiCercaLingue");
-    Frame_ComandiCercaLingue->setGeometry(0, 232, Px(14685) - 10, 35);
-    row = Row(Frame_ComandiCercaLingue);
-    row->addWidget(Button(Frame_ComandiCercaLingue, "Pul_Find_String", "Find"));
-    row->addWidget(Named(new QLineEdit(Frame_ComandiCercaLingue), "Text_FindString"), 1);
-    row->addWidget(Button(Frame_ComandiCercaLingue, "Pul_CopyIndexString", "Copy Index"));
-    row->addWidget(Button(Frame_ComandiCercaLingue, "Pul_OutputStirnggs", "Output list in txt file"));
-    row->addWidget(Button(Frame_ComandiCercaLingue, "Pul_CreaBinaryString", "Import Binay String"));
-    row->addWidget(Button(Frame_ComandiCercaLingue, "Pul_RilocaQVStrings", "Reposition string block"));
-
-    Text_EditString = Named(new QTextEdit(Frame_Strings), "Text_EditString");
-    Text_EditString->setAcceptRichText(false);
-    Text_EditString->setGeometry(0, 268, Px(14685) - 10, 60);
-
-    Frame_ComandiUpdateStringhe = Frame(Frame_Strings, "Frame_ComandiUpdateStringhe");
-    Frame_ComandiUpdateStringhe->setGeometry(0, 330, Px(14685) - 10, 58);
-    auto* grid = new QGridLayout(Frame_ComandiUpdateStringhe);
-    grid->setContentsMargins(0, 2, 0, 2);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(2);
-    int column = 0;
-    for (const auto& [name, text] : {std::pair{"Pul_UpdateString", "Update"},
-                                     {"Pul_AppendNewString", "Add new Extra String"},
-                                     {"Pul_DeleteString", "Remove Extra String"},
-                                     {"Pul_ApriStringaEsterna", "Open [...]"}})
-        grid->addWidget(Button(Frame_ComandiUpdateStringhe, name, text), 0, column++);
-    grid->addWidget(Label(Frame_ComandiUpdateStringhe, "Label24", "Main Language (to copy in TRLE folder)"),
-                    1, 0, 1, 2);
-    grid->setColumnStretch(4, 1);
-}
-
-void Principale::BuildReferenceFrame() {
-    auto* top = new QWidget(Frame_Reference);
-    top->setGeometry(0, 0, Px(13125), 28);
-    QHBoxLayout* row = Row(top);
-    row->addWidget(Label(top, "Label_Show", "Show:"));
-    Combo_ShowReference = Named(new QComboBox(top), "Combo_ShowReference");
-    Combo_ShowReference->setMinimumWidth(260);
-    row->addWidget(Combo_ShowReference);
-    row->addStretch(1);
-
-    List_Reference = Named(new QListWidget(Frame_Reference), "List_Reference");
-    List_Reference->setGeometry(0, 30, Px(13125) - 10, 240);
-
-    Frame_ComandiReference = Frame(Frame_Reference, "Frame_ComandiReference");
-    Frame_ComandiReference->setGeometry(0, 272, Px(13125) - 10, 35);
-    row = Row(Frame_ComandiReference);
-    row->addWidget(Button(Frame_ComandiReference, "Pul_FindReference", "Find"));
-    row->addWidget(Named(new QLineEdit(Frame_ComandiReference), "Text_FindReference"), 1);
-    row->addWidget(Named(new QCheckBox(QStringLiteral("Search also in descriptions"), Frame_ComandiReference),
-                         "Check_SearchInDescription"));
-    for (const auto& [name, text] : {std::pair{"Pul_SoundPreview", "SoundPreview"},
-                                     {"Pul_OutputListReference", "Output list in txt file"},
-                                     {"Pul_CopyIdReference", "Copy ID"},
-                                     {"Pul_CopyNameReference", "Copy Name in clipboard"},
-                                     {"Pul_EspandeInfoRef", "Expand Info"}})
-        row->addWidget(Button(Frame_ComandiReference, name, text));
-
-    Text_InfoReference = Named(new QTextEdit(Frame_Reference), "Text_InfoReference");
-    Text_InfoReference->setReadOnly(true);
-    Text_InfoReference->setGeometry(0, 309, Px(13125) - 10, 90);
+    auto* layout = new QVBoxLayout(Frame_Script);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1); // gives way to the editor when it comes
+    layout->addWidget(strip);
 }
 
 void Principale::BuildSettingsFrame() {
@@ -430,8 +279,8 @@ void Principale::BuildSettingsFrame() {
     Label_VersioneNow = Label(Frame_Settings, "Label_VersioneNow", "");
     grid->addWidget(Label_VersioneNow, row++, 1);
     grid->addWidget(Label(Frame_Settings, "Label29", "Show Tavrel in :"), row, 0);
-    Combo_UiLanguage = Named(new QComboBox(Frame_Settings), "Combo_UiLanguage");
-    grid->addWidget(Combo_UiLanguage, row++, 1, Qt::AlignLeft);
+    Combo_ListLingueTavrel = Named(new QComboBox(Frame_Settings), "Combo_ListLingueTavrel");
+    grid->addWidget(Combo_ListLingueTavrel, row++, 1, Qt::AlignLeft);
     auto* translator = new QHBoxLayout;
     translator->setSpacing(6);
     translator->addWidget(Label(Frame_Settings, "Label30", "English translation by"));
@@ -571,20 +420,10 @@ void Principale::SetMainWindowTexts() {
             break;
         }
     }
-    // Reference categories, listed in alphabetical order, each with its number.
-    ReferenceCategoryNames.clear();
-    for (int n = 450; n <= 459; ++n) ReferenceCategoryNames.push_back(GetUiText(n));
-    std::vector<int> order;
-    for (int i = 0; i < static_cast<int>(ReferenceCategoryNames.size()); ++i) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        return platform::LessText(ReferenceCategoryNames[static_cast<size_t>(a)],
-                                  ReferenceCategoryNames[static_cast<size_t>(b)]);
-    });
-    Combo_ShowReference->clear();
-    for (int category : order)
-        Combo_ShowReference->addItem(UiQString(ReferenceCategoryNames[static_cast<size_t>(category)]),
-                                     category);
-    SelectListIndex(Combo_ShowReference, 0);
+    // The tabs that are widgets of their own give their controls their texts (the Reference tab
+    // also its category names) themselves.
+    for (const HostedContent& content : hosted_)
+        if (content.setTexts) content.setTexts();
 }
 
 } // namespace tavrel

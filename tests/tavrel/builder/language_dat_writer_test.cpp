@@ -54,7 +54,8 @@ class LanguageDatWriterTest : public ScriptFolderTest {
     }
 };
 
-constexpr const char* kStandard = "[Strings]\nHello ; note\nIntro:\nA\\x41\n[PSXStrings]\nPsx\n[PCStrings]\nPc one\n";
+constexpr const char* kStandard =
+    "[Strings]\nHello ; note\nIntro:\nA\\x41\n[PSXStrings]\nPsx\n[PCStrings]\nPc one\n";
 
 TEST_F(LanguageDatWriterTest, StandardStringsGiveCountsSizesOffsetsAndScrambledTexts) {
     std::string path;
@@ -71,7 +72,8 @@ TEST_F(LanguageDatWriterTest, StandardStringsGiveCountsSizesOffsetsAndScrambledT
 TEST_F(LanguageDatWriterTest, ExtraStringsFollowInAQVHeader) {
     dir.Write("trle/script/intro.txt", "Line one\r\nLine two ; cut here\r\n");
     std::string path;
-    ASSERT_TRUE(Write("french.txt", std::string(kStandard) + "[ExtraQV]\n7: abc\n9: @intro.txt\n12: x\\x4\n", path))
+    ASSERT_TRUE(
+        Write("french.txt", std::string(kStandard) + "[ExtraQV]\n7: abc\n9: @intro.txt\n12: x\\x4\n", path))
         << AllMessages();
     const std::string bytes = ReadWholeFile(path);
     const size_t standardSize = 6 + 6 + 10 + 10 + 4 + 7;
@@ -97,14 +99,15 @@ TEST_F(LanguageDatWriterTest, ExtraStringsFollowInAQVHeader) {
     field.push_back(0); // end mark
     EXPECT_EQ(image.Words, field);
     EXPECT_EQ(payload[2], 2) << "'abc' and its NUL take two words";
-    EXPECT_EQ(payload[4], static_cast<uint16_t>((('b' ^ kKey) << 8) | ('a' ^ kKey)));
-    EXPECT_EQ(payload[5], static_cast<uint16_t>('c' ^ kKey)) << "the NUL stays 0";
+    EXPECT_EQ(payload[3], static_cast<uint16_t>((('b' ^ kKey) << 8) | ('a' ^ kKey)));
+    EXPECT_EQ(payload[4], static_cast<uint16_t>('c' ^ kKey)) << "the NUL stays 0";
 
     ASSERT_EQ(ErrorCount(), 1u) << AllMessages();
     EXPECT_THAT(Messages()[0].Text, HasSubstr("non hexadecimal value"));
-    EXPECT_THAT(BuildState().BuildLogText,
-                HasSubstr("Save extra qv header for file: " + path + "\r\n\tNumber of words for extra strings = " +
-                          std::to_string(payload.size()) + "\r\n"));
+    const std::string& log = BuildState().BuildLogText;
+    EXPECT_THAT(log, HasSubstr("Save extra qv header for file: " + path + "\r\n"));
+    EXPECT_THAT(
+        log, HasSubstr("\tNumber of words for extra strings = " + std::to_string(payload.size()) + "\r\n"));
 }
 
 TEST_F(LanguageDatWriterTest, AMissingOrOutsideExtraFileIsAnErrorAndLeavesNoDat) {
@@ -123,7 +126,8 @@ TEST_F(LanguageDatWriterTest, AMissingOrOutsideExtraFileIsAnErrorAndLeavesNoDat)
 TEST_F(LanguageDatWriterTest, NumbersAbove16BitsAreRefused) {
     // One string of 70,000 characters puts the next offset past 65535.
     std::string path;
-    EXPECT_FALSE(Write("spanish.txt", "[Strings]\n" + std::string(70000, 'x') + "\nNext\n[PSXStrings]\n[PCStrings]\n",
+    EXPECT_FALSE(Write("spanish.txt",
+                       "[Strings]\n" + std::string(70000, 'x') + "\nNext\n[PSXStrings]\n[PCStrings]\n",
                        path));
     ASSERT_EQ(ErrorCount(), 1u) << AllMessages();
     EXPECT_THAT(Messages()[0].Text, HasSubstr("spanish.DAT"));

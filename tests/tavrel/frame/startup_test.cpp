@@ -133,24 +133,33 @@ TEST(TavrelStart, SwitchingTabsShowsOneFrameAndTheStretchingTabsFollowTheWindow)
             EXPECT_EQ(frame->isVisible(), tag == "REFERENCE_TAG") << tag;
         }
     }
-    const int listHeight = window.List_Reference->height();
-    window.resize(1200, 800);
+    // A tab's content fills its frame and gets its texts with the window's.
+    auto* content = new QListWidget;
+    int texts = 0;
+    ASSERT_TRUE(window.HostTabContent("reference_tag", content, [&texts] { ++texts; }));
+    EXPECT_FALSE(window.HostTabContent("NO_TAG", new QWidget(&window)));
+    EXPECT_EQ(window.TabContent("REFERENCE_TAG"), content);
+    window.SetMainWindowTexts();
+    EXPECT_EQ(texts, 1);
+
+    // The frame of a stretching tab follows the window one for one; what it holds fills it.
+    const QSize frame = window.Frame_Reference->size();
+    window.resize(1300, 800);
     QApplication::processEvents();
-    EXPECT_EQ(window.List_Reference->height(), listHeight + 100);
-    EXPECT_EQ(window.Text_InfoReference->y(), window.List_Reference->y() + window.List_Reference->height() +
-                                                  window.Frame_ComandiReference->height());
+    EXPECT_EQ(window.Frame_Reference->size(), frame + QSize(100, 100));
+    EXPECT_EQ(content->size(), window.Frame_Reference->size());
 
     // A tab that does not stretch keeps its frame's size; a tiny window gives no negative size.
     window.SelectTab("TOOLS_TAG");
     const QSize tools = window.Frame_Tools->size();
-    window.resize(1300, 800);
+    window.resize(1400, 900);
     QApplication::processEvents();
     EXPECT_EQ(window.Frame_Tools->size(), tools);
     window.SelectTab("SCRIPT_TAG");
     window.resize(120, 90);
     QApplication::processEvents();
-    EXPECT_GE(window.Text_Script->height(), 0);
-    EXPECT_GE(window.Text_Script->width(), 0);
+    EXPECT_GE(window.Frame_Script->height(), 0);
+    EXPECT_GE(window.Frame_Script->width(), 0);
 }
 
 TEST(TavrelStart, WithoutAFolderTheProgramEndsOnceAndWritesNoSettings) {

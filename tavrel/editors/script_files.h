@@ -1,0 +1,68 @@
+#pragma once
+// The files of the script editor: which file it holds (script.txt of the level-editor folder or
+// one of its include files), opening and saving with the coloured copy that keeps the
+// markbooks, the include keys F5, Ctrl+F5 and F6, and the F1 key that inserts the first free ID
+// of an ID command.
+#include "tavrel/editors/script_editor_model.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+struct EditorFileRecord {
+    std::string Path;       // full path of the file in the editor; empty until the first open
+    int32_t ReturnLine = 0; // the line of script.txt whose #INCLUDE was followed with F5
+};
+
+inline constexpr std::string_view kLevelSectionFileName = "temp_level_section_script.txt";
+inline constexpr int32_t kHighestFreeId = 5000;
+
+class ScriptFiles {
+  public:
+    explicit ScriptFiles(ScriptEditorModel& model);
+
+    EditorFileRecord EditorFile;
+    bool IncludeFileOpen() const { return model_.IncludeFileOpen; }
+    ScriptEditorModel& Model() { return model_; }
+
+    // The window side: the hint label under the editor and the main window's caption.
+    std::function<void(const std::string&)> ShowHint;
+    std::function<void(const std::string&)> SetCaption;
+
+    // Saves the file in the editor quietly when another one is to be opened, then loads `path`.
+    // False when the editor stays on its file: the save failed or `path` could not be loaded
+    // (the user was told either way).
+    bool OpenEditorFile(std::string_view path);
+    // True only when the file was written. Unless quiet, a success is confirmed.
+    bool SaveEditorFile(bool quiet);
+    // Writes the editor's text to `path`, then the coloured copy and its stamp. True when the
+    // text file was written (a failure of the copy is reported, and the stale stamp removed).
+    bool SaveColouredCopy(std::string_view path);
+    // Loads `path` into the editor, with its markbooks when the coloured copy is current. False
+    // (editor unchanged) when the file cannot be read.
+    bool LoadColouredCopy(std::string_view path);
+    void SetEditorCaption();
+
+    // F5, Ctrl+F5, F6 and F1.
+    void OpenIncludeAtCaret();
+    void NewIncludeFile();
+    void BackToMainScript();
+    void InsertFirstFreeId();
+
+    // <level-editor folder>\script\script.txt.
+    static std::string MainScriptPath();
+
+  private:
+    ScriptEditorModel& model_;
+};
+
+// Collects the IDs that the lines of `text` give to the command `name` (with its "="), reading
+// every include file that the text names. A file already being read is not read again. False
+// after an error (a build message or a message box says what).
+bool CollectUsedIds(std::string_view text, std::string_view name, std::vector<int32_t>& ids);
+
+} // namespace tavrel

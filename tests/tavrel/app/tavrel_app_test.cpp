@@ -1,0 +1,334 @@
+#include "shared/widgets/click_handlers.h"
+#include "tavrel/app/tavrel_parts.h"
+#include "tavrel/editors/reference_tab.h"
+#include "tavrel/editors/script_tab.h"
+#include "tavrel/editors/strings_tab.h"
+#include "tavrel/frame/principale.h"
+#include "tavrel/frame/ui_texts.h"
+#include "tavrel/plugins/plugins_tab.h"
+#include "tests/tavrel/frame/frame_fixtures.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+
+using namespace tavrel;
+using frame_testing::FrameWorld;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A program folder with the help files and one plug-in, and a level-editor folder with two
+// languages, for a Tavrel started with all its parts.
+struct AppWorld {
+    FrameWorld world;
+    Principale window;
+    TavrelParts parts;
+
+    AppWorld() {
+        for (const char* help :
+             {"help_new_script_command.txt", "help_old_script_command.txt", "help_ocb_list.txt"})
+            world.dir.Write(std::string("program/") + help,
+                            ReadFile(std::string(SUITE_SOURCE_DIR) + "/data/" + help));
+        world.dir.Write("program/plugin_alpha.btn",
+                        "NAME#Alpha triggers\r\nBUTTON#Read me#OPEN#readme.txt\r\n");
+        world.dir.Write("program/plugin_alpha/readme.txt", "Alpha adds triggers.");
+        world.MakeTrleFolder();
+        world.MakeEngineFolder();
+        world.dir.Write("trle/script/script.txt", "[Options]\r\nDiagnostic= ENABLED\r\n\r\n[Language]\r\n"
+                                                  "File= 0,ENGLISH.TXT\r\nFile= 1,FRENCH.TXT\r\n");
+        world.dir.Write("trle/script/french.txt", "[Strings]\r\nBonjour\r\n");
+        world.WriteSettings({world.trle});
+        parts = InstallTavrelParts(window);
+    }
+
+    // Starts the program as its main function does, and shows the window at its design size.
+    void Start() {
+        window.Form_Load();
+        QApplication::processEvents();
+    }
+
+    // The "Nothing to do for:" lines of the program log: the steps whose part is missing.
+    std::set<std::string> MissingParts() const {
+        std::set<std::string> missing;
+        const std::string log = world.Log();
+        const std::string_view mark = "Nothing to do for: ";
+        for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+            const size_t start = at + mark.size();
+            missing.insert(log.substr(start, log.find_first_of("\r\n", start) - start));
+        }
+        return missing;
+    }
+};
+
+std::vector<std::string> Entries(const QComboBox* box) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < box->count(); ++i) entries.push_back(box->itemText(i).toStdString());
+    return entries;
+}
+
+std::vector<std::string> Rows(const QListWidget* list) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->count(); ++i) rows.push_back(list->item(i)->text().toStdString());
+    return rows;
+}
+
+QString ShownText(QWidget* control, MainWindowText::Kind kind) {
+    if (kind == MainWindowText::Kind::ToolTip) return control->toolTip();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+    if (auto* group = qobject_cast<QGroupBox*>(control)) return group->title();
+    return {};
+}
+
+// Pictures of every tab go beside the test program, for a person to look at.
+void SaveTabPictures(Principale& window) {
+    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
+    QDir().mkpath(folder);
+    for (int i = 0; i < window.TabStrip1->count(); ++i) {
+        window.TabStrip1->setCurrentIndex(i);
+        QApplication::processEvents();
+        window.grab().save(folder + "/tavrel_app_" + window.TabStrip1->tabBar()->tabData(i).toString() +
+                           ".png");
+    }
+    window.TabStrip1->setCurrentIndex(0);
+}
+
+bool IsInside(const QWidget* widget, const QWidget* container) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == container) return true;
+    return false;
+}
+
+TEST(TavrelApp, StartsWithEveryTabFilledFromTheFolder) {
+    AppWorld app;
+    app.Start();
+    ASSERT_TRUE(app.window.isVisible());
+    EXPECT_TRUE(app.world.ui.shown.empty()) << app.world.ui.Messages().front();
+
+    // Every part start-up calls is there, but for those that come later.
+    EXPECT_THAT(app.MissingParts(), ElementsAre("plug-in message"));
+
+    // Script: script.txt in the editor, named in the caption.
+    EXPECT_THAT(app.parts.Script->Text_Script->toPlainText().toStdString(), HasSubstr("File= 1,FRENCH.TXT"));
+    EXPECT_THAT(app.window.windowTitle().toStdString(), HasSubstr("script.txt"));
+
+    // Plugins: the plug-in of the program folder, in the Plugins frame.
+    EXPECT_THAT(Entries(app.parts.Plugins->Combo_PluginNow), ElementsAre("plugin_alpha"));
+    EXPECT_TRUE(IsInside(app.parts.Plugins, app.window.Frame_Plugins));
+    ASSERT_TRUE(app.parts.Plugins->SelectPluginEntry(0));
+    EXPECT_EQ(app.parts.Plugins->Label_Plugin_ShortInfo->text(), "Alpha triggers");
+
+    // Reference: the ten categories; the folder's objects and sounds make rows.
+    ReferenceTab& reference = *app.parts.Reference;
+    EXPECT_EQ(reference.Combo_ShowReference->count(), 10);
+    ASSERT_TRUE(reference.ChooseCategory(0));
+    EXPECT_THAT(Rows(reference.List_Reference), Contains(HasSubstr("BAT")));
+    ASSERT_TRUE(reference.ChooseCategory(1));
+    EXPECT_THAT(Rows(reference.List_Reference), Contains(HasSubstr("LARA_FEET")));
+
+    // Strings: the script's languages; the first is shown.
+    StringsTab& strings = *app.parts.Strings;
+    ASSERT_EQ(strings.LanguagePaths().size(), 2u);
+    EXPECT_THAT(strings.LanguagePaths()[1], HasSubstr("FRENCH.TXT"));
+    ASSERT_TRUE(app.window.SelectTab("STRINGS_TAG"));
+    EXPECT_THAT(Rows(strings.List_Stringhe), Contains(HasSubstr("Hello")));
+
+    // Settings: the UI languages.
+    auto* languages = qobject_cast<QComboBox*>(app.window.Control("Combo_ListLingueTavrel"));
+    ASSERT_NE(languages, nullptr);
+    EXPECT_THAT(Entries(languages), Contains("English"));
+
+    // The build commands stand in the editor's command row.
+    EXPECT_TRUE(IsInside(app.window.Control("Pul_CompilaScript"), app.parts.Script->Frame_ComandiScript));
+
+    SaveTabPictures(app.window);
+}
+
+TEST(TavrelApp, SwitchingTheFolderShowsTheNewFoldersData) {
+    AppWorld app;
+    app.world.MakeTrleFolder("trle2");
+    app.world.dir.Write("trle2/objects.h", "enum object_types { LARA, WOLF, NUMBER_OBJECTS };\r\n");
+    app.world.dir.Write("trle2/script/script.txt", "[Language]\r\nFile= 0,ENGLISH.TXT\r\n");
+    app.world.dir.Write("trle2/script/english.txt", "[Strings]\r\nGood morning\r\n");
+    app.world.WriteSettings({app.world.trle, app.world.dir / "trle2"});
+    app.Start();
+    ReferenceTab& reference = *app.parts.Reference;
+    ASSERT_TRUE(reference.ChooseCategory(0));
+    ASSERT_THAT(Rows(reference.List_Reference), Contains(HasSubstr("BAT")));
+
+    auto* folders = qobject_cast<QComboBox*>(app.window.Control("Combo_DirTrle"));
+    ASSERT_NE(folders, nullptr);
+    ASSERT_TRUE(SelectListIndex(folders, 1));
+    EXPECT_EQ(State().LoadedTrleFolder, app.world.dir / "trle2");
+    EXPECT_EQ(reference.ReferenceCategory(), 0);
+    EXPECT_THAT(Rows(reference.List_Reference), Contains(HasSubstr("WOLF")));
+    EXPECT_THAT(Rows(reference.List_Reference), Not(Contains(HasSubstr("BAT"))));
+    // The Strings tab reads the shown language when it is shown.
+    ASSERT_TRUE(app.window.SelectTab("STRINGS_TAG"));
+    EXPECT_THAT(Rows(app.parts.Strings->List_Stringhe), Contains(HasSubstr("Good morning")));
+}
+
+TEST(TavrelApp, ReloadStartsOverFromTheFiles) {
+    AppWorld app;
+    app.Start();
+    app.world.dir.Write("trle/script/script.txt", "[Options]\r\nFlyCheat= ENABLED\r\n\r\n[Language]\r\nFile= 0,ENGLISH.TXT\r\n");
+    app.world.ui.messageAnswers = {platform::MsgResult::Yes};
+    app.parts.Script->Pul_Reload_Click();
+    EXPECT_TRUE(app.window.isVisible());
+    EXPECT_THAT(app.parts.Script->Text_Script->toPlainText().toStdString(), HasSubstr("FlyCheat"));
+    EXPECT_EQ(app.parts.Strings->LanguagePaths().size(), 1u);
+    EXPECT_EQ(app.parts.Script->Model().Undo().Count, 1);
+    EXPECT_EQ(app.parts.Reference->Combo_ShowReference->count(), 10);
+}
+
+TEST(TavrelApp, TheToolsTabConvertsTheLanguageFilesOfTheStringsTab) {
+    AppWorld app;
+    app.Start();
+    auto* convert = qobject_cast<QAbstractButton*>(app.window.Control("Pul_ConvertiText"));
+    ASSERT_NE(convert, nullptr);
+    ASSERT_TRUE(convert->isEnabled());
+    // Extra strings too; then each language file is offered: the first is skipped, the second
+    // ends the conversion.
+    app.world.ui.messageAnswers = {platform::MsgResult::Yes, platform::MsgResult::No,
+                                   platform::MsgResult::Cancel};
+    convert->click();
+    const std::vector<std::string> asked = app.world.ui.Messages();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_THAT(asked[1], HasSubstr("ENGLISH"));
+    EXPECT_THAT(asked[2], HasSubstr("FRENCH"));
+}
+
+TEST(TavrelApp, ACommandLineBuildOfTheSampleWritesItsFilesAndEnds) {
+    AppWorld app;
+    std::filesystem::copy(std::string(SUITE_SOURCE_DIR) + "/data/sample_trle", app.world.trle,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    State().CommandLine = "\"" + app.world.trle + "/script/script.txt\" -NoWait -Log";
+    int ended = 0;
+    QEventLoop running;
+    QObject::connect(&app.window, &Principale::ProgramEnded, [&ended, &running] {
+        ++ended;
+        running.quit();
+    });
+    app.Start();
+    EXPECT_FALSE(app.window.isVisible());
+    // The build starts from its timer once the start-up is over; a program that never ends fails
+    // the test instead of hanging it.
+    QTimer::singleShot(60000, &running, &QEventLoop::quit);
+    if (ended == 0) running.exec();
+    ASSERT_EQ(ended, 1);
+    EXPECT_TRUE(app.world.ui.shown.empty()) << app.world.ui.Messages().front();
+    EXPECT_TRUE(app.world.dir.Exists("trle/script.dat"));
+    EXPECT_TRUE(app.world.dir.Exists("trle/ENGLISH.dat"));
+    EXPECT_THAT(app.world.dir.Read("trle/LastCompilerLog.txt"), HasSubstr("COMPILATION COMPLETED"));
+    EXPECT_EQ(app.world.ReadSettings().CurrentTrleFolder.Value(), app.world.trle);
+}
+
+// The captions of the tab widgets: the same UI texts as the window's own controls.
+TEST(TavrelApp, EveryCaptionOfTheTabsComesFromTheTextTable) {
+    AppWorld app;
+    app.Start();
+    using Kind = MainWindowText::Kind;
+    std::vector<MainWindowText> texts(MainWindowTexts().begin(), MainWindowTexts().end());
+    const MainWindowText tabTexts[] = {
+        {"Pul_SearchScript", 126},
+        {"Pul_Replace", 637},
+        {"Check_All", 638},
+        {"Pul_Undo", 146},
+        {"Pul_SaveScript", 147},
+        {"Pul_Reload", 149},
+        {"Label_MarkBook", 536},
+        {"Pul_Mark_metti", 537, Kind::ToolTip},
+        {"Pul_Mark_Dopo", 538, Kind::ToolTip},
+        {"Pul_Mark_Cancella", 539, Kind::ToolTip},
+        {"Label1", 141},
+        {"Label2", 142},
+        {"Pul_Find_String", 126},
+        {"Pul_CopyIndexString", 135},
+        {"Pul_OutputStirnggs", 128},
+        {"Pul_CreaBinaryString", 580},
+        {"Pul_RilocaQVStrings", 663},
+        {"Pul_UpdateString", 136},
+        {"Pul_AppendNewString", 137},
+        {"Pul_DeleteString", 138},
+        {"Label24", 140},
+        {"Label_Show", 125},
+        {"Pul_FindReference", 126},
+        {"Pul_SoundPreview", 127},
+        {"Pul_OutputListReference", 128},
+        {"Pul_CopyIdReference", 129},
+        {"Pul_CopyNameReference", 130},
+        {"Pul_EspandeInfoRef", 131},
+        {"Check_SearchInDescription", 627},
+    };
+    texts.insert(texts.end(), std::begin(tabTexts), std::end(tabTexts));
+    for (const MainWindowText& entry : texts) {
+        QWidget* control = app.window.Control(entry.name);
+        ASSERT_NE(control, nullptr) << entry.name;
+        EXPECT_EQ(ShownText(control, entry.kind).trimmed(), DisplayText(entry.number).trimmed())
+            << entry.name;
+    }
+    // The Open button names the text file of the selected string; its caption begins with its text.
+    EXPECT_TRUE(
+        ShownText(app.window.Control("Pul_ApriStringaEsterna"), Kind::Caption).startsWith(DisplayText(139)));
+    EXPECT_EQ(app.window.TabStrip1->tabText(2), DisplayText(438));
+}
+
+TEST(TavrelApp, TheStretchingTabsGiveTheRoomToTheirListAndEditor) {
+    AppWorld app;
+    app.Start();
+    app.window.resize(1200, 700);
+    ASSERT_TRUE(app.window.SelectTab("REFERENCE_TAG"));
+    QApplication::processEvents();
+    ReferenceTab& reference = *app.parts.Reference;
+    const QSize list = reference.List_Reference->size();
+    app.window.resize(1300, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(reference.List_Reference->size(), list + QSize(100, 100));
+    // The strip and the description stay under the list, in their order.
+    EXPECT_GE(reference.Frame_ComandiReference->y(), reference.List_Reference->geometry().bottom());
+    EXPECT_GE(reference.Text_InfoReference->mapTo(&reference, QPoint(0, 0)).y(),
+              reference.Frame_ComandiReference->geometry().bottom());
+
+    ASSERT_TRUE(app.window.SelectTab("SCRIPT_TAG"));
+    QApplication::processEvents();
+    const QSize editor = app.parts.Script->Text_Script->size();
+    app.window.resize(1400, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(app.parts.Script->Text_Script->height(), editor.height() + 100);
+
+    ASSERT_TRUE(app.window.SelectTab("STRINGS_TAG"));
+    QApplication::processEvents();
+    const QSize strings = app.parts.Strings->List_Stringhe->size();
+    app.window.resize(1300, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(app.parts.Strings->List_Stringhe->size(), strings - QSize(100, 100));
+}
+
+} // namespace

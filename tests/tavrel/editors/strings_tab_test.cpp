@@ -1,0 +1,236 @@
+#include "platform/fake_ui.h"
+#include "platform/program_folder.h"
+#include "platform/qt/qt_text.h"
+#include "platform/recording_launcher.h"
+#include "shared/widgets/click_handlers.h"
+#include "tavrel/builder/build_context.h"
+#include "tavrel/builder/language_file.h"
+#include "tavrel/editors/strings_tab.h"
+#include "tavrel/frame/constants_file.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/ui_texts.h"
+#include "tests/support/temp_dir.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace tavrel;
+using platform::MsgResult;
+using testing_support::TempDir;
+
+namespace {
+
+constexpr const char* kEnglish = "; kept only until the first save\r\n"
+                                 "[Strings]\r\nHero\r\nTomb\r\n&4a0b\r\n"
+                                 "[PSXStrings]\r\nPSX one\r\n"
+                                 "[PCStrings]\r\nPC one\r\n"
+                                 "[ExtraQV]\r\n0: Zero\r\n1: @intro.txt\r\n7: Seven\r\n";
+
+// A level-editor folder with a script naming two languages; english.dat lies in the folder,
+// german.dat only in the script folder.
+class StringsTabTest : public ::testing::Test {
+  protected:
+    StringsTabTest() {
+        platform::SetProgramFolderOverride(dir.MakeFolder("program"));
+        EXPECT_TRUE(CaricaCostanti(State().Constants.BuiltInConstants, kConstantsFromBuiltIn));
+        trle = dir.MakeFolder("trle");
+        State().Settings.CurrentTrleFolder.Set(trle);
+        State().TrleTempFolder = dir.MakeFolder("trle/Temp_Files");
+        dir.Write("trle/script/script.txt", "[Language]\r\nFile=0,english.txt\r\nFile=1,german.txt\r\n");
+        dir.Write("trle/script/english.txt", kEnglish);
+        dir.Write("trle/script/german.txt", "[Strings]\r\nHero\r\nGrab\r\n[PSXStrings]\r\n[PCStrings]\r\n");
+        dir.Write("trle/english.dat", "e");
+        dir.Write("trle/script/german.dat", "g");
+        tab = std::make_unique<StringsTab>();
+        tab->resize(980, 560);
+        tab->LoadLanguageList();
+    }
+    ~StringsTabTest() override { platform::SetProgramFolderOverride(""); }
+
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < tab->List_Stringhe->count(); ++i)
+            lines.push_back(platform::FromQString(tab->List_Stringhe->item(i)->text()));
+        return lines;
+    }
+    std::string Edit() const { return platform::FromQString(tab->Text_EditString->toPlainText()); }
+    void SetEdit(const char* text) { tab->Text_EditString->setPlainText(QString::fromLatin1(text)); }
+    std::string Info() const { return platform::FromQString(tab->Text_Info_Strings->text()); }
+
+    TempDir dir;
+    StateScope scope;
+    BuildContextScope build;
+    platform::FakeUi ui;
+    platform::RecordingLauncher launcher;
+    std::string trle;
+    std::unique_ptr<StringsTab> tab;
+};
+
+TEST_F(StringsTabTest, ListsTheLanguagesAndSavesAnEditAtOnce) {
+    ASSERT_EQ(tab->Combo_Language->count(), 2);
+    EXPECT_EQ(tab->Combo_Language->itemText(0), "english");
+    EXPECT_EQ(tab->Combo_Language->itemText(1), "german");
+    EXPECT_EQ(tab->Combo_SezioneStringhe->count(), 4);
+    EXPECT_EQ(tab->Combo_LinguaTrle->currentText(), "english") << "the language whose .dat is in the folder";
+    EXPECT_TRUE(dir.Exists("trle/english.dat"));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"  0  $0000: Hero", "  1  $0001: Tomb", "  2  $0002: &4a0b"}));
+    EXPECT_FALSE(tab->Pul_AppendNewString->isEnabled());
+
+    ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 1));
+    EXPECT_EQ(Edit(), "Tomb");
+    SetEdit("  Tomb\nGate  ");
+    tab->Pul_UpdateString->click();
+    EXPECT_EQ(Lines()[1], "  1  $0001: Tomb\\nGate");
+    EXPECT_EQ(tab->List_Stringhe->currentRow(), 1) << "the edited line stays selected";
+    EXPECT_EQ(
+        dir.Read("trle/script/english.txt"),
+        "[Strings]\r\nHero\r\nTomb\\nGate\r\n&4a0b\r\n[PSXStrings]\r\nPSX one\r\n[PCStrings]\r\nPC one\r\n"
+        "[ExtraQV]\r\n0: Zero\r\n1: @intro.txt\r\n7: Seven\r\n");
+
+    tab->grab().save(QString::fromStdString(std::string(SUITE_PROGRAM_DIR) + "/../strings_tab.png"));
+
+    // A fresh tab reads the file again and shows the edit.
+    StringsTab again;
+    again.LoadLanguageList();
+    ASSERT_TRUE(SelectListIndex(again.List_Stringhe, 1));
+    EXPECT_EQ(platform::FromQString(again.Text_EditString->toPlainText()), "Tomb\nGate");
+    EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+}
+
+TEST_F(StringsTabTest, ExtraStringsAreAddedRenumberedMovedAndRemoved) {
+    ASSERT_TRUE(SelectListIndex(tab->Combo_SezioneStringhe, 3));
+    EXPECT_TRUE(tab->Pul_AppendNewString->isEnabled());
+    EXPECT_EQ(Lines().size(), 3u);
+
+    tab->Pul_AppendNewString->click();
+    EXPECT_EQ(tab->SelectedStringKey(), 8);
+    EXPECT_EQ(Edit(), "8: ");
+    EXPECT_EQ(dir.Read("trle/script/english.txt"), kEnglish) << "nothing saved before Update";
+    SetEdit("8: &ff");
+    tab->Pul_UpdateString->click();
+    EXPECT_NE(dir.Read("trle/script/english.txt").find("7: Seven\r\n8: &FF\r\n"), std::string::npos);
+
+    tab->Pul_CopyIndexString->click();
+    EXPECT_EQ(ui.clipboard, "!8");
+    EXPECT_EQ(Info(), "Copied in clipboard index of current string");
+    tab->grab().save(QString::fromStdString(std::string(SUITE_PROGRAM_DIR) + "/../strings_tab_extra.png"));
+
+    // 0, 1, 7, 8: the block 7..8 moves to 20 and keeps its place in the list.
+    ui.inputAnswers = {"7", "8", "20"};
+    tab->Pul_RilocaQVStrings->click();
+    EXPECT_EQ(ui.shown.back().text, "Changed indices of required block of strings");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"  0  $000: Zero", "  1  $001: @intro.txt",
+                                                 " 20  $014: Seven", " 21  $015: &FF"}));
+    // Moving 0..1 onto 20..21 conflicts and changes nothing.
+    ui.inputAnswers = {"0", "1", "21"};
+    tab->Pul_RilocaQVStrings->click();
+    EXPECT_EQ(ui.shown.back().icon, platform::MsgIcon::Error);
+    EXPECT_EQ(ui.shown.back().text,
+              "Error: in the new block there should be a conflict with the string 21:&FF");
+    ui.inputAnswers = {"0", "x"};
+    tab->Pul_RilocaQVStrings->click();
+    EXPECT_EQ(ui.shown.back().text, "Invalid decimal number");
+
+    // A typed number above 32767 is refused.
+    ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 2));
+    SetEdit("40000: Seven");
+    tab->Pul_UpdateString->click();
+    EXPECT_EQ(ui.shown.back().text, GetUiText(760, "40000"));
+
+    tab->Pul_DeleteString->click();
+    EXPECT_EQ(dir.Read("trle/script/english.txt"),
+              "[Strings]\r\nHero\r\nTomb\r\n&4a0b\r\n[PSXStrings]\r\nPSX one\r\n[PCStrings]\r\nPC one\r\n"
+              "[ExtraQV]\r\n0: Zero\r\n1: @intro.txt\r\n21: &FF\r\n");
+}
+
+TEST_F(StringsTabTest, AtFilesOpenFromTheScriptFolder) {
+    ASSERT_TRUE(SelectListIndex(tab->Combo_SezioneStringhe, 3));
+    EXPECT_FALSE(tab->Pul_ApriStringaEsterna->isEnabled());
+    ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 1));
+    EXPECT_TRUE(tab->Pul_ApriStringaEsterna->isEnabled());
+    EXPECT_EQ(platform::FromQString(tab->Pul_ApriStringaEsterna->text()), GetUiText(139) + " [@intro.txt]");
+    tab->Pul_ApriStringaEsterna->click();
+    ASSERT_EQ(launcher.calls.size(), 1u);
+    EXPECT_EQ(launcher.calls[0].program, trle + "/script/intro.txt");
+
+    // A name leading out of the folder is refused, never opened.
+    SetEdit("1: @../../etc/passwd.txt");
+    tab->Pul_UpdateString->click();
+    ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 1));
+    tab->Pul_ApriStringaEsterna->click();
+    EXPECT_EQ(launcher.calls.size(), 1u);
+    EXPECT_EQ(ui.shown.back().text, GetUiText(764, "../../etc/passwd.txt"));
+}
+
+TEST_F(StringsTabTest, BinaryStringGoesIntoAFileOfTheScriptFolder) {
+    const std::string document = dir.Write("doc/block.doc", "head$$$$AB$$$$tail");
+    ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 2));
+    ui.messageAnswers = {MsgResult::Ok};
+    ui.fileAnswers = {document};
+    ui.inputAnswers = {"door"};
+    tab->Pul_CreaBinaryString->click();
+    EXPECT_EQ(dir.Read("trle/script/door.txt"), "&4142");
+    EXPECT_EQ(Lines()[2], "  2  $0002: @door.txt");
+
+    ui.messageAnswers = {MsgResult::Ok};
+    ui.fileAnswers = {document};
+    ui.inputAnswers = {"../escape"};
+    tab->Pul_CreaBinaryString->click();
+    EXPECT_FALSE(dir.Exists("trle/escape.txt"));
+    EXPECT_EQ(Lines()[2], "  2  $0002: @door.txt");
+
+    ui.messageAnswers = {MsgResult::Ok};
+    ui.fileAnswers = {document};
+    ui.inputAnswers = {""};
+    tab->Pul_CreaBinaryString->click();
+    EXPECT_EQ(Lines()[2], "  2  $0002: &4142");
+}
+
+TEST_F(StringsTabTest, SearchExportAndMainLanguage) {
+    tab->Text_Search_String->setText("tomb");
+    tab->Pul_Find_String->click();
+    EXPECT_EQ(tab->List_Stringhe->currentRow(), 1);
+    EXPECT_EQ(Edit(), "Tomb");
+    tab->Pul_NextString->click();
+    EXPECT_EQ(Info(), "Not found");
+    EXPECT_EQ(ui.beeps, 1);
+
+    tab->Pul_OutputStirnggs->click();
+    ASSERT_EQ(launcher.calls.size(), 1u);
+    EXPECT_EQ(launcher.calls[0].program, trle + "/Temp_Files/List_english_ Strings .txt");
+    EXPECT_EQ(dir.Read("trle/Temp_Files/List_english_ Strings .txt"),
+              "  0  $0000: Hero\r\n  1  $0001: Tomb\r\n  2  $0002: &4a0b\r\n");
+
+    ASSERT_TRUE(SelectListIndex(tab->Combo_LinguaTrle, 1));
+    EXPECT_FALSE(dir.Exists("trle/english.dat"));
+    EXPECT_EQ(dir.Read("trle/german.dat"), "g");
+    EXPECT_EQ(BuildState().SelectedMainLanguage, "german");
+}
+
+TEST_F(StringsTabTest, AFailedReadOrAnotherReaderNeverRedirectsAnEdit) {
+    dir.Write("trle/script/german.txt", "[Strings]\r\nHero\r\n[ExtraQV]\r\nno colon here\r\n");
+    ASSERT_TRUE(SelectListIndex(tab->Combo_Language, 1));
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_FALSE(Info().empty()) << "the reader's message is shown";
+    tab->Pul_UpdateString->click();
+    EXPECT_EQ(ui.shown.back().text, "No string selected to update");
+    EXPECT_EQ(dir.Read("trle/script/english.txt"), kEnglish);
+
+    // Back on english, a build reads another language meanwhile: the edit still goes to english.
+    dir.Write("trle/script/german.txt", "[Strings]\r\nHero\r\nGrab\r\n");
+    ASSERT_TRUE(SelectListIndex(tab->Combo_Language, 0));
+    ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 0));
+    ASSERT_TRUE(ReadLanguageTxt(trle + "/script/german.txt"));
+    SetEdit("Hero One");
+    tab->Pul_UpdateString->click();
+    EXPECT_EQ(dir.Read("trle/script/german.txt"), "[Strings]\r\nHero\r\nGrab\r\n");
+    EXPECT_NE(dir.Read("trle/script/english.txt").find("[Strings]\r\nHero One\r\nTomb\r\n"),
+              std::string::npos);
+}
+
+} // namespace
