@@ -333,44 +333,35 @@ bool Dialog_Cerca::SearchEngine(bool fromStart, bool forward, int fileIndex) {
     return false;
 }
 
+// Reads the text to find from its box and runs one search with it.
+void Dialog_Cerca::FindFromTheBox(bool fromStart, bool forward) {
+    settings_.LastFindText = FromQString(Text_Find->text());
+    if (settings_.LastFindText.empty()) {
+        Ui().Message("Missing text to find");
+        return;
+    }
+    SetSearchBusy();
+    SearchEngine(fromStart, forward, 0);
+    SetSearchIdle();
+}
+
 void Dialog_Cerca::Pul_Find_Click() {
     if (busy_) return;
     if (fileMode_) {
         FindFiles();
         return;
     }
-    settings_.LastFindText = FromQString(Text_Find->text());
-    if (settings_.LastFindText.empty()) {
-        Ui().Message("Missing text to find");
-        return;
-    }
-    SetSearchBusy();
-    SearchEngine(true, true, 0);
-    SetSearchIdle();
+    FindFromTheBox(true, true);
 }
 
 void Dialog_Cerca::Pul_CercaDopo_Click() {
     if (busy_) return;
-    settings_.LastFindText = FromQString(Text_Find->text());
-    if (settings_.LastFindText.empty()) {
-        Ui().Message("Missing text to find");
-        return;
-    }
-    SetSearchBusy();
-    SearchEngine(false, true, 0);
-    SetSearchIdle();
+    FindFromTheBox(false, true);
 }
 
 void Dialog_Cerca::Pul_CercaPrima_Click() {
     if (busy_) return;
-    settings_.LastFindText = FromQString(Text_Find->text());
-    if (settings_.LastFindText.empty()) {
-        Ui().Message("Missing text to find");
-        return;
-    }
-    SetSearchBusy();
-    SearchEngine(false, false, 0);
-    SetSearchIdle();
+    FindFromTheBox(false, false);
 }
 
 void Dialog_Cerca::Pul_Replace_Click() {

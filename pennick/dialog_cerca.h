@@ -39,6 +39,7 @@ class Dialog_Cerca : public QDialog {
     // One search with the mode of the list. Text mode: selects the match in the editor (or says
     // it found nothing) and gives false. File mode: true when file `fileIndex` matches.
     bool SearchEngine(bool fromStart, bool forward, int fileIndex);
+    void FindFromTheBox(bool fromStart, bool forward);
     void SetSearchBusy();
     void SetSearchIdle();
     bool IsSearching() const { return busy_; }

@@ -359,3 +359,16 @@ std::vector<std::string_view> SplitText(std::string_view text, char separator) {
         start = at + 1;
     }
 }
+
+std::vector<std::string> SplitAtBlanks(std::string_view text) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start < text.size()) {
+        while (start < text.size() && text[start] == ' ') ++start;
+        size_t end = start;
+        while (end < text.size() && text[end] != ' ') ++end;
+        if (end > start) words.emplace_back(text.substr(start, end - start));
+        start = end;
+    }
+    return words;
+}

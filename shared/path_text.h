@@ -40,6 +40,8 @@ std::string BlankSpecialChars(std::string_view text);
 std::array<std::string, 3> SplitAtFirst(std::string_view text, std::string_view separator, int& count);
 // Every piece between separators (exact match), empty pieces included; "" gives one piece.
 std::vector<std::string_view> SplitText(std::string_view text, char separator);
+// The words of a text: runs of characters between blanks (no empty words).
+std::vector<std::string> SplitAtBlanks(std::string_view text);
 std::string TrimNulls(std::string_view text);
 std::string CutAtNul(std::string_view text);
 bool StartsWithText(std::string_view text, std::string_view prefix);

@@ -1,7 +1,7 @@
 #include "tavrel/app/tavrel_parts.h"
 
-#include "tavrel/builder/command_line_build.h"
 #include "shared/widgets/controls.h"
+#include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
 #include "tavrel/editors/help_files.h"
 #include "tavrel/editors/reference_tab.h"
@@ -18,7 +18,6 @@
 #include "tavrel/plugins/plugins_tab.h"
 
 #include <QBoxLayout>
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -57,12 +56,6 @@ void InstallPluginHooks(StartupHooks& hooks, PluginsTab* plugins, ScriptTab* scr
 }
 
 void InstallEditorHooks(StartupHooks& hooks, const TavrelParts& parts) {
-    hooks.ClearMarkbooks =
-        WhileAlive(parts.Script, [](ScriptTab& tab) { tab.Model().ClearMarkbooks(false); });
-    hooks.ResetScriptUndo = WhileAlive(parts.Script, [](ScriptTab& tab) {
-        tab.Model().ResetUndoRing();
-        tab.Model().TakeUndoSnapshot();
-    });
     hooks.LoadLanguageList = WhileAlive(parts.Strings, [](StringsTab& tab) { tab.LoadLanguageList(); });
     // The list's width is set once the folder's objects and sounds are read, which is when the
     // rows of the category shown are to be built again (also after a switch of folder).
@@ -73,7 +66,8 @@ void InstallEditorHooks(StartupHooks& hooks, const TavrelParts& parts) {
     InstallHelpFileHooks(hooks);
 }
 
-// The editor's files and the build commands. The window's build buttons move into the editor's
+// The editor's files (with start-up's hooks to open script.txt, clear the markbooks and restart
+// the undo ring) and the build commands. The window's build buttons move into the editor's
 // command row, after Undo, Save and Reload.
 ScriptCommands& InstallScriptCommands(Principale& window, const TavrelParts& parts) {
     ScriptTab& script = *parts.Script;
@@ -101,7 +95,9 @@ ScriptCommands& InstallScriptCommands(Principale& window, const TavrelParts& par
     strings->ScriptPath = [files = &commands.Files()] {
         return files->EditorFile.Path.empty() ? ScriptFiles::MainScriptPath() : files->EditorFile.Path;
     };
-    parts.Settings->SaveEditorFile = [files = &commands.Files()](bool quiet) { files->SaveEditorFile(quiet); };
+    parts.Settings->SaveEditorFile = [files = &commands.Files()](bool quiet) {
+        files->SaveEditorFile(quiet);
+    };
 
     // Reload: the whole start again, then the captions.
     script.ReloadProgram = [&window] {

@@ -13,6 +13,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace tavrel {

@@ -12,6 +12,7 @@
 #include "tavrel/builder/include_directives.h"
 #include "tavrel/builder/qv_header.h"
 #include "tavrel/builder/script_lines.h"
+#include "tavrel/frame/program_log.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 
@@ -228,9 +229,9 @@ bool HeaderBuild::Run(std::string_view path) {
         AppendWords(section_.Words, -1, main_);
         const int32_t size = main_.Count() - start;
         if (size > kMaxBlockWords) {
-            platform::Ui().Message("ERROR: level section " + std::to_string(k) +
-                                       " too big. Unrecoverable error",
-                                   platform::MsgButtons::Ok, platform::MsgIcon::Error);
+            // Logged, and not shown with "-NoMsgBox": a command-line build never waits for a click.
+            ShowLoggedMessage("ERROR: level section " + std::to_string(k) + " too big. Unrecoverable error",
+                              platform::MsgButtons::Ok, platform::MsgIcon::Error);
             AddError(-1, "INTERNAL ERROR: level section " + std::to_string(k) +
                              " is too big. Unrecoverable error");
             return false;

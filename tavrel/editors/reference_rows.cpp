@@ -21,19 +21,6 @@ std::string LeftAligned(std::string_view text, size_t width) {
     return out;
 }
 
-std::vector<std::string> SplitAtBlanks(std::string_view text) {
-    std::vector<std::string> words;
-    size_t start = 0;
-    while (start < text.size()) {
-        while (start < text.size() && text[start] == ' ') ++start;
-        size_t end = start;
-        while (end < text.size() && text[end] != ' ') ++end;
-        if (end > start) words.emplace_back(text.substr(start, end - start));
-        start = end;
-    }
-    return words;
-}
-
 // Every occurrence of `from` replaced by `to`, left to right, without looking again at what was
 // put in.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {

@@ -18,19 +18,6 @@ bool IsPlainSampleName(std::string_view name) {
     return true;
 }
 
-std::vector<std::string> SplitAtBlanks(std::string_view text) {
-    std::vector<std::string> words;
-    size_t start = 0;
-    while (start < text.size()) {
-        while (start < text.size() && text[start] == ' ') ++start;
-        size_t end = start;
-        while (end < text.size() && text[end] != ' ') ++end;
-        if (end > start) words.emplace_back(text.substr(start, end - start));
-        start = end;
-    }
-    return words;
-}
-
 SoundRecord ParseSoundLine(std::string_view line, std::string_view samplesFolder) {
     SoundRecord record;
     const size_t colon = line.find(':');

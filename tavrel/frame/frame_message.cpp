@@ -9,7 +9,35 @@ namespace tavrel {
 
 namespace {
 constexpr std::string_view kApplicationTitle = "Tavrel";
-}
+
+class LoggedMessagesUi : public platform::UiServices {
+  public:
+    explicit LoggedMessagesUi(platform::UiServices& previous) : previous_(previous) {}
+
+    platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon,
+                                std::string_view, int defaultButton) override {
+        WriteProgramLog(text);
+        return platform::DefaultAnswer(buttons, defaultButton);
+    }
+    bool InputBox(std::string_view prompt, std::string_view, std::string&) override {
+        WriteProgramLog(std::string(prompt) + "\r\n(no input box in this run: cancelled)");
+        return false;
+    }
+    bool OpenFileDialog(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
+    bool SaveFileDialog(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
+    bool FolderDialog(std::string_view, std::string_view, std::string&) override { return false; }
+    bool FontDialog(platform::FontChoice&) override { return false; }
+    bool ColorDialog(uint32_t&) override { return false; }
+    void SetClipboardText(std::string_view text) override { previous_.SetClipboardText(text); }
+    std::string ClipboardText() override { return previous_.ClipboardText(); }
+    void ClearClipboard() override { previous_.ClearClipboard(); }
+    void Beep() override {}
+    void DoEvents() override { previous_.DoEvents(); }
+
+  private:
+    platform::UiServices& previous_;
+};
+} // namespace
 
 bool MessageBoxesSuppressed() {
     return State().Options.NoMsgBox;
@@ -31,6 +59,14 @@ platform::MsgResult AskFrameQuestion(std::string_view text, platform::MsgButtons
         return whenSuppressed;
     }
     return platform::Ui().Message(text, buttons, icon, kApplicationTitle);
+}
+
+void SuppressAllMessageBoxes() {
+    // Lives to the end of the process: a command-line build ends the program.
+    static LoggedMessagesUi* logged = nullptr;
+    if (logged) return;
+    logged = new LoggedMessagesUi(platform::Ui());
+    platform::SetUi(logged);
 }
 
 } // namespace tavrel

@@ -18,4 +18,9 @@ void ShowFrameMessage(std::string_view text, platform::MsgIcon icon = platform::
 platform::MsgResult AskFrameQuestion(std::string_view text, platform::MsgButtons buttons,
                                      platform::MsgIcon icon, platform::MsgResult whenSuppressed);
 
+// For the rest of a "-NoMsgBox" run, every message box of every part of the program goes to the
+// program log (and, with "-Log", to the build log) with its default answer, and every dialog is
+// cancelled, so no part can wait for a click that nobody can give.
+void SuppressAllMessageBoxes();
+
 } // namespace tavrel

@@ -221,7 +221,8 @@ void SettingsTab::FillTrleFolderCombo() {
 }
 
 void SettingsTab::Combo_DirTrle_Click() {
-    if (!Combo_DirTrle) return;
+    // A command-line build works on its script's folder: filling the list must not switch away.
+    if (!Combo_DirTrle || State().Options.BuildMode) return;
     const int entry = Combo_DirTrle->currentIndex();
     if (entry < 0) return;
     TavrelState& state = State();

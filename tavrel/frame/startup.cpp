@@ -114,6 +114,7 @@ void SettleCommandLine() {
     if (!folder.empty()) StoreSettingsText(state.Settings.CurrentTrleFolder, folder);
     ReadBuildSwitches(state.CommandLine, options.LogToFile, options.NoWait, options.NoMsgBox,
                       options.Concise);
+    if (options.NoMsgBox) SuppressAllMessageBoxes();
 }
 
 // Steps 7 to 9: a level-editor folder to work on. False when there is none.

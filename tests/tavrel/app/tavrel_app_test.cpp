@@ -14,13 +14,11 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +65,7 @@ struct AppWorld {
         parts = InstallTavrelParts(window);
     }
 
-    // Starts the program as its main function does, and shows the window at its design size.
+    // Runs the main window's load handler, as the program's main function does.
     void Start() {
         window.Form_Load();
         QApplication::processEvents();
@@ -131,12 +129,13 @@ TEST(TavrelApp, StartsWithEveryTabFilledFromTheFolder) {
     ASSERT_TRUE(app.window.isVisible());
     EXPECT_TRUE(app.world.ui.shown.empty()) << app.world.ui.Messages().front();
 
-    // Every part start-up calls is there, but for those that come later.
+    // Every part that start-up calls is there; the plug-ins' message comes with a later part.
     EXPECT_THAT(app.MissingParts(), ElementsAre("plug-in message"));
 
     // Script: script.txt in the editor, named in the caption.
     EXPECT_THAT(app.parts.Script->Text_Script->toPlainText().toStdString(), HasSubstr("File= 1,FRENCH.TXT"));
     EXPECT_THAT(app.window.windowTitle().toStdString(), HasSubstr("script.txt"));
+    EXPECT_EQ(app.parts.Script->Model().Undo().Count, 1);
 
     // Plugins: the plug-in of the program folder, in the Plugins frame.
     EXPECT_THAT(Entries(app.parts.Plugins->Combo_PluginNow), ElementsAre("plugin_alpha"));
@@ -197,7 +196,8 @@ TEST(TavrelApp, SwitchingTheFolderShowsTheNewFoldersData) {
 TEST(TavrelApp, ReloadStartsOverFromTheFiles) {
     AppWorld app;
     app.Start();
-    app.world.dir.Write("trle/script/script.txt", "[Options]\r\nFlyCheat= ENABLED\r\n\r\n[Language]\r\nFile= 0,ENGLISH.TXT\r\n");
+    app.world.dir.Write("trle/script/script.txt",
+                        "[Options]\r\nFlyCheat= ENABLED\r\n\r\n[Language]\r\nFile= 0,ENGLISH.TXT\r\n");
     app.world.ui.messageAnswers = {platform::MsgResult::Yes};
     app.parts.Script->Pul_Reload_Click();
     EXPECT_TRUE(app.window.isVisible());
@@ -225,11 +225,12 @@ TEST(TavrelApp, TheToolsTabConvertsTheLanguageFilesOfTheStringsTab) {
 }
 
 TEST(TavrelApp, ACommandLineBuildOfTheSampleWritesItsFilesAndEnds) {
+    // The user works on another folder; the command line names the sample's script.
     AppWorld app;
-    std::filesystem::copy(std::string(SUITE_SOURCE_DIR) + "/data/sample_trle", app.world.trle,
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
-    State().CommandLine = "\"" + app.world.trle + "/script/script.txt\" -NoWait -Log";
+    const std::string project = app.world.dir / "project";
+    std::filesystem::copy(std::string(SUITE_SOURCE_DIR) + "/data/sample_trle", project,
+                          std::filesystem::copy_options::recursive);
+    State().CommandLine = "\"" + project + "/script/script.txt\" -NoWait -Log";
     int ended = 0;
     QEventLoop running;
     QObject::connect(&app.window, &Principale::ProgramEnded, [&ended, &running] {
@@ -244,9 +245,10 @@ TEST(TavrelApp, ACommandLineBuildOfTheSampleWritesItsFilesAndEnds) {
     if (ended == 0) running.exec();
     ASSERT_EQ(ended, 1);
     EXPECT_TRUE(app.world.ui.shown.empty()) << app.world.ui.Messages().front();
-    EXPECT_TRUE(app.world.dir.Exists("trle/script.dat"));
-    EXPECT_TRUE(app.world.dir.Exists("trle/ENGLISH.dat"));
-    EXPECT_THAT(app.world.dir.Read("trle/LastCompilerLog.txt"), HasSubstr("COMPILATION COMPLETED"));
+    EXPECT_TRUE(app.world.dir.Exists("project/script.dat"));
+    EXPECT_TRUE(app.world.dir.Exists("project/ENGLISH.dat"));
+    EXPECT_THAT(app.world.dir.Read("project/LastCompilerLog.txt"), HasSubstr("COMPILATION COMPLETED"));
+    EXPECT_FALSE(app.world.dir.Exists("trle/script.dat"));
     EXPECT_EQ(app.world.ReadSettings().CurrentTrleFolder.Value(), app.world.trle);
 }
 
@@ -293,6 +295,7 @@ TEST(TavrelApp, EveryCaptionOfTheTabsComesFromTheTextTable) {
         ASSERT_NE(control, nullptr) << entry.name;
         EXPECT_EQ(ShownText(control, entry.kind).trimmed(), DisplayText(entry.number).trimmed())
             << entry.name;
+        EXPECT_FALSE(DisplayText(entry.number).contains("INTERNAL ERROR")) << entry.name;
     }
     // The Open button names the text file of the selected string; its caption begins with its text.
     EXPECT_TRUE(

@@ -212,4 +212,23 @@ TEST_F(ScriptDatWriterTest, AFailedHeaderLeavesNoScriptDatBehind) {
     EXPECT_EQ(ReadWholeFile(dir / "trle/script.dat"), "last good build");
 }
 
+TEST_F(ScriptDatWriterTest, ATooBigLevelSectionIsShownOnlyWithoutNoMsgBox) {
+    std::string level = "[Level]\nName=Level One\nLoadCamera=0,0,0,0,0,0,0\nLevel=DATA\\ONE,101\n";
+    std::string values;
+    for (int i = 0; i < 248; ++i) values += ",1";
+    for (int i = 0; i < 135; ++i) level += "Adjust=" + std::to_string(i) + values + "\n";
+    WriteMain(level);
+    BuildState().SelectedMainLanguage = "english";
+    for (const bool noMsgBox : {false, true}) {
+        SCOPED_TRACE(noMsgBox ? "-NoMsgBox" : "boxes shown");
+        ui.shown.clear();
+        BuildState().BuildMessageList.clear();
+        State().Options.NoMsgBox = noMsgBox;
+        CompilaTutto(false);
+        EXPECT_TRUE(HasMessage("INTERNAL ERROR: level section 0 is too big", true)) << AllMessages();
+        EXPECT_EQ(ui.Messages().size(), noMsgBox ? 0u : 1u);
+        EXPECT_FALSE(FileExists(dir / "trle/script/SCRIPT.DAT"));
+    }
+}
+
 } // namespace
