@@ -64,6 +64,14 @@ bool ResolvesInside(std::string_view folder, std::string_view path) {
     return !relative.empty() && *relative.begin() != "..";
 }
 
+// A name of the button file must name one file. FileExists also answers for a folder's contents
+// (an empty name, a trailing separator) and for wildcards, which would make a button start a
+// folder or a pattern.
+bool NamesOneFile(const std::string& path) {
+    std::error_code error;
+    return FileExists(path) && std::filesystem::is_regular_file(platform::NativePath(path), error);
+}
+
 } // namespace
 
 bool PluginButton::IsDocument() const {
@@ -122,7 +130,7 @@ bool ApplyButtonFileLine(std::string_view line, std::string_view folder, PluginR
             error = "LOGO tag: image " + Quoted(fields[1]) + " is outside the plugin folder";
             return false;
         }
-        if (!FileExists(path)) {
+        if (!NamesOneFile(path)) {
             error = "LOGO tag: cann't find image " + Quoted(fields[1]) + " in plugin files";
             return false;
         }
@@ -148,7 +156,7 @@ bool ApplyButtonFileLine(std::string_view line, std::string_view folder, PluginR
                 error = "File executable " + Quoted(fields[2]) + " is outside the plugin folder";
                 return false;
             }
-            if (!FileExists(button.Program)) {
+            if (!NamesOneFile(button.Program)) {
                 error = "Missing file executable " + Quoted(fields[2]) + " in plugin files";
                 return false;
             }
@@ -162,7 +170,7 @@ bool ApplyButtonFileLine(std::string_view line, std::string_view folder, PluginR
                 error = "File " + Quoted(fields[3]) + " to open is outside the plugin folder";
                 return false;
             }
-            if (!FileExists(button.Argument)) {
+            if (!NamesOneFile(button.Argument)) {
                 error = "Missing file " + Quoted(fields[3]) + " to open in plugin files";
                 return false;
             }

@@ -51,6 +51,11 @@ TEST_F(ButtonFileTest, FaultyLinesGiveTheirErrorAndChangeNothing) {
         {"BUTTON#Run#missing.exe", "Missing file executable \"missing.exe\" in plugin files"},
         {"BUTTON#Help#OPEN", "Missing name of file to OPEN"},
         {"BUTTON#Help#Open#gone.txt", "Missing file \"gone.txt\" to open in plugin files"},
+        // A name must name one file, not a folder's contents or a pattern.
+        {"BUTTON#Help#OPEN#", "Missing file \"\" to open in plugin files"},
+        {"BUTTON#Run#bin\\", "Missing file executable \"bin\\\" in plugin files"},
+        {"BUTTON#Run#*.exe", "Missing file executable \"*.exe\" in plugin files"},
+        {"LOGO#logo?.png", "LOGO tag: cann't find image \"logo?.png\" in plugin files"},
         {"#x", "Unknown tag: "},
         {"ICON#x", "Unknown tag: ICON"},
         // Files outside the plug-in folder are refused, however they are named.
