@@ -2,6 +2,7 @@
 // folder made once per process that holds a program, a document, a logo, a subfolder and a link
 // that points out of the folder. A faulty line changes nothing and says why; every file an
 // accepted line names exists inside the plug-in folder.
+#include "fuzz/fuzz_support.h"
 #include "platform/fake_ui.h"
 #include "platform/paths.h"
 #include "shared/file_ops.h"
@@ -25,21 +26,11 @@ struct PluginFolder {
     fs::path Canonical;
 };
 
-void WriteOrTrap(const std::string& path, std::string_view text) {
-    if (!WriteTextFile(path, text)) __builtin_trap();
-}
+using fuzz_support::WriteOrTrap;
 
 const PluginFolder& SharedFolder() {
     static const PluginFolder folder = [] {
-        char pattern[] = "/tmp/fuzz_plugin_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) __builtin_trap();
-        const std::string root = pattern;
-        static std::string made;
-        made = root;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(made, ignored);
-        });
+        const std::string root = fuzz_support::MakeProcessFolder("fuzz_plugin");
         PluginFolder f;
         f.Folder = JoinPath(root, "plugin");
         const std::string outside = JoinPath(root, "outside");

@@ -2,6 +2,7 @@
 // include file inc.txt and the language file english.txt of a level-editor folder made once per
 // process; every run parses with a fresh program and builder state. Whatever the text, the parse
 // ends without a crash, and a success reports no error and leaves no line current.
+#include "fuzz/fuzz_support.h"
 #include "platform/fake_ui.h"
 #include "platform/program_folder.h"
 #include "shared/file_ops.h"
@@ -29,23 +30,13 @@ struct Folder {
     tavrel::NewCommandTable NewCommands;
 };
 
-void WriteOrTrap(const std::string& path, std::string_view text) {
-    if (!WriteTextFile(path, text)) __builtin_trap();
-}
+using fuzz_support::WriteOrTrap;
 
 // The folder and the built-in tables, made once: loading the constants is the slow part.
 const Folder& SharedFolder() {
     static const Folder folder = [] {
         Folder f;
-        char pattern[] = "/tmp/fuzz_script_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) __builtin_trap();
-        const std::string root = pattern;
-        static std::string made;
-        made = root;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(made, ignored);
-        });
+        const std::string root = fuzz_support::MakeProcessFolder("fuzz_script");
         const std::string program = JoinPath(root, "program");
         f.Trle = JoinPath(root, "trle");
         f.Script = JoinPath(f.Trle, "script");
