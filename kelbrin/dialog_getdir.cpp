@@ -8,6 +8,8 @@
 #include "shared/path_text.h"
 #include "shared/widgets/click_handlers.h"
 
+#include "shared/widgets/controls.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFontDatabase>
@@ -36,7 +38,6 @@ using platform::MsgIcon;
 using platform::ToQString;
 
 constexpr int kPathRole = Qt::UserRole;
-constexpr int kTwipsPerPixel = 15;
 constexpr int kTitleBarPixels = 30; // the window sizes below include the frame
 
 // The folder list: the open folders from the root down, then the subfolders. Nothing in it

@@ -40,7 +40,6 @@ using platform::MsgResult;
 using platform::ToQString;
 using platform::Ui;
 
-constexpr int kTwipsPerPixel = 15;
 // The designed sizes are those of the whole window, caption and borders included.
 constexpr int kFrameWidthPixels = 6;
 constexpr int kFrameHeightPixels = 26;

@@ -30,8 +30,6 @@ using platform::MsgResult;
 using platform::ToQString;
 using platform::Ui;
 
-constexpr int kTwipsPerPixel = 15;
-
 // A path as a menu caption: "&" would otherwise mark a shortcut letter.
 QString MenuCaption(const std::string& text) {
     return ToQString(text).replace("&", "&&");

@@ -40,6 +40,9 @@ std::string BlankSpecialChars(std::string_view text);
 std::array<std::string, 3> SplitAtFirst(std::string_view text, std::string_view separator, int& count);
 // Every piece between separators (exact match), empty pieces included; "" gives one piece.
 std::vector<std::string_view> SplitText(std::string_view text, char separator);
+// Every occurrence of `from` (exact match) replaced by `to`, left to right, in one pass that
+// never looks again at what was put in. An empty `from` changes nothing.
+std::string ReplaceText(std::string_view text, std::string_view from, std::string_view to);
 // The words of a text: runs of characters between blanks (no empty words).
 std::vector<std::string> SplitAtBlanks(std::string_view text);
 std::string TrimNulls(std::string_view text);

@@ -4,6 +4,12 @@
 // sizes, inverted areas, chords of keys held down, numbers read from a text box.
 #include <cstdint>
 
+// The windows were laid out in twips, 15 to a pixel at the usual 96 dots per inch.
+constexpr int kTwipsPerPixel = 15;
+constexpr int TwipsToPixels(int twips) {
+    return twips / kTwipsPerPixel;
+}
+
 class QComboBox;
 class QImage;
 class QLabel;

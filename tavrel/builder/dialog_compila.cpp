@@ -5,6 +5,8 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 
+#include "shared/widgets/controls.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -16,9 +18,8 @@ namespace tavrel {
 
 namespace {
 Dialog_Compila* g_window = nullptr;
-// 15 twips make a pixel at the usual 96 dots per inch.
 constexpr int Px(int twips) {
-    return twips / 15;
+    return TwipsToPixels(twips);
 }
 } // namespace
 

@@ -21,20 +21,6 @@ std::string LeftAligned(std::string_view text, size_t width) {
     return out;
 }
 
-// Every occurrence of `from` replaced by `to`, left to right, without looking again at what was
-// put in.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    size_t start = 0;
-    for (size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
-        out.append(text.substr(start, at - start));
-        out.append(to);
-        start = at + from.size();
-    }
-    out.append(text.substr(start));
-    return out;
-}
-
 // Splits a reference line at ":"; true only for exactly two parts.
 bool SplitInTwo(std::string_view line, std::string_view& first, std::string_view& second) {
     const size_t colon = line.find(':');
@@ -128,7 +114,7 @@ std::string FormatSoundRow(int32_t index, const SoundRecord& sound) {
 }
 
 std::string FormatHelpRow(std::string_view tag, std::string_view text) {
-    std::string body = ReplaceAll(text, "\r\n\r\n", kCrLf);
+    std::string body = ReplaceText(text, "\r\n\r\n", kCrLf);
     const size_t firstBreak = body.find(kCrLf);
     if (firstBreak != std::string::npos) body.replace(firstBreak, kCrLf.size(), " ");
     return LeftAligned(tag, 20) + " " + body;

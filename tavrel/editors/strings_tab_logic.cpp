@@ -17,18 +17,6 @@ namespace {
 
 constexpr int32_t kTextExtraNeedsIndex = 300;
 
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    size_t start = 0;
-    for (size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
-        out.append(text.substr(start, at - start));
-        out.append(to);
-        start = at + from.size();
-    }
-    out.append(text.substr(start));
-    return out;
-}
-
 bool IsValidExtraId(int64_t id) {
     return id >= 0 && id <= kMaxExtraStringId;
 }
@@ -77,7 +65,7 @@ std::string StoredToEditText(std::string_view stored) {
 }
 
 std::string EditToStoredText(std::string_view edit) {
-    return ReplaceAll(TrimBlanks(edit), "\r\n", "\\n");
+    return ReplaceText(TrimBlanks(edit), "\r\n", "\\n");
 }
 
 std::string UpperCaseBinaryString(std::string text) {

@@ -4,6 +4,8 @@
 #include "platform/ui_services.h"
 #include "tavrel/frame/tavrel_state.h"
 
+#include "shared/widgets/controls.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -12,9 +14,8 @@ namespace tavrel {
 
 namespace {
 
-// The window was laid out in twips, 15 to a pixel.
 constexpr int Px(int twips) {
-    return twips / 15;
+    return TwipsToPixels(twips);
 }
 
 QPointer<Dialog_Progresso>& LoadedWindow() {

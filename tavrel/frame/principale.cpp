@@ -14,6 +14,8 @@
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/version_snapshots.h"
 
+#include "shared/widgets/controls.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,10 +36,10 @@ namespace tavrel {
 namespace {
 
 constexpr int Px(int twips) {
-    return twips / 15;
+    return TwipsToPixels(twips);
 }
 constexpr int Twips(int pixels) {
-    return pixels * 15;
+    return pixels * kTwipsPerPixel;
 }
 
 // What the window's border and title take beyond its client area, so that the layout rules

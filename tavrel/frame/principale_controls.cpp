@@ -4,6 +4,8 @@
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
 
+#include "shared/widgets/controls.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -21,9 +23,8 @@ namespace tavrel {
 
 namespace {
 
-// The window was laid out in twips, 15 to a pixel.
 constexpr int Px(int twips) {
-    return twips / 15;
+    return TwipsToPixels(twips);
 }
 
 template <typename W> W* Named(W* widget, const char* name) {

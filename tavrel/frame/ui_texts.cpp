@@ -18,14 +18,6 @@ namespace tavrel {
 
 namespace {
 
-void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
-    size_t at = 0;
-    while ((at = text.find(what, at)) != std::string::npos) {
-        text.replace(at, what.size(), with);
-        at += with.size();
-    }
-}
-
 std::string TranslationFilePath() {
     return JoinPath(platform::ProgramFolder(), kTranslationFileName);
 }
@@ -62,7 +54,7 @@ std::string GetUiText(const UiTextTable& table, int32_t number, std::string_view
         return "INTERNAL ERROR: the string with index=" + std::to_string(number) + " is empty";
     const std::string_view replacements[] = {r1, r2, r3, r4};
     for (int k = 0; k < 4; ++k) {
-        if (!replacements[k].empty()) ReplaceAll(text, "~" + std::to_string(k + 1), replacements[k]);
+        if (!replacements[k].empty()) text = ReplaceText(text, "~" + std::to_string(k + 1), replacements[k]);
     }
     return text;
 }

@@ -199,6 +199,16 @@ TEST(PathText, SmallTextOperations) {
     EXPECT_EQ(WidenText(""), "");
 }
 
+TEST(PathText, SplittingAndReplacing) {
+    EXPECT_EQ(SplitText("a,,b,", ','), (std::vector<std::string_view>{"a", "", "b", ""}));
+    EXPECT_EQ(SplitText("", ','), (std::vector<std::string_view>{""}));
+    EXPECT_EQ(SplitAtBlanks("  one two   three "), (std::vector<std::string>{"one", "two", "three"}));
+    // One pass: what was put in is never looked at again.
+    EXPECT_EQ(ReplaceText("aXbX", "X", "XX"), "aXXbXX");
+    EXPECT_EQ(ReplaceText("~1 and ~12", "~1", "~2"), "~2 and ~22");
+    EXPECT_EQ(ReplaceText("abc", "", "z"), "abc");
+}
+
 TEST(PathText, NumbersAndWidths) {
     EXPECT_EQ(HexPadded(255, 4), "00FF");
     EXPECT_EQ(HexPadded(-1, 4), "FFFF");

@@ -7,6 +7,7 @@
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/plugins_tab.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
+#include "tests/tavrel/frame/window_pictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,6 +30,8 @@
 
 using namespace tavrel;
 using frame_testing::FrameWorld;
+using frame_testing::SaveTabPictures;
+using frame_testing::ShownText;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -96,27 +99,6 @@ std::vector<std::string> Rows(const QListWidget* list) {
     return rows;
 }
 
-QString ShownText(QWidget* control, MainWindowText::Kind kind) {
-    if (kind == MainWindowText::Kind::ToolTip) return control->toolTip();
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
-    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
-    if (auto* group = qobject_cast<QGroupBox*>(control)) return group->title();
-    return {};
-}
-
-// Pictures of every tab go beside the test program, for a person to look at.
-void SaveTabPictures(Principale& window) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    for (int i = 0; i < window.TabStrip1->count(); ++i) {
-        window.TabStrip1->setCurrentIndex(i);
-        QApplication::processEvents();
-        window.grab().save(folder + "/tavrel_app_" + window.TabStrip1->tabBar()->tabData(i).toString() +
-                           ".png");
-    }
-    window.TabStrip1->setCurrentIndex(0);
-}
-
 bool IsInside(const QWidget* widget, const QWidget* container) {
     for (const QWidget* w = widget; w; w = w->parentWidget())
         if (w == container) return true;
@@ -166,7 +148,7 @@ TEST(TavrelApp, StartsWithEveryTabFilledFromTheFolder) {
     // The build commands stand in the editor's command row.
     EXPECT_TRUE(IsInside(app.window.Control("Pul_CompilaScript"), app.parts.Script->Frame_ComandiScript));
 
-    SaveTabPictures(app.window);
+    SaveTabPictures(app.window, "tavrel_app_");
 }
 
 TEST(TavrelApp, SwitchingTheFolderShowsTheNewFoldersData) {

@@ -3,6 +3,7 @@
 #include "tavrel/frame/startup.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
+#include "tests/tavrel/frame/window_pictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,6 +22,8 @@
 
 using namespace tavrel;
 using frame_testing::FrameWorld;
+using frame_testing::SaveTabPictures;
+using frame_testing::ShownText;
 using ::testing::HasSubstr;
 
 namespace {
@@ -39,26 +42,6 @@ struct Started {
         QObject::connect(&window, &Principale::ProgramEnded, [this] { ++ended; });
     }
 };
-
-QString ShownText(QWidget* control, MainWindowText::Kind kind) {
-    if (kind == MainWindowText::Kind::ToolTip) return control->toolTip();
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
-    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
-    if (auto* group = qobject_cast<QGroupBox*>(control)) return group->title();
-    return {};
-}
-
-// Screenshots of every tab go beside the test program, for a person to look at.
-void SaveTabPictures(Principale& window) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    for (int i = 0; i < window.TabStrip1->count(); ++i) {
-        window.TabStrip1->setCurrentIndex(i);
-        QApplication::processEvents();
-        window.grab().save(folder + "/tavrel_" + window.TabStrip1->tabBar()->tabData(i).toString() + ".png");
-    }
-    window.TabStrip1->setCurrentIndex(0);
-}
 
 TEST(TavrelStart, StartsOnAFolderShowsEveryTextAndSavesOnClose) {
     FrameWorld world;
@@ -110,7 +93,7 @@ TEST(TavrelStart, StartsOnAFolderShowsEveryTextAndSavesOnClose) {
     }
     EXPECT_EQ(s.window.TabStrip1->tabText(0), DisplayText(436));
     EXPECT_EQ(s.window.TabStrip1->tabText(4), DisplayText(609));
-    SaveTabPictures(s.window);
+    SaveTabPictures(s.window, "tavrel_");
 
     s.window.close();
     EXPECT_EQ(s.ended, 1);
