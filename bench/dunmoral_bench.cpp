@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -50,6 +51,7 @@ struct Setup {
     }
     ~Setup() {
         writer.Close();
+        ::shm_unlink(names.sharedMemory.c_str()); // the block outlives the window
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
         unsetenv(dunmoral::kChannelSuffixVariable);

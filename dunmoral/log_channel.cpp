@@ -194,27 +194,26 @@ bool LogReceiver::Open(const ChannelNames& names, std::string& error) {
 }
 
 void LogReceiver::Close() {
-    // The receiver that still holds the socket is the last one: it removes the socket and the
-    // block. One whose socket another receiver took over leaves both to that one.
-    // An Open that failed before its socket was bound removes the block it made.
-    bool removeBlock = createdBlock_;
+    // The receiver that still holds the socket removes it; one whose socket another receiver
+    // took over leaves it to that one. The block stays: a writer that keeps it mapped across a
+    // restart of the window goes on writing into the block the next receiver opens. Only an
+    // Open that failed before its socket was bound removes the block it has just made.
     if (socket_ >= 0) {
         if (socketInode_ != 0) {
             struct stat st {};
-            const bool present = ::lstat(names_.socketPath.c_str(), &st) == 0;
-            const bool ours = present && st.st_dev == socketDevice_ && st.st_ino == socketInode_;
-            if (ours) ::unlink(names_.socketPath.c_str());
-            removeBlock = ours || !present;
+            if (::lstat(names_.socketPath.c_str(), &st) == 0 && st.st_dev == socketDevice_ &&
+                st.st_ino == socketInode_)
+                ::unlink(names_.socketPath.c_str());
         }
         ::close(socket_);
         socket_ = -1;
-        socketInode_ = 0;
     }
     if (view_) {
         ::munmap(const_cast<unsigned char*>(view_), kLogBlockSize);
         view_ = nullptr;
     }
-    if (removeBlock) ::shm_unlink(names_.sharedMemory.c_str());
+    if (createdBlock_ && socketInode_ == 0) ::shm_unlink(names_.sharedMemory.c_str());
+    socketInode_ = 0;
     createdBlock_ = false;
 }
 

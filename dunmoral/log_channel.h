@@ -4,7 +4,10 @@
 // The shared memory "DBLOGMAPMEM" (POSIX name "/DBLOGMAPMEM"), kLogBlockSize bytes, mode 0600,
 // holds the records: at any offset, one signed byte (the indentation level) and the text in
 // Windows-1252, ended by a NUL. The receiver creates it (or opens the one that exists, when it
-// is the user's own, private and big enough) and only ever reads it.
+// is the user's own, private and big enough) and only ever reads it. The block outlives the
+// receiver: when the window closes and starts again, the new one opens the same block, so a
+// writer that keeps its mapping writes on into it and only has to send its notices to the
+// socket path again (a notice sent while no window runs is refused and that line is lost).
 //
 // After writing a record the writer sends a notice: one datagram of 4 bytes, the record's
 // offset as an unsigned little-endian number, to the Unix datagram socket
@@ -62,8 +65,8 @@ class LogReceiver {
     LogReceiver& operator=(const LogReceiver&) = delete;
 
     bool Open(const ChannelNames& names, std::string& error);
-    // Removes the socket and the block, unless another receiver has taken the socket over
-    // since (that one then removes them when it closes).
+    // Removes the socket, unless another receiver has taken it over since (that one then
+    // removes it when it closes). The block is kept for the writers and the next receiver.
     void Close();
     bool IsOpen() const { return view_ != nullptr; }
 
@@ -93,7 +96,8 @@ class LogWriter {
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
 
-    // Opens the receiver's block for writing; false when there is none (no receiver runs).
+    // Opens the receiver's block for writing; false when there is none (no receiver has run
+    // since the block was last removed).
     bool Open(const ChannelNames& names, std::string& error);
     void Close();
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -141,9 +142,40 @@ TEST_F(Channel, WriterRecordReachesReceiverThroughOwnerOnlyChannel) {
 
     writer.Close();
     receiver.Close();
-    EXPECT_EQ(::access(ShmPath().c_str(), F_OK), -1);
+    EXPECT_EQ(ModeOf(ShmPath()), 0600u); // the block stays for the next window
     EXPECT_EQ(::access(names.socketPath.c_str(), F_OK), -1);
-    EXPECT_FALSE(writer.Open(names, error)); // nobody listens any more
+    ASSERT_TRUE(writer.Open(names, error)) << error;
+    EXPECT_FALSE(writer.SendNotice(0, error)); // nobody listens any more
+    EXPECT_NE(error.find(names.socketPath), std::string::npos) << error;
+}
+
+TEST_F(Channel, AWriterKeepsItsBlockAcrossARestartOfTheWindow) {
+    std::string error;
+    auto receiver = std::make_unique<LogReceiver>();
+    ASSERT_TRUE(receiver->Open(names, error)) << error;
+    LogWriter writer;
+    ASSERT_TRUE(writer.Open(names, error)) << error;
+    ASSERT_TRUE(writer.WriteRecord(0, 0, "before", false, error)) << error;
+    ASSERT_TRUE(writer.SendNotice(0, error)) << error;
+    uint32_t offset = 1;
+    ASSERT_EQ(receiver->TakeNotice(offset), LogReceiver::Notice::Offset);
+
+    // The window closes while the game runs on, and a new one starts.
+    receiver.reset();
+    ASSERT_TRUE(writer.WriteRecord(64, 0, "while closed", false, error)) << error;
+    EXPECT_FALSE(writer.SendNotice(64, error));
+    LogReceiver again;
+    ASSERT_TRUE(again.Open(names, error)) << error;
+
+    // The writer goes on with the mapping it holds; the new window reads its next line.
+    ASSERT_TRUE(writer.WriteRecord(128, 3, "after the restart", false, error)) << error;
+    ASSERT_TRUE(writer.SendNotice(128, error)) << error;
+    ASSERT_EQ(again.TakeNotice(offset), LogReceiver::Notice::Offset);
+    EngineLogRecord record;
+    ASSERT_TRUE(ReadEngineLogRecord(again.Block(), offset, record));
+    EXPECT_EQ(record.indent, 3);
+    EXPECT_EQ(record.text, "after the restart");
+    EXPECT_EQ(again.TakeNotice(offset), LogReceiver::Notice::None);
 }
 
 TEST_F(Channel, WriterRefusesRecordsPastTheBlockUnlessToldToCut) {
@@ -181,7 +213,7 @@ TEST_F(Channel, ReceiverRefusesABlockOthersCanReach) {
     EXPECT_EQ(ModeOf(ShmPath()), 0644u); // left as it was found
 }
 
-TEST_F(Channel, SecondReceiverTakesOverAndTheLastOneCleansUp) {
+TEST_F(Channel, SecondReceiverTakesOverAndTheLastOneRemovesTheSocket) {
     LogReceiver first;
     LogReceiver second;
     std::string error;
@@ -205,5 +237,5 @@ TEST_F(Channel, SecondReceiverTakesOverAndTheLastOneCleansUp) {
 
     second.Close();
     EXPECT_EQ(::access(names.socketPath.c_str(), F_OK), -1);
-    EXPECT_EQ(::access(ShmPath().c_str(), F_OK), -1);
+    EXPECT_EQ(::access(ShmPath().c_str(), F_OK), 0);
 }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <string>
 
 using dunmoral::Principale;
@@ -88,6 +89,7 @@ TEST_F(Window, HoldsItsTextWhileTheCursorRestsOverIt) {
     names.sharedMemory = "/DBLOGMAPMEMwindow" + std::to_string(::getpid());
     names.socketPath = dir / "sock";
     ASSERT_TRUE(window.StartLogging(dir.Path(), names, error)) << error;
+    ::shm_unlink(names.sharedMemory.c_str()); // the window keeps its view; nothing stays behind
 
     window.TakeEngineRecord(0, "before");
     CursorOver();
@@ -116,6 +118,7 @@ TEST_F(Window, MenuCommands) {
     names.socketPath = dir / "sock";
     std::string error;
     ASSERT_TRUE(window.StartLogging(dir.Path(), names, error)) << error;
+    ::shm_unlink(names.sharedMemory.c_str()); // the window keeps its view; nothing stays behind
     EXPECT_FALSE(dir.Exists("dunmoral.txt")); // every run starts a new log
     platform::RecordingLauncher launcher;
     window.Menu_LastLog->trigger();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -122,9 +123,10 @@ TEST(WriterRoad, RecordsReachTheWindowAndTheLogAndBadNoticesAreDropped) {
                   expected);
         SaveGrab(window, "dunmoral_road.png");
     }
-    // The window is gone and has taken its channel with it.
-    EXPECT_EQ(::access(("/dev/shm" + shmName).c_str(), F_OK), -1);
+    // The window is gone with its socket; the block stays for the engine and the next window.
+    EXPECT_EQ(ModeOf("/dev/shm" + shmName), 0600u);
     EXPECT_EQ(::access(socketPath.c_str(), F_OK), -1);
     EXPECT_EQ(RunWriter({"nobody listens"}), 2);
+    ::shm_unlink(shmName.c_str());
     ::unsetenv(dunmoral::kChannelSuffixVariable);
 }
