@@ -58,6 +58,26 @@ std::string WriteTemp(const std::string& nativeTarget, std::string_view bytes, m
     return tmpl;
 }
 
+// The file a save really replaces: a symbolic link is followed (also one that points at a file
+// not made yet), so the save changes the file the link names and the link stays. A relative
+// link is taken from the link's own folder. False for a loop of links.
+bool FollowLinks(std::string& native, std::string* error, std::string_view shownPath) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = readlink(native.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<size_t>(n) >= target.size()) {
+            SetError(error, "Cannot follow the link", shownPath, n < 0 ? errno : ENAMETOOLONG);
+            return false;
+        }
+        target.resize(static_cast<size_t>(n));
+        native = target.starts_with('/') ? target : FolderOf(native) + "/" + target;
+    }
+    SetError(error, "Cannot follow the link", shownPath, ELOOP);
+    return false;
+}
+
 mode_t TargetMode(const std::string& nativeTarget, mode_t fallback) {
     struct stat st {};
     if (stat(nativeTarget.c_str(), &st) == 0) return st.st_mode & 07777;
@@ -69,17 +89,24 @@ mode_t TargetMode(const std::string& nativeTarget, mode_t fallback) {
 } // namespace
 
 bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string* error) {
-    const std::string native = NativePath(path);
+    std::string native = NativePath(path);
     if (native.empty()) {
         if (error) *error = "No file name given";
         return false;
     }
+    if (!FollowLinks(native, error, path)) return false;
     struct stat st {};
-    if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (error) *error = "'" + std::string(path) + "' is a folder";
-        return false;
+    if (stat(native.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            if (error) *error = "'" + std::string(path) + "' is a folder";
+            return false;
+        }
+        // A read-only file cannot be written: the rename would replace it all the same.
+        if ((st.st_mode & S_IWUSR) == 0 || access(native.c_str(), W_OK) != 0) {
+            if (error) *error = "Cannot write '" + std::string(path) + "': the file is read-only";
+            return false;
+        }
     }
-    // A read-only target stays writable by us for the rename, and keeps its mode.
     const std::string tmp = WriteTemp(native, bytes, TargetMode(native, 0666), error, path);
     if (tmp.empty()) return false;
     if (rename(tmp.c_str(), native.c_str()) != 0) {

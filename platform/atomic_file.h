@@ -7,6 +7,8 @@
 
 namespace platform {
 
+// A read-only target is refused and left as it is. Through a symbolic link the file the link
+// names is replaced; the link stays.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string* error = nullptr);
 
 // Copies a file through a temporary file beside the target; the copy keeps the source's

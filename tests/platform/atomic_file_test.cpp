@@ -1,8 +1,12 @@
 #include "platform/atomic_file.h"
 #include "tests/support/temp_dir.h"
 
-#include <gtest/gtest.h>
+#include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,4 +67,65 @@ TEST(AtomicFile, CopyKeepsContentAndModificationTime) {
     EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
     EXPECT_FALSE(CopyFileAtomic(t / "missing", t / "dst.dat", &error));
     EXPECT_EQ(t.Read("dst.dat"), "payload");
+}
+
+namespace {
+
+// The names in a folder, without "." and "..".
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(AtomicFile, AReadOnlyTargetIsRefusedAndLeftAsItWas) {
+    TempDir t;
+    const std::string file = t.Write("docs/keep.txt", "old");
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomic(file, "new", &error));
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_EQ(t.Read("docs/keep.txt"), "old");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(Names(t / "docs"), std::vector<std::string>{"keep.txt"}); // no temporary file left
+
+    // Writable again, it is replaced and keeps its mode.
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(WriteFileAtomic(file, "new", &error)) << error;
+    EXPECT_EQ(t.Read("docs/keep.txt"), "new");
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(AtomicFile, SavingThroughALinkReplacesTheFileItNames) {
+    TempDir t;
+    t.Write("real/doc.txt", "old");
+    t.MakeFolder("links");
+    ASSERT_EQ(symlink("../real/doc.txt", (t / "links/doc.txt").c_str()), 0);     // relative
+    ASSERT_EQ(symlink((t / "links/doc.txt").c_str(), (t / "chain.txt").c_str()), 0); // a link to a link
+    ASSERT_EQ(symlink("real/later.txt", (t / "dangling.txt").c_str()), 0);
+    ASSERT_EQ(symlink("loop.txt", (t / "loop.txt").c_str()), 0);
+
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(t / "chain.txt", "new", &error)) << error;
+    EXPECT_EQ(t.Read("real/doc.txt"), "new");
+    for (const char* link : {"links/doc.txt", "chain.txt"}) {
+        struct stat st {};
+        ASSERT_EQ(lstat((t / link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+    }
+    EXPECT_EQ(Names(t / "real"), std::vector<std::string>{"doc.txt"});
+
+    // A link to a file not made yet makes that file.
+    ASSERT_TRUE(WriteFileAtomic(t / "dangling.txt", "fresh", &error)) << error;
+    EXPECT_EQ(t.Read("real/later.txt"), "fresh");
+
+    EXPECT_FALSE(WriteFileAtomic(t / "loop.txt", "x", &error));
+    EXPECT_FALSE(error.empty());
 }

@@ -114,6 +114,9 @@ TEST(FileOps, WholeFilesKeepEveryByte) {
     EXPECT_FALSE(WriteTextFile("", "abc"));
     t.MakeFolder("dir");
     EXPECT_FALSE(WriteTextFile(t / "dir", "abc"));
+    MakeReadOnly(t / "all.bin");
+    EXPECT_FALSE(WriteTextFile(t / "all.bin", "xyz")); // a read-only file cannot be written
+    EXPECT_EQ(t.Read("all.bin"), "abc");
 
     t.Write("empty.txt", "");
     EXPECT_EQ(ReadWholeFile(t / "empty.txt"), "");
