@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tavrel::ProgramSettings settings;
     tavrel::DecodeProgramSettings(bytes, settings, kNow);
     if (settings.TrleFolderCount < 0 || settings.TrleFolderCount > tavrel::kMaxTrleFolders ||
-        settings.CurrentTrleIndex < 0 || settings.CurrentTrleIndex >= tavrel::kMaxTrleFolders ||
+        settings.CurrentTrleIndex < -1 || settings.CurrentTrleIndex >= tavrel::kMaxTrleFolders ||
         settings.Encoder.BitRateCount < 0 || settings.Encoder.BitRateCount > tavrel::kEncoderListSize ||
         settings.Encoder.FrameSizeCount < 0 || settings.Encoder.FrameSizeCount > tavrel::kEncoderListSize)
         __builtin_trap();

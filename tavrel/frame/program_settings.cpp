@@ -82,9 +82,9 @@ void GetHead(platform::BinaryReader& r, ProgramSettings& s) {
     r.I32(s.OptionFlags);
     GetText(r, s.WadMergerPath);
     // The counts and the index bound loops over fixed slots: a damaged file must not send a
-    // reader past them. Valid values pass unchanged.
+    // reader past them. Valid values pass unchanged, the index -1 (no current folder) too.
     s.TrleFolderCount = std::clamp(s.TrleFolderCount, 0, kMaxTrleFolders);
-    if (s.CurrentTrleIndex < 0 || s.CurrentTrleIndex >= kMaxTrleFolders) s.CurrentTrleIndex = 0;
+    if (s.CurrentTrleIndex < -1 || s.CurrentTrleIndex >= kMaxTrleFolders) s.CurrentTrleIndex = 0;
 }
 
 // The bytes of a file cut or completed with zero bytes to `size`.

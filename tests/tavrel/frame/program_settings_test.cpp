@@ -251,7 +251,9 @@ TEST(ProgramSettingsFile, DamagedCountsAreBroughtIntoRange) {
         int32_t index;
         int32_t list;
     };
-    for (const Case& c : std::initializer_list<Case>{{-1, 0, 0, 0},
+    // An index of -1 is no current folder (the Settings tab writes it when the list is empty).
+    for (const Case& c : std::initializer_list<Case>{{-1, 0, -1, 0},
+                                                     {-2, 0, 0, 0},
                                                      {10, 10, 0, 10},
                                                      {11, 10, 0, 11},
                                                      {9, 9, 9, 9},
@@ -268,6 +270,9 @@ TEST(ProgramSettingsFile, DamagedCountsAreBroughtIntoRange) {
         EXPECT_EQ(s.CurrentTrleIndex, c.index) << c.stored;
         EXPECT_EQ(s.Encoder.BitRateCount, c.list) << c.stored;
         EXPECT_EQ(s.Encoder.FrameSizeCount, c.list) << c.stored;
+        ProgramSettings head;
+        DecodeSettingsHead(bytes, head);
+        EXPECT_EQ(head.CurrentTrleIndex, c.index) << c.stored;
     }
 }
 
