@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <benchmark/benchmark.h>
-#include <sys/mman.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>

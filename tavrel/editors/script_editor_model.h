@@ -134,7 +134,13 @@ class ScriptEditorModel {
     void ReplaceText();
 
     // ---- events ----
-    // KeyDown of the box. True when the box's own handling of the key should follow.
+    // Where Home and End put the caret: the start of the logical line that holds `caret` (after
+    // the last LF before it), and its end (before the CR LF that follows).
+    int32_t LogicalLineStart(int32_t caret) const;
+    int32_t LogicalLineEnd(int32_t caret) const;
+    // KeyDown of the box. True when the box's own handling of the key should follow. Shift+Home
+    // and Shift+End change nothing here: the window moves the selection's caret end to
+    // LogicalLineStart/End, keeping its anchor, and the box's own key extends from there.
     bool KeyDown(EditorKey key, bool shift, bool ctrl, bool alt);
     // Click of the box; `ctrlHeld` is the state of the Ctrl key.
     void Click(bool ctrlHeld);

@@ -70,11 +70,23 @@ void ScriptEditorModel::ClearMarkbooks(bool ask) {
 // markbook the walk starts on the next line, so repeated presses visit every markbook in turn;
 // the line it started on is the last one looked at. Found: the caret goes to the end of that
 // line; none: the caret stays where it was.
+// "On a markbook" is the colour the box reports: with a selection (Ctrl+G leaves the markbook
+// it found selected) the selection's own colour, red when every line it touches is red;
+// without one, the colour of the character before the caret.
 void ScriptEditorModel::GoToNextMarkbook() {
     HiddenScope hidden(Visible);
     const int32_t start = selStart_;
     const int32_t lines = LineCount();
-    const int32_t first = IsRedAtCaret() ? LineIndexAt(std::max(start - 1, 0)) + 1 : LineIndexAt(start);
+    int32_t first = 0;
+    if (selLength_ > 0) {
+        const int32_t top = LineIndexAt(start);
+        const int32_t bottom = LineIndexAt(start + selLength_ - 1);
+        bool red = true;
+        for (int32_t line = top; line <= bottom && red; ++line) red = IsLineRed(line);
+        first = red ? top + 1 : top;
+    } else {
+        first = IsRedAtCaret() ? LineIndexAt(std::max(start - 1, 0)) + 1 : LineIndexAt(start);
+    }
     for (int32_t i = 0; i < lines; ++i) {
         const int32_t line = (first + i) % lines;
         if (IsLineRed(line)) {
@@ -218,22 +230,30 @@ void ScriptEditorModel::ReplaceText() {
 // ---------------------------------------------------------------------------------------------
 // Keys
 
+int32_t ScriptEditorModel::LogicalLineStart(int32_t caret) const {
+    caret = std::clamp<int32_t>(caret, 0, TextLength());
+    const size_t lf = caret > 0 ? text_.rfind('\n', static_cast<size_t>(caret - 1)) : std::string::npos;
+    return lf == std::string::npos ? 0 : ToPos(lf + 1);
+}
+
+int32_t ScriptEditorModel::LogicalLineEnd(int32_t caret) const {
+    size_t from = static_cast<size_t>(std::clamp<int32_t>(caret, 0, TextLength()));
+    if (from > 0 && text_[from - 1] == '\r') --from; // between CR and LF: this line's end
+    const size_t cr = text_.find('\r', from);
+    return cr == std::string::npos ? TextLength() : ToPos(cr);
+}
+
 bool ScriptEditorModel::KeyDown(EditorKey key, bool shift, bool ctrl, bool alt) {
     const bool onlyCtrl = ctrl && !shift && !alt;
     switch (key) {
-    case EditorKey::Home: {
-        const size_t lf =
-            selStart_ > 0 ? text_.rfind('\n', static_cast<size_t>(selStart_ - 1)) : std::string::npos;
-        SetSelection(lf == std::string::npos ? 0 : ToPos(lf + 1), 0);
+    case EditorKey::Home:
+        // With Shift the selection grows: the window moves only its caret end (the model keeps
+        // no anchor), through LogicalLineStart.
+        if (!shift) SetSelection(LogicalLineStart(selStart_), 0);
         return true;
-    }
-    case EditorKey::End: {
-        size_t from = static_cast<size_t>(selStart_);
-        if (from > 0 && text_[from - 1] == '\r') --from; // between CR and LF: this line's end
-        const size_t cr = text_.find('\r', from);
-        SetSelection(cr == std::string::npos ? TextLength() : ToPos(cr), 0);
+    case EditorKey::End:
+        if (!shift) SetSelection(LogicalLineEnd(selStart_), 0);
         return true;
-    }
     case EditorKey::Tab:
         SetSelection(selStart_, 0);
         SetSelText("\t");

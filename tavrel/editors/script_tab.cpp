@@ -245,6 +245,7 @@ ScriptTab::ScriptTab(QWidget* parent) : QWidget(parent) {
     Text_Info_Script->installEventFilter(this);
     Pul_OnlyTab->installEventFilter(this);
     Text_SearchScript->installEventFilter(this);
+    Pul_Mark_Dopo->installEventFilter(this);
 
     model_.Visible = false; // until the box is shown
     model_.SetView(this);
@@ -284,6 +285,13 @@ bool ScriptTab::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == Text_SearchScript && event->type() == QEvent::MouseButtonRelease) {
         Text_SearchScript->selectAll();
+    } else if (watched == Pul_Mark_Dopo && event->type() == QEvent::KeyPress) {
+        // Ctrl+G leaves the focus on this button: a second Ctrl+G goes on to the next markbook.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_G && key->modifiers() == Qt::ControlModifier) {
+            model_.KeyDown(EditorKey::G, false, true, false);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -293,7 +301,18 @@ bool ScriptTab::eventFilter(QObject* watched, QEvent* event) {
 
 bool ScriptTab::Text_Script_KeyDown(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    return model_.KeyDown(KeyOf(event->key()), modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier,
+    const EditorKey key = KeyOf(event->key());
+    if ((key == EditorKey::Home || key == EditorKey::End) && (modifiers & Qt::ShiftModifier)) {
+        // The selection keeps its anchor; its caret end goes to the logical line's start or end,
+        // and the box's own Shift+Home or Shift+End extends from there.
+        QTextCursor cursor = Text_Script->textCursor();
+        const int32_t caret = EditorPositionFromQt(*Text_Script->document(), cursor.position());
+        const int32_t target =
+            key == EditorKey::Home ? model_.LogicalLineStart(caret) : model_.LogicalLineEnd(caret);
+        cursor.setPosition(QtPositionFromEditor(model_, target), QTextCursor::KeepAnchor);
+        Text_Script->setTextCursor(cursor);
+    }
+    return model_.KeyDown(key, modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier,
                           modifiers & Qt::AltModifier);
 }
 

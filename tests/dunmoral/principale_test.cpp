@@ -14,8 +14,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <string>
+#include <sys/mman.h>
 
 using dunmoral::Principale;
 

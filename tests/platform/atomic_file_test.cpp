@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 using testing_support::TempDir;
@@ -107,7 +107,7 @@ TEST(AtomicFile, SavingThroughALinkReplacesTheFileItNames) {
     TempDir t;
     t.Write("real/doc.txt", "old");
     t.MakeFolder("links");
-    ASSERT_EQ(symlink("../real/doc.txt", (t / "links/doc.txt").c_str()), 0);     // relative
+    ASSERT_EQ(symlink("../real/doc.txt", (t / "links/doc.txt").c_str()), 0);         // relative
     ASSERT_EQ(symlink((t / "links/doc.txt").c_str(), (t / "chain.txt").c_str()), 0); // a link to a link
     ASSERT_EQ(symlink("real/later.txt", (t / "dangling.txt").c_str()), 0);
     ASSERT_EQ(symlink("loop.txt", (t / "loop.txt").c_str()), 0);

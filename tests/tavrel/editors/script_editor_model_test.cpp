@@ -141,6 +141,15 @@ TEST(ScriptEditorModelTest, CtrlGWalksTheMarkbooksAndWraps) {
     model.GoToNextMarkbook();
     EXPECT_EQ(model.SelStart(), 6);                                // and round again
     EXPECT_TRUE(model.KeyDown(EditorKey::G, false, false, false)); // a plain "g" is typed
+
+    // Ctrl+G after Ctrl+G: the selected markbook counts as the one the caret is on.
+    model.SetSelection(0, 0);
+    model.KeyDown(EditorKey::G, false, true, false);
+    EXPECT_EQ(model.SelText(), "bb\r");
+    model.KeyDown(EditorKey::G, false, true, false);
+    EXPECT_EQ(model.SelText(), "dd");
+    model.KeyDown(EditorKey::G, false, true, false);
+    EXPECT_EQ(model.SelText(), "bb\r");
 }
 
 TEST(ScriptEditorModelTest, ClearMarkbooksAsksAndConfirms) {

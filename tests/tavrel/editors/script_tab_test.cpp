@@ -114,6 +114,56 @@ TEST_F(ScriptTabTest, F8ShowsARedLineAndCtrlGFindsIt) {
                                                                                : qgetenv("SCRIPT_TAB_PNG")));
 }
 
+TEST_F(ScriptTabTest, CtrlGPressedAgainGoesOnToTheNextMarkbook) {
+    tab.Model().LoadText("zero\r\none\r\ntwo\r\nthree\r\nfour", {false, true, false, true});
+    tab.Text_Script->setFocus();
+    tab.Model().SetSelection(0, 0);
+
+    // The first press leaves the focus on the button, as the key always has: the next press
+    // reaches the editor through it; a press on the box itself goes on as well.
+    Press(tab.Text_Script, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(tab.Text_Script->textCursor().selectedText(), QString("one"));
+    ASSERT_EQ(tab.focusWidget(), tab.Pul_Mark_Dopo);
+    Press(tab.focusWidget(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(tab.Text_Script->textCursor().selectedText(), QString("three"));
+    Press(tab.Text_Script, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(tab.Text_Script->textCursor().selectedText(), QString("one")); // round again
+    Press(tab.Text_Script, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(tab.Text_Script->textCursor().selectedText(), QString("three"));
+}
+
+TEST_F(ScriptTabTest, ShiftHomeAndShiftEndSelectToTheLineEnds) {
+    // "Name= First" is the second line: editor positions 9 to 20, Qt positions 8 to 19.
+    const auto caretAt = [&](int qtPosition) {
+        QTextCursor cursor = tab.Text_Script->textCursor();
+        cursor.setPosition(qtPosition);
+        tab.Text_Script->setTextCursor(cursor);
+    };
+    caretAt(12); // after "Name"
+    Press(tab.Text_Script, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(tab.Text_Script->textCursor().selectedText(), QString("= First"));
+    EXPECT_EQ(tab.Model().SelText(), "= First");
+    // Shift+Home from there swings the caret end over the anchor to the line's start.
+    Press(tab.Text_Script, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(tab.Text_Script->textCursor().selectedText(), QString("Name"));
+    EXPECT_EQ(tab.Model().SelStart(), 9);
+    EXPECT_EQ(tab.Model().SelLength(), 4);
+
+    // A selection that began on another line keeps its anchor there.
+    QTextCursor cursor = tab.Text_Script->textCursor();
+    cursor.setPosition(4);                           // "[Lev|el]"
+    cursor.setPosition(10, QTextCursor::KeepAnchor); // "Na|me"
+    tab.Text_Script->setTextCursor(cursor);
+    Press(tab.Text_Script, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(tab.Model().SelText(), "el]\r\nName= First");
+
+    // The plain keys still move the caret alone.
+    caretAt(15);
+    Press(tab.Text_Script, Qt::Key_Home);
+    EXPECT_EQ(tab.Model().SelStart(), 9);
+    EXPECT_EQ(tab.Model().SelLength(), 0);
+}
+
 TEST_F(ScriptTabTest, SearchAndReplaceThroughTheBoxes) {
     tab.Text_SearchScript->setText("first");
     tab.Pul_SearchScript->click();
