@@ -179,7 +179,7 @@ void Principale::StartUp(std::string_view commandLine) {
         std::string error;
         // A file that cannot be read is not taken as empty: saving would then wipe it.
         if (platform::ReadFileBytes(path, bytes, &error)) {
-            text_file->SetText(bytes);
+            TakeLoadedText(bytes);
             currentDocumentPath_ = path;
             AddRecentFile(path);
         } else {
@@ -189,6 +189,21 @@ void Principale::StartUp(std::string_view commandLine) {
     }
     ShowDocumentCaption();
     documentChanged_ = false;
+    if (unedited_) WarnIfNotPlainText(path, loadedBytes_);
+}
+
+void Principale::TakeLoadedText(const std::string& bytes) {
+    text_file->SetText(bytes);
+    loadedBytes_ = bytes;
+    unedited_ = true; // after the change that the load itself fires
+}
+
+void Principale::WarnIfNotPlainText(const std::string& path, const std::string& bytes) {
+    if (bytes.find('\0') == std::string::npos) return;
+    Ui().Message("The file: \"" + path +
+                     "\" holds NUL bytes: it is not a plain text file.\r\nSaved without changes, it "
+                     "stays as it is; once edited, it is saved as the editor shows it.",
+                 MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void Principale::ShowDocumentCaption() {
@@ -197,6 +212,7 @@ void Principale::ShowDocumentCaption() {
 
 void Principale::OnTextChanged() {
     documentChanged_ = true;
+    unedited_ = false;
     if (!state_.Undo.RestoringText()) state_.Undo.Snapshot(text_file->Text(), text_file->SelStart());
 }
 
@@ -225,7 +241,9 @@ bool Principale::SaveDocument(bool saveAs) {
         target = chosen;
     }
     std::string error;
-    if (!platform::WriteFileAtomic(target, text_file->Text(), &error)) {
+    // A document that was not edited goes back to disk exactly as it was read.
+    const std::string bytes = unedited_ ? loadedBytes_ : text_file->Text();
+    if (!platform::WriteFileAtomic(target, bytes, &error)) {
         Ui().Message("ERROR: the document has not been saved in the file: \"" + target + "\"\r\n" + error,
                      MsgButtons::Ok, MsgIcon::Error);
         return false;
@@ -245,10 +263,11 @@ bool Principale::OpenDocument(const std::string& path) {
     }
     state_.Undo.Reset();
     currentDocumentPath_ = path;
-    text_file->SetText(bytes);
+    TakeLoadedText(bytes);
     ShowDocumentCaption();
     AddRecentFile(path);
     documentChanged_ = false;
+    WarnIfNotPlainText(path, bytes);
     return true;
 }
 

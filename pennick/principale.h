@@ -139,6 +139,11 @@ class Principale : public QMainWindow {
     QAction* AddCommand(QMenu* menu, const char* name, const char* caption, void (Principale::*handler)(),
                         const QKeySequence& shortcut = {});
     void StartUp(std::string_view commandLine);
+    // Puts the bytes of a file just read into the editor and keeps them for a save that comes
+    // before any edit.
+    void TakeLoadedText(const std::string& bytes);
+    // A file with NUL bytes is no plain text: the user is told when it opens.
+    void WarnIfNotPlainText(const std::string& path, const std::string& bytes);
     void OnTextChanged();
     // Runs a command on the editor, then gives the focus back to it.
     void RunOnEditor(const std::function<void(EditorText&)>& command);
@@ -148,6 +153,11 @@ class Principale : public QMainWindow {
     PennickState state_;
     std::string currentDocumentPath_;
     bool documentChanged_ = false;
+    // The bytes as the file held them, while the document has not been edited since: the
+    // editor's own text has every line end as CR LF and the characters it can show, so only
+    // these give the file back byte for byte.
+    std::string loadedBytes_;
+    bool unedited_ = false;
     MarkbookList markbooks_;
     ColumnMemory columnMemory_;
     QPointer<Dialog_Cerca> findWindow_;

@@ -105,6 +105,9 @@ void TextFileEdit::ReplaceSelection(std::string_view text) {
 }
 
 void TextFileEdit::SetText(std::string_view text) {
+    // A new text comes in the plain colour: the control would otherwise give it the format at
+    // the caret, the red of a marked line among them.
+    setCurrentCharFormat(QTextCharFormat());
     setPlainText(platform::ToQString(text));
 }
 

@@ -20,6 +20,7 @@ class TextFileEdit : public QPlainTextEdit, public EditorText {
     std::string SelText() const override;
     void SetSelection(long start, long length) override;
     void ReplaceSelection(std::string_view text) override;
+    // The whole text, in the plain colour.
     void SetText(std::string_view text) override;
     void PaintSelection(uint32_t rgb) override;
 

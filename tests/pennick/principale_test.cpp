@@ -268,6 +268,60 @@ TEST_F(Pennick, CompareMarksTheDifferingLines) {
     progress.Close();
 }
 
+TEST_F(Pennick, AFileOpenedAfterACompareShowsInThePlainColour) {
+    const std::string other = files.Write("other.txt", "a\r\nb\r\nc\r\nd\r\n");
+    const std::string next = files.Write("next.txt", "one\r\ntwo\r\n");
+    Principale w;
+    w.show();
+    w.text_file->SetText("a\r\nB  \r\nX\r\nd\r\n");
+    w.text_file->SetCaret(9); // after the X that the compare marks
+    ui.fileAnswers = {other};
+    w.mnu_TrovaDifferenze_Click();
+    ASSERT_EQ(w.text_file->ColourAt(8), pennick::kMarkColour);
+    ASSERT_EQ(w.text_file->SelStart(), 9);
+
+    ASSERT_TRUE(w.OpenDocument(next));
+    for (const long at : {0L, 2L, 5L, 7L}) EXPECT_EQ(w.text_file->ColourAt(at), pennick::kPlainColour) << at;
+    w.text_file->SetCaret(3);
+    QTest::keyClicks(w.text_file, "z"); // typed text too
+    EXPECT_EQ(w.text_file->ColourAt(3), pennick::kPlainColour);
+}
+
+TEST_F(Pennick, AnUneditedFileIsSavedByteForByte) {
+    // Lone CRs and LFs, a NUL, and bytes that Windows-1252 leaves undefined.
+    std::string bytes;
+    for (int k = 0; k < 300; ++k) bytes += std::string("ab\rcd\ne\r\n", 10);
+    bytes += std::string("\0\x81\x8d\x90\x9d\xff end\r", 12);
+    const std::string path = files.Write("data.bin", bytes);
+    Principale w(Quoted(path));
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_NE(ui.Messages()[0].find("holds NUL bytes"), std::string::npos) << ui.Messages()[0];
+    EXPECT_NE(ui.Messages()[0].find(path), std::string::npos);
+
+    w.mnu_Salva_Click();
+    EXPECT_EQ(files.Read("data.bin"), bytes);
+    ui.fileAnswers = {files / "copy.bin"};
+    w.mnu_SalvaConNome_Click();
+    EXPECT_EQ(files.Read("copy.bin"), bytes);
+
+    // Opened from the menu: the same; a plain text file opens without a word.
+    const std::string plain = files.Write("plain.txt", "x\ry");
+    ASSERT_TRUE(w.OpenDocument(plain));
+    EXPECT_EQ(ui.Messages().size(), 1u);
+    ASSERT_TRUE(w.OpenDocument(path));
+    EXPECT_EQ(ui.Messages().size(), 2u);
+    w.mnu_Salva_Click();
+    EXPECT_EQ(files.Read("data.bin"), bytes);
+
+    // Once edited, the document is saved as the editor holds it.
+    w.text_file->SetCaret(0);
+    QTest::keyClicks(w.text_file, "Z");
+    w.mnu_Salva_Click();
+    const std::string saved = files.Read("data.bin");
+    EXPECT_EQ(saved, w.text_file->Text());
+    EXPECT_TRUE(saved.starts_with("Zab\r\ncd"));
+}
+
 TEST_F(Pennick, PrintSendsTheIndentedSelection) {
     Principale w;
     std::string printed;
