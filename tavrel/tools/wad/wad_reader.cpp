@@ -133,9 +133,8 @@ bool ReadList(SectionReader& in, int32_t& count, size_t width, std::vector<T>& l
     return true;
 }
 
-bool ReadVersion(SectionReader& in) {
-    int32_t version = 0;
-    return in.Int32(version) && (version == 129 || version == 130);
+bool ReadVersion(SectionReader& in, WadRecord& wad) {
+    return in.Int32(wad.Version) && (wad.Version == 129 || wad.Version == 130);
 }
 
 // Texture samples and texture map, jumped over.
@@ -215,7 +214,7 @@ bool ReadMesh(platform::BinaryReader& r, uint64_t base, WadMesh& mesh) {
 
 WadParse ParseWadAnimations(WadSource& source, WadRecord& wad) {
     SectionReader in(source);
-    if (!ReadVersion(in)) return WadParse::WrongVersion;
+    if (!ReadVersion(in, wad)) return WadParse::WrongVersion;
     int32_t meshWords = 0;
     const bool ok = SkipTextures(in) && in.Offset32(wad.MeshPointersOffset) && ReadPointers(in, wad) &&
                     in.Count(meshWords, 2) && in.Skip(uint64_t(meshWords) * 2) && ReadTables(in, wad);
@@ -225,7 +224,7 @@ WadParse ParseWadAnimations(WadSource& source, WadRecord& wad) {
 
 WadParse ParseWadMeshes(WadSource& source, WadRecord& wad) {
     SectionReader in(source);
-    if (!ReadVersion(in)) return WadParse::WrongVersion;
+    if (!ReadVersion(in, wad)) return WadParse::WrongVersion;
     if (!SkipTextures(in) || !ReadPointers(in, wad) || wad.MeshPointerCount == 0) return WadParse::Damaged;
 
     // Pointers become mesh ordinals: the i-th rising value names the i-th mesh of the data.
@@ -304,6 +303,17 @@ bool ReadWadAnimations(std::string& path, WadRecord& record) {
 
 bool ReadWadMeshes(std::string& path, WadRecord& record) {
     return ReadWad(path, record, Form::Full);
+}
+
+void WriteWadAnimation(platform::BinaryWriter& w, const WadAnimation& a) {
+    w.I32(a.FrameOffset);
+    w.U8(a.FrameRate);
+    w.U8(a.FrameSize);
+    w.I16(a.StateId);
+    for (int32_t v : {a.Speed, a.Accel, a.SpeedSide, a.AccelSide}) w.I32(v);
+    for (int16_t v : {a.FrameStart, a.FrameEnd, a.NextAnim, a.FrameNext, a.NumStateChanges, a.StateChangeIndex,
+                      a.NumAnimCommands, a.AnimCommandsIndex})
+        w.I16(v);
 }
 
 const WadMoveable* FindMoveable(const WadRecord& wad, int32_t slot) {

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class BinaryWriter;
+}
+
 namespace tavrel {
 
 // Byte ranges of a wad: a file on disk or bytes in memory.
@@ -46,6 +50,9 @@ bool ReadWadAnimations(std::string& path, WadRecord& record);
 // The full form, with the same dialog and messages; a failure after a valid version word leaves
 // the record empty, so that no writer pairs one file's offsets with another file's data.
 bool ReadWadMeshes(std::string& path, WadRecord& record);
+
+// One animation record in the file's 40-byte layout.
+void WriteWadAnimation(platform::BinaryWriter& out, const WadAnimation& animation);
 
 // The slot range of the watcher and the fixer: the animations of the first moveable whose
 // ObjectId is the slot, from its AnimIndex to one before the next moveable's with animations (or

@@ -121,10 +121,11 @@ struct WadRecord {
     int16_t MeshCount = 0;
     std::vector<WadMesh> Meshes;
 
-    // Not part of the file: the file's length when it was read, and the animation fixer's change
-    // flags. The in-place writers check the length before they write; the flags are the edits
-    // that live in the record until saved or dropped.
+    // Not part of the tables: the file's length and version word when it was read, which the
+    // in-place writers check before they write, and the animation fixer's change flags (its
+    // edits live in the record until saved or dropped).
     uint64_t FileLength = 0;
+    int32_t Version = 0;
     bool MeshPointersChanged = false;
     bool AnimationsChanged = false;
     bool HasUnsavedChanges() const { return MeshPointersChanged || AnimationsChanged; }

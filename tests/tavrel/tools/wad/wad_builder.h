@@ -2,6 +2,7 @@
 // Synthesizes wad files byte by byte from the wad layout, for the tests of every wad tool: no
 // real game file is used. Fill the tables, then Build().
 #include "platform/binary_io.h"
+#include "tavrel/tools/wad/wad_reader.h"
 #include "tavrel/tools/wad/wad_record.h"
 
 #include <cstdint>
@@ -114,7 +115,7 @@ struct WadBuilder {
         w.I32(static_cast<int32_t>(MeshData.size() / 2));
         w.Bytes(MeshData);
         w.I32(static_cast<int32_t>(Animations.size()));
-        for (const auto& a : Animations) AnimationBytes(w, a);
+        for (const auto& a : Animations) tavrel::WriteWadAnimation(w, a);
         w.I32(static_cast<int32_t>(StateChanges.size()));
         for (const auto& s : StateChanges) {
             w.I16(s.StateId);
@@ -141,20 +142,6 @@ struct WadBuilder {
         }
         w.Bytes(Tail);
         return w.Take();
-    }
-
-    static void AnimationBytes(platform::BinaryWriter& w, const tavrel::WadAnimation& a) {
-        w.I32(a.FrameOffset);
-        w.U8(a.FrameRate);
-        w.U8(a.FrameSize);
-        w.I16(a.StateId);
-        w.I32(a.Speed);
-        w.I32(a.Accel);
-        w.I32(a.SpeedSide);
-        w.I32(a.AccelSide);
-        for (int16_t v : {a.FrameStart, a.FrameEnd, a.NextAnim, a.FrameNext, a.NumStateChanges, a.StateChangeIndex,
-                          a.NumAnimCommands, a.AnimCommandsIndex})
-            w.I16(v);
     }
 
   private:
