@@ -271,8 +271,11 @@ bool AskBeforeLeavingFixer(WadRecord& wad, std::string_view shownWad) {
             (wad.AnimationsChanged ? "Changed animation data." : "") + "\r\nDo you wish save the changes on disk file?",
         MsgButtons::YesNoCancel);
     if (answer == MsgResult::Cancel) return false;
-    if (answer == MsgResult::Yes && !SaveFixerChanges(wad)) return false;
+    if (answer == MsgResult::Yes) return SaveFixerChanges(wad);
+    // Dropped edits: the record goes back to what the file holds.
     wad.MeshPointersChanged = wad.AnimationsChanged = false;
+    std::string path = wad.WadPath;
+    ReadWadAnimations(path, wad);
     return true;
 }
 

@@ -61,7 +61,8 @@ bool ReassignMeshes(WadRecord& wad, int32_t target, std::string_view targetText,
 bool SaveFixerChanges(WadRecord& wad);
 
 // With unsaved changes, asks whether to save them first: false when the answer is Cancel (or the
-// save failed), true otherwise (saved, dropped, or nothing to ask).
+// save failed), true otherwise (saved, dropped, or nothing to ask). Dropped edits are undone by
+// reading the file again.
 bool AskBeforeLeavingFixer(WadRecord& wad, std::string_view shownWad);
 
 // The watcher's mesh-tree editor write: word `index` of the mesh-tree words set to `value`, in

@@ -3,6 +3,8 @@
 // wad tools' tests, with helpers to put synthesized wads on disk.
 #include "platform/fake_ui.h"
 #include "platform/program_folder.h"
+#include "platform/recording_launcher.h"
+#include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tests/support/temp_dir.h"
@@ -23,6 +25,8 @@ class WadWorld {
         wads = dir.MakeFolder("trle/graphics/wads");
         scope.state().Settings.CurrentTrleFolder.Set(trle);
         scope.state().ProgramTempFolder = program + "/Temp_Files";
+        // The windows take their captions from the built-in texts.
+        CaricaCostanti(scope.state().Constants.BuiltInConstants, tavrel::kConstantsFromBuiltIn);
         SetSlots({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "SHOTGUN_ANIM", "CROSSBOW_ANIM", "BAT", "DOG", "NUMBER_OBJECTS"});
     }
     ~WadWorld() { platform::SetProgramFolderOverride(""); }
@@ -44,6 +48,7 @@ class WadWorld {
     std::string program, trle, wads;
     tavrel::StateScope scope;
     platform::FakeUi ui;
+    platform::RecordingLauncher launcher; // the lists the windows open are recorded, not opened
 };
 
 } // namespace wad_testing
