@@ -106,6 +106,10 @@ std::vector<int32_t> ExchangeSortIndex(size_t size, long n, bool ascending, Less
 
 } // namespace
 
+bool ReadDecimalText(std::string_view text, double& value) {
+    return ReadDecimal(text, value);
+}
+
 bool ReadNumberFromText(std::string_view text, int32_t& value) {
     const std::string trimmed = TrimBlanks(text);
     if (trimmed.empty()) {

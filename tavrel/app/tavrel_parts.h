@@ -13,6 +13,7 @@ class ScriptCommands;
 class ScriptTab;
 class SettingsTab;
 class StringsTab;
+struct WadToolWindows;
 
 struct TavrelParts {
     ScriptTab* Script = nullptr;
@@ -23,6 +24,7 @@ struct TavrelParts {
     // The controllers of the window's own Settings tab and launch buttons.
     SettingsTab* Settings = nullptr;
     LaunchButtons* Launch = nullptr;
+    WadToolWindows* WadTools = nullptr; // the animation watcher and fixer
 };
 
 // Builds the tab widgets into `window` and fills start-up's hooks of the program state. Called

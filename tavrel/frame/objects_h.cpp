@@ -52,11 +52,16 @@ bool ReadObjectsH(std::string_view path) {
     return true;
 }
 
+const ObjectsEnum* FindObjectTypes() {
+    for (const ObjectsEnum& record : State().ObjectsEnums)
+        if (platform::EqualsNoCase(record.Name, "object_types")) return &record;
+    return nullptr;
+}
+
 std::string GetObjectSlotName(int32_t slot) {
-    for (const ObjectsEnum& record : State().ObjectsEnums) {
-        if (!platform::EqualsNoCase(record.Name, "object_types")) continue;
-        if (slot < 0 || static_cast<size_t>(slot) >= record.Members.size()) return "<UNKNOWN>";
-        return record.Members[static_cast<size_t>(slot)];
+    if (const ObjectsEnum* record = FindObjectTypes()) {
+        if (slot < 0 || static_cast<size_t>(slot) >= record->Members.size()) return "<UNKNOWN>";
+        return record->Members[static_cast<size_t>(slot)];
     }
     platform::Ui().Message("INTERNAL ERROR: cann't find 'object_types' in objects.h file");
     return "<UNKNOWN>";

@@ -24,6 +24,10 @@ ObjectsEnumTable ParseObjectsH(std::string_view text);
 // false.
 bool ReadObjectsH(std::string_view path);
 
+// The "object_types" enumeration of the state's table (name without regard to case); nullptr
+// when it has none.
+const ObjectsEnum* FindObjectTypes();
+
 // The member of "object_types" at the slot's position; "<UNKNOWN>" for a slot it does not have,
 // and, after a message, when the table has no "object_types".
 std::string GetObjectSlotName(int32_t slot);

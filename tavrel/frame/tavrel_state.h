@@ -13,6 +13,7 @@
 #include "tavrel/editors/help_files.h"
 #include "tavrel/editors/sound_table.h"
 #include "tavrel/plugins/plugin_table.h"
+#include "tavrel/tools/wad/wad_record.h"
 
 namespace tavrel {
 
@@ -40,6 +41,11 @@ struct TavrelState {
     PluginState Plugins;           // installed plug-ins and the script's plug-in declarations
     HelpTables HelpFiles;          // the help file last read and its user override
     SoundTable Sounds;             // the sound list of the loaded level-editor folder
+    // The wad tools' records: the watcher's and the fixer's main wad (one record, shared), the
+    // watcher's second wad and work record of its folder walks, the skin remapping's wad.
+    WadRecord MainWad;
+    WadRecord SecWad;
+    WadRecord RemapWad;
 };
 
 // The state of the running program.

@@ -4,6 +4,7 @@
 #include "tavrel/editors/script_tab.h"
 #include "tavrel/editors/strings_tab.h"
 #include "tavrel/frame/principale.h"
+#include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/plugins_tab.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
@@ -317,3 +318,34 @@ TEST(TavrelApp, TheStretchingTabsGiveTheRoomToTheirListAndEditor) {
 }
 
 } // namespace
+
+TEST(TavrelApp, TheWadToolButtonsOpenOneWindowEachSetUpOnEveryPress) {
+    AppWorld app;
+    app.Start();
+    app.window.show();
+    for (const char* name : {"Pul_SearchAnimazioni", "Pul_AnimationEditor"}) {
+        SCOPED_TRACE(name);
+        auto* button = qobject_cast<QAbstractButton*>(app.window.Control(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_NE(button->toolTip(), UiQString(GetUiText(780)));
+    }
+    const auto windowsNamed = [&](const char* name) {
+        return app.window.findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly).size();
+    };
+    // Without a remembered wad the watcher's first view asks for one: cancelled here.
+    for (int press = 0; press < 2; ++press) {
+        qobject_cast<QAbstractButton*>(app.window.Control("Pul_SearchAnimazioni"))->click();
+        qobject_cast<QAbstractButton*>(app.window.Control("Pul_AnimationEditor"))->click();
+    }
+    EXPECT_EQ(windowsNamed("Dialog_AnimazioniWad"), 1);
+    EXPECT_EQ(windowsNamed("Dialog_AnimEditor"), 1);
+    QWidget* watcher = app.window.findChild<QWidget*>("Dialog_AnimazioniWad");
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_TRUE(watcher->isVisible());
+    int opens = 0;
+    for (const auto& shown : app.world.ui.shown) opens += shown.kind == "open" && shown.text == "Select wad file";
+    EXPECT_EQ(opens, 2) << "set up on each press";
+    watcher->close();
+    app.window.findChild<QWidget*>("Dialog_AnimEditor")->close();
+}

@@ -1,0 +1,342 @@
+#include "tavrel/tools/wad/wad_reader.h"
+
+#include "platform/binary_io.h"
+#include "platform/paths.h"
+#include "platform/ui_services.h"
+#include "shared/path_text.h"
+#include "tavrel/frame/tavrel_state.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavrel {
+
+bool MemoryWadSource::Read(uint64_t offset, size_t count, std::string& out) {
+    if (offset > bytes_.size() || count > bytes_.size() - offset) return false;
+    out.assign(bytes_.substr(static_cast<size_t>(offset), count));
+    return true;
+}
+
+namespace {
+
+// A wad on disk, read with positioned reads so that skipped sections are never touched.
+class FileWadSource : public WadSource {
+  public:
+    explicit FileWadSource(std::string_view path) {
+        fd_ = open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd_ >= 0 && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+            size_ = static_cast<uint64_t>(info.st_size);
+        } else if (fd_ >= 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileWadSource() override {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileWadSource(const FileWadSource&) = delete;
+    FileWadSource& operator=(const FileWadSource&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    uint64_t Size() const override { return size_; }
+    bool Read(uint64_t offset, size_t count, std::string& out) override {
+        if (offset > size_ || count > size_ - offset) return false;
+        out.resize(count);
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t n = pread(fd_, out.data() + done, count - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+  private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
+
+// Walks the sections in file order; every count is checked against what the file still holds.
+class SectionReader {
+  public:
+    explicit SectionReader(WadSource& source) : source_(source) {}
+
+    uint64_t Position() const { return pos_; }
+    bool Seek(uint64_t position) {
+        if (position > source_.Size()) return false;
+        pos_ = position;
+        return true;
+    }
+    // The position as a 32-bit offset of the record; a wad past 2 GB cannot be described.
+    bool Offset32(int32_t& offset) const {
+        if (pos_ > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+        offset = static_cast<int32_t>(pos_);
+        return true;
+    }
+    bool Int32(int32_t& value) {
+        std::string bytes;
+        if (!source_.Read(pos_, 4, bytes)) return false;
+        pos_ += 4;
+        platform::BinaryReader reader(bytes);
+        return reader.I32(value);
+    }
+    // A non-negative count of records of `width` bytes that the file still holds.
+    bool Count(int32_t& count, size_t width) {
+        if (!Int32(count) || count < 0) return false;
+        return static_cast<uint64_t>(count) * width <= source_.Size() - pos_;
+    }
+    bool Skip(uint64_t bytes) {
+        if (bytes > source_.Size() - pos_) return false;
+        pos_ += bytes;
+        return true;
+    }
+    // One read of a whole table.
+    bool Table(int32_t count, size_t width, std::string& bytes) {
+        const uint64_t size = static_cast<uint64_t>(count) * width;
+        if (!source_.Read(pos_, static_cast<size_t>(size), bytes)) return false;
+        pos_ += size;
+        return true;
+    }
+
+  private:
+    WadSource& source_;
+    uint64_t pos_ = 0;
+};
+
+bool ReadAnimation(platform::BinaryReader& r, WadAnimation& a) {
+    return r.I32(a.FrameOffset) && r.U8(a.FrameRate) && r.U8(a.FrameSize) && r.I16(a.StateId) && r.I32(a.Speed) &&
+           r.I32(a.Accel) && r.I32(a.SpeedSide) && r.I32(a.AccelSide) && r.I16(a.FrameStart) && r.I16(a.FrameEnd) &&
+           r.I16(a.NextAnim) && r.I16(a.FrameNext) && r.I16(a.NumStateChanges) && r.I16(a.StateChangeIndex) &&
+           r.I16(a.NumAnimCommands) && r.I16(a.AnimCommandsIndex);
+}
+
+bool ReadMoveable(platform::BinaryReader& r, WadMoveable& m) {
+    return r.I32(m.ObjectId) && r.I16(m.NumMeshes) && r.I16(m.MeshPointerIndex) && r.I32(m.MeshTreeIndex) &&
+           r.I32(m.KeyframeOffset) && r.I16(m.AnimIndex);
+}
+
+// Reads a counted table into `list` with `one` per record.
+template <typename T, typename ReadOne>
+bool ReadList(SectionReader& in, int32_t& count, size_t width, std::vector<T>& list, ReadOne one) {
+    list.clear();
+    std::string bytes;
+    if (!in.Count(count, width) || !in.Table(count, width, bytes)) return false;
+    platform::BinaryReader r(bytes);
+    list.resize(static_cast<size_t>(count));
+    for (T& item : list)
+        if (!one(r, item)) return false;
+    return true;
+}
+
+bool ReadVersion(SectionReader& in, WadRecord& wad) {
+    return in.Int32(wad.Version) && (wad.Version == 129 || wad.Version == 130);
+}
+
+// Texture samples and texture map, jumped over.
+bool SkipTextures(SectionReader& in) {
+    int32_t samples = 0, mapSize = 0;
+    return in.Count(samples, 8) && in.Skip(uint64_t(samples) * 8) && in.Count(mapSize, 1) && in.Skip(uint64_t(mapSize));
+}
+
+bool ReadPointers(SectionReader& in, WadRecord& wad) {
+    return ReadList(in, wad.MeshPointerCount, 4, wad.MeshPointers,
+                    [](platform::BinaryReader& r, int32_t& v) { return r.I32(v); });
+}
+
+// Sections 10 to 23: animations to moveables, with the offsets the writers use.
+bool ReadTables(SectionReader& in, WadRecord& wad) {
+    if (!in.Offset32(wad.AnimationsOffset)) return false;
+    if (!ReadList(in, wad.AnimationCount, kWadAnimationBytes, wad.Animations, ReadAnimation)) return false;
+    if (!ReadList(in, wad.StateChangeCount, 6, wad.StateChanges, [](platform::BinaryReader& r, WadStateChange& s) {
+            return r.I16(s.StateId) && r.I16(s.NumAnimDispatches) && r.I16(s.AnimDispatchOff);
+        }))
+        return false;
+    if (!ReadList(in, wad.DispatchCount, 8, wad.Dispatches, [](platform::BinaryReader& r, WadDispatch& d) {
+            return r.I16(d.Words[0]) && r.I16(d.Words[1]) && r.I16(d.Words[2]) && r.I16(d.Words[3]);
+        }))
+        return false;
+    const auto word16 = [](platform::BinaryReader& r, int16_t& v) { return r.I16(v); };
+    const auto word32 = [](platform::BinaryReader& r, int32_t& v) { return r.I32(v); };
+    int32_t count = 0;
+    if (!in.Count(count, 2)) return false;
+    if (!in.Offset32(wad.CommandsOffset) || !in.Seek(in.Position() - 4)) return false;
+    if (!ReadList(in, wad.CommandWordCount, 2, wad.CommandWords, word16)) return false;
+    if (!in.Count(count, 4)) return false;
+    if (!in.Offset32(wad.MeshTreeOffset) || !in.Seek(in.Position() - 4)) return false;
+    if (!ReadList(in, wad.MeshTreeWordCount, 4, wad.MeshTreeWords, word32)) return false;
+    if (!ReadList(in, wad.KeyframeWordCount, 2, wad.KeyframeWords, word16)) return false;
+    return ReadList(in, wad.MoveableCount, 18, wad.Moveables, ReadMoveable);
+}
+
+bool ReadVertices(platform::BinaryReader& r, int count, std::vector<WadVertex>& list) {
+    list.resize(static_cast<size_t>(count));
+    for (WadVertex& v : list)
+        if (!r.I16(v.X) || !r.I16(v.Y) || !r.I16(v.Z)) return false;
+    return true;
+}
+
+// One mesh of the mesh data block that starts at file offset `base`.
+bool ReadMesh(platform::BinaryReader& r, uint64_t base, WadMesh& mesh) {
+    const size_t start = r.Position();
+    for (int16_t& word : mesh.SphereWords)
+        if (!r.I16(word)) return false;
+    if (!r.I16(mesh.VertexCount)) return false;
+    mesh.VerticesOffset = static_cast<int32_t>(base + r.Position());
+    if (mesh.VertexCount > 0 && !ReadVertices(r, mesh.VertexCount, mesh.Vertices)) return false;
+    if (!r.I16(mesh.NormalCount)) return false;
+    mesh.NormalsOffset = static_cast<int32_t>(base + r.Position());
+    if (mesh.NormalCount > 0 && !ReadVertices(r, mesh.NormalCount, mesh.Normals)) return false;
+    if (mesh.NormalCount < 0) {
+        mesh.Lights.resize(static_cast<size_t>(-int32_t(mesh.NormalCount)));
+        for (int16_t& light : mesh.Lights)
+            if (!r.I16(light)) return false;
+    }
+    if (!r.I16(mesh.PolygonCount)) return false;
+    mesh.PolygonsOffset = static_cast<int32_t>(base + r.Position());
+    if (mesh.PolygonCount > 0) {
+        mesh.Polygons.resize(static_cast<size_t>(mesh.PolygonCount));
+        for (WadPolygon& p : mesh.Polygons) {
+            if (!r.I16(p.Shape) || !r.I16(p.Corners[0]) || !r.I16(p.Corners[1]) || !r.I16(p.Corners[2])) return false;
+            if (p.Shape == 9 && !r.I16(p.Corners[3])) return false;
+            if (!r.I16(p.Texture) || !r.I16(p.Attributes)) return false;
+        }
+    }
+    // Meshes start on 4-byte boundaries of their own length.
+    return r.Skip((r.Position() - start) % 4);
+}
+
+} // namespace
+
+WadParse ParseWadAnimations(WadSource& source, WadRecord& wad) {
+    SectionReader in(source);
+    if (!ReadVersion(in, wad)) return WadParse::WrongVersion;
+    int32_t meshWords = 0;
+    const bool ok = SkipTextures(in) && in.Offset32(wad.MeshPointersOffset) && ReadPointers(in, wad) &&
+                    in.Count(meshWords, 2) && in.Skip(uint64_t(meshWords) * 2) && ReadTables(in, wad);
+    wad.FileLength = source.Size();
+    return ok ? WadParse::Ok : WadParse::Damaged;
+}
+
+WadParse ParseWadMeshes(WadSource& source, WadRecord& wad) {
+    SectionReader in(source);
+    if (!ReadVersion(in, wad)) return WadParse::WrongVersion;
+    if (!SkipTextures(in) || !ReadPointers(in, wad) || wad.MeshPointerCount == 0) return WadParse::Damaged;
+
+    // Pointers become mesh ordinals: the i-th rising value names the i-th mesh of the data.
+    int32_t highest = 0, ordinal = 0;
+    for (size_t i = 1; i < wad.MeshPointers.size(); ++i) {
+        if (wad.MeshPointers[i] > highest) {
+            highest = wad.MeshPointers[i];
+            wad.MeshPointers[i] = ++ordinal;
+        } else {
+            wad.MeshPointers[i] = 0;
+        }
+    }
+    if (ordinal + 1 > std::numeric_limits<int16_t>::max()) return WadParse::Damaged;
+    wad.MeshCount = static_cast<int16_t>(ordinal + 1);
+
+    int32_t meshWords = 0;
+    std::string block;
+    if (!in.Count(meshWords, 2)) return WadParse::Damaged;
+    const uint64_t base = in.Position();
+    if (!in.Table(meshWords, 2, block)) return WadParse::Damaged;
+    // A mesh past the end of the mesh data is a damaged file, never the next table read as mesh.
+    platform::BinaryReader meshes(block);
+    wad.Meshes.resize(static_cast<size_t>(wad.MeshCount));
+    for (WadMesh& mesh : wad.Meshes)
+        if (!ReadMesh(meshes, base, mesh)) return WadParse::Damaged;
+    if (!ReadTables(in, wad)) return WadParse::Damaged;
+    // The offsets belong to the offsets form only.
+    wad.AnimationsOffset = wad.CommandsOffset = wad.MeshTreeOffset = wad.MeshPointersOffset = 0;
+    wad.FileLength = source.Size();
+    return WadParse::Ok;
+}
+
+namespace {
+
+bool ChooseWadFile(std::string& path) {
+    if (!path.empty()) return true;
+    platform::FileDialogRequest request;
+    request.title = "Select wad file";
+    request.initialFolder = State().Settings.CurrentTrleFolder.Value() + "\\graphics\\wads";
+    request.filter = "Wad Files|*.wad";
+    std::string chosen;
+    if (!platform::Ui().OpenFileDialog(request, chosen) || chosen.empty()) return false;
+    path = chosen;
+    return true;
+}
+
+enum class Form { Offsets, Full };
+
+bool ReadWad(std::string& path, WadRecord& record, Form form) {
+    if (!ChooseWadFile(path)) return false;
+    FileWadSource source(path);
+    WadRecord fresh;
+    WadParse result = WadParse::Damaged;
+    if (source.IsOpen()) result = form == Form::Offsets ? ParseWadAnimations(source, fresh) : ParseWadMeshes(source, fresh);
+    if (result == WadParse::WrongVersion) {
+        platform::Ui().Message("File " + GetFileName(path) + " is not a correct wad file", platform::MsgButtons::Ok,
+                               platform::MsgIcon::Error);
+        return false;
+    }
+    if (result == WadParse::Damaged) {
+        if (form == Form::Full) record = WadRecord{};
+        platform::Ui().Message("Unhandled error trying to load wad file: " + path, platform::MsgButtons::Ok,
+                               platform::MsgIcon::Error);
+        return false;
+    }
+    fresh.WadPath = path;
+    record = std::move(fresh);
+    return true;
+}
+
+} // namespace
+
+bool ReadWadAnimations(std::string& path, WadRecord& record) {
+    return ReadWad(path, record, Form::Offsets);
+}
+
+bool ReadWadMeshes(std::string& path, WadRecord& record) {
+    return ReadWad(path, record, Form::Full);
+}
+
+void WriteWadAnimation(platform::BinaryWriter& w, const WadAnimation& a) {
+    w.I32(a.FrameOffset);
+    w.U8(a.FrameRate);
+    w.U8(a.FrameSize);
+    w.I16(a.StateId);
+    for (int32_t v : {a.Speed, a.Accel, a.SpeedSide, a.AccelSide}) w.I32(v);
+    for (int16_t v : {a.FrameStart, a.FrameEnd, a.NextAnim, a.FrameNext, a.NumStateChanges, a.StateChangeIndex,
+                      a.NumAnimCommands, a.AnimCommandsIndex})
+        w.I16(v);
+}
+
+const WadMoveable* FindMoveable(const WadRecord& wad, int32_t slot) {
+    for (const WadMoveable& m : wad.Moveables)
+        if (m.ObjectId == slot) return &m;
+    return nullptr;
+}
+
+SlotRange GetSlotRange(const WadRecord& wad, int32_t slot) {
+    const int32_t animations = static_cast<int32_t>(wad.Animations.size());
+    for (size_t i = 0; i < wad.Moveables.size(); ++i) {
+        if (wad.Moveables[i].ObjectId != slot) continue;
+        const int32_t first = wad.Moveables[i].AnimIndex;
+        if (first < 0 || first >= animations) return {};
+        int32_t end = animations;
+        for (size_t j = i + 1; j < wad.Moveables.size(); ++j)
+            if (wad.Moveables[j].AnimIndex != -1) {
+                end = std::min<int32_t>(wad.Moveables[j].AnimIndex, animations);
+                break;
+            }
+        return end > first ? SlotRange{first, end - first} : SlotRange{first, 0};
+    }
+    return {};
+}
+
+} // namespace tavrel

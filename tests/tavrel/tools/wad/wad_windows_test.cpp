@@ -1,0 +1,287 @@
+// The animation watcher and fixer windows on synthesized wads: set-up, views through the
+// controls, the inputs they ask for, the lists they write, F9 and the shared main wad.
+#include "tests/tavrel/tools/wad/wad_world.h"
+#include "shared/path_text.h"
+#include "shared/widgets/click_handlers.h"
+#include "tavrel/tools/wad/dialog_animazioniwad.h"
+#include "tavrel/tools/wad/dialog_animeditor.h"
+#include "tavrel/tools/wad/dialog_select.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace tavrel;
+using wad_testing::WadBuilder;
+
+namespace {
+
+std::vector<std::string> Rows(const QListWidget* list) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->count(); ++i) rows.push_back(list->item(i)->text().toStdString());
+    return rows;
+}
+
+void SavePicture(QWidget& window, const QString& name) {
+    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
+    QDir().mkpath(folder);
+    window.show();
+    QApplication::processEvents();
+    window.grab().save(folder + "/" + name + ".png");
+}
+
+// tut1.wad: LARA with three animations (the second absent), PISTOLS_ANIM with two; a second
+// wad beside it with LARA's first animation changed.
+struct WatcherWorld {
+    wad_testing::WadWorld world;
+    WadBuilder main;
+    std::string mainPath, secondPath;
+
+    WatcherWorld() {
+        main.AddSlot(0, {WadBuilder::Anim(0, 9, 2, 2), WadBuilder::Absent(), WadBuilder::Anim(10, 29, 2, 0)});
+        main.AddSlot(1, {WadBuilder::Anim(0, 4, 3, 3), WadBuilder::Anim(5, 9, 1, 4)});
+        main.SetCommands(0, 2, {5, 3, 77, 3});
+        main.MeshTreeWords = std::vector<int32_t>(24, 5);
+        mainPath = world.WriteWad("tut1.wad", main);
+        WadBuilder second = main;
+        second.Animations[0].Speed = 65536;
+        secondPath = world.WriteWad("coastal.wad", second);
+        world.scope.state().Settings.WatcherWadPath.Set(mainPath);
+        world.scope.state().Settings.WatcherSecondWadPath.Set(secondPath);
+    }
+};
+
+// A FakeUi that runs a step while a walk lets the window's events run.
+class ReentrantUi : public platform::FakeUi {
+  public:
+    std::function<void()> duringEvents;
+    void DoEvents() override {
+        FakeUi::DoEvents();
+        if (duringEvents) duringEvents();
+    }
+};
+
+} // namespace
+
+TEST(AnimationWatcher, SetUpShowsTheRememberedWadsFirstSlotAndView) {
+    WatcherWorld w;
+    Dialog_AnimazioniWad watcher;
+    watcher.ImpostaValori();
+    EXPECT_EQ(watcher.Label_NomeWad->text().toStdString(), w.mainPath);
+    EXPECT_EQ(watcher.Label_WadSecondario->text().toStdString(), w.secondPath);
+    EXPECT_TRUE(w.world.scope.state().SecWad.WadPath.empty()) << "read only when a view needs it";
+    EXPECT_EQ(watcher.Combo_Slot->currentText().toStdString(), "  0  $0000: LARA");
+    EXPECT_EQ(watcher.Combo_Slot2->currentIndex(), 0);
+    EXPECT_EQ(watcher.Combo_Show->count(), 9);
+    EXPECT_EQ(watcher.CurrentView(), 0);
+    EXPECT_EQ(Rows(watcher.List_Animazioni),
+              (std::vector<std::string>{"  0    0      2    2      10    2   Sound FreeHands ",
+                                        "  2    2      0    2      20    0   "}));
+    EXPECT_EQ(watcher.Pul_ScegliFile->text().toStdString(), "Browse...");
+    EXPECT_TRUE(w.world.ui.shown.empty());
+    SavePicture(watcher, "animation_watcher");
+
+    // The slot and the number format re-show the view.
+    SelectListIndex(watcher.Combo_Slot, 1);
+    EXPECT_EQ(watcher.Combo_Slot2->currentIndex(), 1);
+    EXPECT_EQ(watcher.List_Animazioni->count(), 2);
+    SelectListIndex(watcher.Combo_FormatoNumeri, 1);
+    EXPECT_EQ(Rows(watcher.List_Animazioni)[0].substr(0, 9), "003  000 ");
+
+    // Closing remembers both paths.
+    w.world.scope.state().Settings.WatcherWadPath.Set("elsewhere");
+    watcher.close();
+    EXPECT_EQ(w.world.scope.state().Settings.WatcherWadPath.Value(), w.mainPath);
+}
+
+TEST(AnimationWatcher, SearchViewsAskForTheirInputsAndWriteTheirLists) {
+    WatcherWorld w;
+    Dialog_AnimazioniWad watcher;
+    watcher.ImpostaValori();
+    auto& ui = w.world.ui;
+
+    ui.inputAnswers = {"2"};
+    ui.messageAnswers = {platform::MsgResult::No};
+    watcher.SelectView(4);
+    EXPECT_EQ(watcher.Label_LastSearch->text().toStdString(), "2");
+    EXPECT_EQ(watcher.List_Animazioni->count(), 2);
+    watcher.Command1_Click();
+    EXPECT_EQ(GetFileName(watcher.LastOutputList), "tut1_StateId=2.txt");
+    ASSERT_EQ(w.world.launcher.calls.size(), 1u);
+    EXPECT_EQ(w.world.launcher.calls[0].program, watcher.LastOutputList);
+    const std::string list = w.world.dir.Read("program/Temp_Files/tut1_StateId=2.txt");
+    EXPECT_EQ(list.substr(0, list.find("\r\n")), "ABS  Anim  Next  State Frames #CMD  AnimCommands");
+
+    // The hexadecimal prompt carries the note.
+    SelectListIndex(watcher.Combo_FormatoNumeri, 1);
+    ui.inputAnswers = {"2"};
+    watcher.Pul_Refresh_Click();
+    EXPECT_NE(ui.shown[ui.shown.size() - 2].text.find("(Type hexadecimale numbers)"), std::string::npos);
+
+    // View 7 with the picked command and one argument.
+    SelectListIndex(watcher.Combo_FormatoNumeri, 0);
+    watcher.ChooseCommand = [](int32_t& type, std::string& name) {
+        type = 5;
+        name = "Sound";
+        return true;
+    };
+    ui.inputAnswers = {"-1, 77"};
+    watcher.SelectView(7);
+    EXPECT_EQ(watcher.Label_LastSearch->text().toStdString(), "Sound -1, 77");
+    ASSERT_EQ(watcher.List_Animazioni->count(), 1);
+    SelectListIndex(watcher.List_Animazioni, 0);
+    EXPECT_TRUE(watcher.Text_Info->toPlainText().startsWith("AnimationIndex  =   0 (ABS=  0)"));
+
+    // Find, copy line.
+    watcher.SelectView(0);
+    watcher.Text_SearchReference->setText("  20 ");
+    watcher.Pul_NextReference_Click();
+    EXPECT_EQ(watcher.List_Animazioni->currentRow(), 1);
+    watcher.Text_SearchReference->setText("nowhere");
+    watcher.Pul_FindReference_Click();
+    EXPECT_EQ(ui.beeps, 1);
+    watcher.Pul_CopiaLinea_Click();
+    EXPECT_EQ(ui.clipboard, Rows(watcher.List_Animazioni)[1]);
+}
+
+TEST(AnimationWatcher, ComparesWithTheSecondWadAndTheFolder) {
+    WatcherWorld w;
+    Dialog_AnimazioniWad watcher;
+    watcher.ImpostaValori();
+    watcher.SelectView(8);
+    EXPECT_EQ(w.world.scope.state().SecWad.WadPath, w.secondPath);
+    EXPECT_EQ(Rows(watcher.List_Animazioni)[0], "  0    0  Present  Present Speed ");
+    SelectListIndex(watcher.List_Animazioni, 0);
+    EXPECT_TRUE(watcher.Text_Info->toPlainText().startsWith("Animation   0 of wad: tut1.wad"));
+
+    w.world.ui.inputAnswers = {"0"};
+    watcher.SelectView(5);
+    EXPECT_EQ(Rows(watcher.List_Animazioni), (std::vector<std::string>{"coastal        0    0  Speed "}));
+    EXPECT_EQ(watcher.Label_WadSecondario->text().toStdString(), w.secondPath);
+    EXPECT_EQ(watcher.ProgressBar1->value(), 0);
+    watcher.SelectView(6);
+    EXPECT_EQ(Rows(watcher.List_Animazioni), (std::vector<std::string>{w.secondPath}));
+}
+
+TEST(AnimationWatcher, AClickDuringAFolderWalkIsIgnored) {
+    wad_testing::WadWorld world;
+    WadBuilder b;
+    b.AddSlot(0, {WadBuilder::Anim()});
+    const std::string mainPath = world.WriteWad("a.wad", b);
+    world.WriteWad("b.wad", b);
+    world.WriteWad("c.wad", b);
+    world.scope.state().Settings.WatcherWadPath.Set(mainPath);
+    ReentrantUi ui; // replaces the world's fake for this test
+    Dialog_AnimazioniWad watcher;
+    watcher.ImpostaValori();
+    int refreshes = 0;
+    ui.duringEvents = [&] {
+        ++refreshes;
+        EXPECT_TRUE(watcher.IsBusy());
+        watcher.Pul_Refresh_Click();
+        watcher.Pul_ScegliFile_Click();
+    };
+    watcher.SelectView(6);
+    EXPECT_EQ(refreshes, 3);
+    EXPECT_EQ(watcher.List_Animazioni->count(), 2);
+    for (const auto& shown : ui.shown) EXPECT_NE(shown.kind, "open") << "no click ran during the walk";
+    EXPECT_FALSE(watcher.IsBusy());
+}
+
+TEST(AnimationWatcher, F9WritesTheChosenMeshTreeFieldIntoTheFile) {
+    WatcherWorld w;
+    Dialog_AnimazioniWad watcher;
+    watcher.ImpostaValori();
+    const std::string before = w.world.dir.Read("trle/graphics/wads/tut1.wad");
+    w.world.ui.inputAnswers = {"8", "x", "-3", "12", ""};
+    watcher.MeshTreeEditor();
+    std::string expected = before;
+    platform::PutU32At(expected, w.main.MeshTreeOffset() + 36, static_cast<uint32_t>(-3));
+    platform::PutU32At(expected, w.main.MeshTreeOffset() + 52, 12);
+    EXPECT_EQ(w.world.dir.Read("trle/graphics/wads/tut1.wad"), expected);
+
+    // Past the table: a message, nothing written.
+    w.world.ui.inputAnswers = {"24", "Z", "1"};
+    watcher.MeshTreeEditor();
+    EXPECT_EQ(w.world.dir.Read("trle/graphics/wads/tut1.wad"), expected);
+    EXPECT_TRUE(w.world.ui.ShowedMessageContaining("outside the mesh-tree words"));
+}
+
+TEST(AnimationFixer, EditsSaveAndSurviveAWatcherReadAnsweredCancel) {
+    WatcherWorld w;
+    auto& ui = w.world.ui;
+    Dialog_AnimEditor fixer;
+    fixer.ImpostaValori();
+    EXPECT_FALSE(fixer.Combo_Slot->isVisibleTo(&fixer));
+    ui.fileAnswers = {w.mainPath};
+    fixer.Pul_ChooseWad_Click();
+    EXPECT_EQ(fixer.Label_Wad_File->text().toStdString(), w.mainPath);
+    // View type 0: the absent animation.
+    EXPECT_EQ(Rows(fixer.List_Anim).size(), 1u);
+    EXPECT_TRUE(Rows(fixer.List_Anim)[0].ends_with("  Absent"));
+    SelectListIndex(fixer.Combo_TipoAnimShow, 1);
+    EXPECT_TRUE(fixer.Combo_Slot->isVisibleTo(&fixer));
+    SelectListIndex(fixer.Combo_Slot, 1);
+    ASSERT_EQ(fixer.List_Anim->count(), 2);
+    SelectListIndex(fixer.List_Anim, 1);
+    EXPECT_TRUE(fixer.Frame_Animation->isVisibleTo(&fixer));
+    EXPECT_EQ(fixer.Frame_Animation->title().toStdString(), " Data of #Animation 4 ");
+    EXPECT_EQ(fixer.Text_NextAnim->text().toStdString(), "1");
+    fixer.Text_Speed->setText("1,5");
+    fixer.Pul_UpdateChangesAnim_Click();
+    EXPECT_EQ(w.world.scope.state().MainWad.Animations[4].Speed, 98304);
+    EXPECT_EQ(fixer.List_Anim->currentRow(), 1);
+    SavePicture(fixer, "animation_fixer");
+
+    // The watcher's Browse asks first; Cancel keeps the edit and reads nothing.
+    Dialog_AnimazioniWad watcher;
+    ui.messageAnswers = {platform::MsgResult::Cancel};
+    ui.shown.clear();
+    watcher.Pul_ScegliFile_Click();
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_NE(ui.shown[0].text.find("it has been changed"), std::string::npos);
+    for (const auto& shown : ui.shown) EXPECT_NE(shown.kind, "open");
+    EXPECT_TRUE(w.world.scope.state().MainWad.AnimationsChanged);
+    EXPECT_EQ(w.world.scope.state().MainWad.Animations[4].Speed, 98304);
+
+    fixer.Pul_ShowList_Click();
+    const std::string report = w.world.dir.Read("program/Temp_Files/Report_Animations.txt");
+    EXPECT_EQ(report.substr(0, 20), "Wad File: tut1.wad\r\n");
+    EXPECT_NE(report.find("Show all animations for item with slot ---->    1  $0001: PISTOLS_ANIM"), std::string::npos);
+
+    fixer.Pul_SaveAndQuit_Click();
+    EXPECT_EQ(ui.Messages().back(), "Updated file wad: " + w.mainPath);
+    WadRecord again;
+    std::string path = w.mainPath;
+    ASSERT_TRUE(ReadWadAnimations(path, again));
+    EXPECT_EQ(again.Animations[4].Speed, 98304);
+}
+
+TEST(AnimationWatcher, SelectPickerSetsItsValueOnlyWithAnEntry) {
+    wad_testing::WadWorld world;
+    auto& ui = world.ui;
+    Dialog_Select select;
+    EXPECT_EQ(select.Pul_Cancel->text().toStdString(), "Cancel");
+    select.ImpostaValori(1);
+    EXPECT_EQ(select.windowTitle().toStdString(), "Select Anim Command");
+    ASSERT_EQ(select.Combo_Valori->count(), 7);
+    select.Combo_Valori->setCurrentIndex(4);
+    select.Pul_Ok_Click();
+    EXPECT_TRUE(select.ExitValue);
+    EXPECT_EQ(select.ValoreNumerico, 5);
+    EXPECT_EQ(select.ValoreTesto, "Sound");
+    SavePicture(select, "select_command");
+
+    select.ImpostaValori(2);
+    select.Pul_Ok_Click();
+    EXPECT_FALSE(select.ExitValue);
+    EXPECT_EQ(ui.Messages().back(), "No item selected");
+}
