@@ -5,6 +5,7 @@
 #include "tests/platform/system_fixtures.h"
 #include "tests/support/temp_dir.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -254,9 +255,13 @@ TEST(DecimalSeparator, FollowsTheUsersLocale) {
     // A locale that writes decimals with ",", compiled into a private folder.
     TempDir t;
     const std::string command = "localedef -i de_DE -f UTF-8 '" + t.Path() + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 && !t.Exists("de_DE.UTF-8"))
-        GTEST_SKIP() << "localedef could not make a German locale";
+    [[maybe_unused]] const int made = std::system(command.c_str()); // warnings still leave a usable locale
     ScopedEnv path("LOCPATH", t.Path().c_str());
+    // Skip only when the C library cannot load what localedef left (no locale sources installed
+    // leaves an empty folder behind).
+    locale_t german = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    if (!german) GTEST_SKIP() << "localedef could not make a German locale (is the locales package installed?)";
+    freelocale(german);
     const struct {
         const char* all;
         const char* numeric;
