@@ -122,12 +122,12 @@ std::array<int16_t, 3> FindReferenceCorner(const DxfMesh& mesh) {
 }
 
 bool ShiftMeshHundredths(DxfMesh& mesh, const std::array<int32_t, 3>& shift, bool floatsFromHundredths) {
-    const auto fits = [](int32_t v) { return v >= -32768 && v <= 32767; };
+    const auto fits = [](int64_t v) { return v >= -32768 && v <= 32767; };
     for (const DxfFace& face : mesh.Faces) {
         for (int c = 0; c < CornerSlots(face); ++c) {
             const DxfCorner& corner = face.Corners[static_cast<size_t>(c)];
-            if (!fits(corner.X100 + shift[0]) || !fits(corner.Y100 + shift[1]) ||
-                !fits(corner.Z100 + shift[2]))
+            if (!fits(int64_t{corner.X100} + shift[0]) || !fits(int64_t{corner.Y100} + shift[1]) ||
+                !fits(int64_t{corner.Z100} + shift[2]))
                 return false;
         }
     }
