@@ -29,6 +29,7 @@ public:
     std::deque<MsgResult> messageAnswers;
     std::deque<std::string> inputAnswers;  // each answer given by an InputBox, OK pressed
     std::deque<std::string> fileAnswers;   // open and save dialogs; "" stands for Cancel
+    std::vector<FileDialogRequest> fileRequests; // every open and save dialog's request, in order
     std::deque<std::string> folderAnswers; // "" stands for Cancel
     std::deque<FontChoice> fontAnswers;
     std::deque<uint32_t> colorAnswers;

@@ -110,6 +110,7 @@ bool FakeUi::InputBox(std::string_view prompt, std::string_view title, std::stri
 
 bool FakeUi::OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
     shown.push_back({"open", request.title, MsgButtons::OkCancel, MsgIcon::None, request.title});
+    fileRequests.push_back(request);
     if (fileAnswers.empty()) return false;
     const std::string answer = fileAnswers.front();
     fileAnswers.pop_front();
@@ -121,6 +122,7 @@ bool FakeUi::OpenFileDialog(const FileDialogRequest& request, std::string& path,
 
 bool FakeUi::SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
     shown.push_back({"save", request.title, MsgButtons::OkCancel, MsgIcon::None, request.title});
+    fileRequests.push_back(request);
     if (fileAnswers.empty()) return false;
     const std::string answer = fileAnswers.front();
     fileAnswers.pop_front();

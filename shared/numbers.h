@@ -19,9 +19,13 @@
 // A refused text shows its message box and gives False; `value` changes only on True.
 bool ReadNumberFromText(std::string_view text, int32_t& value);
 
-// A decimal number as a user types it (sign, digits, "." or "," as the decimal point, exponent),
-// the whole text and nothing else, independent of the process locale; no message.
-bool ReadDecimalText(std::string_view text, double& value);
+// A decimal number as a user or a file writes it: sign, digits with "." or "," as the decimal
+// point, exponent. The whole text must be the number (no blanks); the locale of the process plays
+// no part. No message.
+bool ReadDecimalNumber(std::string_view text, double& value);
+
+// Rounds half to even without depending on the floating-point environment.
+double RoundHalfEven(double x);
 
 // Index sorts: entries 0 to n - 1 of the result name positions of `array` in ascending (or
 // descending) order; the result has n + 1 entries, the last one 0 and not part of the order.

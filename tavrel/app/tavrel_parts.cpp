@@ -3,6 +3,7 @@
 #include "tavrel/app/wad_tools.h"
 
 #include "shared/widgets/controls.h"
+#include "tavrel/app/mesh_tools.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
 #include "tavrel/editors/help_files.h"
@@ -142,6 +143,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     parts.Settings = SettingsTab::Attach(window);
     parts.Launch = LaunchButtons::Attach(window, *parts.Settings);
     parts.WadTools = &InstallWadTools(window);
+    InstallMeshTools(window);
 
     StartupHooks& hooks = State().Hooks;
     InstallPluginHooks(hooks, parts.Plugins, parts.Script);

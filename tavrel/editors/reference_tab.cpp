@@ -12,6 +12,7 @@
 #include "tavrel/frame/program_log.h"
 #include "tavrel/frame/startup_hooks.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/temp_files.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
 
@@ -291,17 +292,7 @@ void ReferenceTab::Pul_CopyNameReference_Click() {
 }
 
 void ReferenceTab::WriteAndOpen(const std::string& fileName, const std::string& text) {
-    std::string folder = State().ProgramTempFolder;
-    if (TrimBlanks(folder).empty()) folder = JoinPath(platform::ProgramFolder(), "Temp_Files");
-    if (!FolderExists(folder)) MakeFolder(folder);
-    const std::string path = JoinPath(folder, fileName);
-    if (!WriteTextFile(path, text)) {
-        platform::Ui().Message(GetUiText(740, path), platform::MsgButtons::Ok, platform::MsgIcon::Error);
-        return;
-    }
-    if (!OpenWithShell(path, std::string_view(), false, std::string_view())) {
-        platform::Ui().Message(GetUiText(741, path), platform::MsgButtons::Ok, platform::MsgIcon::Error);
-    }
+    WriteTempFileAndOpen(fileName, text);
 }
 
 void ReferenceTab::Pul_EspandeInfoRef_Click() {

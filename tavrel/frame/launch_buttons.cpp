@@ -58,8 +58,7 @@ const std::vector<const char*>& UnavailableToolButtons() {
         "Pul_FormattaSprite", "Pul_EditSprite", "Pul_IconaPusher",
         "Pul_ShowFontEditor", "Pul_GetFrameScreen", "Pul_SuoniWav",
         // Tools2
-        "Pul_WmvEncoder", "Pul_MostraOggetti", "Pul_Doctor", "Pul_RemapSkin", "Pul_TexturizeDxfFile",
-        "Pul_OcbCalculator", "Pul_Fast3d",
+        "Pul_WmvEncoder", "Pul_MostraOggetti", "Pul_Doctor", "Pul_RemapSkin", "Pul_OcbCalculator",
         // Tools3
         "Pul_AudioConverter", "Pul_MetaCabinet"};
     return buttons;

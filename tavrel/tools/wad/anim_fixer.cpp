@@ -50,7 +50,7 @@ bool Read16(const std::string& text, int32_t& value) {
 
 bool ReadFixedPoint(const std::string& text, int32_t& value) {
     double typed = 0;
-    if (!ReadDecimalText(TrimBlanks(text), typed)) {
+    if (!ReadDecimalNumber(TrimBlanks(text), typed)) {
         platform::Ui().Message("Invalid floating point value: " + text, MsgButtons::Ok, MsgIcon::Error);
         return false;
     }

@@ -38,7 +38,7 @@ bool ReadHex(std::string_view text, int32_t& value) {
 
 bool ReadDecimalWhole(std::string_view text, int32_t& value) {
     double d = 0;
-    if (!ReadDecimalText(text, d)) return false;
+    if (!ReadDecimalNumber(text, d)) return false;
     const double r = std::nearbyint(d); // to even, the default rounding
     if (r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max()) return false;
     value = static_cast<int32_t>(r);

@@ -514,7 +514,7 @@ void Dialog_AnimazioniWad::MeshTreeEditor() {
         TrimBlanks(answer).empty())
         return;
     double first = 0;
-    if (!ReadDecimalText(TrimBlanks(answer), first)) {
+    if (!ReadDecimalNumber(TrimBlanks(answer), first)) {
         ui.Message("Non valid numeric value", platform::MsgButtons::Ok);
         return;
     }
@@ -542,7 +542,7 @@ void Dialog_AnimazioniWad::MeshTreeEditor() {
             TrimBlanks(value).empty())
             return;
         double typed = 0;
-        if (!ReadDecimalText(TrimBlanks(value), typed) || typed < INT32_MIN || typed > INT32_MAX) {
+        if (!ReadDecimalNumber(TrimBlanks(value), typed) || typed < INT32_MIN || typed > INT32_MAX) {
             ui.Message("ERROR: not numeric value", platform::MsgButtons::Ok);
             return;
         }

@@ -1,0 +1,14 @@
+#pragma once
+// The launch buttons of the DXF mesh tools on the Tools2 tab: the texture restorer, shown modal
+// without set-up, and Fast 3D, one modeless window set up again at every press.
+namespace tavrel {
+
+class Dialog_Fast3d;
+class Principale;
+
+void InstallMeshTools(Principale& window);
+
+// Fast 3D's window once its button was pressed; null before.
+Dialog_Fast3d* OpenFast3dWindow(const Principale& window);
+
+} // namespace tavrel

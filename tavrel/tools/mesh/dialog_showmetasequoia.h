@@ -1,0 +1,25 @@
+#pragma once
+// The picture of the import and export settings that the DXF mesh tools expect in the outside
+// mesh editor, with a button that saves it as a BMP file. Shown without set-up: modal by the hair
+// settings of the skin remapping, modeless by Fast 3D.
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace tavrel {
+
+class Dialog_ShowMetaSequoia : public QDialog {
+    Q_OBJECT
+  public:
+    explicit Dialog_ShowMetaSequoia(QWidget* parent = nullptr);
+
+    void Pul_SaveImageAs_Click();
+    void Pul_Cancel_Click();
+
+    QLabel* Image1 = nullptr;
+    QPushButton* Pul_SaveImageAs = nullptr;
+    QPushButton* Pul_Cancel = nullptr;
+};
+
+} // namespace tavrel
