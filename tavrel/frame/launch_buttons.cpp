@@ -61,7 +61,7 @@ const std::vector<const char*>& UnavailableToolButtons() {
         "Pul_WmvEncoder", "Pul_MostraOggetti", "Pul_Doctor", "Pul_RemapSkin", "Pul_TexturizeDxfFile",
         "Pul_OcbCalculator", "Pul_Fast3d",
         // Tools3
-        "Pul_AudioConverter", "Pul_AnimationEditor", "Pul_MetaCabinet"};
+        "Pul_AudioConverter", "Pul_AnimationEditor"};
     return buttons;
 }
 
