@@ -15,6 +15,8 @@ constexpr std::string_view kEncryptedVersion = "TR4c";
 constexpr int64_t kBlockSizeWords = 8; // the two size words of a texture map or sample
 // zlib cannot expand a stream by more than about this much.
 constexpr size_t kLargestInflateRatio = 1032;
+// What a QV header usually takes, appended by the caller after the level.
+constexpr size_t kQVBlockRoom = 4096;
 
 std::string Needs(std::string_view field, int64_t bytes, size_t left) {
     return "the " + std::string(field) + " needs " + std::to_string(bytes) + " bytes, only " +
@@ -180,6 +182,11 @@ bool LoadTr4File(platform::BinaryReader& file, Tr4Level& level, Tr4Io& io, std::
 
 bool SaveTr4File(const Tr4Level& level, platform::BinaryWriter& file, Tr4Io& io, std::string& error) {
     error.clear();
+    size_t size = file.Size() + 10 + 8 + Tr4GeometryFileSize(level.Geometry) + 4;
+    for (const Tr4DataBlock& map : level.TextureMaps) size += 8 + map.Bytes.size();
+    for (const Tr4DataBlock& sample : level.Samples) size += 8 + sample.Bytes.size();
+    // The level is tens of megabytes: written into room made once.
+    file.Reserve(size + kQVBlockRoom);
     file.Fixed(level.Version, 4);
     file.U16(level.RoomTextureCount);
     file.U16(level.ObjectTextureCount);

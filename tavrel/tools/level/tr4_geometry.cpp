@@ -21,13 +21,15 @@ constexpr int64_t kZoneWordsPerBox = 10;
 // A room with every array empty: info, the counts and sizes, colour and the closing fields.
 constexpr int64_t kSmallestRoomBytes = 16 + 4 + 2 + 2 + 2 + 4 + 2 + 2 + 2 + 2 + 1 + 2;
 
-// One array of the block in file form: the width of its count and of its elements.
-struct ArrayField {
-    Tr4Array Tr4Geometry::*member;
+// One array of the block or of a room in file form: the width of its count and of its elements.
+template <typename Record> struct ArrayFieldOf {
+    Tr4Array Record::*member;
     int countBytes;
     int width;
     const char* name;
 };
+using ArrayField = ArrayFieldOf<Tr4Geometry>;
+using RoomArrayField = ArrayFieldOf<Tr4Room>;
 
 // The arrays between the rooms and the sprite check text, in file order.
 constexpr std::array kMeshAndAnimationArrays = {
@@ -66,12 +68,6 @@ constexpr std::array kSoundArrays = {
 };
 
 // The arrays of a room.
-struct RoomArrayField {
-    Tr4Array Tr4Room::*member;
-    int countBytes;
-    int width;
-    const char* name;
-};
 constexpr RoomArrayField kRoomData{&Tr4Room::Data, 4, 2, "room data"};
 constexpr RoomArrayField kRoomPortals{&Tr4Room::Portals, 2, 32, "portals"};
 constexpr RoomArrayField kRoomLights{&Tr4Room::Lights, 2, 46, "lights"};
@@ -259,6 +255,25 @@ std::string CheckTextAsWritten(std::string_view held) {
 
 int32_t SoundMapEntries(uint16_t sizeWord) {
     return sizeWord == kLongSoundMapWord ? kLongSoundMapEntries : kShortSoundMapEntries;
+}
+
+size_t Tr4GeometryFileSize(const Tr4Geometry& geometry) {
+    size_t size =
+        4 + 2 + 3 + geometry.Zones.size() + 1 + 3 + 2 + geometry.SoundMap.size() + geometry.Tail.size();
+    const auto add = [&size](const auto& fields, const auto& record) {
+        for (const auto& f : fields)
+            size += static_cast<size_t>(f.countBytes) + (record.*f.member).Bytes.size();
+    };
+    for (const Tr4Room& room : geometry.Rooms) {
+        size += kSmallestRoomBytes + room.Data.Bytes.size() + room.Portals.Bytes.size() +
+                room.Sectors.size() + room.Lights.Bytes.size() + room.Statics.Bytes.size();
+    }
+    add(kMeshAndAnimationArrays, geometry);
+    add(kSpriteToOverlapArrays, geometry);
+    add(std::array{kAnimatedTextures}, geometry);
+    add(kTextureToItemArrays, geometry);
+    add(kSoundArrays, geometry);
+    return size;
 }
 
 bool ReadTr4Geometry(platform::BinaryReader& file, Tr4Geometry& geometry) {

@@ -90,6 +90,9 @@ int32_t SoundMapEntries(uint16_t sizeWord);
 // bytes left cannot hold, shows its messages and gives false.
 bool ReadTr4Geometry(platform::BinaryReader& file, Tr4Geometry& geometry);
 
+// The size of the record's file form, from the bytes it holds.
+size_t Tr4GeometryFileSize(const Tr4Geometry& geometry);
+
 // Appends the record in file form. A check text that is not "SPR" or "TEX", or an array whose
 // bytes do not match its count, shows its messages and gives false.
 bool WriteTr4Geometry(const Tr4Geometry& geometry, platform::BinaryWriter& file);

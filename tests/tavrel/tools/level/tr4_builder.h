@@ -26,6 +26,7 @@ struct GeometrySpec {
     std::string textureCheck = "TEX";
     uint16_t soundMapWord = 2048;
     std::string afterTail; // bytes past the tail, which a reader leaves alone
+    bool noisy = false;    // see ByteWriter::noisy
 };
 
 struct LevelSpec {
@@ -59,15 +60,27 @@ class ByteWriter {
         U16(static_cast<uint16_t>(v >> 16));
     }
     void Text(const std::string& text) { bytes += text; }
+    // Filled bytes vary in their low bits at random, compressing about as well as real level data,
+    // instead of following the counter.
+    bool noisy = false;
+
     // `n` bytes that differ from their neighbours and from other fields.
     void Fill(int64_t n) {
-        for (int64_t i = 0; i < n; ++i) U8(static_cast<uint8_t>(next_++ * 131 + 7));
+        if (!noisy) {
+            for (int64_t i = 0; i < n; ++i) U8(static_cast<uint8_t>(next_++ * 131 + 7));
+            return;
+        }
+        for (int64_t i = 0; i < n; ++i) {
+            noise_ = noise_ * 1664525u + 1013904223u;
+            U8(static_cast<uint8_t>(((i >> 3) & 0xF0) | (noise_ >> 28)));
+        }
     }
     uint16_t NextWord() { return static_cast<uint16_t>(0x1100 + next_++ * 3); }
     uint32_t NextLong() { return 0x51000000u + static_cast<uint32_t>(next_++) * 5; }
 
   private:
     uint32_t next_ = 1;
+    uint32_t noise_ = 12345;
 };
 
 inline void Array32(ByteWriter& w, const char* name, int32_t count, int width) {
@@ -85,6 +98,7 @@ inline void Array16(ByteWriter& w, const std::string& name, int16_t count, int w
 // The plain geometry block.
 inline ByteWriter BuildGeometry(const GeometrySpec& s) {
     ByteWriter w;
+    w.noisy = s.noisy;
     w.Mark("head word");
     w.U32(w.NextLong());
     w.Mark("room count");

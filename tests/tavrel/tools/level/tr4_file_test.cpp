@@ -189,6 +189,8 @@ TEST(Tr4File, TheRecordHoldsEachArrayAtItsFileWidth) {
     EXPECT_EQ(geo.AnimatedTextureUVCount, 0xA5);
     EXPECT_EQ(geo.SpriteCheck, "spr");
     EXPECT_EQ(geo.Tail, built.plainGeometry.substr(SectionAt(built.geometrySections, "tail"), 6));
+    // The writer makes room for exactly the block it writes.
+    EXPECT_EQ(Tr4GeometryFileSize(geo), built.plainGeometry.size());
 }
 
 TEST(Tr4File, StepsFollowTheFile) {
