@@ -48,6 +48,8 @@ public:
     const std::string& Data() const { return data_; }
     std::string&& Take() { return std::move(data_); }
     size_t Size() const { return data_.size(); }
+    // Room for `total` bytes in all, so that large records are appended without regrowing.
+    void Reserve(size_t total) { data_.reserve(total); }
 
     void U8(uint8_t v) { data_ += static_cast<char>(v); }
     void U16(uint16_t v);

@@ -4,6 +4,7 @@
 
 #include "shared/widgets/controls.h"
 #include "tavrel/app/mesh_tools.h"
+#include "tavrel/app/cabinet_tool.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
 #include "tavrel/editors/help_files.h"
@@ -144,6 +145,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     parts.Launch = LaunchButtons::Attach(window, *parts.Settings);
     parts.WadTools = &InstallWadTools(window);
     InstallMeshTools(window);
+    InstallCabinetTool(window);
 
     StartupHooks& hooks = State().Hooks;
     InstallPluginHooks(hooks, parts.Plugins, parts.Script);

@@ -183,6 +183,24 @@ bool ReadQVHeaderFromBytes(std::string_view bytes, QVHeaderImage& image) {
         image);
 }
 
+bool MakeQVHeaderBlock(std::span<const uint16_t> words, int32_t count, std::string& block, std::string& error) {
+    const auto n = std::min<size_t>(words.size(), count < 0 ? 0 : static_cast<size_t>(count));
+    const int64_t total = 2 * static_cast<int64_t>(n) + kQVMinimumSize;
+    if (total > std::numeric_limits<int32_t>::max()) {
+        error = "the header of " + std::to_string(total) + " bytes is larger than its size field allows";
+        return false;
+    }
+    platform::BinaryWriter writer;
+    writer.Bytes(kQVStartTag);
+    for (size_t i = 0; i < n; ++i) writer.U16(words[i]);
+    writer.U16(0);
+    writer.U16(0);
+    writer.Bytes(kQVMagic);
+    writer.I32(static_cast<int32_t>(total));
+    block = writer.Take();
+    return true;
+}
+
 bool ParseNFField(std::span<const uint16_t> words, int32_t index, QVField& field) {
     return ParseField(words, index, field);
 }

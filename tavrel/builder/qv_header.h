@@ -70,6 +70,11 @@ bool ReadQVHeader(std::string_view path, QVHeaderImage& image);
 // The same on bytes already in memory (the whole file).
 bool ReadQVHeaderFromBytes(std::string_view file, QVHeaderImage& image);
 
+// The block in file form: "QV", the first `count` words (those there are; none for a negative
+// count), the end mark, "QVLT" and the size 2n + 14. False, with the reason, when that size does
+// not fit its 32-bit field.
+bool MakeQVHeaderBlock(std::span<const uint16_t> words, int32_t count, std::string& block, std::string& error);
+
 // Parses the field that starts at `index`. False at the end mark (size 0; the field is left as it
 // was) and when the field does not fit the words (then after a message box).
 bool ParseNFField(std::span<const uint16_t> words, int32_t index, QVField& field);

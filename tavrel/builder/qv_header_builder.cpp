@@ -323,21 +323,12 @@ bool AppendQVHeader(std::string_view path, std::span<const uint16_t> words, int3
                                    platform::MsgIcon::Error);
         return false;
     };
-    const auto n = std::min<size_t>(words.size(), count < 0 ? 0 : static_cast<size_t>(count));
-    const int64_t total = 2 * static_cast<int64_t>(n) + kQVMinimumSize;
-    if (total > std::numeric_limits<int32_t>::max())
-        return fail("the header of " + std::to_string(total) + " bytes is larger than its size field allows");
-    std::string bytes;
+    std::string block;
     std::string error;
+    if (!MakeQVHeaderBlock(words, count, block, error)) return fail(error);
+    std::string bytes;
     if (!platform::ReadFileBytes(path, bytes, &error)) return fail(error);
-    platform::BinaryWriter writer;
-    writer.Bytes(kQVStartTag);
-    for (size_t i = 0; i < n; ++i) writer.U16(words[i]);
-    writer.U16(0);
-    writer.U16(0);
-    writer.Bytes(kQVMagic);
-    writer.I32(static_cast<int32_t>(total));
-    bytes += writer.Data();
+    bytes += block;
     if (!platform::WriteFileAtomic(path, bytes, &error)) return fail(error);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "platform/binary_io.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
+#include "shared/ole_date.h"
 #include "shared/path_text.h"
 
 #include <algorithm>
@@ -257,14 +258,6 @@ class RtfReader {
     bool lineHasChars_ = false;
     bool lineAllRed_ = true;
 };
-
-// Days since 30 December 1899 in local time, as the file dates of the program have always been.
-double ToOleDate(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    const double seconds = static_cast<double>(time) + static_cast<double>(local.tm_gmtoff);
-    return seconds / 86400.0 + 25569.0;
-}
 
 } // namespace
 

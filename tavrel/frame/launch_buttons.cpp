@@ -60,7 +60,7 @@ const std::vector<const char*>& UnavailableToolButtons() {
         // Tools2
         "Pul_WmvEncoder", "Pul_MostraOggetti", "Pul_Doctor", "Pul_RemapSkin", "Pul_OcbCalculator",
         // Tools3
-        "Pul_AudioConverter", "Pul_MetaCabinet"};
+        "Pul_AudioConverter"};
     return buttons;
 }
 

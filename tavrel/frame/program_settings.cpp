@@ -4,6 +4,7 @@
 #include "platform/binary_io.h"
 #include "platform/program_folder.h"
 #include "shared/file_ops.h"
+#include "shared/ole_date.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/name_tables.h"
 #include "tavrel/frame/program_log.h"
@@ -28,12 +29,7 @@ void ReportSettingsTextRefused(const std::string& message) {
 }
 
 double NowAsOleDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    // The local wall-clock time read as if it were UTC counts the local days and seconds.
-    constexpr double kDays1899To1970 = 25569;
-    return kDays1899To1970 + static_cast<double>(timegm(&local)) / 86400.0;
+    return ToOleDate(std::time(nullptr));
 }
 
 namespace {
