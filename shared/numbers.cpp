@@ -39,9 +39,25 @@ bool ReadHexDigits(std::string_view text, int32_t& value) {
     return true;
 }
 
-// A plain decimal number as a user types it: sign, digits with "." or "," as the decimal
-// point, exponent. The whole text must be the number; the locale of the process plays no part.
-bool ReadDecimal(std::string_view text, double& value) {
+template <typename Less>
+std::vector<int32_t> ExchangeSortIndex(size_t size, long n, bool ascending, Less less) {
+    const long count = n < 0 ? 0 : (static_cast<size_t>(n) > size ? static_cast<long>(size) : n);
+    std::vector<int32_t> index(static_cast<size_t>(count) + 1, 0);
+    for (long k = 0; k < count; ++k) index[k] = static_cast<int32_t>(k);
+    // Exchange sort: equal elements are never exchanged, which fixes the order that callers
+    // (and the lists they fill) show.
+    for (long i = 0; i + 1 < count; ++i) {
+        for (long j = i + 1; j < count; ++j) {
+            const bool exchange = ascending ? less(index[j], index[i]) : less(index[i], index[j]);
+            if (exchange) std::swap(index[i], index[j]);
+        }
+    }
+    return index;
+}
+
+} // namespace
+
+bool ReadDecimalText(std::string_view text, double& value) {
     size_t i = 0;
     std::string normal;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -80,31 +96,13 @@ bool ReadDecimal(std::string_view text, double& value) {
     return true;
 }
 
-// Rounds half to even without depending on the floating-point environment.
+// Without depending on the floating-point environment.
 double RoundHalfEven(double x) {
     double r = std::floor(x);
     const double rest = x - r;
     if (rest > 0.5 || (rest == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
     return r;
 }
-
-template <typename Less>
-std::vector<int32_t> ExchangeSortIndex(size_t size, long n, bool ascending, Less less) {
-    const long count = n < 0 ? 0 : (static_cast<size_t>(n) > size ? static_cast<long>(size) : n);
-    std::vector<int32_t> index(static_cast<size_t>(count) + 1, 0);
-    for (long k = 0; k < count; ++k) index[k] = static_cast<int32_t>(k);
-    // Exchange sort: equal elements are never exchanged, which fixes the order that callers
-    // (and the lists they fill) show.
-    for (long i = 0; i + 1 < count; ++i) {
-        for (long j = i + 1; j < count; ++j) {
-            const bool exchange = ascending ? less(index[j], index[i]) : less(index[i], index[j]);
-            if (exchange) std::swap(index[i], index[j]);
-        }
-    }
-    return index;
-}
-
-} // namespace
 
 bool ReadNumberFromText(std::string_view text, int32_t& value) {
     const std::string trimmed = TrimBlanks(text);
@@ -128,7 +126,7 @@ bool ReadNumberFromText(std::string_view text, int32_t& value) {
         return true;
     }
     double d = 0;
-    if (ReadDecimal(trimmed, d)) {
+    if (ReadDecimalText(trimmed, d)) {
         const double r = RoundHalfEven(d);
         if (r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()) {
             value = static_cast<int32_t>(r);

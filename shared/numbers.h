@@ -19,6 +19,11 @@
 // A refused text shows its message box and gives False; `value` changes only on True.
 bool ReadNumberFromText(std::string_view text, int32_t& value);
 
+// The decimal form above without a message: the whole text must be the number (no blanks).
+bool ReadDecimalText(std::string_view text, double& value);
+// To the nearest whole number, halves to the even neighbour.
+double RoundHalfEven(double x);
+
 // Index sorts: entries 0 to n - 1 of the result name positions of `array` in ascending (or
 // descending) order; the result has n + 1 entries, the last one 0 and not part of the order.
 // An exchange sort whose order of equal elements callers rely on; see the .cpp. An n larger

@@ -1,6 +1,7 @@
 #include "tavrel/app/tavrel_parts.h"
 
 #include "shared/widgets/controls.h"
+#include "tavrel/app/level_tools.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
 #include "tavrel/editors/help_files.h"
@@ -139,6 +140,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     // The Settings tab fills its folder and language lists through start-up's hooks.
     parts.Settings = SettingsTab::Attach(window);
     parts.Launch = LaunchButtons::Attach(window, *parts.Settings);
+    InstallLevelTools(window);
 
     StartupHooks& hooks = State().Hooks;
     InstallPluginHooks(hooks, parts.Plugins, parts.Script);

@@ -56,10 +56,10 @@ const std::vector<const char*>& UnavailableToolButtons() {
     static const std::vector<const char*> buttons = {
         // Tools
         "Pul_SearchAnimazioni", "Pul_FormattaSprite", "Pul_EditSprite", "Pul_IconaPusher",
-        "Pul_ShowFontEditor", "Pul_GetFrameScreen", "Pul_SuoniWav",
+        "Pul_ShowFontEditor", "Pul_SuoniWav",
         // Tools2
         "Pul_WmvEncoder", "Pul_MostraOggetti", "Pul_Doctor", "Pul_RemapSkin", "Pul_TexturizeDxfFile",
-        "Pul_OcbCalculator", "Pul_Fast3d",
+        "Pul_Fast3d",
         // Tools3
         "Pul_AudioConverter", "Pul_AnimationEditor", "Pul_MetaCabinet"};
     return buttons;
