@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -24,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -34,13 +32,8 @@ namespace {
 
 constexpr std::string_view kDefaultPicture = "Default_bckground.jpg";
 
-template <typename Widget> Widget* Named(Widget* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
 QLabel* BorderedLabel(QWidget* parent, const char* name) {
-    auto* label = Named(new QLabel(parent), name);
+    auto* label = WithObjectName(new QLabel(parent), name);
     label->setFrameShape(QFrame::Box);
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumHeight(22);
@@ -48,7 +41,7 @@ QLabel* BorderedLabel(QWidget* parent, const char* name) {
 }
 
 QPushButton* BoldButton(const char* text, QWidget* parent, const char* name) {
-    auto* button = Named(new QPushButton(text, parent), name);
+    auto* button = WithObjectName(new QPushButton(text, parent), name);
     QFont font = button->font();
     font.setBold(true);
     button->setFont(font);
@@ -105,8 +98,8 @@ Dialog_Finestra::Dialog_Finestra(QWidget* parent) : QDialog(parent) {
     auto* viewGrid = new QGridLayout;
     viewGrid->setSpacing(0);
     Picture1 = new FramePickerView(*this);
-    HScroll1 = Named(new QScrollBar(Qt::Horizontal, this), "HScroll1");
-    VScroll1 = Named(new QScrollBar(Qt::Vertical, this), "VScroll1");
+    HScroll1 = WithObjectName(new QScrollBar(Qt::Horizontal, this), "HScroll1");
+    VScroll1 = WithObjectName(new QScrollBar(Qt::Vertical, this), "VScroll1");
     for (QScrollBar* bar : {HScroll1, VScroll1}) {
         bar->setPageStep(32);
         connect(bar, &QScrollBar::valueChanged, this, [this] { Scroll_Change(); });
@@ -120,17 +113,17 @@ Dialog_Finestra::Dialog_Finestra(QWidget* parent) : QDialog(parent) {
     layout->addLayout(left);
 
     auto* right = new QVBoxLayout;
-    Text_Info = Named(new QPlainTextEdit(this), "Text_Info");
+    Text_Info = WithObjectName(new QPlainTextEdit(this), "Text_Info");
     Text_Info->setReadOnly(true);
     Text_Info->setFrameShape(QFrame::NoFrame);
     Text_Info->setFixedHeight(124);
     Text_Info->viewport()->setAutoFillBackground(false);
     right->addWidget(Text_Info);
-    Pul_Sfoglia = Named(new QPushButton(this), "Pul_Sfoglia");
+    Pul_Sfoglia = WithObjectName(new QPushButton(this), "Pul_Sfoglia");
     right->addWidget(Pul_Sfoglia);
-    Label1 = Named(new QLabel("Pixels:", this), "Label1");
+    Label1 = WithObjectName(new QLabel("Pixels:", this), "Label1");
     Label_Selezione = BorderedLabel(this, "Label_Selezione");
-    Label2 = Named(new QLabel("Micro units", this), "Label2");
+    Label2 = WithObjectName(new QLabel("Micro units", this), "Label2");
     Label_SelezioneMill = BorderedLabel(this, "Label_SelezioneMill");
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label_Selezione, Label2, Label_SelezioneMill})
         right->addWidget(w);
@@ -138,23 +131,23 @@ Dialog_Finestra::Dialog_Finestra(QWidget* parent) : QDialog(parent) {
     auto* zoom = new QHBoxLayout;
     Pul_ZoomMeno = BoldButton("-", this, "Pul_ZoomMeno");
     Pul_ZoomPiu = BoldButton("+", this, "Pul_ZoomPiu");
-    Label_Zoom = Named(new QLabel("Zoom 1x", this), "Label_Zoom");
+    Label_Zoom = WithObjectName(new QLabel("Zoom 1x", this), "Label_Zoom");
     zoom->addWidget(Pul_ZoomMeno);
     zoom->addWidget(Pul_ZoomPiu);
     zoom->addWidget(Label_Zoom, 1);
     right->addLayout(zoom);
 
-    Frame1 = Named(new QGroupBox(this), "Frame1");
+    Frame1 = WithObjectName(new QGroupBox(this), "Frame1");
     auto* manual = new QGridLayout(Frame1);
-    Pul_SetOrigine = Named(new QPushButton(Frame1), "Pul_SetOrigine");
-    Pul_SetSize = Named(new QPushButton(Frame1), "Pul_SetSize");
-    Label3 = Named(new QLabel("    X             Y", Frame1), "Label3");
-    Text_SetX = Named(new QLineEdit(Frame1), "Text_SetX");
-    Text_SetY = Named(new QLineEdit(Frame1), "Text_SetY");
+    Pul_SetOrigine = WithObjectName(new QPushButton(Frame1), "Pul_SetOrigine");
+    Pul_SetSize = WithObjectName(new QPushButton(Frame1), "Pul_SetSize");
+    Label3 = WithObjectName(new QLabel("    X             Y", Frame1), "Label3");
+    Text_SetX = WithObjectName(new QLineEdit(Frame1), "Text_SetX");
+    Text_SetY = WithObjectName(new QLineEdit(Frame1), "Text_SetY");
     for (QLineEdit* box : {Text_SetX, Text_SetY}) box->setFixedWidth(56);
-    Label4 = Named(new QLabel(Frame1), "Label4");
-    Opt_MicroUnits = Named(new QRadioButton("Micro-Units", Frame1), "Opt_MicroUnits");
-    Opt_PixelUnits = Named(new QRadioButton("Pixels", Frame1), "Opt_PixelUnits");
+    Label4 = WithObjectName(new QLabel(Frame1), "Label4");
+    Opt_MicroUnits = WithObjectName(new QRadioButton("Micro-Units", Frame1), "Opt_MicroUnits");
+    Opt_PixelUnits = WithObjectName(new QRadioButton("Pixels", Frame1), "Opt_PixelUnits");
     auto* boxes = new QHBoxLayout;
     boxes->addWidget(Text_SetX);
     boxes->addWidget(Text_SetY);
@@ -170,8 +163,8 @@ Dialog_Finestra::Dialog_Finestra(QWidget* parent) : QDialog(parent) {
     manual->addLayout(units, 3, 1);
     right->addWidget(Frame1);
 
-    Pul_CopiaDati = Named(new QPushButton(this), "Pul_CopiaDati");
-    Pul_Ok = Named(new QPushButton(this), "Pul_Ok");
+    Pul_CopiaDati = WithObjectName(new QPushButton(this), "Pul_CopiaDati");
+    Pul_Ok = WithObjectName(new QPushButton(this), "Pul_Ok");
     right->addWidget(Pul_CopiaDati);
     right->addStretch(1);
     right->addWidget(Pul_Ok);
@@ -204,8 +197,7 @@ Dialog_Finestra::Dialog_Finestra(QWidget* parent) : QDialog(parent) {
 
 void Dialog_Finestra::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 bool Dialog_Finestra::ImpostaValori(const std::string& NomeImage, bool Test_Nuovo) {
@@ -311,15 +303,15 @@ void Dialog_Finestra::Scroll_Change() {
 }
 
 void Dialog_Finestra::Pul_ZoomPiu_Click() {
-    if (!picker_.ZoomIn()) return;
-    Label_Zoom->setText(QString("Zoom %1x").arg(picker_.Zoom()));
-    SetScrollRanges();
-    Refresh();
-    UpdateLabels();
+    ChangeZoom(&FramePicker::ZoomIn);
 }
 
 void Dialog_Finestra::Pul_ZoomMeno_Click() {
-    if (!picker_.ZoomOut()) return;
+    ChangeZoom(&FramePicker::ZoomOut);
+}
+
+void Dialog_Finestra::ChangeZoom(bool (FramePicker::*step)()) {
+    if (!(picker_.*step)()) return;
     Label_Zoom->setText(QString("Zoom %1x").arg(picker_.Zoom()));
     SetScrollRanges();
     Refresh();

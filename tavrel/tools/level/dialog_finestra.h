@@ -109,6 +109,8 @@ class Dialog_Finestra : public QDialog {
     // Paints the view with the selection's marks.
     void Refresh();
     void UpdateLabels();
+    // "+" or "-": the new zoom, its ranges and the view.
+    void ChangeZoom(bool (FramePicker::*step)());
     // The manual commands: reads X and Y, then runs the command.
     void ManualCommand(FrameCommandResult (FramePicker::*command)(int32_t, int32_t, FrameUnits));
 

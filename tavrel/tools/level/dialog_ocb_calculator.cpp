@@ -3,6 +3,7 @@
 #include "platform/qt/qt_text.h"
 #include "platform/ui_services.h"
 #include "shared/widgets/click_handlers.h"
+#include "shared/widgets/controls.h"
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
@@ -11,13 +12,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,11 +32,6 @@ namespace {
 
 constexpr int32_t kFishSlot = 491;
 constexpr int32_t kMistSlot = 385;
-
-template <typename Widget> Widget* Named(Widget* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
 
 int32_t ItemData(const QComboBox* box) {
     return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
@@ -56,13 +50,13 @@ std::string KindName(int32_t slot, const char* ourName) {
 }
 
 QPushButton* ComputeButton(QWidget* parent, const char* name) {
-    auto* button = Named(new QPushButton(parent), name);
+    auto* button = WithObjectName(new QPushButton(parent), name);
     button->setStyleSheet("QPushButton { background-color: rgb(255, 255, 0); }");
     return button;
 }
 
 QLabel* SectionLabel(QWidget* parent, const char* name) {
-    auto* label = Named(new QLabel(parent), name);
+    auto* label = WithObjectName(new QLabel(parent), name);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
@@ -83,8 +77,8 @@ Dialog_OCB_Calculator::Dialog_OCB_Calculator(QWidget* parent) : QDialog(parent) 
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
     auto* top = new QHBoxLayout;
-    Label_Oggetto = Named(new QLabel(this), "Label_Oggetto");
-    Combo_Oggetto = Named(new QComboBox(this), "Combo_Oggetto");
+    Label_Oggetto = WithObjectName(new QLabel(this), "Label_Oggetto");
+    Combo_Oggetto = WithObjectName(new QComboBox(this), "Combo_Oggetto");
     Combo_Oggetto->setMinimumWidth(240);
     top->addWidget(Label_Oggetto);
     top->addWidget(Combo_Oggetto, 1);
@@ -95,11 +89,11 @@ Dialog_OCB_Calculator::Dialog_OCB_Calculator(QWidget* parent) : QDialog(parent) 
     auto* stack = new QStackedWidget(this);
     stack->setObjectName("Frames");
     stack->addWidget(new QWidget(stack));
-    Frame_WaterallMist = Named(new QFrame(stack), "Frame_WaterallMist");
-    Frame_GenericOCBCreartor = Named(new QFrame(stack), "Frame_GenericOCBCreartor");
-    Frame_FishEmitter = Named(new QFrame(stack), "Frame_FishEmitter");
-    Frame_KeyPad = Named(new QFrame(stack), "Frame_KeyPad");
-    Frame_Pushable = Named(new QFrame(stack), "Frame_Pushable");
+    Frame_WaterallMist = WithObjectName(new QFrame(stack), "Frame_WaterallMist");
+    Frame_GenericOCBCreartor = WithObjectName(new QFrame(stack), "Frame_GenericOCBCreartor");
+    Frame_FishEmitter = WithObjectName(new QFrame(stack), "Frame_FishEmitter");
+    Frame_KeyPad = WithObjectName(new QFrame(stack), "Frame_KeyPad");
+    Frame_Pushable = WithObjectName(new QFrame(stack), "Frame_Pushable");
     for (QFrame* frame : {Frame_WaterallMist, Frame_GenericOCBCreartor, Frame_FishEmitter, Frame_KeyPad, Frame_Pushable}) {
         frame->setFrameShape(QFrame::StyledPanel);
         stack->addWidget(frame);
@@ -112,14 +106,14 @@ Dialog_OCB_Calculator::Dialog_OCB_Calculator(QWidget* parent) : QDialog(parent) 
     BuildPushableFrame();
 
     auto* bottom = new QHBoxLayout;
-    Label_OcbValore = Named(new QLabel("0", this), "Label_OcbValore");
+    Label_OcbValore = WithObjectName(new QLabel("0", this), "Label_OcbValore");
     Label_OcbValore->setAlignment(Qt::AlignCenter);
     Label_OcbValore->setMinimumHeight(28);
     Label_OcbValore->setStyleSheet("QLabel { color: rgb(0, 255, 0); background-color: rgb(0, 64, 0); "
                                    "font-weight: bold; font-size: 14px; }");
-    Pul_Copy = Named(new QPushButton("C", this), "Pul_Copy");
+    Pul_Copy = WithObjectName(new QPushButton("C", this), "Pul_Copy");
     Pul_Copy->setFixedWidth(32);
-    Pul_Quit = Named(new QPushButton("Quit", this), "Pul_Quit");
+    Pul_Quit = WithObjectName(new QPushButton("Quit", this), "Pul_Quit");
     bottom->addWidget(Label_OcbValore, 1);
     bottom->addWidget(Pul_Copy);
     bottom->addWidget(Pul_Quit);
@@ -134,15 +128,15 @@ Dialog_OCB_Calculator::Dialog_OCB_Calculator(QWidget* parent) : QDialog(parent) 
 void Dialog_OCB_Calculator::BuildMistFrame() {
     QFrame* f = Frame_WaterallMist;
     auto* grid = new QGridLayout(f);
-    Label_ColorMist = Named(new QLabel(f), "Label_ColorMist");
-    Label_ColoreCambioneMist = Named(new QLabel(f), "Label_ColoreCambioneMist");
+    Label_ColorMist = WithObjectName(new QLabel(f), "Label_ColorMist");
+    Label_ColoreCambioneMist = WithObjectName(new QLabel(f), "Label_ColoreCambioneMist");
     Label_ColoreCambioneMist->setFrameShape(QFrame::Box);
     Label_ColoreCambioneMist->setFixedSize(40, 22);
     Label_ColoreCambioneMist->setAutoFillBackground(true);
-    Pul_ColorePrima = Named(new QPushButton("<", f), "Pul_ColorePrima");
-    Pul_ColoreDopo = Named(new QPushButton(">", f), "Pul_ColoreDopo");
+    Pul_ColorePrima = WithObjectName(new QPushButton("<", f), "Pul_ColorePrima");
+    Pul_ColoreDopo = WithObjectName(new QPushButton(">", f), "Pul_ColoreDopo");
     for (QPushButton* b : {Pul_ColorePrima, Pul_ColoreDopo}) b->setFixedWidth(28);
-    Label_ColorRgb = Named(new QLabel(f), "Label_ColorRgb");
+    Label_ColorRgb = WithObjectName(new QLabel(f), "Label_ColorRgb");
     Label_ColorRgb->setFrameShape(QFrame::Box);
     Label_ColorRgb->setAlignment(Qt::AlignCenter);
     Label_ColorRgb->setMinimumWidth(110);
@@ -154,8 +148,8 @@ void Dialog_OCB_Calculator::BuildMistFrame() {
     grid->addWidget(Label_ColorMist, 0, 0);
     grid->addLayout(colourRow, 0, 1);
     const auto row = [&](int r, QLabel*& label, const char* labelName, QComboBox*& box, const char* boxName) {
-        label = Named(new QLabel(f), labelName);
-        box = Named(new QComboBox(f), boxName);
+        label = WithObjectName(new QLabel(f), labelName);
+        box = WithObjectName(new QComboBox(f), boxName);
         grid->addWidget(label, r, 0);
         grid->addWidget(box, r, 1);
     };
@@ -164,8 +158,8 @@ void Dialog_OCB_Calculator::BuildMistFrame() {
     row(3, Label_NumberOfBall, "Label_NumberOfBall", Combo_NumberOfBalls, "Combo_NumberOfBalls");
     row(4, Label_EmitMode, "Label_EmitMode", Combo_EmitMode, "Combo_EmitMode");
     Label_PositionOfEffect = SectionLabel(f, "Label_PositionOfEffect");
-    Opt_Mist_SideSector = Named(new QRadioButton(f), "Opt_Mist_SideSector");
-    Opt_Mist_Center = Named(new QRadioButton(f), "Opt_Mist_Center");
+    Opt_Mist_SideSector = WithObjectName(new QRadioButton(f), "Opt_Mist_SideSector");
+    Opt_Mist_Center = WithObjectName(new QRadioButton(f), "Opt_Mist_Center");
     grid->addWidget(Label_PositionOfEffect, 5, 0, 1, 2);
     grid->addWidget(Opt_Mist_SideSector, 6, 0, 1, 2);
     grid->addWidget(Opt_Mist_Center, 7, 0, 1, 2);
@@ -186,8 +180,8 @@ void Dialog_OCB_Calculator::BuildGenericFrame() {
         grid->addWidget(Check_Flag[static_cast<size_t>(i)], i / 4, i % 4);
     }
     Pul_CalcOcbGemeroc = ComputeButton(f, "Pul_CalcOcbGemeroc");
-    Pul_ClearGeneric = Named(new QPushButton(f), "Pul_ClearGeneric");
-    Pul_CalcolaReverseOcb = Named(new QPushButton(f), "Pul_CalcolaReverseOcb");
+    Pul_ClearGeneric = WithObjectName(new QPushButton(f), "Pul_ClearGeneric");
+    Pul_CalcolaReverseOcb = WithObjectName(new QPushButton(f), "Pul_CalcolaReverseOcb");
     grid->setRowMinimumHeight(4, 10);
     grid->addWidget(Pul_CalcOcbGemeroc, 5, 0, 1, 4);
     grid->addWidget(Pul_ClearGeneric, 6, 0, 1, 2);
@@ -202,8 +196,8 @@ void Dialog_OCB_Calculator::BuildFishFrame() {
     QFrame* f = Frame_FishEmitter;
     auto* layout = new QVBoxLayout(f);
     auto* count = new QHBoxLayout;
-    Label_NumberOfFish = Named(new QLabel(f), "Label_NumberOfFish");
-    Combo_NumberOfFish = Named(new QComboBox(f), "Combo_NumberOfFish");
+    Label_NumberOfFish = WithObjectName(new QLabel(f), "Label_NumberOfFish");
+    Combo_NumberOfFish = WithObjectName(new QComboBox(f), "Combo_NumberOfFish");
     count->addWidget(Label_NumberOfFish);
     count->addWidget(Combo_NumberOfFish);
     count->addStretch(1);
@@ -212,7 +206,7 @@ void Dialog_OCB_Calculator::BuildFishFrame() {
     layout->addWidget(Label_Look_ofthefish);
     auto* pictures = new QHBoxLayout;
     const auto fishButton = [&](const char* name, const char* picture) {
-        auto* button = Named(new QToolButton(f), name);
+        auto* button = WithObjectName(new QToolButton(f), name);
         button->setCheckable(true);
         button->setIcon(QIcon(QString(":/level/") + picture));
         button->setIconSize(QSize(48, 36));
@@ -228,12 +222,12 @@ void Dialog_OCB_Calculator::BuildFishFrame() {
     layout->addLayout(pictures);
     Label_OtherSettingFish = SectionLabel(f, "Label_OtherSettingFish");
     layout->addWidget(Label_OtherSettingFish);
-    Opt_FierceFish = Named(new QRadioButton(f), "Opt_FierceFish");
-    Opt_FishFriend = Named(new QRadioButton(f), "Opt_FishFriend");
-    Check_FishBranco = Named(new QCheckBox(f), "Check_FishBranco");
-    Check_FishJumping = Named(new QCheckBox(f), "Check_FishJumping");
-    Check_FishSlow = Named(new QCheckBox(f), "Check_FishSlow");
-    Check_FishTimid = Named(new QCheckBox(f), "Check_FishTimid");
+    Opt_FierceFish = WithObjectName(new QRadioButton(f), "Opt_FierceFish");
+    Opt_FishFriend = WithObjectName(new QRadioButton(f), "Opt_FishFriend");
+    Check_FishBranco = WithObjectName(new QCheckBox(f), "Check_FishBranco");
+    Check_FishJumping = WithObjectName(new QCheckBox(f), "Check_FishJumping");
+    Check_FishSlow = WithObjectName(new QCheckBox(f), "Check_FishSlow");
+    Check_FishTimid = WithObjectName(new QCheckBox(f), "Check_FishTimid");
     for (QWidget* w : std::initializer_list<QWidget*>{Opt_FierceFish, Opt_FishFriend, Check_FishBranco,
                                                       Check_FishJumping, Check_FishSlow, Check_FishTimid})
         layout->addWidget(w);
@@ -249,27 +243,27 @@ void Dialog_OCB_Calculator::BuildKeypadFrame() {
     QFrame* f = Frame_KeyPad;
     auto* layout = new QVBoxLayout(f);
     Label_InputTypeMode = SectionLabel(f, "Label_InputTypeMode");
-    Opt_KeyPad_Mode_SecretCode = Named(new QRadioButton(f), "Opt_KeyPad_Mode_SecretCode");
-    Opt_Keypad_Mode_Single = Named(new QRadioButton(f), "Opt_Keypad_Mode_Single");
+    Opt_KeyPad_Mode_SecretCode = WithObjectName(new QRadioButton(f), "Opt_KeyPad_Mode_SecretCode");
+    Opt_Keypad_Mode_Single = WithObjectName(new QRadioButton(f), "Opt_Keypad_Mode_Single");
     layout->addWidget(Label_InputTypeMode);
     layout->addWidget(Opt_KeyPad_Mode_SecretCode);
     layout->addWidget(Opt_Keypad_Mode_Single);
 
     // The two mode frames stand at the same place; one at a time is visible.
     auto* modes = new QGridLayout;
-    Frame_KeypadCodeNumber = Named(new QGroupBox(f), "Frame_KeypadCodeNumber");
+    Frame_KeypadCodeNumber = WithObjectName(new QGroupBox(f), "Frame_KeypadCodeNumber");
     auto* code = new QHBoxLayout(Frame_KeypadCodeNumber);
-    Label_SecretCode = Named(new QLabel(Frame_KeypadCodeNumber), "Label_SecretCode");
-    Text_SecretCode = Named(new QLineEdit("7146", Frame_KeypadCodeNumber), "Text_SecretCode");
+    Label_SecretCode = WithObjectName(new QLabel(Frame_KeypadCodeNumber), "Label_SecretCode");
+    Text_SecretCode = WithObjectName(new QLineEdit("7146", Frame_KeypadCodeNumber), "Text_SecretCode");
     Text_SecretCode->setAlignment(Qt::AlignCenter);
     Text_SecretCode->setMaximumWidth(90);
     code->addWidget(Label_SecretCode);
     code->addWidget(Text_SecretCode);
     code->addStretch(1);
-    Frame_Keypad_SingleKeyMaxNumber = Named(new QGroupBox(f), "Frame_Keypad_SingleKeyMaxNumber");
+    Frame_Keypad_SingleKeyMaxNumber = WithObjectName(new QGroupBox(f), "Frame_Keypad_SingleKeyMaxNumber");
     auto* single = new QHBoxLayout(Frame_Keypad_SingleKeyMaxNumber);
-    Label_RangeValuesKeypad = Named(new QLabel(Frame_Keypad_SingleKeyMaxNumber), "Label_RangeValuesKeypad");
-    Combo_RangeKeypadSingle = Named(new QComboBox(Frame_Keypad_SingleKeyMaxNumber), "Combo_RangeKeypadSingle");
+    Label_RangeValuesKeypad = WithObjectName(new QLabel(Frame_Keypad_SingleKeyMaxNumber), "Label_RangeValuesKeypad");
+    Combo_RangeKeypadSingle = WithObjectName(new QComboBox(Frame_Keypad_SingleKeyMaxNumber), "Combo_RangeKeypadSingle");
     single->addWidget(Label_RangeValuesKeypad);
     single->addWidget(Combo_RangeKeypadSingle);
     single->addStretch(1);
@@ -288,13 +282,13 @@ void Dialog_OCB_Calculator::BuildPushableFrame() {
     QFrame* f = Frame_Pushable;
     auto* layout = new QVBoxLayout(f);
     auto* height = new QHBoxLayout;
-    Label_AltezzaPushable = Named(new QLabel(f), "Label_AltezzaPushable");
-    Combo_Pushable_Altezza = Named(new QComboBox(f), "Combo_Pushable_Altezza");
+    Label_AltezzaPushable = WithObjectName(new QLabel(f), "Label_AltezzaPushable");
+    Combo_Pushable_Altezza = WithObjectName(new QComboBox(f), "Combo_Pushable_Altezza");
     height->addWidget(Label_AltezzaPushable);
     height->addWidget(Combo_Pushable_Altezza);
     height->addStretch(1);
     layout->addLayout(height);
-    const auto check = [f](const char* name) { return Named(new QCheckBox(f), name); };
+    const auto check = [f](const char* name) { return WithObjectName(new QCheckBox(f), name); };
     Label_NewFeatures = SectionLabel(f, "Label_NewFeatures");
     Check_Push_ThrowInTheEmpty = check("Check_Push_ThrowInTheEmpty");
     Label_DisableFeature = SectionLabel(f, "Label_DisableFeature");
@@ -382,8 +376,7 @@ void Dialog_OCB_Calculator::SetTexts() {
 
 void Dialog_OCB_Calculator::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 QFrame* Dialog_OCB_Calculator::FrameOf(OcbKind kind) const {
