@@ -5,12 +5,14 @@
 #include "shared/widgets/click_handlers.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
 #include <QWindow>
@@ -117,6 +119,24 @@ void InvertArea(QImage& image, int left, int top, int right, int bottom) {
     const int x1 = std::min(right, image.width());
     const int y1 = std::min(bottom, image.height());
     if (x0 >= x1 || y0 >= y1) return;
+    // 32-bit colours without premultiplied alpha invert in place: the colour bits flip, alpha stays.
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
+        constexpr QRgb kColourBits = 0x00FFFFFFu;
+        const int n = x1 - x0;
+        for (int y = y0; y < y1; ++y) {
+            QRgb* p = reinterpret_cast<QRgb*>(image.scanLine(y)) + x0;
+            int i = 0;
+            // Four at a time, which the compiler turns into one vector operation.
+            for (; i + 4 <= n; i += 4) {
+                p[i] ^= kColourBits;
+                p[i + 1] ^= kColourBits;
+                p[i + 2] ^= kColourBits;
+                p[i + 3] ^= kColourBits;
+            }
+            for (; i < n; ++i) p[i] ^= kColourBits;
+        }
+        return;
+    }
     QImage part = image.copy(x0, y0, x1 - x0, y1 - y0);
     part.invertPixels(QImage::InvertRgb);
     if (part.format() != image.format()) part = part.convertToFormat(image.format());
@@ -133,6 +153,11 @@ void InvertArea(QImage& image, int left, int top, int right, int bottom) {
                 image.setPixel(x, y, static_cast<uint>(part.pixelIndex(x - x0, y - y0)));
         }
     }
+}
+
+void CentreOnScreen(QWidget* window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
 }
 
 bool ReadNumberFromTextBox(const QLineEdit* box, int32_t& value) {

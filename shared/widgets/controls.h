@@ -47,5 +47,14 @@ void InvertArea(QImage& image, int left, int top, int right, int bottom);
 // Keys pressed in the application's windows count; the state is lost while it is inactive.
 bool AreKeysDown(int key1, int key2 = 0, int key3 = 0, int key4 = 0);
 
+// The widget, after giving it its design name as object name.
+template <typename Widget> Widget* WithObjectName(Widget* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+// Moves the window to the middle of the primary screen (tool windows open there).
+void CentreOnScreen(QWidget* window);
+
 // ReadNumberFromText (shared/numbers.h) on the box's text.
 bool ReadNumberFromTextBox(const QLineEdit* box, int32_t& value);

@@ -5,19 +5,18 @@
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
 #include "shared/widgets/click_handlers.h"
+#include "shared/widgets/controls.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/frame/version_snapshots.h"
 #include "tavrel/plugins/version_choice.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace tavrel {
@@ -86,8 +85,7 @@ Dialog_ScegliVersione::Dialog_ScegliVersione(QWidget* parent) : QDialog(parent) 
 
 void Dialog_ScegliVersione::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void Dialog_ScegliVersione::ImpostaValori() {
