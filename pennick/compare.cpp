@@ -5,7 +5,9 @@
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 
+#include <cstdint>
 #include <exception>
+#include <string>
 #include <vector>
 
 namespace pennick {
@@ -18,34 +20,90 @@ using platform::Ui;
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
-// The form in which two lines are compared: blanks and TABs collapsed, trimmed, case folded.
-std::vector<std::string> ComparedForms(const std::vector<std::string>& lines) {
-    std::vector<std::string> forms;
-    forms.reserve(lines.size());
-    for (const std::string& line : lines)
-        forms.push_back(platform::FoldCaseText(CleanScriptLine(line, true)));
-    return forms;
-}
-
-// The next line from `index` on that is not blank; `index` ends after it (or at the end).
-// False, with an empty form, when none is left.
-bool NextNonBlank(const std::vector<std::string>& forms, size_t& index, std::string& form) {
-    while (index < forms.size()) {
-        if (!forms[index++].empty()) {
-            form = forms[index - 1];
-            return true;
+// A document cut at each CR LF (an empty text has no line), with each line's compared form:
+// TABs as blanks, runs of blanks as one, trimmed, case folded. The forms lie one after the
+// other in one buffer and each has a hash, so that the look-ahead after a difference compares
+// numbers, and a whole document is read in one pass without an allocation a line. The text
+// must outlive the object.
+class ComparedLines {
+  public:
+    explicit ComparedLines(std::string_view text) : text_(text) {
+        if (text.empty()) return;
+        const size_t guess = text.size() / 32 + 1;
+        lines_.reserve(guess);
+        hashes_.reserve(guess);
+        forms_.reserve(text.size());
+        size_t from = 0;
+        for (;;) {
+            const size_t at = text.find(kCrLf, from);
+            Add(from, (at == std::string_view::npos ? text.size() : at) - from);
+            if (at == std::string_view::npos) break;
+            from = at + kCrLf.size();
         }
     }
-    form.clear();
-    return false;
-}
 
-size_t FindForm(const std::vector<std::string>& forms, size_t from, const std::string& form) {
-    for (size_t k = from; k < forms.size(); ++k) {
-        if (forms[k] == form) return k;
+    size_t size() const { return lines_.size(); }
+    // The line as it stands.
+    std::string_view Line(size_t i) const { return text_.substr(lines_[i].start, lines_[i].length); }
+    bool Blank(size_t i) const { return lines_[i].formLength == 0; }
+    std::string_view Form(size_t i) const { return {forms_.data() + lines_[i].form, lines_[i].formLength}; }
+    uint64_t Hash(size_t i) const { return hashes_[i]; }
+
+    // The next line from `index` on that is not blank; `index` ends after it (or at the end).
+    // kNone when none is left.
+    size_t NextNonBlank(size_t& index) const {
+        while (index < lines_.size()) {
+            if (!Blank(index++)) return index - 1;
+        }
+        return kNone;
     }
-    return kNone;
-}
+
+    // The first line from `from` on whose form is `form`; kNone when there is none.
+    size_t Find(size_t from, std::string_view form, uint64_t hash) const {
+        for (size_t k = from; k < hashes_.size(); ++k) {
+            if (hashes_[k] == hash && Form(k) == form) return k;
+        }
+        return kNone;
+    }
+
+    static constexpr uint64_t kEmptyHash = 14695981039346656037ULL;
+
+  private:
+    static constexpr uint64_t kHashPrime = 1099511628211ULL;
+
+    struct LineSpan {
+        size_t start;
+        size_t length;
+        size_t form;
+        size_t formLength;
+    };
+
+    void Add(size_t start, size_t length) {
+        const size_t form = forms_.size();
+        uint64_t hash = kEmptyHash;
+        auto put = [&](char c) {
+            forms_.push_back(c);
+            hash = (hash ^ static_cast<unsigned char>(c)) * kHashPrime;
+        };
+        bool blankPending = false;
+        for (const char c : text_.substr(start, length)) {
+            if (c == ' ' || c == '\t') {
+                blankPending = forms_.size() > form; // no blank before the first word
+                continue;
+            }
+            if (blankPending) put(' ');
+            blankPending = false;
+            put(static_cast<char>(platform::FoldCase(static_cast<unsigned char>(c))));
+        }
+        lines_.push_back({start, length, form, forms_.size() - form});
+        hashes_.push_back(hash);
+    }
+
+    std::string_view text_;
+    std::vector<LineSpan> lines_;
+    std::vector<uint64_t> hashes_;
+    std::string forms_;
+};
 
 } // namespace
 
@@ -71,9 +129,8 @@ CompareResult CompareWithText(EditorText& editor, MarkbookList& marks, std::stri
                               CompareProgress* progress) {
     marks.Clear(); // the red of earlier marks stays in the text
     const std::string text = editor.Text();
-    const std::vector<std::string> linesA = SplitAtCrLf(text);
-    const std::vector<std::string> formsA = ComparedForms(linesA);
-    const std::vector<std::string> formsB = ComparedForms(SplitAtCrLf(otherText));
+    const ComparedLines linesA(text);
+    const ComparedLines linesB(otherText);
 
     if (progress) progress->Open("Looking for differences, wait pleas...");
     const long caret = editor.SelStart();
@@ -88,40 +145,43 @@ CompareResult CompareWithText(EditorText& editor, MarkbookList& marks, std::stri
             size_t lineOffset = 0;
             while (a < linesA.size()) {
                 lineOffset = offset;
-                offset += linesA[a].size() + 2;
-                if (!formsA[a++].empty()) {
+                offset += linesA.Line(a).size() + 2;
+                if (!linesA.Blank(a++)) {
                     lineIndex = a - 1;
                     break;
                 }
             }
             if (lineIndex == kNone) break;
-            std::string q;
-            NextNonBlank(formsB, b, q);
+            // q: the other file's next line, or the empty form when none is left.
+            size_t q = linesB.NextNonBlank(b);
+            const std::string_view qForm = q == kNone ? std::string_view() : linesB.Form(q);
+            const uint64_t qHash = q == kNone ? ComparedLines::kEmptyHash : linesB.Hash(q);
 
-            if (formsA[lineIndex] != q) {
-                const std::string& line = linesA[lineIndex];
+            if (linesA.Hash(lineIndex) != qHash || linesA.Form(lineIndex) != qForm) {
+                const std::string_view line = linesA.Line(lineIndex);
                 ++result.differences;
-                result.report += line + "\r\n\r\n";
+                result.report.append(line).append("\r\n\r\n");
                 const size_t at = text.find(line, lineOffset);
                 if (at == std::string::npos) {
                     if (progress) progress->Close();
                     editor.SetCaret(caret);
-                    Ui().Message("Internal error: cann't find line: \r\n\r\n" + line);
+                    Ui().Message("Internal error: cann't find line: \r\n\r\n" + std::string(line));
                     break;
                 }
                 editor.SetSelection(static_cast<long>(at), static_cast<long>(line.size()));
                 PlaceMarkbook(editor, marks, text);
 
                 // Back in step where the other file's line shows up further down.
-                size_t k = FindForm(formsA, a, q);
+                size_t k = linesA.Find(a, qForm, qHash);
                 if (k == kNone) {
-                    if (!NextNonBlank(formsB, b, q)) break;
-                    k = FindForm(formsA, a, q);
+                    q = linesB.NextNonBlank(b);
+                    if (q == kNone) break;
+                    k = linesA.Find(a, linesB.Form(q), linesB.Hash(q));
                     if (k == kNone) break;
                 }
-                while (a <= k) offset += linesA[a++].size() + 2;
+                while (a <= k) offset += linesA.Line(a++).size() + 2;
             }
-            if (a >= linesA.size() || b >= formsB.size()) break;
+            if (a >= linesA.size() || b >= linesB.size()) break;
         }
     } catch (const std::exception& error) {
         Ui().Message(std::string("ERROR: ") + error.what(), MsgButtons::Ok, MsgIcon::Error);

@@ -303,8 +303,10 @@ bool Dialog_Cerca::SearchEngine(bool fromStart, bool forward, int fileIndex) {
         options.mode = settings_.SearchMode;
         options.namesOnly = Check_FindSoloNome->isChecked();
         options.unicode = Check_Unicode->isChecked();
-        const SearchHit hit = SearchFile(CandidateFiles[static_cast<size_t>(fileIndex)],
-                                         settings_.LastFindText, options, Hooks(Label_PercAllFiles));
+        if (!fileSearcher_ || !fileSearcher_->SearchesFor(settings_.LastFindText, options))
+            fileSearcher_.emplace(settings_.LastFindText, options);
+        const SearchHit hit =
+            fileSearcher_->Search(CandidateFiles[static_cast<size_t>(fileIndex)], Hooks(Label_PercAllFiles));
         return hit.found;
     }
     if (!editor_) return false;

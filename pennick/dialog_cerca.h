@@ -2,12 +2,14 @@
 // The find window. In its text mode it finds and replaces in the editor's document and stays
 // open beside it; in its file mode (modal) it searches the files of a folder and hands back
 // the file chosen in its list.
+#include "pennick/find_files.h"
 #include "pennick/pennick_state.h"
 #include "pennick/search_engine.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +122,8 @@ class Dialog_Cerca : public QDialog {
     bool fileMode_ = false;
     bool busy_ = false;
     std::function<bool(std::string&)> folderPicker_;
+    // The file search of the last Find, kept for the files after the first.
+    std::optional<FileSearcher> fileSearcher_;
 };
 
 } // namespace pennick

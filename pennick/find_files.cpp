@@ -1,8 +1,15 @@
 #include "pennick/find_files.h"
 
+#include "platform/paths.h"
 #include "platform/text_compare.h"
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pennick {
 
@@ -46,11 +53,114 @@ std::string ListedPath(std::string_view path, std::string_view folder) {
     return std::string(path);
 }
 
+namespace {
+
+// A path that the system reads as the program means it: plain ASCII with "/" only, and no
+// drive letter.
+bool IsNativeAsGiven(std::string_view path) {
+    if (path.empty() || (path.size() >= 2 && path[1] == ':')) return false;
+    for (const char c : path) {
+        if (c == '\\' || static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+} // namespace
+
+FileSearcher::~FileSearcher() {
+    if (folderFd_ >= 0) close(folderFd_);
+}
+
+int FileSearcher::Open(const std::string& path) {
+    // A path found by the scan is mostly the system's own already, and the files of one folder
+    // come one after the other: each is opened within its folder, as the scan read it, which
+    // spares a look-up of the whole path for every file.
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && IsNativeAsGiven(path)) {
+        const std::string_view folder(path.data(), slash);
+        if (folderFd_ < 0 || folder != folder_) {
+            if (folderFd_ >= 0) close(folderFd_);
+            folder_.assign(folder);
+            folderFd_ = open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (folderFd_ >= 0) {
+            const int fd = openat(folderFd_, path.c_str() + slash + 1, kReadFlags);
+            if (fd >= 0) return fd;
+        }
+    }
+    const std::string native = platform::NativePath(path);
+    return native.empty() ? -1 : open(native.c_str(), kReadFlags);
+}
+
+size_t FileSearcher::Read(std::string_view path) {
+    const int fd = Open(CutAtNul(path));
+    if (fd < 0) return 0;
+    struct stat st {};
+    size_t length = 0;
+    // Only a regular file is read: a pipe or a device is never waited on.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // One byte more than the file holds, so that a short read shows the end.
+        if (buffer_.size() < static_cast<size_t>(st.st_size) + 1) buffer_.resize(static_cast<size_t>(st.st_size) + 1);
+        for (;;) {
+            const size_t wanted = buffer_.size() - length;
+            const ssize_t n = read(fd, buffer_.data() + length, wanted);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                length = 0; // unreadable: searched as empty
+                break;
+            }
+            length += static_cast<size_t>(n);
+            // A regular file gives less than asked only at its end.
+            if (static_cast<size_t>(n) < wanted) break;
+            buffer_.resize(buffer_.size() * 2); // it grew since it was measured
+        }
+    }
+    close(fd);
+    return length;
+}
+
+FileSearcher::FileSearcher(std::string_view findText, const FileSearchOptions& options)
+    : findText_(findText), options_(options), words_(PreparedWords(findText, options.mode, options.unicode)) {
+    for (int c = 0; c < 256; ++c) fold_[static_cast<size_t>(c)] = platform::FoldCase(static_cast<unsigned char>(c));
+    if (!words_.front().empty()) {
+        const unsigned char first = static_cast<unsigned char>(words_.front().front());
+        for (int c = 0; c < 256; ++c)
+            if (fold_[static_cast<size_t>(c)] == first) firstLetterForms_.push_back(static_cast<char>(c));
+    }
+}
+
+bool FileSearcher::SearchesFor(std::string_view findText, const FileSearchOptions& options) const {
+    return findText == findText_ && options.mode == options_.mode && options.namesOnly == options_.namesOnly &&
+           options.unicode == options_.unicode;
+}
+
+SearchHit FileSearcher::Search(std::string_view path, const SearchHooks& hooks) {
+    size_t length = 0;
+    if (options_.namesOnly) {
+        const std::string name = GetFileName(path);
+        buffer_.assign(name);
+        length = name.size();
+    } else {
+        length = Read(path);
+    }
+    // Folded in place, as SearchText folds its copy. A text that holds no form of the first
+    // word's first letter has nothing to find, folded or not: it is searched as it is.
+    bool mayHold = firstLetterForms_.empty();
+    for (const char form : firstLetterForms_) mayHold = mayHold || std::memchr(buffer_.data(), form, length) != nullptr;
+    if (mayHold) {
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer_.data());
+        for (size_t i = 0; i < length; ++i) bytes[i] = fold_[bytes[i]];
+    }
+    SearchZone zone;
+    return SearchFolded(std::string_view(buffer_.data(), length), words_, static_cast<long>(findText_.size()),
+                        options_.mode, 1, true, zone, hooks);
+}
+
 SearchHit SearchFile(std::string_view path, std::string_view findText, const FileSearchOptions& options,
                      const SearchHooks& hooks) {
-    const std::string text = options.namesOnly ? GetFileName(path) : ReadWholeFile(path);
-    SearchZone zone;
-    return SearchText(text, findText, options.mode, 1, true, options.unicode, zone, hooks);
+    return FileSearcher(findText, options).Search(path, hooks);
 }
 
 } // namespace pennick

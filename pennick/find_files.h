@@ -48,8 +48,39 @@ struct FileSearchOptions {
     bool unicode = false;   // the words are searched as 16-bit text
 };
 
-// True when the file (or its name) holds the text. A file that cannot be read is searched
-// as an empty text.
+// The search of many files for one text: the words are prepared once, and every file is read
+// into the same buffer and case folded there.
+class FileSearcher {
+  public:
+    FileSearcher(std::string_view findText, const FileSearchOptions& options);
+    ~FileSearcher();
+    FileSearcher(const FileSearcher&) = delete;
+    FileSearcher& operator=(const FileSearcher&) = delete;
+
+    // True when the file (or its name) holds the text. A file that cannot be read, or that is
+    // not a regular file, is searched as an empty text.
+    SearchHit Search(std::string_view path, const SearchHooks& hooks = {});
+
+    bool SearchesFor(std::string_view findText, const FileSearchOptions& options) const;
+
+  private:
+    // The file opened for reading; -1 when it cannot be.
+    int Open(const std::string& path);
+    // Reads the whole file into the front of buffer_ and gives the bytes read; 0 for a file
+    // that cannot be read or is not a regular file.
+    size_t Read(std::string_view path);
+
+    std::string findText_;
+    FileSearchOptions options_;
+    std::vector<std::string> words_;
+    std::string buffer_; // grows to the largest file read
+    std::array<unsigned char, 256> fold_{};
+    std::string firstLetterForms_; // every character that folds to the first word's first one
+    std::string folder_; // of the last file opened, and its descriptor
+    int folderFd_ = -1;
+};
+
+// One file searched on its own (FileSearcher::Search).
 SearchHit SearchFile(std::string_view path, std::string_view findText, const FileSearchOptions& options,
                      const SearchHooks& hooks = {});
 

@@ -69,14 +69,23 @@ std::vector<std::string> SearchWords(std::string_view findText, int mode) {
     }
 }
 
-SearchHit SearchText(std::string_view text, std::string_view findText, int mode, long start, bool forward,
-                     bool widenWords, SearchZone& lastZone, const SearchHooks& hooks) {
+std::vector<std::string> PreparedWords(std::string_view findText, int mode, bool widenWords) {
     std::vector<std::string> words = SearchWords(findText, mode);
     for (std::string& word : words) word = platform::FoldCaseText(widenWords ? WidenText(word) : word);
+    return words;
+}
+
+SearchHit SearchText(std::string_view text, std::string_view findText, int mode, long start, bool forward,
+                     bool widenWords, SearchZone& lastZone, const SearchHooks& hooks) {
     const std::string folded = platform::FoldCaseText(text);
-    const std::string_view haystack = folded;
-    const long length = static_cast<long>(folded.size());
-    const long reach = 4 * static_cast<long>(findText.size());
+    return SearchFolded(folded, PreparedWords(findText, mode, widenWords), static_cast<long>(findText.size()), mode,
+                        start, forward, lastZone, hooks);
+}
+
+SearchHit SearchFolded(std::string_view haystack, const std::vector<std::string>& words, long findTextLength,
+                       int mode, long start, bool forward, SearchZone& lastZone, const SearchHooks& hooks) {
+    const long length = static_cast<long>(haystack.size());
+    const long reach = 4 * findTextLength;
     const std::string& first = words.front();
     const long firstLength = static_cast<long>(first.size());
 

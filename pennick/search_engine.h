@@ -47,4 +47,12 @@ std::vector<std::string> SearchWords(std::string_view findText, int mode);
 SearchHit SearchText(std::string_view text, std::string_view findText, int mode, long start, bool forward,
                      bool widenWords, SearchZone& lastZone, const SearchHooks& hooks = {});
 
+// The words as SearchText looks for them: cut as SearchWords does, widened when asked, and
+// case folded.
+std::vector<std::string> PreparedWords(std::string_view findText, int mode, bool widenWords);
+// SearchText on a text that is already case folded (platform::FoldCaseText), with the prepared
+// words: for callers that search many texts for the same words.
+SearchHit SearchFolded(std::string_view foldedText, const std::vector<std::string>& words, long findTextLength,
+                       int mode, long start, bool forward, SearchZone& lastZone, const SearchHooks& hooks = {});
+
 } // namespace pennick

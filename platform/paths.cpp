@@ -208,7 +208,12 @@ bool StatPath(std::string_view path, DirEntry& entry) {
     return true;
 }
 
-bool ListFolder(std::string_view folder, std::vector<DirEntry>& entries) {
+namespace {
+
+// Reads the folder's entries, without "." and "..", sorted by the byte order of the
+// case-folded names. `describe` fills in an entry from its directory record; false skips it.
+template <typename Describe>
+bool ReadFolderSorted(std::string_view folder, std::vector<DirEntry>& entries, Describe describe) {
     entries.clear();
     const std::string native = NativePath(folder);
     DIR* dir = opendir(native.empty() ? "." : native.c_str());
@@ -217,16 +222,10 @@ bool ListFolder(std::string_view folder, std::vector<DirEntry>& entries) {
     while (const dirent* e = readdir(dir)) {
         const std::string_view name(e->d_name);
         if (name == "." || name == "..") continue;
-        struct stat st {};
-        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         DirEntry d;
+        if (!describe(fd, *e, d)) continue;
         d.name = Utf8ToCp1252(name);
-        d.isSymlink = S_ISLNK(st.st_mode);
-        d.isFolder = S_ISDIR(st.st_mode);
         d.isHidden = name[0] == '.';
-        d.isReadOnly = (st.st_mode & S_IWUSR) == 0;
-        d.size = static_cast<uint64_t>(st.st_size);
-        d.modified = st.st_mtime;
         entries.push_back(std::move(d));
     }
     closedir(dir);
@@ -239,6 +238,35 @@ bool ListFolder(std::string_view folder, std::vector<DirEntry>& entries) {
     for (const auto& [key, k] : keys) sorted.push_back(std::move(entries[k]));
     entries = std::move(sorted);
     return true;
+}
+
+} // namespace
+
+bool ListFolder(std::string_view folder, std::vector<DirEntry>& entries) {
+    return ReadFolderSorted(folder, entries, [](int fd, const dirent& e, DirEntry& d) {
+        struct stat st {};
+        if (fstatat(fd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        d.isSymlink = S_ISLNK(st.st_mode);
+        d.isFolder = S_ISDIR(st.st_mode);
+        d.isReadOnly = (st.st_mode & S_IWUSR) == 0;
+        d.size = static_cast<uint64_t>(st.st_size);
+        d.modified = st.st_mtime;
+        return true;
+    });
+}
+
+bool ListFolderKinds(std::string_view folder, std::vector<DirEntry>& entries) {
+    return ReadFolderSorted(folder, entries, [](int fd, const dirent& e, DirEntry& d) {
+        unsigned char type = e.d_type;
+        if (type == DT_UNKNOWN) { // some file systems do not say: ask
+            struct stat st {};
+            if (fstatat(fd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        d.isSymlink = type == DT_LNK;
+        d.isFolder = type == DT_DIR;
+        return true;
+    });
 }
 
 bool MatchPattern(std::string_view name, std::string_view pattern) {

@@ -42,6 +42,10 @@ struct DirEntry {
 // without "." and "..", never following symbolic links. False when the folder cannot be
 // read (the list is then empty).
 bool ListFolder(std::string_view folder, std::vector<DirEntry>& entries);
+// The same list with the names and kinds only (isFolder, isHidden, isSymlink; the rest 0), as
+// the directory read gives them: no entry is looked up on its own, so a large tree is walked
+// quickly.
+bool ListFolderKinds(std::string_view folder, std::vector<DirEntry>& entries);
 
 // Facts of one path without following a final symbolic link. False when it does not exist.
 bool StatPath(std::string_view path, DirEntry& entry);

@@ -222,7 +222,7 @@ bool ScanFolderTree(std::string_view folder, FolderScan& scan) {
     std::vector<std::string> subfolders;
     {
         std::vector<platform::DirEntry> entries;
-        platform::ListFolder(folder, entries); // a folder that cannot be read has no entries
+        platform::ListFolderKinds(folder, entries); // a folder that cannot be read has no entries
         for (const auto& e : entries) {
             if (e.isHidden || e.isSymlink) continue; // links are never entered nor listed
             if (e.isFolder) {

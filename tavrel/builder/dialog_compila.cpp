@@ -13,6 +13,9 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QScreen>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace tavrel {
 
@@ -39,6 +42,8 @@ Dialog_Compila::Dialog_Compila(QWidget* parent) : QDialog(parent) {
     font.setBold(true);
     List_Log->setFont(font);
     List_Log->setStyleSheet("QListWidget { background: black; color: white; }");
+    // Every line has the same height, so adding one does not lay out the lines before it.
+    List_Log->setUniformItemSizes(true);
     BuildState().LogView = this;
     g_window = this;
 }
@@ -49,11 +54,48 @@ Dialog_Compila::~Dialog_Compila() {
 }
 
 void Dialog_Compila::AddLogLine(const std::string& text, bool replaceLast) {
-    if (replaceLast && List_Log->count() > 0)
-        List_Log->item(List_Log->count() - 1)->setText(platform::ToQString(text));
-    else
-        List_Log->addItem(platform::ToQString(text));
-    List_Log->setCurrentRow(List_Log->count() - 1);
+    const QString line = platform::ToQString(text);
+    const bool replacing = replaceLast && List_Log->count() > 0;
+    if (!replacing && List_Log->count() == 0) widestLength_ = widestPixels_ = 0;
+    // All lines share one size, the last line's: it carries the width of the widest line so
+    // far, so that the list still scrolls sideways over every line. The font has a fixed pitch:
+    // only a line with more characters than any before can be wider.
+    const bool wider = line.size() > widestLength_;
+    if (wider) {
+        widestLength_ = line.size();
+        widestPixels_ = std::max(widestPixels_, List_Log->fontMetrics().horizontalAdvance(line) + Px(120));
+    }
+    const QSize size(widestPixels_, List_Log->fontMetrics().height() + 2);
+    if (replacing) {
+        QListWidgetItem* last = List_Log->item(List_Log->count() - 1);
+        {
+            // Repainted with the next turn of the event loop, like the selection below.
+            const QSignalBlocker quiet(List_Log->model());
+            last->setText(line);
+        }
+        if (wider) last->setSizeHint(size);
+    } else {
+        auto* item = new QListWidgetItem(line);
+        item->setSizeHint(size);
+        List_Log->addItem(item);
+    }
+    // The last line is selected at once, but quietly: told of each change, the list would
+    // scroll and lay itself out again for every line of a long build. It scrolls and repaints
+    // once, when the event loop next runs.
+    {
+        const QSignalBlocker quiet(List_Log->selectionModel());
+        List_Log->setCurrentRow(List_Log->count() - 1);
+    }
+    if (!showLastPending_) {
+        showLastPending_ = true;
+        QMetaObject::invokeMethod(this, &Dialog_Compila::ShowLastLine, Qt::QueuedConnection);
+    }
+}
+
+void Dialog_Compila::ShowLastLine() {
+    showLastPending_ = false;
+    List_Log->scrollToBottom();
+    List_Log->viewport()->update();
 }
 
 void Dialog_Compila::Form_KeyDown(int key) {

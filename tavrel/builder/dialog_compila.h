@@ -26,6 +26,14 @@ class Dialog_Compila : public QDialog, public BuildLogView {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+
+  private:
+    // Scrolls to the last line and repaints the list: once an event-loop turn, however many
+    // lines came.
+    void ShowLastLine();
+    bool showLastPending_ = false;
+    qsizetype widestLength_ = 0; // characters of the longest line so far
+    int widestPixels_ = 0;
 };
 
 // The build log window while it is loaded, else nullptr.

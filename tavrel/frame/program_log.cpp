@@ -6,7 +6,10 @@
 #include "shared/path_text.h"
 #include "tavrel/frame/tavrel_state.h"
 
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrel {
 
@@ -14,13 +17,70 @@ namespace {
 
 constexpr std::string_view kApplicationTitle = "Tavrel";
 
-// Opens, appends one line and closes.
-bool AppendLine(const std::string& path, std::string_view prefix, std::string_view text) {
-    std::ofstream out(platform::NativePath(path), std::ios::binary | std::ios::app);
-    if (!out) return false;
-    out << prefix << text << "\r\n";
-    out.close();
-    return !out.fail();
+// A log file kept open between lines: a build writes tens of thousands of them, and opening
+// and closing the file for each one took most of a command-line build. Each line is still one
+// write of its own to the system, so the file is complete up to its last line even when the
+// program ends abruptly. A file deleted or replaced since the last line is opened afresh.
+class LogFile {
+  public:
+    LogFile() = default;
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    ~LogFile() { Close(); }
+
+    bool AppendLine(const std::string& path, std::string_view prefix, std::string_view text) {
+        if (fd_ >= 0 && (path != path_ || Gone())) Close();
+        if (fd_ < 0) {
+            const std::string native = platform::NativePath(path);
+            if (native.empty()) return false;
+            fd_ = open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+            if (fd_ < 0) return false;
+            struct stat st {};
+            if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+                Close();
+                return false;
+            }
+            path_ = path;
+        }
+        line_.assign(prefix).append(text).append("\r\n");
+        for (size_t done = 0; done < line_.size();) {
+            const ssize_t n = write(fd_, line_.data() + done, line_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                Close();
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    void Close() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        path_.clear();
+    }
+
+  private:
+    // The file has no name left: deleted, or another file moved over it.
+    bool Gone() const {
+        struct stat st {};
+        return fstat(fd_, &st) != 0 || st.st_nlink == 0;
+    }
+
+    int fd_ = -1;
+    std::string path_; // as the program gave it
+    std::string line_; // kept to spare an allocation a line
+};
+
+LogFile& ProgramLogFile() {
+    static LogFile file;
+    return file;
+}
+
+LogFile& CompilerLogFile() {
+    static LogFile file;
+    return file;
 }
 
 } // namespace
@@ -37,7 +97,7 @@ std::string CompilerLogPath() {
 }
 
 bool WriteProgramLog(std::string_view text) {
-    const bool written = AppendLine(ProgramLogPath(), "              ", text);
+    const bool written = ProgramLogFile().AppendLine(ProgramLogPath(), "              ", text);
     if (State().Options.LogToFile) AppendCompilerLog(text);
     return written;
 }
@@ -46,10 +106,11 @@ bool AppendCompilerLog(std::string_view text) {
     if (!State().Options.LogToFile) return true;
     const std::string path = CompilerLogPath();
     if (path.empty()) return false;
-    return AppendLine(path, {}, text);
+    return CompilerLogFile().AppendLine(path, {}, text);
 }
 
 void DeleteCompilerLog() {
+    CompilerLogFile().Close();
     const std::string path = CompilerLogPath();
     if (path.empty() || RemoveFile(path)) return;
     ShowLoggedMessage("Failed to delete previous log file", platform::MsgButtons::Ok);

@@ -2,8 +2,8 @@
 // Tavrel's logs: the program log log.txt in the program folder, and, in a command-line build
 // with "-Log", the build log LastCompilerLog.txt in the current level-editor folder, which also
 // receives every program-log line and the texts of the logged message boxes.
-// Each line is appended on its own (open, append, close), so a log is complete up to its last
-// line even when the program ends abruptly. A line that cannot be written is dropped: a log
+// Each line is appended with a write of its own, so a log is complete up to its last line even
+// when the program ends abruptly. A line that cannot be written is dropped: a log
 // never ends the program.
 #include "platform/ui_services.h"
 
