@@ -14,9 +14,13 @@ inline void WriteOrTrap(const std::string& path, std::string_view text) {
     if (!WriteTextFile(path, text)) __builtin_trap();
 }
 
-// A fresh folder under /tmp for this process, removed when the process ends.
+// A fresh folder for this process, removed when the process ends. It lies in memory when the
+// system has such a folder: the readers save atomically, and a flush to disk for every input
+// would make a target run a hundred times slower.
 inline std::string MakeProcessFolder(std::string_view prefix) {
-    std::string pattern = "/tmp/" + std::string(prefix) + "_XXXXXX";
+    std::error_code error;
+    const std::string base = std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm/" : "/tmp/";
+    std::string pattern = base + std::string(prefix) + "_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) __builtin_trap();
     static std::string made;
     made = pattern;
