@@ -1,4 +1,5 @@
 #include "dunmoral/log_channel.h"
+#include "tests/platform/system_fixtures.h"
 
 #include <array>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -72,14 +74,14 @@ class Channel : public ::testing::Test {
     void SetUp() override {
         static int counter = 0;
         const std::string suffix = "test" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-        ::setenv(kChannelSuffixVariable, suffix.c_str(), 1);
+        channel.emplace(kChannelSuffixVariable, suffix.c_str());
         std::string error;
         ASSERT_TRUE(ResolveChannelNames(true, names, error)) << error;
     }
     void TearDown() override {
         ::shm_unlink(names.sharedMemory.c_str());
         ::unlink(names.socketPath.c_str());
-        ::unsetenv(kChannelSuffixVariable);
+        channel.reset(); // the run's own channel again
     }
 
     static mode_t ModeOf(const std::string& path) {
@@ -88,6 +90,7 @@ class Channel : public ::testing::Test {
     }
     std::string ShmPath() const { return "/dev/shm" + names.sharedMemory; }
 
+    std::optional<testing_support::ScopedEnv> channel;
     ChannelNames names;
 };
 

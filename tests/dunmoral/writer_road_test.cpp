@@ -2,6 +2,7 @@
 // notices over the real socket; the window takes them, shows them and logs them.
 #include "dunmoral/principale.h"
 #include "tests/dunmoral/grab.h"
+#include "tests/platform/system_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ mode_t ModeOf(const std::string& path) {
 
 TEST(WriterRoad, RecordsReachTheWindowAndTheLogAndBadNoticesAreDropped) {
     const std::string suffix = "road" + std::to_string(::getpid());
-    ::setenv(dunmoral::kChannelSuffixVariable, suffix.c_str(), 1);
+    const testing_support::ScopedEnv channel(dunmoral::kChannelSuffixVariable, suffix.c_str());
     testing_support::TempDir dir;
 
     std::string shmName;
@@ -128,5 +129,4 @@ TEST(WriterRoad, RecordsReachTheWindowAndTheLogAndBadNoticesAreDropped) {
     EXPECT_EQ(::access(socketPath.c_str(), F_OK), -1);
     EXPECT_EQ(RunWriter({"nobody listens"}), 2);
     ::shm_unlink(shmName.c_str());
-    ::unsetenv(dunmoral::kChannelSuffixVariable);
 }

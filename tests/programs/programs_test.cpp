@@ -3,14 +3,17 @@
 #include "pennick/principale.h"
 #include "sorvane/principale.h"
 #include "tavrel/frame/principale.h"
+#include "tests/support/hermetic_environment.h"
+#include "tests/support/temp_dir.h"
 
 #include <QApplication>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <csignal>
 #include <gtest/gtest.h>
+#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -64,9 +67,31 @@ static std::string MakeTavrelProgramFolder() {
     return program;
 }
 
-// Starts the program offscreen, lets it come up, asks it to end (SIGTERM, as a session
-// logout does) and expects a clean exit.
-static int StartAndStop(const std::string& name) {
+// Every file beside the built programs, with the time it was last written.
+static std::map<std::string, std::filesystem::file_time_type> ProgramFolderFiles() {
+    std::map<std::string, std::filesystem::file_time_type> files;
+    for (const auto& entry : std::filesystem::directory_iterator(SUITE_PROGRAM_DIR))
+        files[entry.path().filename().string()] = entry.last_write_time();
+    return files;
+}
+
+// True once the process has a handler of its own for SIGTERM ("SigCgt" in /proc/<pid>/status).
+static bool CatchesSigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+        return (caught >> (SIGTERM - 1)) & 1u;
+    }
+    return false;
+}
+
+// Starts the program offscreen in a folder of its own (Dunmoral writes its log into the folder
+// it starts in), lets it come up, asks it to end (SIGTERM, as a session logout does) and
+// expects a clean exit. The run's program folder and Dunmoral channel are the test run's own
+// (tests/support/hermetic_environment.h); Tavrel gets one that names a level-editor folder.
+static int StartAndStop(const std::string& name, const std::string& startFolder) {
     const std::string exe = std::string(SUITE_PROGRAM_DIR) + "/" + name;
     char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -87,8 +112,17 @@ static int StartAndStop(const std::string& name) {
         tavrelFolder.folder = MakeTavrelProgramFolder();
         setenv("TAVREL_PROGRAM_FOLDER", tavrelFolder.folder.c_str(), 1);
     }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, startFolder.c_str());
     pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0) return -100;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -100;
+    // A loaded machine can take long to start a sanitizer build: wait until the program
+    // catches SIGTERM (its window services are up), then give it a moment to come up fully.
+    for (int k = 0; k < 600 && !CatchesSigterm(pid); ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     kill(pid, SIGTERM);
     int status = 0;
@@ -105,7 +139,27 @@ static int StartAndStop(const std::string& name) {
 
 class ProgramProcess : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(ProgramProcess, StartsOffscreenAndEndsCleanly) { EXPECT_EQ(StartAndStop(GetParam()), 0); }
+TEST_P(ProgramProcess, StartsOffscreenAndEndsCleanlyWritingNothingBesideThePrograms) {
+    const std::string name = GetParam();
+    const std::string programFolder = testing_support::HermeticEnvironment::ProgramFolder();
+    ASSERT_FALSE(programFolder.empty());
+    ASSERT_EQ(getenv("TAVREL_PROGRAM_FOLDER"), programFolder);
+    const std::string channel = testing_support::HermeticEnvironment::ChannelSuffix();
+    ASSERT_EQ(getenv("DUNMORAL_CHANNEL"), channel);
+    testing_support::TempDir startFolder;
+    const auto before = ProgramFolderFiles();
+
+    EXPECT_EQ(StartAndStop(name, startFolder.Path()), 0);
+
+    EXPECT_EQ(ProgramFolderFiles(), before) << name << " wrote beside the built programs";
+    if (name == "pennick") {
+        EXPECT_TRUE(std::filesystem::exists(programFolder + "/pnk.bin"));
+    }
+    if (name == "dunmoral") {
+        // Its block is the run's own, not the one of a Dunmoral the user may have running.
+        EXPECT_TRUE(std::filesystem::exists("/dev/shm/DBLOGMAPMEM" + channel));
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(AllFive, ProgramProcess,
                          ::testing::Values("tavrel", "kelbrin", "dunmoral", "pennick", "sorvane"));
