@@ -551,8 +551,9 @@ void Dialog_OCB_Calculator::Pul_CalcolaOCBKeypad_Click() {
     if (Opt_KeyPad_Mode_SecretCode->isChecked()) {
         const SecretCodeResult result = SecretCodeOcb(platform::FromQString(Text_SecretCode->text()));
         if (result.Error != SecretCodeError::None) {
+            // Under the program's own title.
             platform::Ui().Message(SecretCodeMessage(result.Error), platform::MsgButtons::Ok,
-                                   platform::MsgIcon::Error, GetUiText(383));
+                                   platform::MsgIcon::Error);
             return;
         }
         ShowValue(result.Value);

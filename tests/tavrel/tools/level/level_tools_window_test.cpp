@@ -24,6 +24,7 @@
 
 using namespace tavrel;
 using frame_testing::StartedWindow;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -296,6 +297,18 @@ TEST(FramePickerWindow, ABrokenBrowseKeepsThePicture) {
     EXPECT_THAT(ui.Messages(), ElementsAre(HasSubstr(broken)));
     EXPECT_EQ(picker->Picture2().size(), QSize(800, 600));
     EXPECT_THAT(picker->PicturePath(), HasSubstr("Default_bckground.jpg"));
+    EXPECT_TRUE(picker->Picker().HasSelection());
+
+    // So does a picture wider than the scroll bars can reach.
+    QImage wide(32768, 1, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    const std::string widePath = tools.s.world.dir / "wide.bmp";
+    ASSERT_TRUE(wide.save(QString::fromStdString(widePath)));
+    ui.shown.clear();
+    ui.fileAnswers = {widePath};
+    picker->Pul_Sfoglia->click();
+    EXPECT_THAT(ui.Messages(), ElementsAre(AllOf(HasSubstr("32767"), HasSubstr(widePath))));
+    EXPECT_EQ(picker->Picture2().size(), QSize(800, 600));
     EXPECT_TRUE(picker->Picker().HasSelection());
 
     // A good one replaces picture and selection; the view is grey past its edge.
