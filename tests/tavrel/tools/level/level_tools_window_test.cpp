@@ -77,12 +77,14 @@ TEST(OcbCalculatorWindow, OpensFromItsButtonOnTheGenericKind) {
     EXPECT_EQ(Text(ocb->Label_OcbValore), "0");
     // The sample objects.h has no slot 491 or 385: our names, told apart.
     std::vector<std::string> kinds;
-    for (int i = 0; i < ocb->Combo_Oggetto->count(); ++i) kinds.push_back(ocb->Combo_Oggetto->itemText(i).toStdString());
-    EXPECT_THAT(kinds, ElementsAre(GetUiText(398), "Fish emitter (slot 491)", GetUiText(421), "PUSHABLE_OBJECTS",
-                                   "Waterfall mist (slot 385)"));
+    for (int i = 0; i < ocb->Combo_Oggetto->count(); ++i)
+        kinds.push_back(ocb->Combo_Oggetto->itemText(i).toStdString());
+    EXPECT_THAT(kinds, ElementsAre(GetUiText(398), "Fish emitter (slot 491)", GetUiText(421),
+                                   "PUSHABLE_OBJECTS", "Waterfall mist (slot 385)"));
     // Every caption is a real text.
     for (const QAbstractButton* b : ocb->findChildren<QAbstractButton*>())
-        EXPECT_THAT(b->text().toStdString(), ::testing::Not(HasSubstr("INTERNAL ERROR"))) << b->objectName().toStdString();
+        EXPECT_THAT(b->text().toStdString(), ::testing::Not(HasSubstr("INTERNAL ERROR")))
+            << b->objectName().toStdString();
     for (const QLabel* l : ocb->findChildren<QLabel*>())
         EXPECT_THAT(Text(l), ::testing::Not(HasSubstr("INTERNAL ERROR"))) << l->objectName().toStdString();
 
