@@ -57,7 +57,8 @@ QImage ReferenceScreen() {
     p.setFont(font);
     for (int m = 0; m <= 1000; m += 100) {
         const int x = m * w / 1000, y = m * h / 1000;
-        p.setPen(QPen(QColor(255, 255, 255, m == 500 ? 200 : 110), 1, m == 500 ? Qt::SolidLine : Qt::DashLine));
+        p.setPen(
+            QPen(QColor(255, 255, 255, m == 500 ? 200 : 110), 1, m == 500 ? Qt::SolidLine : Qt::DashLine));
         p.drawLine(std::min(x, w - 1), 0, std::min(x, w - 1), h - 1);
         p.drawLine(0, std::min(y, h - 1), w - 1, std::min(y, h - 1));
     }
@@ -75,7 +76,7 @@ QImage ReferenceScreen() {
 struct Fish {
     const char* file;
     QColor body, fin, mark;
-    bool tall;  // angel fish stand high and narrow
+    bool tall; // angel fish stand high and narrow
     int stripes;
     bool teeth; // the fierce one shows them
     bool spot;  // an eye spot on the tail end
@@ -135,7 +136,8 @@ QImage FishPicture(const Fish& f) {
     if (f.teeth) {
         p.setPen(QPen(Qt::white, 1));
         for (int i = 0; i < 3; ++i)
-            p.drawLine(QPointF(c.x() - rx + 2 + i * 2, c.y() + 2), QPointF(c.x() - rx + 3 + i * 2, c.y() + 4));
+            p.drawLine(QPointF(c.x() - rx + 2 + i * 2, c.y() + 2),
+                       QPointF(c.x() - rx + 3 + i * 2, c.y() + 4));
     }
     return image;
 }
@@ -151,10 +153,14 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     bool ok = ReferenceScreen().save(folder + "/Default_bckground.jpg", "JPG", 90);
     const Fish fish[] = {
-        {"fish_piranha.png", QColor(150, 150, 160), QColor(200, 60, 50), QColor(200, 60, 50), false, 0, true, false},
-        {"fish_clown.png", QColor(250, 130, 30), QColor(250, 130, 30), QColor(255, 255, 255), false, 3, false, false},
-        {"fish_butterfly.png", QColor(250, 220, 60), QColor(240, 240, 240), QColor(30, 30, 30), false, 0, false, true},
-        {"fish_angel.png", QColor(230, 230, 210), QColor(230, 230, 210), QColor(40, 40, 40), true, 3, false, false},
+        {"fish_piranha.png", QColor(150, 150, 160), QColor(200, 60, 50), QColor(200, 60, 50), false, 0, true,
+         false},
+        {"fish_clown.png", QColor(250, 130, 30), QColor(250, 130, 30), QColor(255, 255, 255), false, 3, false,
+         false},
+        {"fish_butterfly.png", QColor(250, 220, 60), QColor(240, 240, 240), QColor(30, 30, 30), false, 0,
+         false, true},
+        {"fish_angel.png", QColor(230, 230, 210), QColor(230, 230, 210), QColor(40, 40, 40), true, 3, false,
+         false},
     };
     for (const Fish& f : fish) ok = FishPicture(f).save(folder + "/" + f.file, "PNG") && ok;
     if (!ok) std::fprintf(stderr, "make_level_pictures: a picture could not be written\n");

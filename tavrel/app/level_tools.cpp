@@ -29,20 +29,22 @@ template <typename Dialog> Dialog& ToolWindow(QPointer<Dialog>& window, Principa
 
 void InstallLevelTools(Principale& window) {
     if (auto* button = qobject_cast<QPushButton*>(window.Control("Pul_OcbCalculator"))) {
-        QObject::connect(button, &QPushButton::clicked, &window, [&window, ocb = QPointer<Dialog_OCB_Calculator>()]() mutable {
-            Dialog_OCB_Calculator& dialog = ToolWindow(ocb, window);
-            dialog.ImpostaValori();
-            ShowModeless(dialog);
-        });
+        QObject::connect(button, &QPushButton::clicked, &window,
+                         [&window, ocb = QPointer<Dialog_OCB_Calculator>()]() mutable {
+                             Dialog_OCB_Calculator& dialog = ToolWindow(ocb, window);
+                             dialog.ImpostaValori();
+                             ShowModeless(dialog);
+                         });
     }
     if (auto* button = qobject_cast<QPushButton*>(window.Control("Pul_GetFrameScreen"))) {
-        QObject::connect(button, &QPushButton::clicked, &window, [&window, picker = QPointer<Dialog_Finestra>()]() mutable {
-            Dialog_Finestra& dialog = ToolWindow(picker, window);
-            if (dialog.ImpostaValori("", true))
-                ShowModeless(dialog);
-            else if (!dialog.isVisible())
-                dialog.deleteLater(); // never shown: nothing stays behind
-        });
+        QObject::connect(button, &QPushButton::clicked, &window,
+                         [&window, picker = QPointer<Dialog_Finestra>()]() mutable {
+                             Dialog_Finestra& dialog = ToolWindow(picker, window);
+                             if (dialog.ImpostaValori("", true))
+                                 ShowModeless(dialog);
+                             else if (!dialog.isVisible())
+                                 dialog.deleteLater(); // never shown: nothing stays behind
+                         });
     }
 }
 

@@ -232,7 +232,8 @@ bool Dialog_Finestra::LoadPicture(const std::string& path) {
         return false;
     }
     QImage picture = reader.read();
-    if (picture.isNull() || picture.width() > kFrameMaxPictureSide || picture.height() > kFrameMaxPictureSide) {
+    if (picture.isNull() || picture.width() > kFrameMaxPictureSide ||
+        picture.height() > kFrameMaxPictureSide) {
         platform::Ui().Message("ERROR: cann't read the picture: " + path, platform::MsgButtons::Ok,
                                platform::MsgIcon::Error);
         return false;
@@ -331,14 +332,17 @@ void Dialog_Finestra::Pul_Sfoglia_Click() {
     Refresh();
 }
 
-void Dialog_Finestra::ManualCommand(FrameCommandResult (FramePicker::*command)(int32_t, int32_t, FrameUnits)) {
+void Dialog_Finestra::ManualCommand(FrameCommandResult (FramePicker::*command)(int32_t, int32_t,
+                                                                               FrameUnits)) {
     int32_t x = 0, y = 0;
     if (!ReadNumberFromTextBox(Text_SetX, x)) {
-        platform::Ui().Message("Not numeric value for X value", platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        platform::Ui().Message("Not numeric value for X value", platform::MsgButtons::Ok,
+                               platform::MsgIcon::Error);
         return;
     }
     if (!ReadNumberFromTextBox(Text_SetY, y)) {
-        platform::Ui().Message("Not numeric value for Y value", platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        platform::Ui().Message("Not numeric value for Y value", platform::MsgButtons::Ok,
+                               platform::MsgIcon::Error);
         return;
     }
     const FrameUnits units = Opt_PixelUnits->isChecked() ? FrameUnits::Pixels : FrameUnits::Micro;

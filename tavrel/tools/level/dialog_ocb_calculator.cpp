@@ -94,7 +94,8 @@ Dialog_OCB_Calculator::Dialog_OCB_Calculator(QWidget* parent) : QDialog(parent) 
     Frame_FishEmitter = WithObjectName(new QFrame(stack), "Frame_FishEmitter");
     Frame_KeyPad = WithObjectName(new QFrame(stack), "Frame_KeyPad");
     Frame_Pushable = WithObjectName(new QFrame(stack), "Frame_Pushable");
-    for (QFrame* frame : {Frame_WaterallMist, Frame_GenericOCBCreartor, Frame_FishEmitter, Frame_KeyPad, Frame_Pushable}) {
+    for (QFrame* frame :
+         {Frame_WaterallMist, Frame_GenericOCBCreartor, Frame_FishEmitter, Frame_KeyPad, Frame_Pushable}) {
         frame->setFrameShape(QFrame::StyledPanel);
         stack->addWidget(frame);
     }
@@ -166,7 +167,8 @@ void Dialog_OCB_Calculator::BuildMistFrame() {
     Pul_CalcOcb_Waterfall = ComputeButton(f, "Pul_CalcOcb_Waterfall");
     grid->addWidget(Pul_CalcOcb_Waterfall, 8, 0, 1, 2);
     grid->setRowStretch(9, 1);
-    connect(Pul_CalcOcb_Waterfall, &QPushButton::clicked, this, &Dialog_OCB_Calculator::Pul_CalcOcb_Waterfall_Click);
+    connect(Pul_CalcOcb_Waterfall, &QPushButton::clicked, this,
+            &Dialog_OCB_Calculator::Pul_CalcOcb_Waterfall_Click);
     connect(Pul_ColorePrima, &QPushButton::clicked, this, &Dialog_OCB_Calculator::Pul_ColorePrima_Click);
     connect(Pul_ColoreDopo, &QPushButton::clicked, this, &Dialog_OCB_Calculator::Pul_ColoreDopo_Click);
 }
@@ -187,9 +189,11 @@ void Dialog_OCB_Calculator::BuildGenericFrame() {
     grid->addWidget(Pul_ClearGeneric, 6, 0, 1, 2);
     grid->addWidget(Pul_CalcolaReverseOcb, 6, 2, 1, 2);
     grid->setRowStretch(7, 1);
-    connect(Pul_CalcOcbGemeroc, &QPushButton::clicked, this, &Dialog_OCB_Calculator::Pul_CalcOcbGemeroc_Click);
+    connect(Pul_CalcOcbGemeroc, &QPushButton::clicked, this,
+            &Dialog_OCB_Calculator::Pul_CalcOcbGemeroc_Click);
     connect(Pul_ClearGeneric, &QPushButton::clicked, this, &Dialog_OCB_Calculator::Pul_ClearGeneric_Click);
-    connect(Pul_CalcolaReverseOcb, &QPushButton::clicked, this, &Dialog_OCB_Calculator::Pul_CalcolaReverseOcb_Click);
+    connect(Pul_CalcolaReverseOcb, &QPushButton::clicked, this,
+            &Dialog_OCB_Calculator::Pul_CalcolaReverseOcb_Click);
 }
 
 void Dialog_OCB_Calculator::BuildFishFrame() {
@@ -236,7 +240,8 @@ void Dialog_OCB_Calculator::BuildFishFrame() {
     layout->addStretch(1);
     SetClickHandler(Opt_FierceFish, [this] { Opt_FierceFish_Click(); });
     SetClickHandler(Opt_FishFriend, [this] { Opt_FishFriend_Click(); });
-    connect(Pul_CalcolaOcbFish, &QPushButton::clicked, this, &Dialog_OCB_Calculator::Pul_CalcolaOcbFish_Click);
+    connect(Pul_CalcolaOcbFish, &QPushButton::clicked, this,
+            &Dialog_OCB_Calculator::Pul_CalcolaOcbFish_Click);
 }
 
 void Dialog_OCB_Calculator::BuildKeypadFrame() {
@@ -262,8 +267,10 @@ void Dialog_OCB_Calculator::BuildKeypadFrame() {
     code->addStretch(1);
     Frame_Keypad_SingleKeyMaxNumber = WithObjectName(new QGroupBox(f), "Frame_Keypad_SingleKeyMaxNumber");
     auto* single = new QHBoxLayout(Frame_Keypad_SingleKeyMaxNumber);
-    Label_RangeValuesKeypad = WithObjectName(new QLabel(Frame_Keypad_SingleKeyMaxNumber), "Label_RangeValuesKeypad");
-    Combo_RangeKeypadSingle = WithObjectName(new QComboBox(Frame_Keypad_SingleKeyMaxNumber), "Combo_RangeKeypadSingle");
+    Label_RangeValuesKeypad =
+        WithObjectName(new QLabel(Frame_Keypad_SingleKeyMaxNumber), "Label_RangeValuesKeypad");
+    Combo_RangeKeypadSingle =
+        WithObjectName(new QComboBox(Frame_Keypad_SingleKeyMaxNumber), "Combo_RangeKeypadSingle");
     single->addWidget(Label_RangeValuesKeypad);
     single->addWidget(Combo_RangeKeypadSingle);
     single->addStretch(1);
@@ -275,7 +282,8 @@ void Dialog_OCB_Calculator::BuildKeypadFrame() {
     layout->addStretch(1);
     SetClickHandler(Opt_KeyPad_Mode_SecretCode, [this] { Opt_KeyPad_Mode_SecretCode_Click(); });
     SetClickHandler(Opt_Keypad_Mode_Single, [this] { Opt_Keypad_Mode_Single_Click(); });
-    connect(Pul_CalcolaOCBKeypad, &QPushButton::clicked, this, &Dialog_OCB_Calculator::Pul_CalcolaOCBKeypad_Click);
+    connect(Pul_CalcolaOCBKeypad, &QPushButton::clicked, this,
+            &Dialog_OCB_Calculator::Pul_CalcolaOCBKeypad_Click);
 }
 
 void Dialog_OCB_Calculator::BuildPushableFrame() {
@@ -311,13 +319,15 @@ void Dialog_OCB_Calculator::BuildPushableFrame() {
                          Check_Push_Disable_SouthNorth})
         columns->addWidget(c, r++, 0);
     r = 1;
-    for (QCheckBox* c : {Check_Push_Climb_East, Check_Push_ClimbWest, Check_PushClimbSouth, Check_Push_ClimbNorth})
+    for (QCheckBox* c :
+         {Check_Push_Climb_East, Check_Push_ClimbWest, Check_PushClimbSouth, Check_Push_ClimbNorth})
         columns->addWidget(c, r++, 1);
     layout->addLayout(columns);
     Pul_CalcolaOcbPushable = ComputeButton(f, "Pul_CalcolaOcbPushable");
     layout->addWidget(Pul_CalcolaOcbPushable);
     layout->addStretch(1);
-    connect(Pul_CalcolaOcbPushable, &QPushButton::clicked, this, &Dialog_OCB_Calculator::Pul_CalcolaOcbPushable_Click);
+    connect(Pul_CalcolaOcbPushable, &QPushButton::clicked, this,
+            &Dialog_OCB_Calculator::Pul_CalcolaOcbPushable_Click);
 }
 
 void Dialog_OCB_Calculator::SetTexts() {
@@ -334,8 +344,8 @@ void Dialog_OCB_Calculator::SetTexts() {
     text(Label_PositionOfEffect, 395);
     text(Opt_Mist_SideSector, 396);
     text(Opt_Mist_Center, 397);
-    for (QPushButton* b :
-         {Pul_CalcOcb_Waterfall, Pul_CalcOcbGemeroc, Pul_CalcolaOcbFish, Pul_CalcolaOCBKeypad, Pul_CalcolaOcbPushable})
+    for (QPushButton* b : {Pul_CalcOcb_Waterfall, Pul_CalcOcbGemeroc, Pul_CalcolaOcbFish,
+                           Pul_CalcolaOCBKeypad, Pul_CalcolaOcbPushable})
         text(b, 382);
     text(Pul_ClearGeneric, 399);
     text(Pul_CalcolaReverseOcb, 400);
@@ -448,7 +458,8 @@ void Dialog_OCB_Calculator::ImpostaValori() {
     AddEntry(Combo_Oggetto, KindName(kFishSlot, "Fish emitter"), static_cast<int32_t>(OcbKind::FishEmitter));
     AddEntry(Combo_Oggetto, GetUiText(421), static_cast<int32_t>(OcbKind::Keypad));
     AddEntry(Combo_Oggetto, "PUSHABLE_OBJECTS", static_cast<int32_t>(OcbKind::Pushable));
-    AddEntry(Combo_Oggetto, KindName(kMistSlot, "Waterfall mist"), static_cast<int32_t>(OcbKind::WaterfallMist));
+    AddEntry(Combo_Oggetto, KindName(kMistSlot, "Waterfall mist"),
+             static_cast<int32_t>(OcbKind::WaterfallMist));
     SelectListIndex(Combo_Oggetto, 0);
 }
 
@@ -551,8 +562,9 @@ void Dialog_OCB_Calculator::Pul_CalcolaOCBKeypad_Click() {
     if (Opt_KeyPad_Mode_SecretCode->isChecked()) {
         const SecretCodeResult result = SecretCodeOcb(platform::FromQString(Text_SecretCode->text()));
         if (result.Error != SecretCodeError::None) {
+            // Under the program's own title.
             platform::Ui().Message(SecretCodeMessage(result.Error), platform::MsgButtons::Ok,
-                                   platform::MsgIcon::Error, GetUiText(383));
+                                   platform::MsgIcon::Error);
             return;
         }
         ShowValue(result.Value);

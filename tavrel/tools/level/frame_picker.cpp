@@ -16,7 +16,8 @@ std::string PairText(int32_t a, int32_t b) {
 
 // "(S)-(size)": the start as set and the size, both corners counted.
 std::string RectLabel(const FrameRect& r) {
-    return PairText(r.Left, r.Top) + "-" + PairText(std::abs(r.Right - r.Left) + 1, std::abs(r.Bottom - r.Top) + 1);
+    return PairText(r.Left, r.Top) + "-" +
+           PairText(std::abs(r.Right - r.Left) + 1, std::abs(r.Bottom - r.Top) + 1);
 }
 
 } // namespace

@@ -37,7 +37,8 @@ void RenderFrameView(const QImage& picture, const FramePicker& picker, QImage& v
         QPainter painter(&view);
         if (w * z < kFrameViewWidth || h * z < kFrameViewHeight) view.fill(kFrameViewBackground);
         if (w > 0 && h > 0)
-            painter.drawImage(QRect(0, 0, w * z, h * z), picture, QRect(picker.OriginX(), picker.OriginY(), w, h));
+            painter.drawImage(QRect(0, 0, w * z, h * z), picture,
+                              QRect(picker.OriginX(), picker.OriginY(), w, h));
     }
     const FramePoint s = picker.Start();
     const FramePoint e = picker.End();

@@ -16,7 +16,8 @@ int32_t Bit(bool set, int32_t value) {
 } // namespace
 
 int32_t MistOcb(const MistOptions& o) {
-    return o.Balls + 4 * o.Mode + 16 * o.Size + 256 * o.Duration + 4096 * (o.Colour & 7) + Bit(o.Centre, 32768);
+    return o.Balls + 4 * o.Mode + 16 * o.Size + 256 * o.Duration + 4096 * (o.Colour & 7) +
+           Bit(o.Centre, 32768);
 }
 
 RgbColour MistColour(int32_t index) {

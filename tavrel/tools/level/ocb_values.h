@@ -12,7 +12,14 @@
 namespace tavrel {
 
 // The kinds of the calculator, as the item data of its kind list.
-enum class OcbKind : int32_t { None = 0, WaterfallMist = 1, GenericFlags = 2, FishEmitter = 3, Keypad = 4, Pushable = 5 };
+enum class OcbKind : int32_t {
+    None = 0,
+    WaterfallMist = 1,
+    GenericFlags = 2,
+    FishEmitter = 3,
+    Keypad = 4,
+    Pushable = 5
+};
 
 // Waterfall mist. The list fields hold the lists' item data (one less than the number shown).
 struct MistOptions {

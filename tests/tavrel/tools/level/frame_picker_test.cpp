@@ -88,8 +88,8 @@ TEST(FramePicker, DragMovesTheNearerCornerAndStopsAtThePictureEdge) {
     EXPECT_EQ(picker.End(), (FramePoint{100, 100}));
     // A tie moves the end.
     picker.LeftDown(0, 0);
-    ASSERT_TRUE(picker.LeftDrag(20, 0));   // E = (10, 0)
-    ASSERT_TRUE(picker.LeftDrag(10, 0));   // (5, 0): as near to both
+    ASSERT_TRUE(picker.LeftDrag(20, 0)); // E = (10, 0)
+    ASSERT_TRUE(picker.LeftDrag(10, 0)); // (5, 0): as near to both
     EXPECT_EQ(picker.Start(), (FramePoint{0, 0}));
     EXPECT_EQ(picker.End(), (FramePoint{5, 0}));
     // The corner may reach the right edge (W) but not go past it.

@@ -24,6 +24,7 @@
 
 using namespace tavrel;
 using frame_testing::StartedWindow;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -76,12 +77,14 @@ TEST(OcbCalculatorWindow, OpensFromItsButtonOnTheGenericKind) {
     EXPECT_EQ(Text(ocb->Label_OcbValore), "0");
     // The sample objects.h has no slot 491 or 385: our names, told apart.
     std::vector<std::string> kinds;
-    for (int i = 0; i < ocb->Combo_Oggetto->count(); ++i) kinds.push_back(ocb->Combo_Oggetto->itemText(i).toStdString());
-    EXPECT_THAT(kinds, ElementsAre(GetUiText(398), "Fish emitter (slot 491)", GetUiText(421), "PUSHABLE_OBJECTS",
-                                   "Waterfall mist (slot 385)"));
+    for (int i = 0; i < ocb->Combo_Oggetto->count(); ++i)
+        kinds.push_back(ocb->Combo_Oggetto->itemText(i).toStdString());
+    EXPECT_THAT(kinds, ElementsAre(GetUiText(398), "Fish emitter (slot 491)", GetUiText(421),
+                                   "PUSHABLE_OBJECTS", "Waterfall mist (slot 385)"));
     // Every caption is a real text.
     for (const QAbstractButton* b : ocb->findChildren<QAbstractButton*>())
-        EXPECT_THAT(b->text().toStdString(), ::testing::Not(HasSubstr("INTERNAL ERROR"))) << b->objectName().toStdString();
+        EXPECT_THAT(b->text().toStdString(), ::testing::Not(HasSubstr("INTERNAL ERROR")))
+            << b->objectName().toStdString();
     for (const QLabel* l : ocb->findChildren<QLabel*>())
         EXPECT_THAT(Text(l), ::testing::Not(HasSubstr("INTERNAL ERROR"))) << l->objectName().toStdString();
 
@@ -296,6 +299,18 @@ TEST(FramePickerWindow, ABrokenBrowseKeepsThePicture) {
     EXPECT_THAT(ui.Messages(), ElementsAre(HasSubstr(broken)));
     EXPECT_EQ(picker->Picture2().size(), QSize(800, 600));
     EXPECT_THAT(picker->PicturePath(), HasSubstr("Default_bckground.jpg"));
+    EXPECT_TRUE(picker->Picker().HasSelection());
+
+    // So does a picture wider than the scroll bars can reach.
+    QImage wide(32768, 1, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    const std::string widePath = tools.s.world.dir / "wide.bmp";
+    ASSERT_TRUE(wide.save(QString::fromStdString(widePath)));
+    ui.shown.clear();
+    ui.fileAnswers = {widePath};
+    picker->Pul_Sfoglia->click();
+    EXPECT_THAT(ui.Messages(), ElementsAre(AllOf(HasSubstr("32767"), HasSubstr(widePath))));
+    EXPECT_EQ(picker->Picture2().size(), QSize(800, 600));
     EXPECT_TRUE(picker->Picker().HasSelection());
 
     // A good one replaces picture and selection; the view is grey past its edge.
