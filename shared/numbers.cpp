@@ -58,38 +58,62 @@ std::vector<int32_t> ExchangeSortIndex(size_t size, long n, bool ascending, Less
 } // namespace
 
 bool ReadDecimalNumber(std::string_view text, double& value) {
+    // The grammar is checked here. A number of at most 15 digits without exponent is whole digits
+    // over a power of ten, both exact in a double, so one division gives the correctly rounded
+    // value; any other number goes to from_chars with "." as the point and without a "+" sign
+    // (it takes neither). Files of numbers call this for every value.
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     size_t i = 0;
-    std::string normal;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-') normal += '-';
-        ++i;
-    }
-    std::string whole, fraction;
-    while (i < text.size() && IsDigit(text[i])) whole += text[i++];
+    const bool signed_ = i < text.size() && (text[i] == '+' || text[i] == '-');
+    const bool negative = signed_ && text[0] == '-';
+    if (signed_) ++i;
+    int64_t mantissa = 0;
+    size_t digits = 0, fractionDigits = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i, ++digits)
+        if (digits < 16) mantissa = mantissa * 10 + (text[i] - '0');
+    size_t point = std::string_view::npos;
     if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
-        ++i;
-        while (i < text.size() && IsDigit(text[i])) fraction += text[i++];
+        point = i++;
+        for (; i < text.size() && IsDigit(text[i]); ++i, ++digits, ++fractionDigits)
+            if (digits < 16) mantissa = mantissa * 10 + (text[i] - '0');
     }
-    if (whole.empty() && fraction.empty()) return false;
-    normal += (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction);
-    bool negativeExponent = false;
+    if (digits == 0) return false;
+    bool exponent = false, negativeExponent = false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        exponent = true;
         ++i;
-        normal += 'e';
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            negativeExponent = text[i] == '-';
-            normal += text[i++];
-        }
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
         const size_t start = i;
-        while (i < text.size() && IsDigit(text[i])) normal += text[i++];
+        while (i < text.size() && IsDigit(text[i])) ++i;
         if (i == start) return false;
     }
     if (i != text.size()) return false;
+    if (!exponent && digits <= 15) {
+        const double v = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+        value = negative ? -v : v;
+        return true;
+    }
+    const std::string_view number = text.substr(signed_ && !negative ? 1 : 0);
+    const char* normal = number.data();
+    char small[64];
+    std::string large;
+    if (point != std::string_view::npos && text[point] == ',') {
+        char* copy = small;
+        if (number.size() > sizeof small) {
+            large.assign(number);
+            copy = large.data();
+        } else {
+            number.copy(small, number.size());
+        }
+        copy[point - (number.size() < text.size() ? 1 : 0)] = '.';
+        normal = copy;
+    }
     double v = 0;
-    const auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), v);
+    const auto [end, ec] = std::from_chars(normal, normal + number.size(), v);
     if (ec == std::errc::result_out_of_range && negativeExponent) {
         v = 0; // too small to show: it rounds to 0 anyway
-    } else if (ec != std::errc() || end != normal.data() + normal.size() || !std::isfinite(v)) {
+    } else if (ec != std::errc() || end != normal + number.size() || !std::isfinite(v)) {
         return false;
     }
     value = v;
@@ -97,7 +121,10 @@ bool ReadDecimalNumber(std::string_view text, double& value) {
 }
 
 double RoundHalfEven(double x) {
-    double r = std::floor(x);
+    // From 2^52 on every double is whole; NaN and infinities stay as they are.
+    if (!(std::fabs(x) < 4503599627370496.0)) return x;
+    double r = static_cast<double>(static_cast<int64_t>(x)); // towards zero
+    if (r > x) r -= 1.0;                                     // down, for negative values
     const double rest = x - r;
     if (rest > 0.5 || (rest == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
     return r;

@@ -112,19 +112,18 @@ int64_t LeadingCode(std::string_view line) {
         value = value * 10 + (line[i++] - '0');
         ++digits;
     }
-    if (i < line.size() && line[i] == '.') {
-        double scale = 0.1;
-        ++i;
-        while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-            value += (line[i++] - '0') * scale;
-            scale /= 10;
-        }
+    if (i == line.size() || line[i] != '.') return static_cast<int64_t>(negative ? -value : value);
+    double scale = 0.1;
+    for (++i; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        value += (line[i] - '0') * scale;
+        scale /= 10;
     }
     return static_cast<int64_t>(RoundHalfEven(negative ? -value : value));
 }
 
 bool IsFaceOpening(std::string_view value) {
-    return platform::EqualsNoCase(TrimView(value), "3DFACE");
+    value = TrimView(value);
+    return value.size() == 6 && platform::EqualsNoCase(value, "3DFACE");
 }
 
 int32_t RoundedMiddle(int32_t size, int32_t minimum) {
@@ -143,6 +142,7 @@ bool ToHundredths(float value, int16_t& hundredths) {
 }
 
 bool HoldsLayerName(std::string_view value) {
+    if (value.find('_') == std::string_view::npos) return false; // most values are numbers
     return platform::FindNoCase(value, "FLIPED_") != std::string_view::npos ||
            platform::FindNoCase(value, "TEXTUR_") != std::string_view::npos;
 }
@@ -172,6 +172,7 @@ void TurnFaceCorners(DxfFace& face) {
 bool ParseDxfText(std::string_view bytes, std::string_view path, DxfMesh& mesh, bool turnCorners,
                   DxfAxes axes, DxfError& error) {
     mesh = DxfMesh{};
+    mesh.Faces.reserve(bytes.size() / 160); // a face takes about 180 bytes or more
     int32_t minimum[3] = {1000000, 1000000, 1000000};
     int32_t maximum[3] = {-1000000, -1000000, -1000000};
     int32_t triangles = 0;

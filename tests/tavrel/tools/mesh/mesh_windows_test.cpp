@@ -345,3 +345,29 @@ TEST_F(MeshWindowTest, Fast3dCancelledSaveKeepsTheChange) {
     window.Pul_ResizeMesh_Click();
     EXPECT_EQ(ui.Messages(), (std::vector<std::string>{GetUiText(831, GetUiText(500))}));
 }
+
+TEST_F(MeshWindowTest, Fast3dCoordinatesPastTheRangeAreSavedWithARemark) {
+    const std::string path =
+        dir.Write("box.dxf", StrPixDxf({}, {Quad("x", {0, 0, 0}, {10, 0, 0}, {10, -5, 20}, {0, -5, 20})}));
+    Dialog_Fast3d window;
+    window.ImpostaValori();
+    ui.fileAnswers = {path, dir / "far.dxf"};
+    window.Pul_ChooseDxf_Click();
+    window.Text_MoveX->setText("32000"); // the corner at X 10 goes to 330
+    window.Pul_MoveMesh_Click();
+    ASSERT_TRUE(dir.Exists("far.dxf"));
+    EXPECT_EQ(ui.Messages().back(), "Saved dxf ok\r\n\r\n" + GetUiText(832));
+    EXPECT_EQ(window.Fast3dMesh.MaxX, 1000); // the loaded file again
+    DxfMesh far;
+    EXPECT_FALSE(ReadDxfFile(dir / "far.dxf", far, false, {true, true}));
+
+    // A merge shift past the range is refused before anything changes.
+    ui.shown.clear();
+    ui.fileAnswers = {path};
+    window.Pul_SfogliaExternMesh_Click();
+    window.Text_MoveX_Ext->setText("32000");
+    EXPECT_TRUE(window.Check_MoveExtern->isChecked());
+    window.Pul_Merger_Click();
+    EXPECT_EQ(ui.Messages(), (std::vector<std::string>{GetUiText(830)}));
+    EXPECT_EQ(window.Fast3dMesh.FaceCount(), 1);
+}
