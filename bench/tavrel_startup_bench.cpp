@@ -2,8 +2,8 @@
 // level-editor folder.
 #include "platform/fake_ui.h"
 #include "platform/program_folder.h"
+#include "shared/formats/program_settings.h"
 #include "tavrel/frame/principale.h"
-#include "tavrel/frame/program_settings.h"
 #include "tavrel/frame/tavrel_state.h"
 
 #include <QApplication>

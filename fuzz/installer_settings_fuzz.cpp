@@ -6,8 +6,8 @@
 #include "fuzz/tavrel_support.h"
 #include "kelbrin/version_restore.h"
 #include "platform/atomic_file.h"
-#include "tavrel/frame/installer_settings.h"
-#include "tavrel/frame/program_settings.h"
+#include "shared/formats/installer_settings.h"
+#include "shared/formats/program_settings.h"
 
 #include <cstddef>
 #include <cstdint>

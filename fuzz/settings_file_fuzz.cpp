@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the reader of Tavrel's settings file. The counts and the index it
 // keeps stay inside their slots, a saved record reads back to the same bytes, and the head that
 // Kelbrin reads alone is the head that Tavrel reads with the rest.
-#include "tavrel/frame/program_settings.h"
+#include "shared/formats/program_settings.h"
+#include "tavrel/frame/settings_fields.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/atomic_file.h"
 #include "shared/file_ops.h"
+#include "shared/formats/version_snapshots.h"
 #include "shared/path_text.h"
-#include "tavrel/frame/version_snapshots.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "kelbrin/principale.h"
 
-#include "kelbrin/dialog_getdir.h"
 #include "platform/qt/qt_text.h"
 #include "shared/widgets/controls.h"
+#include "shared/widgets/dialog_getdir.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -10,9 +10,9 @@
 //
 // One object holds the values of one run; the window gives it the step text, the progress and
 // the folder and file picker. Messages go through platform::Ui(), starts through the shell.
-#include "tavrel/frame/installer_settings.h"
-#include "tavrel/frame/program_settings.h"
-#include "tavrel/frame/version_snapshots.h"
+#include "shared/formats/installer_settings.h"
+#include "shared/formats/program_settings.h"
+#include "shared/formats/version_snapshots.h"
 
 #include <functional>
 #include <string>
@@ -21,7 +21,7 @@
 
 namespace kelbrin {
 
-// The installer settings record lives with Tavrel's frame, which reads it too.
+// The installer settings record is one of the formats shared with Tavrel, which reads it too.
 using tavrel::DecodeInstallerSettings;
 using tavrel::EncodeInstallerSettings;
 using tavrel::InstallerSettings;

@@ -1,6 +1,5 @@
 #include "pennick/dialog_cerca.h"
 
-#include "kelbrin/dialog_getdir.h"
 #include "pennick/editor_text.h"
 #include "pennick/find_files.h"
 #include "pennick/text_file_edit.h"
@@ -11,6 +10,7 @@
 #include "shared/path_text.h"
 #include "shared/processes.h"
 #include "shared/widgets/controls.h"
+#include "shared/widgets/dialog_getdir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,7 +68,7 @@ Dialog_Cerca::Dialog_Cerca(SearchSettings& settings, TextFileEdit* editor, QWidg
     : QDialog(parent), settings_(settings), editor_(editor) {
     BuildControls();
     folderPicker_ = [this](std::string& folder) {
-        kelbrin::Dialog_GetDir picker(kelbrin::Dialog_GetDir::Variant::Pennick, this);
+        Dialog_GetDir picker(Dialog_GetDir::Variant::Pennick, this);
         picker.exec();
         if (!picker.ExitValue) return false;
         folder = picker.PathDir;

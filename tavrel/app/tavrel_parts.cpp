@@ -18,6 +18,7 @@
 #include "tavrel/frame/startup.h"
 #include "tavrel/frame/startup_hooks.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/plugins/dialog_scegliversione.h"
 #include "tavrel/plugins/plugin_declarations.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugins_tab.h"
@@ -143,6 +144,9 @@ TavrelParts InstallTavrelParts(Principale& window) {
 
     // The Settings tab fills its folder and language lists through start-up's hooks.
     parts.Settings = SettingsTab::Attach(window);
+    parts.Settings->ChooseVersion = [window = &window](std::string& folder) {
+        return ChooseVersionFolder(window, folder);
+    };
     parts.Launch = LaunchButtons::Attach(window, *parts.Settings);
     parts.WadTools = &InstallWadTools(window);
     InstallMeshTools(window);

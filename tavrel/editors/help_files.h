@@ -4,6 +4,7 @@
 // holds entries opened by a line with "#START_TAG#=" followed by the entry's tag; the lines up to
 // the next such line are the entry's text. The user may override entries with a file of the same
 // name prefixed "My_" in the same folder; plug-ins add OCB texts of their own.
+#include "tavrel/frame/help_sound_tables.h"
 #include "tavrel/frame/mnemonic_constants.h"
 #include "tavrel/frame/startup_hooks.h"
 
@@ -18,21 +19,6 @@ inline constexpr std::string_view kHelpNewCommandsFile = "help_new_script_comman
 inline constexpr std::string_view kHelpOldCommandsFile = "help_old_script_command.txt";
 inline constexpr std::string_view kHelpOcbFile = "help_ocb_list.txt";
 inline constexpr std::string_view kHelpStartMarker = "#START_TAG#=";
-
-// The entries of one help file in file order. Once a file is read, entry 0 exists and is never
-// used (Count() is the number of entries + 1); an emptied table has Count() 0.
-struct HelpTable {
-    std::vector<HelpEntry> Entries;
-
-    int32_t Count() const { return static_cast<int32_t>(Entries.size()); }
-    void Clear() { Entries.clear(); }
-};
-
-// The help file last read and the user's override of it.
-struct HelpTables {
-    HelpTable Help;
-    HelpTable Override;
-};
 
 // A help text trimmed of blanks, TABs and line breaks at both ends: every line of an entry's text
 // ends in CR LF, so a text of blank lines counts as empty.

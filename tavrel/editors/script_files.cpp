@@ -7,6 +7,7 @@
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
+#include "shared/formats/version_snapshots.h"
 #include "shared/path_text.h"
 #include "shared/system_queries.h"
 #include "tavrel/builder/build_context.h"
@@ -17,7 +18,6 @@
 #include "tavrel/frame/program_log.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
-#include "tavrel/frame/version_snapshots.h"
 
 #include <algorithm>
 #include <filesystem>

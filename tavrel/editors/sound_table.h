@@ -2,23 +2,14 @@
 // The sound list of a level-editor folder (sound\LevelSFX Creator\sounds.txt): one line per
 // sound of the level, "Name: sample sample ... VOL ..." with ";" starting a comment. Its records
 // feed the Reference tab's sounds category and its sound preview.
+#include "tavrel/frame/help_sound_tables.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tavrel {
-
-struct SoundRecord {
-    std::string Name;                     // the text before the first ":" (the whole line without one)
-    std::vector<std::string> SamplePaths; // <folder>\sound\samples\<sample>.wav, one per sample name
-    std::string SampleText;               // the sample names as written between ":" and "VOL", cleaned
-    std::string ListLine;                 // the whole line, cleaned of its comment
-
-    int32_t SampleCount() const { return static_cast<int32_t>(SamplePaths.size()); }
-};
-
-using SoundTable = std::vector<SoundRecord>;
 
 // Parses the lines of a sound list into records. `samplesFolder` is the folder of the wave files.
 // A sample name that is not a plain file name (a path, "..", a drive) is left out of SamplePaths,

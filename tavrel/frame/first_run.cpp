@@ -5,12 +5,14 @@
 #include "platform/program_folder.h"
 #include "platform/text_compare.h"
 #include "shared/file_ops.h"
+#include "shared/formats/version_snapshots.h"
 #include "shared/path_text.h"
 #include "shared/processes.h"
 #include "tavrel/frame/frame_message.h"
 #include "tavrel/frame/program_log.h"
+#include "tavrel/frame/settings_fields.h"
 #include "tavrel/frame/tavrel_state.h"
-#include "tavrel/frame/version_snapshots.h"
+#include "tavrel/frame/version_setup.h"
 
 #include <array>
 #include <ctime>

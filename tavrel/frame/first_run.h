@@ -2,8 +2,8 @@
 // The first start after an installation, which finishes the installation into the level-editor
 // folder, and the upkeep of a level-editor folder's engine files, which tells the builds of the
 // game executable apart by a few fixed places of the file.
+#include "shared/formats/version_snapshots.h" // kEngineLibraryName
 #include "tavrel/frame/frame_progress.h"
-#include "tavrel/frame/version_snapshots.h" // kEngineLibraryName
 
 #include <cstdint>
 #include <string>

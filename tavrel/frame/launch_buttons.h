@@ -7,7 +7,7 @@
 // Every start goes through the shell's "open" with no parameters and is not waited for: Windows
 // programs run through wine, the folder opens in the file manager, the log window is one of our
 // own programs.
-#include "tavrel/frame/program_settings.h"
+#include "shared/formats/program_settings.h"
 
 #include <QObject>
 #include <string>

@@ -3,6 +3,7 @@
 #include "platform/program_folder.h"
 #include "platform/text_compare.h"
 #include "shared/file_ops.h"
+#include "shared/formats/version_snapshots.h"
 #include "shared/path_text.h"
 #include "shared/system_queries.h"
 #include "shared/widgets/click_handlers.h"
@@ -12,7 +13,6 @@
 #include "tavrel/frame/program_log.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
-#include "tavrel/frame/version_snapshots.h"
 
 #include "shared/widgets/controls.h"
 

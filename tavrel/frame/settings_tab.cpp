@@ -12,11 +12,11 @@
 #include "shared/widgets/controls.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/frame/program_log.h"
+#include "tavrel/frame/settings_fields.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/trle_folders.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
-#include "tavrel/plugins/dialog_scegliversione.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -177,8 +177,6 @@ SettingsTab::SettingsTab(Principale& window) : QObject(&window), window_(window)
         if (QLabel* label = PathLabel(row)) label->setStyleSheet(kPathLabelStyle);
     if (auto* version = qobject_cast<QLabel*>(window.Control("Label_VersioneNow")))
         version->setStyleSheet(kPathLabelStyle);
-
-    ChooseVersion = [this](std::string& folder) { return ShowVersionChooser(folder); };
 
     // Start-up and the folder loader fill the lists through these.
     StartupHooks& hooks = State().Hooks;
@@ -421,15 +419,6 @@ void SettingsTab::Combo_ListLingueTavrel_Click() {
 }
 
 // ---- version change ----
-
-bool SettingsTab::ShowVersionChooser(std::string& snapshotFolder) {
-    Dialog_ScegliVersione dialog(&window_);
-    dialog.ImpostaValori();
-    dialog.exec();
-    if (!dialog.ExitValue) return false;
-    snapshotFolder = dialog.PathVersion;
-    return true;
-}
 
 void SettingsTab::Pul_CambiaVersione_Click() {
     const std::string kelbrin = KelbrinPath();

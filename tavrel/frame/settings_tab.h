@@ -6,7 +6,7 @@
 //
 // The tab's controls belong to the main window; this controller finds them by name, connects
 // their handlers and holds their logic.
-#include "tavrel/frame/program_settings.h"
+#include "shared/formats/program_settings.h"
 
 #include <QObject>
 #include <functional>
@@ -70,7 +70,8 @@ class SettingsTab : public QObject {
     // editor. Unset, there is no script to save.
     std::function<void(bool quiet)> SaveEditorFile;
     // Shows the version chooser modal; true with the chosen snapshot folder, false after Cancel.
-    // Tests replace it; by default it is the chooser window.
+    // The chooser lives with the plug-ins part, which the program sets here; unset, the version
+    // change does nothing.
     std::function<bool(std::string& snapshotFolder)> ChooseVersion;
 
     // ---- handlers of the tab's controls ----
@@ -107,7 +108,6 @@ class SettingsTab : public QObject {
     void SetToolPath(const ToolPathRow& row, std::string_view path);
     void BrowseToolPath(size_t row);
     QLabel* PathLabel(const ToolPathRow& row) const;
-    bool ShowVersionChooser(std::string& snapshotFolder);
     void SaveScript(bool quiet);
 
     Principale& window_;

@@ -1,18 +1,17 @@
 #pragma once
 // Tavrel's module-level state: one object for the whole program, so that tests can start
 // from a fresh one instead of inheriting what an earlier test left behind.
+#include "shared/formats/program_settings.h"
 #include "tavrel/frame/command_database.h"
 #include "tavrel/frame/command_line_options.h"
+#include "tavrel/frame/help_sound_tables.h"
 #include "tavrel/frame/mnemonic_constants.h"
 #include "tavrel/frame/notices.h"
 #include "tavrel/frame/objects_h.h"
-#include "tavrel/frame/program_settings.h"
+#include "tavrel/frame/plugin_state.h"
 #include "tavrel/frame/startup_hooks.h"
 #include "tavrel/frame/trle_folders.h"
 #include "tavrel/frame/ui_texts.h"
-#include "tavrel/editors/help_files.h"
-#include "tavrel/editors/sound_table.h"
-#include "tavrel/plugins/plugin_table.h"
 #include "tavrel/tools/wad/wad_record.h"
 
 namespace tavrel {

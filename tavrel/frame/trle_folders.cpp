@@ -9,6 +9,7 @@
 #include "tavrel/frame/frame_message.h"
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/program_log.h"
+#include "tavrel/frame/settings_fields.h"
 #include "tavrel/frame/tavrel_state.h"
 
 #include <algorithm>

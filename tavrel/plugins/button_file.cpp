@@ -74,10 +74,6 @@ bool NamesOneFile(const std::string& path) {
 
 } // namespace
 
-bool PluginButton::IsDocument() const {
-    return platform::EqualsNoCase(Program, "OPEN");
-}
-
 std::vector<std::string> SplitIntoLines(std::string_view text) {
     std::vector<std::string> lines;
     size_t start = 0;

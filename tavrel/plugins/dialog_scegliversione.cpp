@@ -4,12 +4,13 @@
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
+#include "shared/formats/version_snapshots.h"
 #include "shared/widgets/click_handlers.h"
 #include "shared/widgets/controls.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
-#include "tavrel/frame/version_snapshots.h"
+#include "tavrel/frame/version_setup.h"
 #include "tavrel/plugins/version_choice.h"
 
 #include <QHBoxLayout>
@@ -148,6 +149,15 @@ void Dialog_ScegliVersione::Pul_CambiaVersione_Click() {
 void Dialog_ScegliVersione::Pul_Cancel_Click() {
     ExitValue = false;
     reject();
+}
+
+bool ChooseVersionFolder(QWidget* parent, std::string& snapshotFolder) {
+    Dialog_ScegliVersione dialog(parent);
+    dialog.ImpostaValori();
+    dialog.exec();
+    if (!dialog.ExitValue) return false;
+    snapshotFolder = dialog.PathVersion;
+    return true;
 }
 
 } // namespace tavrel

@@ -49,4 +49,8 @@ class Dialog_ScegliVersione : public QDialog {
     std::string SelectedFolder() const;
 };
 
+// Shows the chooser modal over `parent`; true with the chosen snapshot folder, false after
+// Cancel (the Settings tab's ChooseVersion).
+bool ChooseVersionFolder(QWidget* parent, std::string& snapshotFolder);
+
 } // namespace tavrel

@@ -6,27 +6,14 @@
 // build and by the doctor; at start-up every installed plug-in that has no declaration gets the
 // first free identifier, its declaration line in script.txt and its name in the "[ExtraQV]"
 // section of each game language file.
+#include "tavrel/frame/plugin_state.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tavrel {
-
-struct PluginDeclaration {
-    std::string Name; // as written in the line, trimmed; it begins with "Plugin" in any case
-    int32_t Id = 0;
-};
-
-struct PluginDeclarations {
-    // In the order of the lines read, then of the identifiers handed out by GetPluginId.
-    std::vector<PluginDeclaration> Entries;
-    // Identifiers handed out that could not be written into script.txt (no "[Options]" line,
-    // or a failed write): kept so that no other plug-in gets the same one in this run.
-    std::vector<PluginDeclaration> Reserved;
-
-    int32_t PluginDeclarationCount() const { return static_cast<int32_t>(Entries.size()); }
-};
 
 // Where ReadPluginDeclarations takes the script from.
 enum class DeclarationSource {

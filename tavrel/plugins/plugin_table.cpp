@@ -23,11 +23,6 @@ bool IsPlainNameChar(unsigned char c) {
 
 } // namespace
 
-const PluginRecord* PluginTable::At(int32_t index) const {
-    if (index < 0 || index >= PluginCount()) return nullptr;
-    return &Records[static_cast<size_t>(index)];
-}
-
 std::string DefaultPluginLogoPath() {
     return JoinPath(platform::ProgramFolder(), kDefaultPluginLogoName);
 }

@@ -7,6 +7,7 @@
 // <name>.btn (one copy in the program folder, which is the one read, and one in the plug-in
 // folder) and optionally <name>.txt in its folder, the long information.
 #include "tavrel/frame/frame_progress.h"
+#include "tavrel/frame/plugin_state.h"
 #include "tavrel/plugins/plugin_declarations.h"
 
 #include <cstdint>
@@ -15,43 +16,6 @@
 #include <vector>
 
 namespace tavrel {
-
-struct PluginButton {
-    std::string Caption;
-    // "OPEN" as written in the button file (any case) for a document button; otherwise the full
-    // path of the program to start, inside the plug-in folder.
-    std::string Program;
-    // Program button: the argument text as written ("" when none). Document button: the full
-    // path of the document, inside the plug-in folder.
-    std::string Argument;
-
-    bool IsDocument() const;
-};
-
-struct PluginRecord {
-    std::string LongInfo;  // whole text of <Folder>\<Name>.txt; "" when missing
-    std::string ShortInfo; // the NAME line of the button file
-    std::string Name;
-    std::string LogoPath; // the default logo unless a valid LOGO line names a picture
-    std::string Folder;   // <program>\<Name>
-    std::vector<PluginButton> Buttons;
-
-    int32_t ButtonCount() const { return static_cast<int32_t>(Buttons.size()); }
-};
-
-struct PluginTable {
-    std::vector<PluginRecord> Records; // in load order
-
-    int32_t PluginCount() const { return static_cast<int32_t>(Records.size()); }
-    // The record at `index`; null outside the table.
-    const PluginRecord* At(int32_t index) const;
-};
-
-// The plug-in part of Tavrel's state.
-struct PluginState {
-    PluginTable Table;
-    PluginDeclarations Declarations;
-};
 
 inline constexpr std::string_view kDefaultPluginLogoName = "def_plugin_logo.jpg";
 // The Plugins tab has this many buttons; a plug-in's further buttons are kept but not shown.

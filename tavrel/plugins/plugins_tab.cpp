@@ -11,6 +11,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tavrel/plugins/plugin_table.h"
 
 #include <QComboBox>
 #include <QGridLayout>

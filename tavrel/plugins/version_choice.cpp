@@ -2,9 +2,9 @@
 
 #include "platform/paths.h"
 #include "shared/file_ops.h"
+#include "shared/formats/version_snapshots.h"
 #include "shared/path_text.h"
 #include "shared/system_queries.h"
-#include "tavrel/frame/version_snapshots.h"
 
 #include <algorithm>
 #include <cstdio>

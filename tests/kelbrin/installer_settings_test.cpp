@@ -1,5 +1,5 @@
 #include "kelbrin/version_restore.h"
-#include "tavrel/frame/installer_settings.h"
+#include "shared/formats/installer_settings.h"
 
 #include "platform/binary_io.h"
 #include "platform/fake_ui.h"

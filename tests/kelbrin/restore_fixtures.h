@@ -6,8 +6,8 @@
 // library whose FileVersion is the version), tavrel and TR4Objects.dat.
 #include "platform/pe_version.h"
 #include "platform/program_folder.h"
+#include "shared/formats/program_settings.h"
 #include "shared/system_queries.h"
-#include "tavrel/frame/program_settings.h"
 #include "tests/platform/system_fixtures.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "pennick/dialog_cerca.h"
 
-#include "kelbrin/dialog_getdir.h"
+#include "shared/widgets/dialog_getdir.h"
 
 #include "pennick/find_files.h"
 #include "pennick/text_file_edit.h"
@@ -290,7 +290,7 @@ TEST_F(FileSearch, ChooseFolderUsesTheFolderOnlyPicker) {
     const std::string sub = dir.MakeFolder("deep");
     bool pickerShown = false;
     QTimer::singleShot(0, &dialog, [&] {
-        auto* picker = qobject_cast<kelbrin::Dialog_GetDir*>(QApplication::activeModalWidget());
+        auto* picker = qobject_cast<Dialog_GetDir*>(QApplication::activeModalWidget());
         if (!picker) {
             ADD_FAILURE() << "no folder picker";
             return;

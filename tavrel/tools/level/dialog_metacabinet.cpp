@@ -11,7 +11,7 @@
 #include "shared/processes.h"
 #include "shared/widgets/click_handlers.h"
 #include "shared/widgets/controls.h"
-#include "tavrel/frame/program_settings.h"
+#include "shared/formats/program_settings.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 

@@ -3,9 +3,9 @@
 #include "platform/program_folder.h"
 #include "script_folder.h"
 #include "shared/file_ops.h"
+#include "shared/formats/program_settings.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/builder/dialog_compila.h"
-#include "tavrel/frame/program_settings.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 // A program folder and a level-editor folder built by the tests, with a fresh program state.
 #include "platform/fake_ui.h"
 #include "platform/program_folder.h"
-#include "tavrel/frame/program_settings.h"
+#include "shared/formats/program_settings.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tests/support/temp_dir.h"
 

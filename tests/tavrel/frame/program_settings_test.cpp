@@ -1,8 +1,9 @@
 #include "platform/binary_io.h"
 #include "platform/fake_ui.h"
 #include "platform/program_folder.h"
+#include "shared/formats/program_settings.h"
 #include "tavrel/frame/name_tables.h"
-#include "tavrel/frame/program_settings.h"
+#include "tavrel/frame/settings_fields.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tests/support/temp_dir.h"
 

@@ -375,7 +375,7 @@ TEST(SettingsTab, VersionChangeClosesTavrelAndHandsTheSnapshotFolderToKelbrin) {
     s.world.dir.Write("program/kelbrin", "#!/bin/sh\n");
 
     // Cancelled in the chooser: nothing happens.
-    const auto chooser = s.settings->ChooseVersion;
+    const auto chooser = [&s](std::string& folder) { return ChooseVersionFolder(&s.window, folder); };
     s.settings->ChooseVersion = [](std::string&) { return false; };
     s.settings->Pul_CambiaVersione_Click();
     EXPECT_TRUE(launcher.calls.empty());

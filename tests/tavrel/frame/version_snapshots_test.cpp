@@ -1,8 +1,9 @@
 #include "platform/fake_ui.h"
 #include "platform/pe_version.h"
 #include "platform/program_folder.h"
+#include "shared/formats/version_snapshots.h"
 #include "tavrel/frame/tavrel_state.h"
-#include "tavrel/frame/version_snapshots.h"
+#include "tavrel/frame/version_setup.h"
 #include "tests/platform/system_fixtures.h"
 #include "tests/support/temp_dir.h"
 

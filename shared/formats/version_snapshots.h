@@ -93,20 +93,11 @@ int CompareVersionFolders(std::string_view a, std::string_view b);
 // Sorts snapshot folder paths in version order.
 void SortVersionFolders(std::vector<std::string>& folders);
 
+// A version older than 1.5, or no version at all ("" as GetNormalizedFileVersion gives it for a
+// file without one).
+bool IsOlderThanRelease15(std::string_view normalisedVersion);
+
 // <program folder>\Versions.
 std::string VersionsFolderPath();
-
-// Makes Versions when missing and, when the snapshot of the engine library of the program's
-// "zarnak" folder is missing, makes it: the engine library, help_new_script_command.txt,
-// help_ocb_list.txt and tavrel copied in, and a list with the base history (the newest
-// history*.txt of the "zarnak" folder). An existing snapshot is never rewritten; without an
-// engine library with a version there is nothing to snapshot.
-void CreateBaseVersionFolder();
-
-// After a full installation: removes the older program velquin.exe, puts the old launcher
-// Old_Tavrel_launcher.exe in place as tavrel in every snapshot whose tavrel is missing or older
-// than 1.5, then makes the base snapshot. False when a snapshot needs the launcher and it is
-// missing (reported and logged).
-bool ImpostaVersioneFullSetup();
 
 } // namespace tavrel

@@ -1,4 +1,4 @@
-#include "tavrel/frame/program_settings.h"
+#include "shared/formats/program_settings.h"
 
 #include "platform/atomic_file.h"
 #include "platform/binary_io.h"
@@ -6,8 +6,6 @@
 #include "shared/file_ops.h"
 #include "shared/ole_date.h"
 #include "shared/path_text.h"
-#include "tavrel/frame/name_tables.h"
-#include "tavrel/frame/program_log.h"
 
 #include <algorithm>
 #include <ctime>
@@ -22,10 +20,6 @@ std::string FixedTextTooLong(std::string_view text, size_t maxLength) {
     return "This text is too long to be kept in the settings (" + std::to_string(text.size()) +
            " characters, at most " + std::to_string(maxLength) + "), so it was not changed:\r\n" +
            std::string(text);
-}
-
-void ReportSettingsTextRefused(const std::string& message) {
-    ShowLoggedMessage(message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
 }
 
 double NowAsOleDate() {
@@ -107,21 +101,6 @@ void SetShortFileDefaults(ProgramSettings& s, double now) {
     SetEncoderDefaults(s);
     s.PatcherPath.Set("");
     s.LastUpdateCheck = now;
-}
-
-void FillEncoderListDefaults(ProgramSettings& s) {
-    EncoderSettings& e = s.Encoder;
-    if (e.BitRateCount == 0) {
-        e.BitRateCount = static_cast<int32_t>(DefaultBitRatesKbps.size());
-        for (size_t i = 0; i < DefaultBitRatesKbps.size(); ++i) e.BitRates[i] = DefaultBitRatesKbps[i] * 1000;
-    }
-    if (e.FrameSizeCount == 0) {
-        e.FrameSizeCount = static_cast<int32_t>(DefaultFrameSizes.size());
-        for (size_t i = 0; i < DefaultFrameSizes.size(); ++i) {
-            e.FrameWidths[i] = DefaultFrameSizes[i].Width;
-            e.FrameHeights[i] = DefaultFrameSizes[i].Height;
-        }
-    }
 }
 
 std::string EncodeProgramSettings(const ProgramSettings& s) {

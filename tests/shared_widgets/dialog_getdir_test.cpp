@@ -1,4 +1,4 @@
-#include "kelbrin/dialog_getdir.h"
+#include "shared/widgets/dialog_getdir.h"
 
 #include "platform/fake_ui.h"
 #include "tests/support/temp_dir.h"
@@ -20,7 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kelbrin::Dialog_GetDir;
 using platform::FakeUi;
 using platform::MsgIcon;
 using testing_support::TempDir;

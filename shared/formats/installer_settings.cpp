@@ -1,4 +1,4 @@
-#include "tavrel/frame/installer_settings.h"
+#include "shared/formats/installer_settings.h"
 
 #include "platform/atomic_file.h"
 #include "platform/binary_io.h"

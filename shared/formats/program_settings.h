@@ -115,8 +115,6 @@ double NowAsOleDate();
 void SetNewRecordDefaults(ProgramSettings& settings, double now);
 // The fields that a file from an older version (shorter than the record) cannot hold reliably.
 void SetShortFileDefaults(ProgramSettings& settings, double now);
-// Fills an empty bit-rate or frame-size list with the default entries; run at every start.
-void FillEncoderListDefaults(ProgramSettings& settings);
 
 // The record as the 6,724 bytes of the file.
 std::string EncodeProgramSettings(const ProgramSettings& settings);
@@ -149,7 +147,6 @@ bool WriteProgramSettings(const ProgramSettings& settings, std::string_view path
 // Shared by every width: the stored bytes as a feature sees them, and the refusal text.
 std::string FixedTextValue(std::string_view raw);
 std::string FixedTextTooLong(std::string_view text, size_t maxLength);
-void ReportSettingsTextRefused(const std::string& message);
 
 template <size_t N, size_t M> std::string FixedText<N, M>::Value() const {
     return FixedTextValue(Raw());
@@ -168,15 +165,6 @@ template <size_t N, size_t M> bool FixedText<N, M>::Set(std::string_view text, s
 template <size_t N, size_t M> void FixedText<N, M>::SetRaw(std::string_view bytes) {
     raw_.fill('\0');
     bytes.copy(raw_.data(), N);
-}
-
-// Sets a field from a value the user chose; a refused text is shown to the user (as a logged
-// message, so a command-line build never blocks on it). False when refused.
-template <size_t N, size_t M> bool StoreSettingsText(FixedText<N, M>& field, std::string_view text) {
-    std::string error;
-    if (field.Set(text, &error)) return true;
-    ReportSettingsTextRefused(error);
-    return false;
 }
 
 } // namespace tavrel

@@ -22,8 +22,6 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace kelbrin {
-
 class Dialog_GetDir : public QDialog {
     Q_OBJECT
   public:
@@ -94,5 +92,3 @@ class Dialog_GetDir : public QDialog {
     std::string dirPath_;
     std::string driveRoot_;
 };
-
-} // namespace kelbrin

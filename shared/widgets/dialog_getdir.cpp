@@ -1,4 +1,4 @@
-#include "kelbrin/dialog_getdir.h"
+#include "shared/widgets/dialog_getdir.h"
 
 #include "platform/paths.h"
 #include "platform/qt/qt_text.h"
@@ -29,7 +29,6 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-namespace kelbrin {
 namespace {
 
 using platform::FromQString;
@@ -528,5 +527,3 @@ void Dialog_GetDir::showEvent(QShowEvent* event) {
     // The list has its size only now.
     ScrollToOpenFolder();
 }
-
-} // namespace kelbrin
