@@ -44,13 +44,12 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 
-# The microseconds one run of the command takes, its output thrown away.
-micros() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || true
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000))
+# One run of the command, its output thrown away: "<elapsed> <user + system CPU>", in
+# microseconds. On a machine shared with other work the CPU time is the steadier figure.
+measure() {
+  local TIMEFORMAT='%3R %3U %3S'
+  { time "$@" >/dev/null 2>&1; } 2>"$work/time" || true
+  awk '{printf "%d %d\n", $1 * 1000000, ($2 + $3) * 1000000}' "$work/time"
 }
 
 median() {
@@ -72,29 +71,41 @@ grep -q "Completed compilation" "$work/project/LastCompilerLog.txt" || { echo "t
   { echo "compare and diff disagree on the changed lines" >&2; exit 1; }
 cmp -s <(find_engine | sort) <(find_tool | sort) || { echo "find and grep disagree" >&2; exit 1; }
 
-declare -A times
+declare -A wall cpu
 for _ in $(seq "$runs"); do
   # Interleaved, so that a busy moment of the machine falls on both sides alike.
   for task in build_sample read_project build_project compare_engine compare_tool find_engine find_tool; do
-    times[$task]+="$(micros "$task") "
+    read -r w c < <(measure "$task")
+    wall[$task]+="$w "
+    cpu[$task]+="$c "
   done
 done
-for task in "${!times[@]}"; do
+for task in "${!wall[@]}"; do
   # shellcheck disable=SC2086
-  times[$task]=$(median ${times[$task]})
+  wall[$task]=$(median ${wall[$task]})
+  # shellcheck disable=SC2086
+  cpu[$task]=$(median ${cpu[$task]})
 done
 
 ms() { awk -v us="$1" 'BEGIN {printf "%.0f ms", us / 1000}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2fx", a / b}'; }
-standard_build=$((${times[build_sample]%.*} + ${times[read_project]%.*}))
+row() { # what, ours, standard tool's name, its parts ...
+  local what=$1 ours=$2 tool=$3
+  shift 3
+  local figures=("$@") w=0 c=0 part
+  for part in "${figures[@]}"; do
+    w=$((w + ${wall[$part]%.*}))
+    c=$((c + ${cpu[$part]%.*}))
+  done
+  printf '%-32s %9s %9s   %-36s %9s %9s   %6s %6s\n' "$what" "$(ms "${wall[$ours]}")" "$(ms "${cpu[$ours]}")" \
+    "$tool" "$(ms "$w")" "$(ms "$c")" "$(ratio "${wall[$ours]}" "$w")" "$(ratio "${cpu[$ours]}" "$c")"
+}
 
 echo
-echo "Medians of $runs runs, $(date -u +%Y-%m-%d), $(nproc) cores"
-printf '%-40s %12s   %-52s %12s   %s\n' "work" "ours" "standard tool" "" "ratio"
-printf '%-40s %12s   %-52s %12s   %s\n' "command-line build, 100 levels" "$(ms "${times[build_project]}")" \
-  "sample's build $(ms "${times[build_sample]}") + cat $(ms "${times[read_project]}")" "$(ms "$standard_build")" \
-  "$(ratio "${times[build_project]}" "$standard_build")"
-printf '%-40s %12s   %-52s %12s   %s\n' "compare, 2 x 100,000 lines" "$(ms "${times[compare_engine]}")" \
-  "diff" "$(ms "${times[compare_tool]}")" "$(ratio "${times[compare_engine]}" "${times[compare_tool]}")"
-printf '%-40s %12s   %-52s %12s   %s\n' "find in files, 50,000 files" "$(ms "${times[find_engine]}")" \
-  "grep -rilF" "$(ms "${times[find_tool]}")" "$(ratio "${times[find_engine]}" "${times[find_tool]}")"
+echo "Medians of $runs runs, $(date -u +%Y-%m-%d), $(nproc) cores; elapsed and CPU (user + system) time"
+printf '%-32s %9s %9s   %-36s %9s %9s   %6s %6s\n' "work" "elapsed" "CPU" "standard tool" "elapsed" "CPU" \
+  "ratio" "(CPU)"
+row "command-line build, 100 levels" build_project \
+  "sample build $(ms "${wall[build_sample]}") + cat $(ms "${wall[read_project]}")" build_sample read_project
+row "compare, 2 x 100,000 lines" compare_engine "diff" compare_tool
+row "find in files, 50,000 files" find_engine "grep -rilF" find_tool
