@@ -1,17 +1,21 @@
 // The script builder on a generated project: 100 levels whose commands come from 50 include files
 // (about 100,000 lines in all) over a table of 20,000 named constants, and five languages of 5,000
-// strings each. Parsing alone, then the whole build with every file written.
+// strings each. Parsing alone, then the whole build with every file written, without and with
+// the build log window.
 #include "platform/fake_ui.h"
 #include "platform/program_folder.h"
 #include "tavrel/builder/build_context.h"
 #include "tavrel/builder/build_driver.h"
 #include "tavrel/builder/command_line_build.h"
+#include "tavrel/builder/dialog_compila.h"
 #include "tavrel/builder/script_parser.h"
 #include "tavrel/frame/command_database.h"
 #include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/tavrel_state.h"
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -133,22 +137,44 @@ void BM_ParseGeneratedScript(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseGeneratedScript)->Unit(benchmark::kMillisecond);
 
+// One whole build of the project, with every file written; a failure ends the benchmark.
+void BuildOnce(benchmark::State& state, const GeneratedProject& project) {
+    tavrel::BuildContextScope build;
+    tavrel::InstallBuildWriters();
+    build.context().SelectedMainLanguage = "lang0";
+    tavrel::CompilaTutto(false);
+    // With a window, its list shows the last line once the event loop runs.
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+    for (const tavrel::BuildMessage& message : build.context().BuildMessageList) {
+        if (message.IsError) {
+            state.SkipWithError(("the build failed: " + message.Text).c_str());
+            break;
+        }
+    }
+    if (!fs::exists(project.trle / "script.dat")) state.SkipWithError("no script.dat was written");
+    tavrel::CloseBuildWindow();
+}
+
 void BM_BuildGeneratedProject(benchmark::State& state) {
     GeneratedProject project;
-    for (auto _ : state) {
-        tavrel::BuildContextScope build;
-        tavrel::InstallBuildWriters();
-        build.context().SelectedMainLanguage = "lang0";
-        tavrel::CompilaTutto(false);
-        for (const tavrel::BuildMessage& message : build.context().BuildMessageList) {
-            if (message.IsError) {
-                state.SkipWithError(("the build failed: " + message.Text).c_str());
-                break;
-            }
-        }
-        if (!fs::exists(project.trle / "script.dat")) state.SkipWithError("no script.dat was written");
-    }
+    for (auto _ : state) BuildOnce(state, project);
 }
 BENCHMARK(BM_BuildGeneratedProject)->Unit(benchmark::kMillisecond);
+
+// The same build with the build log window open, as the command-line build and the Build
+// command run it: every line also goes to the window's list.
+void BM_BuildGeneratedProjectWithLogWindow(benchmark::State& state) {
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "bench_tavrel_builder";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+    GeneratedProject project;
+    for (auto _ : state) BuildOnce(state, project);
+}
+BENCHMARK(BM_BuildGeneratedProjectWithLogWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace

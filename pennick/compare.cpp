@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ class ComparedLines {
         const size_t guess = text.size() / 32 + 1;
         lines_.reserve(guess);
         hashes_.reserve(guess);
-        forms_.reserve(text.size());
+        forms_ = std::make_unique_for_overwrite<char[]>(text.size()); // no form is longer than its line
         size_t from = 0;
         for (;;) {
             const size_t at = text.find(kCrLf, from);
@@ -46,7 +47,7 @@ class ComparedLines {
     // The line as it stands.
     std::string_view Line(size_t i) const { return text_.substr(lines_[i].start, lines_[i].length); }
     bool Blank(size_t i) const { return lines_[i].formLength == 0; }
-    std::string_view Form(size_t i) const { return {forms_.data() + lines_[i].form, lines_[i].formLength}; }
+    std::string_view Form(size_t i) const { return {forms_.get() + lines_[i].form, lines_[i].formLength}; }
     uint64_t Hash(size_t i) const { return hashes_[i]; }
 
     // The next line from `index` on that is not blank; `index` ends after it (or at the end).
@@ -79,30 +80,36 @@ class ComparedLines {
     };
 
     void Add(size_t start, size_t length) {
-        const size_t form = forms_.size();
+        const unsigned char* fold = platform::FoldCaseTable();
+        char* const form = forms_.get() + formsEnd_;
+        char* out = form;
         uint64_t hash = kEmptyHash;
-        auto put = [&](char c) {
-            forms_.push_back(c);
-            hash = (hash ^ static_cast<unsigned char>(c)) * kHashPrime;
-        };
         bool blankPending = false;
         for (const char c : text_.substr(start, length)) {
             if (c == ' ' || c == '\t') {
-                blankPending = forms_.size() > form; // no blank before the first word
+                blankPending = out != form; // no blank before the first word
                 continue;
             }
-            if (blankPending) put(' ');
-            blankPending = false;
-            put(static_cast<char>(platform::FoldCase(static_cast<unsigned char>(c))));
+            if (blankPending) {
+                *out++ = ' ';
+                hash = (hash ^ static_cast<unsigned char>(' ')) * kHashPrime;
+                blankPending = false;
+            }
+            const unsigned char folded = fold[static_cast<unsigned char>(c)];
+            *out++ = static_cast<char>(folded);
+            hash = (hash ^ folded) * kHashPrime;
         }
-        lines_.push_back({start, length, form, forms_.size() - form});
+        const size_t formLength = static_cast<size_t>(out - form);
+        lines_.push_back({start, length, formsEnd_, formLength});
         hashes_.push_back(hash);
+        formsEnd_ += formLength;
     }
 
     std::string_view text_;
     std::vector<LineSpan> lines_;
     std::vector<uint64_t> hashes_;
-    std::string forms_;
+    std::unique_ptr<char[]> forms_; // the forms, one after the other
+    size_t formsEnd_ = 0;
 };
 
 } // namespace

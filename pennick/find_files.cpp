@@ -123,11 +123,10 @@ size_t FileSearcher::Read(std::string_view path) {
 
 FileSearcher::FileSearcher(std::string_view findText, const FileSearchOptions& options)
     : findText_(findText), options_(options), words_(PreparedWords(findText, options.mode, options.unicode)) {
-    for (int c = 0; c < 256; ++c) fold_[static_cast<size_t>(c)] = platform::FoldCase(static_cast<unsigned char>(c));
     if (!words_.front().empty()) {
         const unsigned char first = static_cast<unsigned char>(words_.front().front());
         for (int c = 0; c < 256; ++c)
-            if (fold_[static_cast<size_t>(c)] == first) firstLetterForms_.push_back(static_cast<char>(c));
+            if (platform::FoldCase(static_cast<unsigned char>(c)) == first) firstLetterForms_.push_back(static_cast<char>(c));
     }
 }
 
@@ -150,8 +149,9 @@ SearchHit FileSearcher::Search(std::string_view path, const SearchHooks& hooks) 
     bool mayHold = firstLetterForms_.empty();
     for (const char form : firstLetterForms_) mayHold = mayHold || std::memchr(buffer_.data(), form, length) != nullptr;
     if (mayHold) {
+        const unsigned char* fold = platform::FoldCaseTable();
         unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer_.data());
-        for (size_t i = 0; i < length; ++i) bytes[i] = fold_[bytes[i]];
+        for (size_t i = 0; i < length; ++i) bytes[i] = fold[bytes[i]];
     }
     SearchZone zone;
     return SearchFolded(std::string_view(buffer_.data(), length), words_, static_cast<long>(findText_.size()),

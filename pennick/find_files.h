@@ -74,7 +74,6 @@ class FileSearcher {
     FileSearchOptions options_;
     std::vector<std::string> words_;
     std::string buffer_; // grows to the largest file read
-    std::array<unsigned char, 256> fold_{};
     std::string firstLetterForms_; // every character that folds to the first word's first one
     std::string folder_; // of the last file opened, and its descriptor
     int folderFd_ = -1;

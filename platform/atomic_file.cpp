@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -131,10 +132,13 @@ bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error
         close(fd);
         return false;
     }
-    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
+    // Read straight into the string, one byte more than the file's size so that a short read
+    // shows the end; a file that grows meanwhile is read on in larger steps.
+    bytes.resize(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + 1);
+    size_t length = 0;
     for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
+        if (length == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = read(fd, bytes.data() + length, bytes.size() - length);
         if (n < 0) {
             if (errno == EINTR) continue;
             SetError(error, "Cannot read", path, errno);
@@ -143,8 +147,9 @@ bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error
             return false;
         }
         if (n == 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
+        length += static_cast<size_t>(n);
     }
+    bytes.resize(length);
     close(fd);
     return true;
 }

@@ -53,6 +53,8 @@ const Tables& T() {
 
 unsigned char FoldCase(unsigned char c) { return T().lower[c]; }
 
+const unsigned char* FoldCaseTable() { return T().lower.data(); }
+
 std::string FoldCaseText(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));

@@ -9,6 +9,8 @@ namespace platform {
 
 // Lower-case form of one Windows-1252 character (A-Z, À-Þ except ×, Š Œ Ž Ÿ).
 unsigned char FoldCase(unsigned char c);
+// The same as a table of 256 entries, for loops over long texts.
+const unsigned char* FoldCaseTable();
 std::string FoldCaseText(std::string_view text);
 
 // Equal without regard to case (accents count).

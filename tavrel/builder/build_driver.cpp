@@ -28,6 +28,7 @@ struct RememberedLanguage {
 // Steps 3 to 13 of a build; false when the build ends before its copies (the end wait follows
 // only some of these ends, told by `wait`).
 void RunBuild(const std::string& trle, bool& wait) {
+    const CompilerLogBurst manyLines;
     BuildContext& context = BuildState();
     const std::string scriptFolder = JoinPath(trle, "script");
     wait = false;

@@ -82,7 +82,7 @@ void Dialog_Compila::AddLogLine(const std::string& text, bool replaceLast) {
     // The last line is selected at once, but quietly: told of each change, the list would
     // scroll and lay itself out again for every line of a long build. It scrolls and repaints
     // once, when the event loop next runs.
-    {
+    if (List_Log->currentRow() != List_Log->count() - 1) {
         const QSignalBlocker quiet(List_Log->selectionModel());
         List_Log->setCurrentRow(List_Log->count() - 1);
     }

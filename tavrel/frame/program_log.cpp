@@ -29,7 +29,7 @@ class LogFile {
     ~LogFile() { Close(); }
 
     bool AppendLine(const std::string& path, std::string_view prefix, std::string_view text) {
-        if (fd_ >= 0 && (path != path_ || Gone())) Close();
+        if (fd_ >= 0 && (path != path_ || (trusted_ == 0 && Gone()))) Close();
         if (fd_ < 0) {
             const std::string native = platform::NativePath(path);
             if (native.empty()) return false;
@@ -55,6 +55,9 @@ class LogFile {
         return true;
     }
 
+    // While trusted, the open file is taken to be still the named one.
+    void Trust(bool on) { trusted_ += on ? 1 : -1; }
+
     void Close() {
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
@@ -69,6 +72,7 @@ class LogFile {
     }
 
     int fd_ = -1;
+    int trusted_ = 0;
     std::string path_; // as the program gave it
     std::string line_; // kept to spare an allocation a line
 };
@@ -107,6 +111,14 @@ bool AppendCompilerLog(std::string_view text) {
     const std::string path = CompilerLogPath();
     if (path.empty()) return false;
     return CompilerLogFile().AppendLine(path, {}, text);
+}
+
+CompilerLogBurst::CompilerLogBurst() {
+    CompilerLogFile().Trust(true);
+}
+
+CompilerLogBurst::~CompilerLogBurst() {
+    CompilerLogFile().Trust(false);
 }
 
 void DeleteCompilerLog() {

@@ -27,6 +27,15 @@ bool WriteProgramLog(std::string_view text);
 // With "-Log", appends the text as one line to the build log; otherwise does nothing. False when
 // a line was due and could not be written.
 bool AppendCompilerLog(std::string_view text);
+// While one lives, the build log is taken to stay where it is: a build writes its many lines
+// without asking before each one whether the file was deleted or replaced meanwhile.
+class CompilerLogBurst {
+  public:
+    CompilerLogBurst();
+    ~CompilerLogBurst();
+    CompilerLogBurst(const CompilerLogBurst&) = delete;
+    CompilerLogBurst& operator=(const CompilerLogBurst&) = delete;
+};
 // Deletes the build log of the current level-editor folder; a failure is reported and retried
 // once.
 void DeleteCompilerLog();

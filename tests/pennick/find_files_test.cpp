@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace pennick;
 
 namespace {
@@ -88,4 +90,21 @@ TEST(FindFiles, ExtensionsPatternsAndListedPaths) {
     EXPECT_EQ(ListedPath("/other/x.txt", "/docs"), "/other/x.txt");
     EXPECT_EQ(kFileTypes[2].caption, "Write Files (.wri)");
     EXPECT_EQ(kFileTypes[kCustomExtensionIndex].caption, "Custom Extension");
+}
+
+TEST_F(FileTree, OneSearcherServesManyFiles) {
+    const std::string big = dir.Write("big.txt", std::string(100'000, 'x') + "NEEDLE");
+    const std::string small = dir.Write("small.txt", "nee");
+    const std::string pipe = dir / "pipe.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    FileSearcher searcher("needle", {});
+    const SearchHit hit = searcher.Search(big);
+    EXPECT_TRUE(hit.found);
+    EXPECT_EQ(hit.start, 100'001);
+    EXPECT_FALSE(searcher.Search(small).found) << "nothing of the larger file is left over";
+    EXPECT_TRUE(searcher.Search(dir / "A.txt").found) << "a name in another case is looked up";
+    EXPECT_FALSE(searcher.Search(dir / "e.wri").found) << "no form of the first letter at all";
+    EXPECT_FALSE(searcher.Search(pipe).found) << "a pipe is not waited on";
+    EXPECT_TRUE(searcher.Search(dir / "sub/c.Bin").found);
 }
