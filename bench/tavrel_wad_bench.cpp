@@ -64,8 +64,8 @@ void BM_View5WalkOverFolder(benchmark::State& state) {
     if (!tavrel::ReadWadAnimations(path, main)) std::abort();
     size_t listed = 0;
     for (auto _ : state) {
-        const tavrel::ViewList view = tavrel::SearchFolderView(main, 17, 0, 0, tavrel::State().SecWad,
-                                                               tavrel::NumberBase::Decimal, {});
+        const tavrel::ViewList view =
+            tavrel::SearchFolderView(main, 17, 0, 0, tavrel::State().SecWad, tavrel::NumberBase::Decimal, {});
         listed = view.Lines.size();
         benchmark::DoNotOptimize(listed);
     }

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <type_traits>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace tavrel {
@@ -129,7 +129,8 @@ class SectionReader {
             count <= tail_.size() - (offset - tailStart_))
             return true;
         if (offset > source_.Size() || count > source_.Size() - offset) return false;
-        const size_t block = static_cast<size_t>(std::min<uint64_t>(std::max(count, kBlock), source_.Size() - offset));
+        const size_t block =
+            static_cast<size_t>(std::min<uint64_t>(std::max(count, kBlock), source_.Size() - offset));
         if (!source_.Read(offset, block, tail_)) {
             tail_.clear();
             return false;
@@ -147,10 +148,11 @@ class SectionReader {
 };
 
 bool ReadAnimation(platform::BinaryReader& r, WadAnimation& a) {
-    return r.I32(a.FrameOffset) && r.U8(a.FrameRate) && r.U8(a.FrameSize) && r.I16(a.StateId) && r.I32(a.Speed) &&
-           r.I32(a.Accel) && r.I32(a.SpeedSide) && r.I32(a.AccelSide) && r.I16(a.FrameStart) && r.I16(a.FrameEnd) &&
-           r.I16(a.NextAnim) && r.I16(a.FrameNext) && r.I16(a.NumStateChanges) && r.I16(a.StateChangeIndex) &&
-           r.I16(a.NumAnimCommands) && r.I16(a.AnimCommandsIndex);
+    return r.I32(a.FrameOffset) && r.U8(a.FrameRate) && r.U8(a.FrameSize) && r.I16(a.StateId) &&
+           r.I32(a.Speed) && r.I32(a.Accel) && r.I32(a.SpeedSide) && r.I32(a.AccelSide) &&
+           r.I16(a.FrameStart) && r.I16(a.FrameEnd) && r.I16(a.NextAnim) && r.I16(a.FrameNext) &&
+           r.I16(a.NumStateChanges) && r.I16(a.StateChangeIndex) && r.I16(a.NumAnimCommands) &&
+           r.I16(a.AnimCommandsIndex);
 }
 
 bool ReadMoveable(platform::BinaryReader& r, WadMoveable& m) {
@@ -185,7 +187,8 @@ template <typename Word> bool ReadWords(SectionReader& in, int32_t& count, std::
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (Word& word : list) {
         std::make_unsigned_t<Word> v = 0;
-        for (size_t k = 0; k < sizeof(Word); ++k) v |= static_cast<std::make_unsigned_t<Word>>(p[k]) << (8 * k);
+        for (size_t k = 0; k < sizeof(Word); ++k)
+            v |= static_cast<std::make_unsigned_t<Word>>(p[k]) << (8 * k);
         word = static_cast<Word>(v);
         p += sizeof(Word);
     }
@@ -199,7 +202,8 @@ bool ReadVersion(SectionReader& in, WadRecord& wad) {
 // Texture samples and texture map, jumped over.
 bool SkipTextures(SectionReader& in) {
     int32_t samples = 0, mapSize = 0;
-    return in.Count(samples, 8) && in.Skip(uint64_t(samples) * 8) && in.Count(mapSize, 1) && in.Skip(uint64_t(mapSize));
+    return in.Count(samples, 8) && in.Skip(uint64_t(samples) * 8) && in.Count(mapSize, 1) &&
+           in.Skip(uint64_t(mapSize));
 }
 
 bool ReadPointers(SectionReader& in, WadRecord& wad) {
@@ -210,9 +214,10 @@ bool ReadPointers(SectionReader& in, WadRecord& wad) {
 bool ReadTables(SectionReader& in, WadRecord& wad) {
     if (!in.Offset32(wad.AnimationsOffset) || !in.ReadRest()) return false;
     if (!ReadList(in, wad.AnimationCount, kWadAnimationBytes, wad.Animations, ReadAnimation)) return false;
-    if (!ReadList(in, wad.StateChangeCount, 6, wad.StateChanges, [](platform::BinaryReader& r, WadStateChange& s) {
-            return r.I16(s.StateId) && r.I16(s.NumAnimDispatches) && r.I16(s.AnimDispatchOff);
-        }))
+    if (!ReadList(in, wad.StateChangeCount, 6, wad.StateChanges,
+                  [](platform::BinaryReader& r, WadStateChange& s) {
+                      return r.I16(s.StateId) && r.I16(s.NumAnimDispatches) && r.I16(s.AnimDispatchOff);
+                  }))
         return false;
     if (!ReadList(in, wad.DispatchCount, 8, wad.Dispatches, [](platform::BinaryReader& r, WadDispatch& d) {
             return r.I16(d.Words[0]) && r.I16(d.Words[1]) && r.I16(d.Words[2]) && r.I16(d.Words[3]);
@@ -257,7 +262,8 @@ bool ReadMesh(platform::BinaryReader& r, uint64_t base, WadMesh& mesh) {
     if (mesh.PolygonCount > 0) {
         mesh.Polygons.resize(static_cast<size_t>(mesh.PolygonCount));
         for (WadPolygon& p : mesh.Polygons) {
-            if (!r.I16(p.Shape) || !r.I16(p.Corners[0]) || !r.I16(p.Corners[1]) || !r.I16(p.Corners[2])) return false;
+            if (!r.I16(p.Shape) || !r.I16(p.Corners[0]) || !r.I16(p.Corners[1]) || !r.I16(p.Corners[2]))
+                return false;
             if (p.Shape == 9 && !r.I16(p.Corners[3])) return false;
             if (!r.I16(p.Texture) || !r.I16(p.Attributes)) return false;
         }
@@ -335,10 +341,11 @@ bool ReadWad(std::string& path, WadRecord& record, Form form) {
     FileWadSource source(path);
     WadRecord fresh;
     WadParse result = WadParse::Damaged;
-    if (source.IsOpen()) result = form == Form::Offsets ? ParseWadAnimations(source, fresh) : ParseWadMeshes(source, fresh);
+    if (source.IsOpen())
+        result = form == Form::Offsets ? ParseWadAnimations(source, fresh) : ParseWadMeshes(source, fresh);
     if (result == WadParse::WrongVersion) {
-        platform::Ui().Message("File " + GetFileName(path) + " is not a correct wad file", platform::MsgButtons::Ok,
-                               platform::MsgIcon::Error);
+        platform::Ui().Message("File " + GetFileName(path) + " is not a correct wad file",
+                               platform::MsgButtons::Ok, platform::MsgIcon::Error);
         return false;
     }
     if (result == WadParse::Damaged) {
@@ -368,8 +375,8 @@ void WriteWadAnimation(platform::BinaryWriter& w, const WadAnimation& a) {
     w.U8(a.FrameSize);
     w.I16(a.StateId);
     for (int32_t v : {a.Speed, a.Accel, a.SpeedSide, a.AccelSide}) w.I32(v);
-    for (int16_t v : {a.FrameStart, a.FrameEnd, a.NextAnim, a.FrameNext, a.NumStateChanges, a.StateChangeIndex,
-                      a.NumAnimCommands, a.AnimCommandsIndex})
+    for (int16_t v : {a.FrameStart, a.FrameEnd, a.NextAnim, a.FrameNext, a.NumStateChanges,
+                      a.StateChangeIndex, a.NumAnimCommands, a.AnimCommandsIndex})
         w.I16(v);
 }
 
