@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckTables(full, size);
         Check(full.Meshes.size() == size_t(full.MeshCount));
         for (const tavrel::WadMesh& mesh : full.Meshes)
-            Check(mesh.VerticesOffset >= 0 && size_t(mesh.PolygonsOffset) + 12 * mesh.Polygons.size() <= size);
+            Check(mesh.VerticesOffset >= 0 &&
+                  size_t(mesh.PolygonsOffset) + 12 * mesh.Polygons.size() <= size);
     }
 
     tavrel::WadRecord wad;

@@ -13,8 +13,8 @@ namespace {
 
 std::string Le32(int32_t value) {
     const auto v = static_cast<uint32_t>(value);
-    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
-            static_cast<char>((v >> 24) & 0xFF)};
+    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+            static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
 }
 
 bool ReadAll(int fd, uint64_t offset, size_t count, std::string& out) {
@@ -32,7 +32,8 @@ bool ReadAll(int fd, uint64_t offset, size_t count, std::string& out) {
 bool WriteAll(int fd, uint64_t offset, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        const ssize_t n =
+            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -72,7 +73,8 @@ bool PatchFileInPlace(std::string_view path, const InPlacePatch& patch, std::str
     const auto length = static_cast<uint64_t>(info.st_size);
     if (length != patch.expectedLength)
         return Fail(error, "The file '" + shown + "' has changed since it was read (its length is " +
-                               std::to_string(length) + " bytes, not " + std::to_string(patch.expectedLength) + ")");
+                               std::to_string(length) + " bytes, not " +
+                               std::to_string(patch.expectedLength) + ")");
     std::string found;
     for (const PatchBytes& check : patch.expected) {
         if (check.offset > length || check.bytes.size() > length - check.offset ||
@@ -93,7 +95,8 @@ bool PatchFileInPlace(std::string_view path, const InPlacePatch& patch, std::str
         if (WriteAll(fd, patch.writes[k].offset, patch.writes[k].bytes)) continue;
         const std::string reason = std::strerror(errno);
         bool restored = true;
-        for (size_t j = 0; j <= k; ++j) restored = WriteAll(fd, patch.writes[j].offset, previous[j]) && restored;
+        for (size_t j = 0; j <= k; ++j)
+            restored = WriteAll(fd, patch.writes[j].offset, previous[j]) && restored;
         fsync(fd);
         return Fail(error, "Cannot write '" + shown + "': " + reason +
                                (restored ? " (the file was left as it was)"

@@ -25,9 +25,11 @@ WadToolWindows& InstallWadTools(Principale& window) {
     // The windows' record lives as long as the main window.
     QObject::connect(&window, &QObject::destroyed, [windows] { delete windows; });
     if (auto* button = qobject_cast<QPushButton*>(window.Control("Pul_SearchAnimazioni")))
-        QObject::connect(button, &QPushButton::clicked, &window, [&window, windows] { Open(window, windows->Watcher); });
+        QObject::connect(button, &QPushButton::clicked, &window,
+                         [&window, windows] { Open(window, windows->Watcher); });
     if (auto* button = qobject_cast<QPushButton*>(window.Control("Pul_AnimationEditor")))
-        QObject::connect(button, &QPushButton::clicked, &window, [&window, windows] { Open(window, windows->Fixer); });
+        QObject::connect(button, &QPushButton::clicked, &window,
+                         [&window, windows] { Open(window, windows->Fixer); });
     return *windows;
 }
 

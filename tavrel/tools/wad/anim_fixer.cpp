@@ -85,7 +85,8 @@ std::string CheckAnimation(const WadRecord& wad, int32_t animation) {
     if (Above150(a.Accel)) comment = "Very high Accel";
     if (Above150(a.Speed)) comment = "Very high Speed";
     if (a.FrameSize == 0) comment = "Absent";
-    if (OwnerOf(wad, a.NextAnim).Slot != OwnerOf(wad, animation).Slot) comment = "Invalid Next Animation Index";
+    if (OwnerOf(wad, a.NextAnim).Slot != OwnerOf(wad, animation).Slot)
+        comment = "Invalid Next Animation Index";
     return comment;
 }
 
@@ -99,19 +100,21 @@ std::string FixerFixedPoint(int32_t value) {
 std::string FixerLine(const WadRecord& wad, int32_t i) {
     const WadAnimation& a = wad.Animations.at(static_cast<size_t>(i));
     const AnimationOwner owner = OwnerOf(wad, i);
-    return " " + P(owner.Slot, 3) + " " + P(i, 5) + " " + P(owner.Index, 4) + " " + P(OwnerOf(wad, a.NextAnim).Index, 3) +
-           "   " + P(a.StateId, 3) + " " + P(a.FrameEnd - a.FrameStart + 1, 3) + " " + P(a.FrameRate, 3) + " " +
-           P(a.FrameStart, 6) + " " + P(a.FrameEnd, 6) + " " + FixerFixedPoint(a.Speed) + " " +
-           FixerFixedPoint(a.Accel) + " " + FixerFixedPoint(a.SpeedSide) + " " + FixerFixedPoint(a.AccelSide) + "  " +
-           CheckAnimation(wad, i);
+    return " " + P(owner.Slot, 3) + " " + P(i, 5) + " " + P(owner.Index, 4) + " " +
+           P(OwnerOf(wad, a.NextAnim).Index, 3) + "   " + P(a.StateId, 3) + " " +
+           P(a.FrameEnd - a.FrameStart + 1, 3) + " " + P(a.FrameRate, 3) + " " + P(a.FrameStart, 6) + " " +
+           P(a.FrameEnd, 6) + " " + FixerFixedPoint(a.Speed) + " " + FixerFixedPoint(a.Accel) + " " +
+           FixerFixedPoint(a.SpeedSide) + " " + FixerFixedPoint(a.AccelSide) + "  " + CheckAnimation(wad, i);
 }
 
-std::vector<FixerLineItem> FixerList(const WadRecord& wad, int viewType, int32_t slot, std::string_view slotText) {
+std::vector<FixerLineItem> FixerList(const WadRecord& wad, int viewType, int32_t slot,
+                                     std::string_view slotText) {
     std::vector<FixerLineItem> lines;
     int32_t first = 0, count = static_cast<int32_t>(wad.Animations.size());
     if (viewType == 1) {
         if (!FindMoveable(wad, slot)) {
-            platform::Ui().Message("ERROR: Slot " + std::string(slotText) + " is not present in current wad file",
+            platform::Ui().Message("ERROR: Slot " + std::string(slotText) +
+                                       " is not present in current wad file",
                                    MsgButtons::Ok);
             return lines;
         }
@@ -214,10 +217,11 @@ bool ReassignMeshes(WadRecord& wad, int32_t target, std::string_view targetText,
                                MsgButtons::OkCancel) == MsgResult::Cancel)
         return false;
     for (int32_t k = 0; k < count; ++k)
-        wad.MeshPointers[static_cast<size_t>(to.first + k)] = wad.MeshPointers[static_cast<size_t>(from.first + k)];
+        wad.MeshPointers[static_cast<size_t>(to.first + k)] =
+            wad.MeshPointers[static_cast<size_t>(from.first + k)];
     wad.MeshPointersChanged = true;
-    platform::Ui().Message("Performed copying of " + std::to_string(count) + " from " + std::string(sourceText) +
-                               " slot, to " + std::string(targetText) + " slot",
+    platform::Ui().Message("Performed copying of " + std::to_string(count) + " from " +
+                               std::string(sourceText) + " slot, to " + std::string(targetText) + " slot",
                            MsgButtons::Ok);
     return true;
 }
@@ -265,11 +269,12 @@ bool SaveFixerChanges(WadRecord& wad) {
 
 bool AskBeforeLeavingFixer(WadRecord& wad, std::string_view shownWad) {
     if (!wad.HasUnsavedChanges()) return true;
-    const MsgResult answer = platform::Ui().Message(
-        "Warning current wad: " + std::string(shownWad) + " it has been changed: " +
-            (wad.MeshPointersChanged ? " Changed mesh pointers. " : "") +
-            (wad.AnimationsChanged ? "Changed animation data." : "") + "\r\nDo you wish save the changes on disk file?",
-        MsgButtons::YesNoCancel);
+    const MsgResult answer =
+        platform::Ui().Message("Warning current wad: " + std::string(shownWad) + " it has been changed: " +
+                                   (wad.MeshPointersChanged ? " Changed mesh pointers. " : "") +
+                                   (wad.AnimationsChanged ? "Changed animation data." : "") +
+                                   "\r\nDo you wish save the changes on disk file?",
+                               MsgButtons::YesNoCancel);
     if (answer == MsgResult::Cancel) return false;
     if (answer == MsgResult::Yes) return SaveFixerChanges(wad);
     // Dropped edits: the record goes back to what the file holds.
@@ -280,7 +285,8 @@ bool AskBeforeLeavingFixer(WadRecord& wad, std::string_view shownWad) {
 }
 
 bool WriteMeshTreeWord(WadRecord& wad, int32_t index, int32_t value) {
-    if (index < 0 || index >= static_cast<int32_t>(wad.MeshTreeWords.size()) || wad.WadPath.empty()) return false;
+    if (index < 0 || index >= static_cast<int32_t>(wad.MeshTreeWords.size()) || wad.WadPath.empty())
+        return false;
     const uint64_t at = uint64_t(wad.MeshTreeOffset) + 4 * uint64_t(index);
     platform::InPlacePatch patch = PatchFor(wad);
     patch.Expect32(uint64_t(wad.MeshTreeOffset) - 4, wad.MeshTreeWordCount);

@@ -23,8 +23,9 @@ AnimationOwner OwnerOf(const WadRecord& wad, int32_t animation);
 // "ok" or the last check that holds.
 std::string CheckAnimation(const WadRecord& wad, int32_t animation);
 
-inline constexpr const char* kFixerHeader = "Slot #Anim Anim Nex  Stat NFr FRt FStart   FEnd      Speed      Accel  "
-                                            "SpeedSide  AccelSide  Comments...";
+inline constexpr const char* kFixerHeader =
+    "Slot #Anim Anim Nex  Stat NFr FRt FStart   FEnd      Speed      Accel  "
+    "SpeedSide  AccelSide  Comments...";
 std::string FixerLine(const WadRecord& wad, int32_t animation);
 // A 16.16 value as the list shows it: value / 65,536 as "####0.0##" in 10 characters.
 std::string FixerFixedPoint(int32_t value);
@@ -36,7 +37,8 @@ struct FixerLineItem {
 // View type 0 (animations whose check is not "ok"), 1 (the slot's animations) and 2 (all). A
 // slot without a moveable gives "ERROR: Slot <slotText> is not present in current wad file"
 // and no lines.
-std::vector<FixerLineItem> FixerList(const WadRecord& wad, int viewType, int32_t slot, std::string_view slotText);
+std::vector<FixerLineItem> FixerList(const WadRecord& wad, int viewType, int32_t slot,
+                                     std::string_view slotText);
 
 // The eight boxes of the edit frame, in order: NextAnim (index in its slot), StateId, FStart,
 // FEnd, Speed, Accel, SpeedSide, AccelSide.

@@ -59,7 +59,8 @@ bool ReadWatcherNumber(std::string_view text, NumberBase base, int32_t& value) {
     const std::string trimmed = TrimBlanks(text);
     const bool ok = base == NumberBase::Hex ? ReadHex(trimmed, value) : ReadDecimalWhole(trimmed, value);
     if (!ok)
-        platform::Ui().Message(base == NumberBase::Hex ? "Non valid hexadecimal value" : "Non valid decimal value",
+        platform::Ui().Message(base == NumberBase::Hex ? "Non valid hexadecimal value"
+                                                       : "Non valid decimal value",
                                platform::MsgButtons::Ok);
     return ok;
 }
@@ -74,14 +75,16 @@ std::string FixedPointText(double value) {
 }
 
 std::string AnimationLine(WadRecord& wad, int32_t animation, int32_t slotFirst, NumberBase base) {
-    std::string line = NumberText(animation, 3, base) + "  " + NumberText(animation - slotFirst, 3, base) + "  ";
+    std::string line =
+        NumberText(animation, 3, base) + "  " + NumberText(animation - slotFirst, 3, base) + "  ";
     const WadAnimation* a = AnimationAt(wad, animation);
     if (!a || a->FrameSize == 0) return line + " MISSING";
     line += "  " + NumberText(a->NextAnim, 3, base) + "  " + NumberText(a->StateId, 3, base) + "    " +
-            NumberText(a->FrameEnd - a->FrameStart + 1, 4, base) + "   " + NumberText(a->NumAnimCommands, 2, base) +
-            "   ";
+            NumberText(a->FrameEnd - a->FrameStart + 1, 4, base) + "   " +
+            NumberText(a->NumAnimCommands, 2, base) + "   ";
     const int32_t rows = DecodeAnimCommands(wad, animation);
-    for (int32_t j = 0; j < rows; ++j) line += AnimCommandName(wad.Commands.Rows[size_t(j)].CommandType) + " ";
+    for (int32_t j = 0; j < rows; ++j)
+        line += AnimCommandName(wad.Commands.Rows[size_t(j)].CommandType) + " ";
     return line;
 }
 
@@ -92,8 +95,8 @@ std::string AnimationText(WadRecord& wad, int32_t animation, int32_t slotFirst, 
     const auto line = [](std::string_view label, const std::string& value) {
         return std::string(label) + value + kCrLf;
     };
-    std::string text = line("AnimationIndex  = ", NumberText(animation - slotFirst, 3, base) + " (ABS=" +
-                                                      NumberText(animation, 3, base) + ")");
+    std::string text = line("AnimationIndex  = ", NumberText(animation - slotFirst, 3, base) +
+                                                      " (ABS=" + NumberText(animation, 3, base) + ")");
     text += line("NextAmimation   = ", NumberText(a->NextAnim, 4, base));
     text += line("State-Id        = ", NumberText(a->StateId, 4, base));
     text += line("StateChangeIndex= ", NumberText(a->StateChangeIndex, 4, base));
@@ -103,9 +106,9 @@ std::string AnimationText(WadRecord& wad, int32_t animation, int32_t slotFirst, 
         const int32_t index = a->StateChangeIndex + k;
         if (index < 0 || index >= static_cast<int32_t>(wad.StateChanges.size())) break;
         const WadStateChange& s = wad.StateChanges[size_t(index)];
-        text += "\tState-Id = " + NumberText(s.StateId, 4, base) + "  NumAnimDispatches=" +
-                NumberText(s.NumAnimDispatches, 4, base) + "  AnimDispatchOff=" +
-                NumberText(s.AnimDispatchOff, 4, base) + kCrLf;
+        text += "\tState-Id = " + NumberText(s.StateId, 4, base) +
+                "  NumAnimDispatches=" + NumberText(s.NumAnimDispatches, 4, base) +
+                "  AnimDispatchOff=" + NumberText(s.AnimDispatchOff, 4, base) + kCrLf;
     }
     text += line("Speed           = ", FixedPointLine(a->Speed, base));
     text += line("Acceleration    = ", FixedPointLine(a->Accel, base));
@@ -129,7 +132,8 @@ std::string AnimationText(WadRecord& wad, int32_t animation, int32_t slotFirst, 
     return text;
 }
 
-ViewList SlotAnimationsView(WadRecord& wad, int32_t slot, std::string_view slotName, bool missing, NumberBase base) {
+ViewList SlotAnimationsView(WadRecord& wad, int32_t slot, std::string_view slotName, bool missing,
+                            NumberBase base) {
     ViewList view{kAnimationHeader, {}};
     const SlotRange range = GetSlotRange(wad, slot);
     if (range.Count == 0) {
@@ -227,7 +231,8 @@ ViewList CommandView(WadRecord& wad, int32_t slot, int32_t type, const std::vect
     for (int32_t i = range.First; i <= range.Last(); ++i) {
         const int32_t rows = DecodeAnimCommands(wad, i);
         int matches = 0;
-        for (int32_t j = 0; j < rows; ++j) matches += CommandMatches(wad.Commands.Rows[size_t(j)], type, arguments);
+        for (int32_t j = 0; j < rows; ++j)
+            matches += CommandMatches(wad.Commands.Rows[size_t(j)], type, arguments);
         if (matches == 0) continue;
         // The line decodes again; every matching command lists the animation once.
         const std::string line = AnimationLine(wad, i, range.First, base);
@@ -247,9 +252,15 @@ std::string SafeFileName(std::string_view name) {
 }
 
 std::string OutputListFileName(int view, const OutputNames& names) {
-    static const char* const patterns[9] = {"Anim_%slot",      "Moveables",           "Slots",
-                                            "MissingAnim_%slot", "StateId=%state",     "Anim_%anim_present_%slot",
-                                            "Mov_%slot_found", "AnimCommand_%command", "Compare_%wad1_%wad2"};
+    static const char* const patterns[9] = {"Anim_%slot",
+                                            "Moveables",
+                                            "Slots",
+                                            "MissingAnim_%slot",
+                                            "StateId=%state",
+                                            "Anim_%anim_present_%slot",
+                                            "Mov_%slot_found",
+                                            "AnimCommand_%command",
+                                            "Compare_%wad1_%wad2"};
     if (view < 0 || view > 8) return {};
     std::string name = patterns[view];
     name = ReplaceText(name, "%slot", names.SlotName);
@@ -274,7 +285,8 @@ Comparison CompareAnimations(WadRecord& main, int32_t a, WadRecord& second, int3
     const bool presentA = A && A->FrameSize != 0;
     const bool presentB = B && B->FrameSize != 0;
     Comparison result;
-    const std::string start = std::string(presentA ? "Present" : "Missing") + "  " + (presentB ? "Present " : "Missing ");
+    const std::string start =
+        std::string(presentA ? "Present" : "Missing") + "  " + (presentB ? "Present " : "Missing ");
     if (!presentA || !presentB) {
         result.Match = !presentA && !presentB;
         result.Text = start;
@@ -301,7 +313,8 @@ Comparison CompareAnimations(WadRecord& main, int32_t a, WadRecord& second, int3
             }
             const AnimCommandRow& rb = second.Commands.Rows[size_t(j)];
             bool argDiffers = false;
-            for (int32_t k = 0; k < ra.ArgCount; ++k) argDiffers = argDiffers || ra.Args[size_t(k)] != rb.Args[size_t(k)];
+            for (int32_t k = 0; k < ra.ArgCount; ++k)
+                argDiffers = argDiffers || ra.Args[size_t(k)] != rb.Args[size_t(k)];
             if (argDiffers) {
                 differ(true, "ArgOfAnimCMD ");
                 break;
@@ -326,8 +339,8 @@ Comparison CompareAnimations(WadRecord& main, int32_t a, WadRecord& second, int3
     return result;
 }
 
-ViewList CompareSlotsView(WadRecord& main, int32_t slot, WadRecord& second, int32_t secondSlot, NumberBase base,
-                          int32_t& lastCompared) {
+ViewList CompareSlotsView(WadRecord& main, int32_t slot, WadRecord& second, int32_t secondSlot,
+                          NumberBase base, int32_t& lastCompared) {
     ViewList view{"Abs Anim  MainWad  SecWad  Differences", {}};
     const SlotRange r1 = GetSlotRange(main, slot);
     const SlotRange r2 = GetSlotRange(second, secondSlot);
@@ -335,7 +348,8 @@ ViewList CompareSlotsView(WadRecord& main, int32_t slot, WadRecord& second, int3
     for (int32_t i = 0; i < n; ++i) {
         const Comparison c = CompareAnimations(main, r1.First + i, second, r2.First + i);
         view.Lines.push_back(
-            {NumberText(r1.First + i, 3, base) + "  " + NumberText(i, 3, base) + "  " + c.Text, r1.First + i});
+            {NumberText(r1.First + i, 3, base) + "  " + NumberText(i, 3, base) + "  " + c.Text,
+             r1.First + i});
         lastCompared = r1.First + i;
     }
     const char* rest = r2.Count < r1.Count ? "PRESENT  MISSING" : "MISSING  PRESENT";
@@ -345,16 +359,16 @@ ViewList CompareSlotsView(WadRecord& main, int32_t slot, WadRecord& second, int3
     return view;
 }
 
-std::string CompareText(WadRecord& main, int32_t animation, int32_t slot, WadRecord& second, int32_t secondSlot,
-                        NumberBase base) {
+std::string CompareText(WadRecord& main, int32_t animation, int32_t slot, WadRecord& second,
+                        int32_t secondSlot, NumberBase base) {
     const SlotRange r1 = GetSlotRange(main, slot);
     const SlotRange r2 = GetSlotRange(second, secondSlot);
     const int32_t b = animation - r1.First;
     const std::string rule(39, '-');
-    std::string text = "Animation " + NumberText(b, 3, base) + " of wad: " + GetFileName(main.WadPath) + kCrLf +
-                       rule + kCrLf + AnimationText(main, animation, r1.First, base) + kCrLf;
-    text += "Animation " + NumberText(b, 3, base) + " of wad: " + GetFileName(second.WadPath) + kCrLf + rule + kCrLf +
-            AnimationText(second, r2.First + b, r2.First, base) + kCrLf;
+    std::string text = "Animation " + NumberText(b, 3, base) + " of wad: " + GetFileName(main.WadPath) +
+                       kCrLf + rule + kCrLf + AnimationText(main, animation, r1.First, base) + kCrLf;
+    text += "Animation " + NumberText(b, 3, base) + " of wad: " + GetFileName(second.WadPath) + kCrLf + rule +
+            kCrLf + AnimationText(second, r2.First + b, r2.First, base) + kCrLf;
     return text;
 }
 
@@ -380,8 +394,8 @@ void WalkFolder(const WadRecord& main, WadRecord& work, const WalkHooks& hooks, 
 
 } // namespace
 
-ViewList SearchFolderView(WadRecord& main, int32_t animation, int32_t slot, int32_t secondSlot, WadRecord& work,
-                          NumberBase base, const WalkHooks& hooks) {
+ViewList SearchFolderView(WadRecord& main, int32_t animation, int32_t slot, int32_t secondSlot,
+                          WadRecord& work, NumberBase base, const WalkHooks& hooks) {
     ViewList view{"Wad-File     ABS  Anim Differences", {}};
     const int32_t inSlot = animation - GetSlotRange(main, slot).First;
     WalkFolder(main, work, hooks, [&](const std::string& path, int32_t position) {
@@ -398,7 +412,8 @@ ViewList SearchFolderView(WadRecord& main, int32_t animation, int32_t slot, int3
         if (work.Animations[size_t(b)].FrameSize == 0) return;
         const Comparison c = CompareAnimations(main, animation, work, b);
         view.Lines.push_back(
-            {name + NumberText(b, 3, base) + "  " + NumberText(inSlot, 3, base) + "  " + c.Findings, position});
+            {name + NumberText(b, 3, base) + "  " + NumberText(inSlot, 3, base) + "  " + c.Findings,
+             position});
     });
     return view;
 }

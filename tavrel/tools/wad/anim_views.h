@@ -40,7 +40,8 @@ std::string AnimationLine(WadRecord& wad, int32_t animation, int32_t slotFirst, 
 std::string AnimationText(WadRecord& wad, int32_t animation, int32_t slotFirst, NumberBase base);
 
 // Views 0 and 3: the present (or missing) animations of the slot.
-ViewList SlotAnimationsView(WadRecord& wad, int32_t slot, std::string_view slotName, bool missing, NumberBase base);
+ViewList SlotAnimationsView(WadRecord& wad, int32_t slot, std::string_view slotName, bool missing,
+                            NumberBase base);
 // Views 1 and 2: the slots of object_types with their animation ranges; view 1 only present ones.
 ViewList SlotsView(const WadRecord& wad, const std::vector<std::string>& slotNames, bool onlyPresent);
 // View 4: animations of the slot with the state, or with a state change to it.
@@ -79,11 +80,11 @@ Comparison CompareAnimations(WadRecord& main, int32_t a, WadRecord& second, int3
 
 // View 8: the main slot against the second wad's second slot. `lastCompared` receives the last
 // compared absolute index (unchanged when none was compared).
-ViewList CompareSlotsView(WadRecord& main, int32_t slot, WadRecord& second, int32_t secondSlot, NumberBase base,
-                          int32_t& lastCompared);
+ViewList CompareSlotsView(WadRecord& main, int32_t slot, WadRecord& second, int32_t secondSlot,
+                          NumberBase base, int32_t& lastCompared);
 // The text of a selected view-8 line.
-std::string CompareText(WadRecord& main, int32_t animation, int32_t slot, WadRecord& second, int32_t secondSlot,
-                        NumberBase base);
+std::string CompareText(WadRecord& main, int32_t animation, int32_t slot, WadRecord& second,
+                        int32_t secondSlot, NumberBase base);
 
 // What a folder walk reports as it goes: the share done, and (view 5) the wad being compared.
 struct WalkHooks {
@@ -92,8 +93,8 @@ struct WalkHooks {
 };
 // View 5: the searched animation in every other wad of the main wad's folder, read one after the
 // other into `work`.
-ViewList SearchFolderView(WadRecord& main, int32_t animation, int32_t slot, int32_t secondSlot, WadRecord& work,
-                          NumberBase base, const WalkHooks& hooks);
+ViewList SearchFolderView(WadRecord& main, int32_t animation, int32_t slot, int32_t secondSlot,
+                          WadRecord& work, NumberBase base, const WalkHooks& hooks);
 // View 6: the wads of the main wad's folder that hold the slot.
 ViewList SlotInFolderView(const WadRecord& main, int32_t slot, std::string_view slotName, WadRecord& work,
                           const WalkHooks& hooks);

@@ -197,7 +197,8 @@ void Dialog_AnimazioniWad::ImpostaValori() {
 
     const ObjectsEnum* slotList = FindObjectTypes();
     if (!slotList) {
-        platform::Ui().Message("INTERNAL ERROR: cann't find 'object_types' in objects.h file", platform::MsgButtons::Ok);
+        platform::Ui().Message("INTERNAL ERROR: cann't find 'object_types' in objects.h file",
+                               platform::MsgButtons::Ok);
         return;
     }
     const std::string main = TrimNulls(state.Settings.WatcherWadPath.Value());
@@ -205,12 +206,14 @@ void Dialog_AnimazioniWad::ImpostaValori() {
     if (mayReplace && !main.empty() && FileExists(main)) {
         Label_NomeWad->setText(platform::ToQString(main));
         std::string path = main;
-        if (ReadWadAnimations(path, state.MainWad)) Label_NomeWad->setText(platform::ToQString(state.MainWad.WadPath));
+        if (ReadWadAnimations(path, state.MainWad))
+            Label_NomeWad->setText(platform::ToQString(state.MainWad.WadPath));
     } else if (!mayReplace) {
         Label_NomeWad->setText(platform::ToQString(state.MainWad.WadPath));
     }
     const std::string second = TrimNulls(state.Settings.WatcherSecondWadPath.Value());
-    Label_WadSecondario->setText(!second.empty() && FileExists(second) ? platform::ToQString(second) : QString());
+    Label_WadSecondario->setText(!second.empty() && FileExists(second) ? platform::ToQString(second)
+                                                                       : QString());
 
     FillSlotCombo(Combo_Slot, *slotList);
     FillSlotCombo(Combo_Slot2, *slotList);
@@ -285,15 +288,17 @@ bool Dialog_AnimazioniWad::AskInputs() {
     platform::UiServices& ui = platform::Ui();
     if (view_ == 4) {
         std::string answer = std::to_string(searchedState_);
-        if (!ui.InputBox(GetUiText(91) + HexNote(), GetUiText(92), answer) || TrimBlanks(answer).empty()) return false;
+        if (!ui.InputBox(GetUiText(91) + HexNote(), GetUiText(92), answer) || TrimBlanks(answer).empty())
+            return false;
         int32_t state = 0;
         if (!ReadWatcherNumber(answer, Base(), state)) return false;
         searchedState_ = state;
-        searchStateChanges_ = ui.Message(GetUiText(93), platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+        searchStateChanges_ =
+            ui.Message(GetUiText(93), platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
     } else if (view_ == 5) {
         std::string answer = NumberText(searchedAnimation_, 3, Base());
-        if (!ui.InputBox("Insert ABS number of animation to search" + HexNote(), "Search animation in all wads",
-                         answer) ||
+        if (!ui.InputBox("Insert ABS number of animation to search" + HexNote(),
+                         "Search animation in all wads", answer) ||
             TrimBlanks(answer).empty())
             return false;
         int32_t animation = 0;
@@ -328,7 +333,8 @@ void Dialog_AnimazioniWad::ShowView(bool ask) {
         break;
     case 1:
     case 2:
-        if (const ObjectsEnum* slotList = FindObjectTypes()) Show(SlotsView(main, slotList->Members, view_ == 1));
+        if (const ObjectsEnum* slotList = FindObjectTypes())
+            Show(SlotsView(main, slotList->Members, view_ == 1));
         break;
     case 4:
         Label_LastSearch->setText(QString::number(searchedState_));
@@ -337,8 +343,9 @@ void Dialog_AnimazioniWad::ShowView(bool ask) {
     case 5: {
         Label_LastSearch->setText(QString::number(searchedAnimation_));
         List_Animazioni->clear();
-        WalkHooks hooks{[this](long total, long done) { SetProgressBar(ProgressBar1, double(total), double(done)); },
-                        [this](const std::string& path) { Label_WadSecondario->setText(platform::ToQString(path)); }};
+        WalkHooks hooks{
+            [this](long total, long done) { SetProgressBar(ProgressBar1, double(total), double(done)); },
+            [this](const std::string& path) { Label_WadSecondario->setText(platform::ToQString(path)); }};
         Show(SearchFolderView(main, searchedAnimation_, slot_, slot2_, state.SecWad, base, hooks));
         ProgressBar1->setValue(0);
         break;
@@ -346,8 +353,8 @@ void Dialog_AnimazioniWad::ShowView(bool ask) {
     case 6: {
         Label_LastSearch->setText(platform::ToQString(slotName_));
         List_Animazioni->clear();
-        WalkHooks hooks{[this](long total, long done) { SetProgressBar(ProgressBar1, double(total), double(done)); },
-                        {}};
+        WalkHooks hooks{
+            [this](long total, long done) { SetProgressBar(ProgressBar1, double(total), double(done)); }, {}};
         Show(SlotInFolderView(main, slot_, slotName_, state.SecWad, hooks));
         ProgressBar1->setValue(0);
         break;
@@ -440,9 +447,10 @@ void Dialog_AnimazioniWad::Pul_ScegliWad2_Click() {
 void Dialog_AnimazioniWad::Find(int from, int step) {
     const std::string wanted = TrimBlanks(platform::FromQString(Text_SearchReference->text()));
     if (wanted.empty()) {
-        platform::Ui().Message("No text to search. You have to type the text to search in white box at right of "
-                               "[Find] button",
-                               platform::MsgButtons::Ok);
+        platform::Ui().Message(
+            "No text to search. You have to type the text to search in white box at right of "
+            "[Find] button",
+            platform::MsgButtons::Ok);
         return;
     }
     // Without a selected line every button starts at the top.
@@ -519,26 +527,30 @@ void Dialog_AnimazioniWad::MeshTreeEditor() {
         return;
     }
     std::string field = "Y";
-    if (!ui.InputBox("Insert the value you want change for any tree mesh record\r\nYou can type [F] (Flags)  [X] "
-                     "(OffX)  [Y] (OffY)  [Z] (OffZ)",
-                     "Field to modify", field))
+    if (!ui.InputBox(
+            "Insert the value you want change for any tree mesh record\r\nYou can type [F] (Flags)  [X] "
+            "(OffX)  [Y] (OffY)  [Z] (OffZ)",
+            "Field to modify", field))
         return;
     field = TrimBlanks(field);
     if (field.empty()) return;
-    const int offset = platform::EqualsNoCase(field, "X") ? 1 : platform::EqualsNoCase(field, "Y") ? 2
-                       : platform::EqualsNoCase(field, "Z")   ? 3
-                                                               : 0;
+    const int offset = platform::EqualsNoCase(field, "X")   ? 1
+                       : platform::EqualsNoCase(field, "Y") ? 2
+                       : platform::EqualsNoCase(field, "Z") ? 3
+                                                            : 0;
     const auto a = static_cast<int64_t>(std::nearbyint(first));
     for (int64_t m = 0;; ++m) {
         const int64_t i = a + 4 * m + offset;
         if (i < 0 || i >= static_cast<int64_t>(main.MeshTreeWords.size())) {
-            ui.Message("The index " + std::to_string(i) + " is outside the mesh-tree words of this wad (0 to " +
+            ui.Message("The index " + std::to_string(i) +
+                           " is outside the mesh-tree words of this wad (0 to " +
                            std::to_string(int64_t(main.MeshTreeWords.size()) - 1) + ")",
                        platform::MsgButtons::Ok);
             return;
         }
         std::string value = std::to_string(main.MeshTreeWords[size_t(i)]);
-        if (!ui.InputBox("Type [" + field + "] value for mesh " + std::to_string(m), "Change " + field, value) ||
+        if (!ui.InputBox("Type [" + field + "] value for mesh " + std::to_string(m), "Change " + field,
+                         value) ||
             TrimBlanks(value).empty())
             return;
         double typed = 0;

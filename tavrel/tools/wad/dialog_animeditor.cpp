@@ -91,8 +91,8 @@ Dialog_AnimEditor::Dialog_AnimEditor(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout(Frame_Animation);
     const char* names[8] = {"Text_NextAnim", "Text_StateId", "Text_FStart",    "Text_FEnd",
                             "Text_Speed",    "Text_Accel",   "Text_SpeedSide", "Text_AccelSide"};
-    const char* labels[8] = {"Next Anim:", "State-Id:", "FStart:",    "FEnd:",
-                             "Speed:",     "Accel:",    "SpeedSide:", "AccelSide:"};
+    const char* labels[8] = {
+        "Next Anim:", "State-Id:", "FStart:", "FEnd:", "Speed:", "Accel:", "SpeedSide:", "AccelSide:"};
     QLineEdit** boxes[8] = {&Text_NextAnim, &Text_StateId, &Text_FStart,    &Text_FEnd,
                             &Text_Speed,    &Text_Accel,   &Text_SpeedSide, &Text_AccelSide};
     for (int k = 0; k < 8; ++k) {
@@ -130,7 +130,8 @@ Dialog_AnimEditor::Dialog_AnimEditor(QWidget* parent) : QDialog(parent) {
 }
 
 std::array<QLineEdit*, 8> Dialog_AnimEditor::Boxes() const {
-    return {Text_NextAnim, Text_StateId, Text_FStart, Text_FEnd, Text_Speed, Text_Accel, Text_SpeedSide, Text_AccelSide};
+    return {Text_NextAnim, Text_StateId, Text_FStart,    Text_FEnd,
+            Text_Speed,    Text_Accel,   Text_SpeedSide, Text_AccelSide};
 }
 
 void Dialog_AnimEditor::ImpostaValori() {
@@ -151,7 +152,8 @@ void Dialog_AnimEditor::ImpostaValori() {
     Combo_Slot2->setVisible(typeOne);
     const ObjectsEnum* slotList = FindObjectTypes();
     if (!slotList) {
-        platform::Ui().Message("INTERNAL ERROR: cann't find 'object_types' in objects.h file", platform::MsgButtons::Ok);
+        platform::Ui().Message("INTERNAL ERROR: cann't find 'object_types' in objects.h file",
+                               platform::MsgButtons::Ok);
         return;
     }
     FillSlotCombo(Combo_Slot, *slotList);
@@ -221,7 +223,8 @@ void Dialog_AnimEditor::Combo_TipoAnimShow_Click() {
 }
 
 void Dialog_AnimEditor::Combo_Slot_Click() {
-    if (Combo_Slot->currentIndex() < 0 || Combo_Slot->isHidden() || State().MainWad.Animations.empty()) return;
+    if (Combo_Slot->currentIndex() < 0 || Combo_Slot->isHidden() || State().MainWad.Animations.empty())
+        return;
     Frame_Animation->hide();
     ShowList(-1);
 }
@@ -252,8 +255,9 @@ void Dialog_AnimEditor::Pul_UpdateChangesAnim_Click() {
 
 void Dialog_AnimEditor::Pul_ReassignMesh_Click() {
     if (Combo_Slot->currentIndex() < 0 || Combo_Slot2->currentIndex() < 0) return;
-    ReassignMeshes(State().MainWad, Combo_Slot->itemData(Combo_Slot->currentIndex()).toInt(), ComboText(Combo_Slot),
-                   Combo_Slot2->itemData(Combo_Slot2->currentIndex()).toInt(), ComboText(Combo_Slot2));
+    ReassignMeshes(State().MainWad, Combo_Slot->itemData(Combo_Slot->currentIndex()).toInt(),
+                   ComboText(Combo_Slot), Combo_Slot2->itemData(Combo_Slot2->currentIndex()).toInt(),
+                   ComboText(Combo_Slot2));
 }
 
 void Dialog_AnimEditor::Pul_ShowList_Click() {
@@ -264,7 +268,8 @@ void Dialog_AnimEditor::Pul_ShowList_Click() {
     std::string text = "Wad File: " + GetFileName(wadPath) + "\r\n" + ComboText(Combo_TipoAnimShow);
     if (Combo_Slot->isVisibleTo(this)) text += "  " + ComboText(Combo_Slot);
     text += "\r\n\r\n" + header + "\r\n" + rule + "\r\n";
-    for (int row = 0; row < List_Anim->count(); ++row) text += platform::FromQString(List_Anim->item(row)->text()) + "\r\n";
+    for (int row = 0; row < List_Anim->count(); ++row)
+        text += platform::FromQString(List_Anim->item(row)->text()) + "\r\n";
     text += rule;
     const std::string path = JoinPath(State().ProgramTempFolder, "Report_Animations.txt");
     if (!WriteTextFile(path, text)) {

@@ -6,10 +6,13 @@
 #include "shared/path_text.h"
 #include "tavrel/frame/tavrel_state.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace tavrel {
@@ -45,15 +48,20 @@ class FileWadSource : public WadSource {
     uint64_t Size() const override { return size_; }
     bool Read(uint64_t offset, size_t count, std::string& out) override {
         if (offset > size_ || count > size_ - offset) return false;
-        out.resize(count);
-        size_t done = 0;
-        while (done < count) {
-            const ssize_t n = pread(fd_, out.data() + done, count - done, static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
+        bool complete = true;
+        // No zero fill first: the read overwrites every byte it keeps.
+        out.resize_and_overwrite(count, [&](char* buffer, size_t) {
+            size_t done = 0;
+            while (done < count) {
+                const ssize_t n = pread(fd_, buffer + done, count - done, static_cast<off_t>(offset + done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+            complete = done == count;
+            return done;
+        });
+        return complete;
     }
 
   private:
@@ -80,11 +88,14 @@ class SectionReader {
     }
     bool Int32(int32_t& value) {
         std::string bytes;
-        if (!source_.Read(pos_, 4, bytes)) return false;
+        if (!Read(pos_, 4, bytes)) return false;
         pos_ += 4;
         platform::BinaryReader reader(bytes);
         return reader.I32(value);
     }
+    // Reads the rest of the file at once: the tables after the mesh data are read whole, so one
+    // read serves them all.
+    bool ReadRest() { return Fill(pos_, static_cast<size_t>(source_.Size() - pos_)); }
     // A non-negative count of records of `width` bytes that the file still holds.
     bool Count(int32_t& count, size_t width) {
         if (!Int32(count) || count < 0) return false;
@@ -96,23 +107,52 @@ class SectionReader {
         return true;
     }
     // One read of a whole table.
-    bool Table(int32_t count, size_t width, std::string& bytes) {
-        const uint64_t size = static_cast<uint64_t>(count) * width;
-        if (!source_.Read(pos_, static_cast<size_t>(size), bytes)) return false;
+    // A view of the table's bytes, valid until the next read.
+    bool Table(int32_t count, size_t width, std::string_view& bytes) {
+        const auto size = static_cast<size_t>(static_cast<uint64_t>(count) * width);
+        if (!Fill(pos_, size)) return false;
+        bytes = std::string_view(tail_).substr(static_cast<size_t>(pos_ - tailStart_), size);
         pos_ += size;
         return true;
     }
 
   private:
+    // Served from the block read last; a miss reads a block of at least kBlock bytes from the
+    // offset on, so the few words between the skipped sections cost one read each group.
+    bool Read(uint64_t offset, size_t count, std::string& out) {
+        if (!Fill(offset, count)) return false;
+        out.assign(tail_, static_cast<size_t>(offset - tailStart_), count);
+        return true;
+    }
+    bool Fill(uint64_t offset, size_t count) {
+        if (offset >= tailStart_ && offset - tailStart_ <= tail_.size() &&
+            count <= tail_.size() - (offset - tailStart_))
+            return true;
+        if (offset > source_.Size() || count > source_.Size() - offset) return false;
+        const size_t block =
+            static_cast<size_t>(std::min<uint64_t>(std::max(count, kBlock), source_.Size() - offset));
+        if (!source_.Read(offset, block, tail_)) {
+            tail_.clear();
+            return false;
+        }
+        tailStart_ = offset;
+        return true;
+    }
+
+    static constexpr size_t kBlock = 4096;
+
     WadSource& source_;
     uint64_t pos_ = 0;
+    std::string tail_;
+    uint64_t tailStart_ = 0;
 };
 
 bool ReadAnimation(platform::BinaryReader& r, WadAnimation& a) {
-    return r.I32(a.FrameOffset) && r.U8(a.FrameRate) && r.U8(a.FrameSize) && r.I16(a.StateId) && r.I32(a.Speed) &&
-           r.I32(a.Accel) && r.I32(a.SpeedSide) && r.I32(a.AccelSide) && r.I16(a.FrameStart) && r.I16(a.FrameEnd) &&
-           r.I16(a.NextAnim) && r.I16(a.FrameNext) && r.I16(a.NumStateChanges) && r.I16(a.StateChangeIndex) &&
-           r.I16(a.NumAnimCommands) && r.I16(a.AnimCommandsIndex);
+    return r.I32(a.FrameOffset) && r.U8(a.FrameRate) && r.U8(a.FrameSize) && r.I16(a.StateId) &&
+           r.I32(a.Speed) && r.I32(a.Accel) && r.I32(a.SpeedSide) && r.I32(a.AccelSide) &&
+           r.I16(a.FrameStart) && r.I16(a.FrameEnd) && r.I16(a.NextAnim) && r.I16(a.FrameNext) &&
+           r.I16(a.NumStateChanges) && r.I16(a.StateChangeIndex) && r.I16(a.NumAnimCommands) &&
+           r.I16(a.AnimCommandsIndex);
 }
 
 bool ReadMoveable(platform::BinaryReader& r, WadMoveable& m) {
@@ -124,12 +164,34 @@ bool ReadMoveable(platform::BinaryReader& r, WadMoveable& m) {
 template <typename T, typename ReadOne>
 bool ReadList(SectionReader& in, int32_t& count, size_t width, std::vector<T>& list, ReadOne one) {
     list.clear();
-    std::string bytes;
+    std::string_view bytes;
     if (!in.Count(count, width) || !in.Table(count, width, bytes)) return false;
     platform::BinaryReader r(bytes);
     list.resize(static_cast<size_t>(count));
     for (T& item : list)
         if (!one(r, item)) return false;
+    return true;
+}
+
+// A counted list of 16- or 32-bit words, converted in one pass: keyframe words alone can run to
+// hundreds of thousands in a wad.
+template <typename Word> bool ReadWords(SectionReader& in, int32_t& count, std::vector<Word>& list) {
+    list.clear();
+    std::string_view bytes;
+    if (!in.Count(count, sizeof(Word)) || !in.Table(count, sizeof(Word), bytes)) return false;
+    list.resize(static_cast<size_t>(count));
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!bytes.empty()) std::memcpy(list.data(), bytes.data(), bytes.size());
+        return true;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (Word& word : list) {
+        std::make_unsigned_t<Word> v = 0;
+        for (size_t k = 0; k < sizeof(Word); ++k)
+            v |= static_cast<std::make_unsigned_t<Word>>(p[k]) << (8 * k);
+        word = static_cast<Word>(v);
+        p += sizeof(Word);
+    }
     return true;
 }
 
@@ -140,36 +202,35 @@ bool ReadVersion(SectionReader& in, WadRecord& wad) {
 // Texture samples and texture map, jumped over.
 bool SkipTextures(SectionReader& in) {
     int32_t samples = 0, mapSize = 0;
-    return in.Count(samples, 8) && in.Skip(uint64_t(samples) * 8) && in.Count(mapSize, 1) && in.Skip(uint64_t(mapSize));
+    return in.Count(samples, 8) && in.Skip(uint64_t(samples) * 8) && in.Count(mapSize, 1) &&
+           in.Skip(uint64_t(mapSize));
 }
 
 bool ReadPointers(SectionReader& in, WadRecord& wad) {
-    return ReadList(in, wad.MeshPointerCount, 4, wad.MeshPointers,
-                    [](platform::BinaryReader& r, int32_t& v) { return r.I32(v); });
+    return ReadWords(in, wad.MeshPointerCount, wad.MeshPointers);
 }
 
 // Sections 10 to 23: animations to moveables, with the offsets the writers use.
 bool ReadTables(SectionReader& in, WadRecord& wad) {
-    if (!in.Offset32(wad.AnimationsOffset)) return false;
+    if (!in.Offset32(wad.AnimationsOffset) || !in.ReadRest()) return false;
     if (!ReadList(in, wad.AnimationCount, kWadAnimationBytes, wad.Animations, ReadAnimation)) return false;
-    if (!ReadList(in, wad.StateChangeCount, 6, wad.StateChanges, [](platform::BinaryReader& r, WadStateChange& s) {
-            return r.I16(s.StateId) && r.I16(s.NumAnimDispatches) && r.I16(s.AnimDispatchOff);
-        }))
+    if (!ReadList(in, wad.StateChangeCount, 6, wad.StateChanges,
+                  [](platform::BinaryReader& r, WadStateChange& s) {
+                      return r.I16(s.StateId) && r.I16(s.NumAnimDispatches) && r.I16(s.AnimDispatchOff);
+                  }))
         return false;
     if (!ReadList(in, wad.DispatchCount, 8, wad.Dispatches, [](platform::BinaryReader& r, WadDispatch& d) {
             return r.I16(d.Words[0]) && r.I16(d.Words[1]) && r.I16(d.Words[2]) && r.I16(d.Words[3]);
         }))
         return false;
-    const auto word16 = [](platform::BinaryReader& r, int16_t& v) { return r.I16(v); };
-    const auto word32 = [](platform::BinaryReader& r, int32_t& v) { return r.I32(v); };
     int32_t count = 0;
     if (!in.Count(count, 2)) return false;
     if (!in.Offset32(wad.CommandsOffset) || !in.Seek(in.Position() - 4)) return false;
-    if (!ReadList(in, wad.CommandWordCount, 2, wad.CommandWords, word16)) return false;
+    if (!ReadWords(in, wad.CommandWordCount, wad.CommandWords)) return false;
     if (!in.Count(count, 4)) return false;
     if (!in.Offset32(wad.MeshTreeOffset) || !in.Seek(in.Position() - 4)) return false;
-    if (!ReadList(in, wad.MeshTreeWordCount, 4, wad.MeshTreeWords, word32)) return false;
-    if (!ReadList(in, wad.KeyframeWordCount, 2, wad.KeyframeWords, word16)) return false;
+    if (!ReadWords(in, wad.MeshTreeWordCount, wad.MeshTreeWords)) return false;
+    if (!ReadWords(in, wad.KeyframeWordCount, wad.KeyframeWords)) return false;
     return ReadList(in, wad.MoveableCount, 18, wad.Moveables, ReadMoveable);
 }
 
@@ -201,7 +262,8 @@ bool ReadMesh(platform::BinaryReader& r, uint64_t base, WadMesh& mesh) {
     if (mesh.PolygonCount > 0) {
         mesh.Polygons.resize(static_cast<size_t>(mesh.PolygonCount));
         for (WadPolygon& p : mesh.Polygons) {
-            if (!r.I16(p.Shape) || !r.I16(p.Corners[0]) || !r.I16(p.Corners[1]) || !r.I16(p.Corners[2])) return false;
+            if (!r.I16(p.Shape) || !r.I16(p.Corners[0]) || !r.I16(p.Corners[1]) || !r.I16(p.Corners[2]))
+                return false;
             if (p.Shape == 9 && !r.I16(p.Corners[3])) return false;
             if (!r.I16(p.Texture) || !r.I16(p.Attributes)) return false;
         }
@@ -241,10 +303,11 @@ WadParse ParseWadMeshes(WadSource& source, WadRecord& wad) {
     wad.MeshCount = static_cast<int16_t>(ordinal + 1);
 
     int32_t meshWords = 0;
-    std::string block;
+    std::string_view view;
     if (!in.Count(meshWords, 2)) return WadParse::Damaged;
     const uint64_t base = in.Position();
-    if (!in.Table(meshWords, 2, block)) return WadParse::Damaged;
+    if (!in.Table(meshWords, 2, view)) return WadParse::Damaged;
+    const std::string block(view); // the tables after it are read into the same buffer
     // A mesh past the end of the mesh data is a damaged file, never the next table read as mesh.
     platform::BinaryReader meshes(block);
     wad.Meshes.resize(static_cast<size_t>(wad.MeshCount));
@@ -278,10 +341,11 @@ bool ReadWad(std::string& path, WadRecord& record, Form form) {
     FileWadSource source(path);
     WadRecord fresh;
     WadParse result = WadParse::Damaged;
-    if (source.IsOpen()) result = form == Form::Offsets ? ParseWadAnimations(source, fresh) : ParseWadMeshes(source, fresh);
+    if (source.IsOpen())
+        result = form == Form::Offsets ? ParseWadAnimations(source, fresh) : ParseWadMeshes(source, fresh);
     if (result == WadParse::WrongVersion) {
-        platform::Ui().Message("File " + GetFileName(path) + " is not a correct wad file", platform::MsgButtons::Ok,
-                               platform::MsgIcon::Error);
+        platform::Ui().Message("File " + GetFileName(path) + " is not a correct wad file",
+                               platform::MsgButtons::Ok, platform::MsgIcon::Error);
         return false;
     }
     if (result == WadParse::Damaged) {
@@ -311,8 +375,8 @@ void WriteWadAnimation(platform::BinaryWriter& w, const WadAnimation& a) {
     w.U8(a.FrameSize);
     w.I16(a.StateId);
     for (int32_t v : {a.Speed, a.Accel, a.SpeedSide, a.AccelSide}) w.I32(v);
-    for (int16_t v : {a.FrameStart, a.FrameEnd, a.NextAnim, a.FrameNext, a.NumStateChanges, a.StateChangeIndex,
-                      a.NumAnimCommands, a.AnimCommandsIndex})
+    for (int16_t v : {a.FrameStart, a.FrameEnd, a.NextAnim, a.FrameNext, a.NumStateChanges,
+                      a.StateChangeIndex, a.NumAnimCommands, a.AnimCommandsIndex})
         w.I16(v);
 }
 

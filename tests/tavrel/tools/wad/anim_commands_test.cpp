@@ -1,7 +1,7 @@
 // Decoding one animation's commands into the record's command table.
-#include "tests/tavrel/tools/wad/wad_builder.h"
 #include "tavrel/tools/wad/anim_commands.h"
 #include "tavrel/tools/wad/wad_reader.h"
+#include "tests/tavrel/tools/wad/wad_builder.h"
 
 #include "platform/fake_ui.h"
 
@@ -13,11 +13,7 @@ using wad_testing::WadBuilder;
 namespace {
 
 WadRecord Read(const WadBuilder& b) {
-    const std::string bytes = b.Build();
-    MemoryWadSource source(bytes);
-    WadRecord wad;
-    EXPECT_EQ(ParseWadAnimations(source, wad), WadParse::Ok);
-    return wad;
+    return wad_testing::ReadBuilt(b);
 }
 
 } // namespace
@@ -28,20 +24,20 @@ TEST(AnimCommands, DecodesEveryTypeWithRelativeFramesAndFileOffsets) {
     b.AddSlot(0, {WadBuilder::Anim(1200, 1300)});
     b.CommandWords = {7, 7}; // words of another animation before this one
     b.SetCommands(0, 7,
-                  {1, 10, -20, 30,      // Position: three arguments as stored
-                   2, 5, 6,             // SetSpeed
-                   3, 4,                // FreeHands, Kill: no arguments
-                   5, 1234, 0x1c05,     // Sound: frame made relative
-                   6, 1200, 9,          // FlipEffect
-                   7, 1199, 2, 3});     // QVCommand, a frame before the start goes negative
+                  {1, 10, -20, 30,  // Position: three arguments as stored
+                   2, 5, 6,         // SetSpeed
+                   3, 4,            // FreeHands, Kill: no arguments
+                   5, 1234, 0x1c05, // Sound: frame made relative
+                   6, 1200, 9,      // FlipEffect
+                   7, 1199, 2, 3}); // QVCommand, a frame before the start goes negative
     WadRecord wad = Read(b);
     ASSERT_EQ(DecodeAnimCommands(wad, 0), 7);
     EXPECT_EQ(wad.Commands.Count, 7);
     struct Row {
         int32_t type, argCount;
         std::vector<int16_t> args;
-    } expected[] = {{1, 3, {10, -20, 30}}, {2, 2, {5, 6}}, {3, 0, {}}, {4, 0, {}},
-                    {5, 2, {34, 0x1c05}}, {6, 2, {0, 9}}, {7, 3, {-1, 2, 3}}};
+    } expected[] = {{1, 3, {10, -20, 30}}, {2, 2, {5, 6}}, {3, 0, {}},        {4, 0, {}},
+                    {5, 2, {34, 0x1c05}},  {6, 2, {0, 9}}, {7, 3, {-1, 2, 3}}};
     int32_t offset = wad.CommandsOffset + 2 * 2;
     for (size_t j = 0; j < std::size(expected); ++j) {
         const AnimCommandRow& row = wad.Commands.Rows[j];

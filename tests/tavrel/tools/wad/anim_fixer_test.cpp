@@ -1,9 +1,9 @@
 // The animation fixer's checks, edits, mesh reassignment and in-place save, and the watcher's
 // mesh-tree write.
-#include "tests/tavrel/tools/wad/wad_builder.h"
-#include "tests/tavrel/tools/wad/wad_world.h"
 #include "tavrel/tools/wad/anim_fixer.h"
 #include "tavrel/tools/wad/wad_reader.h"
+#include "tests/tavrel/tools/wad/wad_builder.h"
+#include "tests/tavrel/tools/wad/wad_world.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,15 @@ using wad_testing::WadBuilder;
 namespace {
 
 WadRecord Read(const WadBuilder& b) {
-    const std::string bytes = b.Build();
-    MemoryWadSource source(bytes);
-    WadRecord wad;
-    EXPECT_EQ(ParseWadAnimations(source, wad), WadParse::Ok);
-    return wad;
+    return wad_testing::ReadBuilt(b);
 }
 
 // Slot 0 (two animations), slot 3 (three) and slot 5 (one), with 40 mesh pointers.
 WadBuilder Fixed() {
     WadBuilder b;
     b.AddSlot(0, {WadBuilder::Anim(0, 9, 1, 1), WadBuilder::Anim(10, 19, 2, 0)}, 15, 0);
-    b.AddSlot(3, {WadBuilder::Anim(0, 9, 1, 3), WadBuilder::Anim(0, 9, 1, 4), WadBuilder::Anim(0, 9, 1, 2)}, 12, 15);
+    b.AddSlot(3, {WadBuilder::Anim(0, 9, 1, 3), WadBuilder::Anim(0, 9, 1, 4), WadBuilder::Anim(0, 9, 1, 2)},
+              12, 15);
     b.AddSlot(5, {WadBuilder::Anim(0, 9, 1, 5)}, 12, 27);
     for (int32_t k = 0; k < 40; ++k) b.MeshPointers.push_back(1000 + k);
     b.MeshTreeWords = std::vector<int32_t>(20, 0);
@@ -42,15 +39,15 @@ TEST(AnimFixer, ChecksReportTheLastProblemFound) {
     } cases[] = {
         {"nothing odd", [](WadAnimation&) {}, "ok"},
         {"inverted", [](WadAnimation& a) { a.FrameStart = 20, a.FrameEnd = 10; }, "Inverted Frame start/end"},
-        {"inverted and absent",
-         [](WadAnimation& a) { a.FrameStart = 20, a.FrameEnd = 10, a.FrameSize = 0; }, "Absent"},
+        {"inverted and absent", [](WadAnimation& a) { a.FrameStart = 20, a.FrameEnd = 10, a.FrameSize = 0; },
+         "Absent"},
         {"speed 150.0", [](WadAnimation& a) { a.Speed = 9830400; }, "ok"},
         {"speed above 150", [](WadAnimation& a) { a.Speed = 9830401; }, "Very high Speed"},
         {"negative accel", [](WadAnimation& a) { a.Accel = -9830401; }, "Very high Accel"},
         {"side speed", [](WadAnimation& a) { a.SpeedSide = 1; }, "Present SpeedSide"},
         {"huge side accel", [](WadAnimation& a) { a.AccelSide = 9830401; }, "Huge AccelSide value"},
-        {"next in another slot and absent",
-         [](WadAnimation& a) { a.NextAnim = 5, a.FrameSize = 0; }, "Invalid Next Animation Index"},
+        {"next in another slot and absent", [](WadAnimation& a) { a.NextAnim = 5, a.FrameSize = 0; },
+         "Invalid Next Animation Index"},
     };
     for (const Case& c : cases) {
         WadBuilder b = Fixed();
@@ -61,8 +58,9 @@ TEST(AnimFixer, ChecksReportTheLastProblemFound) {
     WadRecord wad = Read(Fixed());
     EXPECT_EQ(OwnerOf(wad, 3).Slot, 3);
     EXPECT_EQ(OwnerOf(wad, 3).Index, 1);
-    EXPECT_EQ(FixerLine(wad, 3), "   3     3    1   2     1  10   1      0      9        0.0        0.0        0.0"
-                                 "        0.0  ok");
+    EXPECT_EQ(FixerLine(wad, 3),
+              "   3     3    1   2     1  10   1      0      9        0.0        0.0        0.0"
+              "        0.0  ok");
     EXPECT_EQ(FixerFixedPoint(98304), "       1.5");
 }
 
@@ -212,9 +210,10 @@ TEST(AnimFixer, AskBeforeLeavingSavesDropsOrStays) {
     wad.MeshPointersChanged = true;
     world.ui.messageAnswers = {platform::MsgResult::Cancel};
     EXPECT_FALSE(AskBeforeLeavingFixer(wad, "ask.wad"));
-    EXPECT_EQ(world.ui.Messages().back(), "Warning current wad: ask.wad it has been changed:  Changed mesh "
-                                          "pointers. Changed animation data.\r\nDo you wish save the changes on "
-                                          "disk file?");
+    EXPECT_EQ(world.ui.Messages().back(),
+              "Warning current wad: ask.wad it has been changed:  Changed mesh "
+              "pointers. Changed animation data.\r\nDo you wish save the changes on "
+              "disk file?");
     EXPECT_TRUE(wad.HasUnsavedChanges());
     world.ui.messageAnswers = {platform::MsgResult::No};
     EXPECT_TRUE(AskBeforeLeavingFixer(wad, "ask.wad"));

@@ -1,8 +1,8 @@
 // The watcher's views, animation text, output lists and the comparisons across wads.
+#include "shared/path_text.h"
+#include "tavrel/tools/wad/anim_views.h"
 #include "tests/tavrel/tools/wad/wad_builder.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
-#include "tavrel/tools/wad/anim_views.h"
-#include "shared/path_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,7 @@ using wad_testing::WadBuilder;
 namespace {
 
 WadRecord Read(const WadBuilder& b, const std::string& path = "C:\\wads\\tut1.wad") {
-    const std::string bytes = b.Build();
-    MemoryWadSource source(bytes);
-    WadRecord wad;
-    EXPECT_EQ(ParseWadAnimations(source, wad), WadParse::Ok);
-    wad.WadPath = path;
-    return wad;
+    return wad_testing::ReadBuilt(b, path);
 }
 
 // Slot 1 with four animations (the third absent) after slot 0's two; slot 5 without animations.
@@ -60,10 +55,12 @@ TEST(AnimViews, PresentAndMissingAnimationsInDecimalAndHex) {
 
 TEST(AnimViews, SlotViewsListMoveablesWithTheirRanges) {
     WadRecord wad = Read(Watched());
-    const std::vector<std::string> names = {"LARA", "PISTOLS_ANIM", "UZI_ANIM", "SHOTGUN_ANIM", "CROSSBOW", "BAT"};
+    const std::vector<std::string> names = {"LARA",         "PISTOLS_ANIM", "UZI_ANIM",
+                                            "SHOTGUN_ANIM", "CROSSBOW",     "BAT"};
     ViewList present = SlotsView(wad, names, true);
     ASSERT_EQ(present.Lines.size(), 3u);
-    EXPECT_EQ(present.Lines[1].Text, "PISTOLS_ANIM                PRESENT        4    2 ($002) -    5 ($005)");
+    EXPECT_EQ(present.Lines[1].Text,
+              "PISTOLS_ANIM                PRESENT        4    2 ($002) -    5 ($005)");
     EXPECT_EQ(present.Lines[2].Text, "BAT                         PRESENT        0  ");
     EXPECT_EQ(present.Lines[2].ItemData, 5);
     ViewList all = SlotsView(wad, names, false);
@@ -96,11 +93,11 @@ TEST(AnimViews, CommandSearchMatchesArgumentsAsTheUserMeansThem) {
         int32_t type;
         std::vector<int32_t> listed;
     } cases[] = {
-        {"", 5, {2, 5, 5}},       // two Sound commands in animation 5: listed twice
-        {"-1, 12", 5, {2, 5}},    // second argument 12, whatever the first
-        {"5", 5, {2, 5}},         // first argument (relative frame) 5, or any argument 5
-        {"5", 6, {3}},            // FlipEffect 5 at frame 125 of an animation starting at 120
-        {"1, 5, 7", 5, {}},       // more arguments than the command has
+        {"", 5, {2, 5, 5}},    // two Sound commands in animation 5: listed twice
+        {"-1, 12", 5, {2, 5}}, // second argument 12, whatever the first
+        {"5", 5, {2, 5}},      // first argument (relative frame) 5, or any argument 5
+        {"5", 6, {3}},         // FlipEffect 5 at frame 125 of an animation starting at 120
+        {"1, 5, 7", 5, {}},    // more arguments than the command has
         {"", 1, {}},
     };
     for (const Case& c : cases) {
@@ -118,7 +115,8 @@ TEST(AnimViews, CommandSearchMatchesArgumentsAsTheUserMeansThem) {
     EXPECT_EQ(ui.Messages().back(), "Error: non hexadecimal value in 1th parameter");
     ASSERT_TRUE(ReadCommandArguments("1A, -1", NumberBase::Hex, arguments));
     EXPECT_EQ(arguments, (std::vector<int32_t>{26, -1}));
-    EXPECT_EQ(CommandView(wad, 5, 5, {}, NumberBase::Decimal).Lines[0].Text, "No, animations for current slot");
+    EXPECT_EQ(CommandView(wad, 5, 5, {}, NumberBase::Decimal).Lines[0].Text,
+              "No, animations for current slot");
 }
 
 TEST(AnimViews, AnimationTextShowsEveryField) {
@@ -147,8 +145,11 @@ TEST(AnimViews, AnimationTextShowsEveryField) {
                     "FrameNext       =    0\r\n"
                     "AnimCommandsInd =    0\r\n"
                     "NumAnimationCMD =    2\r\n"
-                    "\t" + HexPadded(commands, 6) + ":  5:Sound        Args:     5     12  \r\n"
-                    "\t" + HexPadded(commands + 6, 6) + ":  3:FreeHands    Args: \r\n");
+                    "\t" +
+                        HexPadded(commands, 6) +
+                        ":  5:Sound        Args:     5     12  \r\n"
+                        "\t" +
+                        HexPadded(commands + 6, 6) + ":  3:FreeHands    Args: \r\n");
     EXPECT_EQ(AnimationText(wad, 4, 2, NumberBase::Decimal), "MISSING");
     EXPECT_EQ(FixedPointText(-2.25), "-2.25");
     EXPECT_EQ(FixedPointText(1.0 / 3), "0.333");
@@ -169,7 +170,8 @@ TEST(AnimViews, OutputListFilesAreNamedByViewAndSafe) {
     names.SlotName = "..\\..\\x:/y\x01";
     EXPECT_EQ(OutputListFileName(0, names), "tut1_Anim_____x__y_.txt");
     ViewList list{"HEAD", {{"a", 0}, {"b", 1}}};
-    EXPECT_EQ(OutputListText(list), "HEAD\r\n" + std::string(24, '-') + "\r\na\r\nb\r\n" + std::string(24, '-'));
+    EXPECT_EQ(OutputListText(list),
+              "HEAD\r\n" + std::string(24, '-') + "\r\na\r\nb\r\n" + std::string(24, '-'));
 }
 
 TEST(AnimViews, ComparisonLabelsFollowTheirOrderAndCount) {
@@ -199,9 +201,21 @@ TEST(AnimViews, ComparisonLabelsFollowTheirOrderAndCount) {
              b.Animations[0].StateId = 9;
          },
          false, "NO MATCHING"},
-        {"command count", [](WadBuilder& b) { b.SetCommands(0, 2, {5, 3, 40, 3}); }, false, "NAnimCMDs "},
-        {"command type", [](WadBuilder& b) { b.SetCommands(0, 1, {6, 3, 40}); }, false, "AnimCommands "},
-        {"command argument", [](WadBuilder& b) { b.SetCommands(0, 1, {5, 3, 41}); }, false, "ArgOfAnimCMD "},
+        {"command count",
+         [](WadBuilder& b) {
+             b.SetCommands(0, 2, {5, 3, 40, 3});
+         },
+         false, "NAnimCMDs "},
+        {"command type",
+         [](WadBuilder& b) {
+             b.SetCommands(0, 1, {6, 3, 40});
+         },
+         false, "AnimCommands "},
+        {"command argument",
+         [](WadBuilder& b) {
+             b.SetCommands(0, 1, {5, 3, 41});
+         },
+         false, "ArgOfAnimCMD "},
         {"frames and next",
          [](WadBuilder& b) {
              b.Animations[0].FrameStart = 2; // the Sound frame is relative: its argument changes
@@ -247,7 +261,8 @@ TEST(AnimViews, SlotComparisonListsTheLongerSlotsRest) {
     EXPECT_EQ(reverse.Lines[9].Text, " 10    9  MISSING  PRESENT");
     const std::string text = CompareText(m, 2, 3, s, 3, NumberBase::Decimal);
     EXPECT_EQ(text.substr(0, 28), "Animation   2 of wad: tut1.w");
-    EXPECT_NE(text.find("Animation   2 of wad: other.wad\r\n" + std::string(39, '-') + "\r\nAnimationIndex  =   2 (ABS=  3)"),
+    EXPECT_NE(text.find("Animation   2 of wad: other.wad\r\n" + std::string(39, '-') +
+                        "\r\nAnimationIndex  =   2 (ABS=  3)"),
               std::string::npos);
 }
 
@@ -256,12 +271,12 @@ TEST(AnimViews, FolderWalksPassOverTheMainWadAndUnreadableWads) {
     WadBuilder main;
     main.AddSlot(0, {WadBuilder::Anim(), WadBuilder::Anim(0, 5)});
     main.AddSlot(2, {WadBuilder::Anim()});
-    WadBuilder same = main;               // the second animation of slot 0 matches
-    WadBuilder shorter;                   // slot 0 has one animation only: not listed
+    WadBuilder same = main; // the second animation of slot 0 matches
+    WadBuilder shorter;     // slot 0 has one animation only: not listed
     shorter.AddSlot(0, {WadBuilder::Anim()});
-    WadBuilder noSlot;                    // slot 0 without animations: MISSING SLOT
+    WadBuilder noSlot; // slot 0 without animations: MISSING SLOT
     noSlot.AddSlot(0, {});
-    WadBuilder absent = main;             // the animation is absent there: not listed
+    WadBuilder absent = main; // the animation is absent there: not listed
     absent.Animations[1].FrameSize = 0;
     WadBuilder wrong = main;
     wrong.Version = 7;

@@ -6,6 +6,7 @@
 #include "tavrel/tools/wad/wad_record.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,9 @@ struct WadBuilder {
 
     // Offsets of the built file.
     size_t MeshPointersOffset() const { return 12 + 8 * size_t(TextureSampleCount) + TextureMap.size(); }
-    size_t AnimationsOffset() const { return MeshPointersOffset() + 8 + 4 * MeshPointers.size() + MeshData.size(); }
+    size_t AnimationsOffset() const {
+        return MeshPointersOffset() + 8 + 4 * MeshPointers.size() + MeshData.size();
+    }
     size_t CommandsOffset() const {
         return AnimationsOffset() + 4 + 40 * Animations.size() + 4 + 6 * StateChanges.size() + 4 +
                8 * Dispatches.size() + 4;
@@ -151,5 +154,15 @@ struct WadBuilder {
         w.I16(v.Z);
     }
 };
+
+// The built bytes read in the offsets form, with `path` as the record's wad path.
+inline tavrel::WadRecord ReadBuilt(const WadBuilder& builder, const std::string& path = "") {
+    const std::string bytes = builder.Build();
+    tavrel::MemoryWadSource source(bytes);
+    tavrel::WadRecord wad;
+    if (tavrel::ParseWadAnimations(source, wad) != tavrel::WadParse::Ok) std::abort();
+    wad.WadPath = path;
+    return wad;
+}
 
 } // namespace wad_testing

@@ -1,8 +1,8 @@
 // The wad readers on synthesized wads: both forms, the offsets they keep, and files that are
 // short, impossible or of another version.
+#include "tavrel/tools/wad/wad_reader.h"
 #include "tests/tavrel/tools/wad/wad_builder.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
-#include "tavrel/tools/wad/wad_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,12 @@ WadMesh Mesh(int vertices, int normals, int lights, std::vector<WadPolygon> poly
     return m;
 }
 
-WadPolygon Quad() { return {9, {0, 1, 2, 3}, 77, 1}; }
-WadPolygon Triangle() { return {8, {2, 1, 0, 0}, 66, 0}; }
+WadPolygon Quad() {
+    return {9, {0, 1, 2, 3}, 77, 1};
+}
+WadPolygon Triangle() {
+    return {8, {2, 1, 0, 0}, 66, 0};
+}
 
 // A wad with two meshes, two slots, commands, state changes and mesh-tree words.
 WadBuilder SampleWad() {
@@ -155,7 +159,8 @@ TEST(WadReader, DamagedFilesAreRefusedInBothForms) {
     cases.push_back({"negative texture map size", patched(8 + 24, -1), false});
     cases.push_back({"huge animation count", patched(good.AnimationsOffset(), 50000000), false});
     cases.push_back({"negative command count", patched(good.CommandsOffset() - 4, -2), false});
-    cases.push_back({"mesh data past the end", patched(good.MeshPointersOffset() + 4 + 12, 0x40000000), false});
+    cases.push_back(
+        {"mesh data past the end", patched(good.MeshPointersOffset() + 4 + 12, 0x40000000), false});
     {
         WadBuilder none = good;
         none.MeshPointers.clear();

@@ -1,11 +1,11 @@
 // The animation watcher and fixer windows on synthesized wads: set-up, views through the
 // controls, the inputs they ask for, the lists they write, F9 and the shared main wad.
-#include "tests/tavrel/tools/wad/wad_world.h"
 #include "shared/path_text.h"
 #include "shared/widgets/click_handlers.h"
 #include "tavrel/tools/wad/dialog_animazioniwad.h"
 #include "tavrel/tools/wad/dialog_animeditor.h"
 #include "tavrel/tools/wad/dialog_select.h"
+#include "tests/tavrel/tools/wad/wad_world.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -255,7 +255,8 @@ TEST(AnimationFixer, EditsSaveAndSurviveAWatcherReadAnsweredCancel) {
     fixer.Pul_ShowList_Click();
     const std::string report = w.world.dir.Read("program/Temp_Files/Report_Animations.txt");
     EXPECT_EQ(report.substr(0, 20), "Wad File: tut1.wad\r\n");
-    EXPECT_NE(report.find("Show all animations for item with slot ---->    1  $0001: PISTOLS_ANIM"), std::string::npos);
+    EXPECT_NE(report.find("Show all animations for item with slot ---->    1  $0001: PISTOLS_ANIM"),
+              std::string::npos);
 
     fixer.Pul_SaveAndQuit_Click();
     EXPECT_EQ(ui.Messages().back(), "Updated file wad: " + w.mainPath);

@@ -27,17 +27,18 @@ class WadWorld {
         scope.state().ProgramTempFolder = program + "/Temp_Files";
         // The windows take their captions from the built-in texts.
         CaricaCostanti(scope.state().Constants.BuiltInConstants, tavrel::kConstantsFromBuiltIn);
-        SetSlots({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "SHOTGUN_ANIM", "CROSSBOW_ANIM", "BAT", "DOG", "NUMBER_OBJECTS"});
+        SetSlots({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "SHOTGUN_ANIM", "CROSSBOW_ANIM", "BAT", "DOG",
+                  "NUMBER_OBJECTS"});
     }
     ~WadWorld() { platform::SetProgramFolderOverride(""); }
     WadWorld(const WadWorld&) = delete;
     WadWorld& operator=(const WadWorld&) = delete;
 
     void SetSlots(const std::vector<std::string>& names) {
-        tavrel::ObjectsEnum slots;
-        slots.Name = "object_types";
-        slots.Members = names;
-        scope.state().ObjectsEnums = {slots};
+        tavrel::ObjectsEnum slotList;
+        slotList.Name = "object_types";
+        slotList.Members = names;
+        scope.state().ObjectsEnums = {slotList};
     }
     // Writes the wad into the level-editor folder's wads folder; returns its path.
     std::string WriteWad(const std::string& name, const WadBuilder& wad) const {
