@@ -5,8 +5,10 @@
 # The sample runs in a work folder of its own, build/default/sample/: "trle" is a copy of
 # data/sample_trle (edit it freely; delete the work folder to start over) and "program" is the
 # program folder of the sample run (TAVREL_PROGRAM_FOLDER), which holds the settings naming that
-# copy, links to the five programs and the files the programs carry, and empty stand-ins for the
-# engine files, so that nothing of a real installation is touched or replaced.
+# copy, links to the five programs and the program's data files, copied by name. Nothing else of
+# build/default/bin comes along (a start of build/default/bin/tavrel leaves its own settings and
+# logs there), and there are no engine files, so that nothing of a real installation is touched
+# or replaced.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -25,17 +27,26 @@ if [ ! -d "$trle" ]; then
   cp -r "$root/data/sample_trle" "$trle"
 fi
 
-mkdir -p "$program/zarnak"
-# The programs and the files they carry (help files ...), kept current with the build.
+mkdir -p "$program"
+# The programs and the files they carry (the help files), kept current with the build.
 for exe in tavrel kelbrin dunmoral pennick sorvane; do
   ln -sfn "$bin/$exe" "$program/$exe"
 done
-find "$bin" -maxdepth 1 -type f ! -perm -u+x -exec cp -p {} "$program/" \;
-# Engine files: empty stand-ins, and the sample's own objects.h.
-for f in tomb4.exe Brindlow.exe qvlt.exe Morvesk.dll; do
-  [ -e "$program/zarnak/$f" ] || : > "$program/zarnak/$f"
+for data in "$root"/data/help_*.txt; do
+  name=$(basename "$data")
+  if [ -e "$bin/$name" ]; then cp -p "$bin/$name" "$program/$name"; fi
 done
-[ -e "$program/zarnak/Objects.h" ] || cp -p "$trle/objects.h" "$program/zarnak/Objects.h"
+# Earlier versions of this script left empty engine-file stand-ins here: never copy those.
+if [ -d "$program/zarnak" ]; then
+  find "$program/zarnak" -maxdepth 1 -type f -empty -delete
+fi
+
+# Settings that name anything but the sample folder (copied here by earlier versions of this
+# script) are replaced.
+if [ -e "$program/tavrel_settings.bin" ] &&
+   [ "$(head -c $((4 + ${#trle})) "$program/tavrel_settings.bin" | tail -c ${#trle})" != "$trle" ]; then
+  rm -f "$program/tavrel_settings.bin"
+fi
 
 # First run: settings that name the sample folder (the head of tavrel_settings.bin: the folder
 # count, eleven folder slots, the current folder and its index; Tavrel completes the rest).
