@@ -320,15 +320,6 @@ std::string VersionRestore::ExpandPathTags(const tavrel::VersionFileEntry& entry
 bool VersionRestore::InstallVersionFile(const tavrel::VersionFileEntry& entry, std::string_view source,
                                         std::string_view destination, std::string_view backupFolder) {
     if (FileExists(destination)) {
-        bool added = false;
-        std::string error;
-        if (!tavrel::AddVersionFileLine(backupFolder, entry.Line, added, &error))
-            AddRestoreLogLine("ERROR: cann't update 'UpdateZarnak.txt' in " + std::string(backupFolder) +
-                                  ": " + error,
-                              true);
-        else if (added)
-            AddRestoreLogLine("NomeTag: '" + entry.Line + "' was missing in 'UpdateZarnak.txt': add it now");
-
         // A folder keeps the first copy it received of each file name.
         const std::string backup = JoinPath(backupFolder, entry.FileName);
         if (!FileExists(backup)) {
@@ -341,6 +332,16 @@ bool VersionRestore::InstallVersionFile(const tavrel::VersionFileEntry& entry, s
                 return false;
             }
         }
+        // Listed only once the backup is there: a listed file that is missing would be "restored"
+        // from nothing later.
+        bool added = false;
+        std::string error;
+        if (!tavrel::AddVersionFileLine(backupFolder, entry.Line, added, &error))
+            AddRestoreLogLine("ERROR: cann't update 'UpdateZarnak.txt' in " + std::string(backupFolder) +
+                                  ": " + error,
+                              true);
+        else if (added)
+            AddRestoreLogLine("NomeTag: '" + entry.Line + "' was missing in 'UpdateZarnak.txt': add it now");
     }
     return CopyFileOverwrite(source, destination);
 }
@@ -507,7 +508,8 @@ void VersionRestore::EndRun(bool sessionEnding) {
         AddRestoreLogLine(startTavrel ? "Ended from outside after the restore"
                                       : "Ended from outside: Tavrel is not started");
     }
-    WriteRestoreLog(true);
+    // A restart only starts Tavrel: the log of the last restore stays as it was.
+    if (!RestartMode) WriteRestoreLog(true);
     if (startTavrel) RestartMainProgram();
 }
 

@@ -8,6 +8,10 @@ namespace platform {
 // five programs (tests, installs into read-only places).
 std::string ProgramFolder();
 
+// The running executable itself (its own path, whatever the program folder is); "" when the
+// system does not tell.
+std::string RunningProgramPath();
+
 // Sets the program folder for this process (tests); "" goes back to the rule above.
 void SetProgramFolderOverride(const std::string& folder);
 

@@ -60,6 +60,9 @@ public:
     virtual void Beep() = 0;
     // Lets pending window events run once (long work calls it between steps).
     virtual void DoEvents() = 0;
+    // Sleeps until at least one window event arrives, then handles what is pending (a wait for
+    // the user). Without a real event loop it only lets pending events run.
+    virtual void WaitForEvents() { DoEvents(); }
 };
 
 // The services of this process. Until a program installs its own, a silent set answers:

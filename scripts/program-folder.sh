@@ -2,22 +2,38 @@
 #
 # prepare_program_folder <bin> <program> <trle>: makes <program> a program folder for the
 # programs built in <bin> (TAVREL_PROGRAM_FOLDER) that names the level-editor folder <trle>:
-# links to the five programs and the files the programs carry, empty stand-ins for the engine
-# files and the folder's own objects.h, so that nothing of a real installation is touched or
-# replaced. Settings are written on the first run only.
+# links to the five programs and copies, by name, of the data files the build put beside them
+# (help files, pictures, tables), never settings or logs that a user's own run left in <bin>.
+# No engine-file stand-ins: nothing of a real installation can be replaced by them.
 prepare_program_folder() {
   local bin=$1 program=$2 trle=$3
-  mkdir -p "$program/zarnak"
-  # The programs and the files they carry (help files ...), kept current with the build.
+  local root
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  mkdir -p "$program"
   for exe in tavrel kelbrin dunmoral pennick sorvane; do
     ln -sfn "$bin/$exe" "$program/$exe"
   done
-  find "$bin" -maxdepth 1 -type f ! -perm -u+x -exec cp -p {} "$program/" \;
-  # Engine files: empty stand-ins, and the folder's own objects.h.
-  for f in tomb4.exe Brindlow.exe qvlt.exe Morvesk.dll; do
-    [ -e "$program/zarnak/$f" ] || : > "$program/zarnak/$f"
+  local data name
+  for data in "$root"/data/*; do
+    name=$(basename "$data")
+    [ "$name" = sample_trle ] && continue
+    if [ -f "$data" ] && [ -f "$bin/$name" ]; then
+      cp -p "$bin/$name" "$program/$name"
+    elif [ -d "$data" ] && [ -d "$bin/$name" ]; then
+      cp -rp "$bin/$name" "$program/"
+    fi
   done
-  [ -e "$program/zarnak/Objects.h" ] || cp -p "$trle/objects.h" "$program/zarnak/Objects.h"
+  # Earlier versions of this script left empty engine-file stand-ins here: never keep those.
+  if [ -d "$program/zarnak" ]; then
+    find "$program/zarnak" -maxdepth 1 -type f -empty -delete
+  fi
+
+  # Settings that name another level-editor folder (copied here by earlier versions of this
+  # script) are replaced.
+  if [ -e "$program/tavrel_settings.bin" ] &&
+     [ "$(head -c $((4 + ${#trle})) "$program/tavrel_settings.bin" | tail -c ${#trle})" != "$trle" ]; then
+    rm -f "$program/tavrel_settings.bin"
+  fi
 
   # First run: settings that name the folder (the head of tavrel_settings.bin: the folder
   # count, eleven folder slots, the current folder and its index; Tavrel completes the rest).

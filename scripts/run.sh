@@ -5,8 +5,10 @@
 # The sample runs in a work folder of its own, build/default/sample/: "trle" is a copy of
 # data/sample_trle (edit it freely; delete the work folder to start over) and "program" is the
 # program folder of the sample run (TAVREL_PROGRAM_FOLDER), which holds the settings naming that
-# copy, links to the five programs and the files the programs carry, and empty stand-ins for the
-# engine files, so that nothing of a real installation is touched or replaced.
+# copy, links to the five programs and the program's data files, copied by name. Nothing else of
+# build/default/bin comes along (a start of build/default/bin/tavrel leaves its own settings and
+# logs there), and there are no engine files, so that nothing of a real installation is touched
+# or replaced.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -2,6 +2,7 @@
 
 #include "platform/archive.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/text_codec.h"
 #include "platform/text_compare.h"
@@ -21,6 +22,19 @@ void LogLine(const std::string& line) {
     std::fprintf(stderr, "%s\n", platform::Cp1252ToUtf8(line).c_str());
 }
 
+// What the user has to install when the program that starts `file` is missing: Windows
+// programs run through wine, documents and folders open through xdg-open. "" when it is there.
+std::string MissingHelperAdvice(std::string_view file) {
+    if (platform::IsWindowsProgram(file)) {
+        if (!platform::FindOnPath("wine").empty()) return {};
+        return "Windows programs run through wine, which is not installed. Install it (Debian: sudo apt-get "
+               "install wine) and try again.";
+    }
+    if (platform::IsRunnableFile(file) || !platform::FindOnPath("xdg-open").empty()) return {};
+    return "Documents and folders open through xdg-open, which is not installed. Install it (Debian: sudo "
+           "apt-get install xdg-utils) and try again.";
+}
+
 std::unique_ptr<platform::ChildProcess> ShellOpen(std::string_view file, std::vector<std::string> parameters,
                                                   bool hidden, std::string_view workingFolder) {
     platform::StartRequest request;
@@ -30,7 +44,12 @@ std::unique_ptr<platform::ChildProcess> ShellOpen(std::string_view file, std::ve
     request.hidden = hidden;
     std::string error;
     auto child = platform::CurrentLauncher().Open(request, error);
-    if (!child) LogLine(error);
+    if (!child) {
+        LogLine(error);
+        // A click that does nothing visible leaves the user guessing: name what is missing.
+        if (const std::string advice = MissingHelperAdvice(file); !advice.empty())
+            platform::Ui().Message(error + "\r\n\r\n" + advice, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+    }
     return child;
 }
 

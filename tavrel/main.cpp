@@ -8,6 +8,7 @@
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
+    platform::CatchEndRequests();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tavrel");
     // The main window's unload handler ends the program, also while the window is hidden (a
@@ -18,10 +19,11 @@ int main(int argc, char* argv[]) {
 
     tavrel::Principale window;
     tavrel::InstallTavrelParts(window);
+    platform::SetEndRequestHandler([&window] { window.RequestEnd(); });
     QObject::connect(&window, &tavrel::Principale::ProgramEnded, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     QTimer::singleShot(0, &window, [&window] { window.Form_Load(); });
     QApplication::exec();
-    // The outcome of a run is shown and logged, never told through the exit code.
-    return 0;
+    // 0 when a command-line build completed (or after a normal run); see ExitStatus.
+    return tavrel::State().Options.ExitCode;
 }

@@ -42,9 +42,31 @@ int FilterIndexOf(const QStringList& filters, const QString& chosen) {
 
 int g_signalFds[2] = {-1, -1};
 
+std::function<void()>& EndHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+// Set by an end request when the program has its own end routine: nobody is left to answer.
+bool g_ending = false;
+
+// An end request that came before the event loop could take it (set by CatchEndRequests).
+volatile sig_atomic_t g_pendingEnd = 0;
+
 void OnSignal(int) {
+    g_pendingEnd = 1;
+    if (g_signalFds[1] < 0) return;
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalFds[1], &c, 1);
+}
+
+void CatchSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
 }
 
 } // namespace
@@ -64,6 +86,7 @@ QString ToQtFilter(std::string_view filter, QStringList* each) {
 
 MsgResult QtUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon, std::string_view title,
                         int defaultButton) {
+    if (g_ending) return DefaultAnswer(buttons, defaultButton);
     QMessageBox box(Owner());
     box.setWindowTitle(Title(title));
     box.setText(ToQString(text));
@@ -97,6 +120,7 @@ MsgResult QtUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon,
     const size_t k = defaultButton >= 1 && static_cast<size_t>(defaultButton) <= list.size() ? defaultButton - 1 : 0;
     box.setDefaultButton(list[k].first);
     const int answer = box.exec();
+    if (g_ending) return DefaultAnswer(buttons, defaultButton); // closed by the end request
     for (const auto& [b, r] : list) {
         if (answer == b) return r;
     }
@@ -108,6 +132,7 @@ MsgResult QtUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon,
 }
 
 bool QtUi::InputBox(std::string_view prompt, std::string_view title, std::string& value) {
+    if (g_ending) return false;
     bool ok = false;
     const QString text = QInputDialog::getText(Owner(), Title(title), ToQString(prompt), QLineEdit::Normal,
                                                ToQString(value), &ok);
@@ -117,6 +142,7 @@ bool QtUi::InputBox(std::string_view prompt, std::string_view title, std::string
 }
 
 bool QtUi::OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
+    if (g_ending) return false;
     QStringList filters;
     const QString filter = ToQtFilter(request.filter, &filters);
     QString selected = filters.value(request.filterIndex - 1);
@@ -130,6 +156,7 @@ bool QtUi::OpenFileDialog(const FileDialogRequest& request, std::string& path, i
 }
 
 bool QtUi::SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
+    if (g_ending) return false;
     QStringList filters;
     const QString filter = ToQtFilter(request.filter, &filters);
     QString selected = filters.value(request.filterIndex - 1);
@@ -145,6 +172,7 @@ bool QtUi::SaveFileDialog(const FileDialogRequest& request, std::string& path, i
 }
 
 bool QtUi::FolderDialog(std::string_view title, std::string_view startFolder, std::string& folder) {
+    if (g_ending) return false;
     const QString chosen =
         QFileDialog::getExistingDirectory(Owner(), ToQString(title), StartPath(startFolder, {}));
     if (chosen.isEmpty()) return false;
@@ -153,6 +181,7 @@ bool QtUi::FolderDialog(std::string_view title, std::string_view startFolder, st
 }
 
 bool QtUi::FontDialog(FontChoice& font) {
+    if (g_ending) return false;
     QFont initial(ToQString(font.name));
     initial.setPointSizeF(font.size > 0 ? font.size : 8.25);
     initial.setBold(font.bold);
@@ -172,6 +201,7 @@ bool QtUi::FontDialog(FontChoice& font) {
 }
 
 bool QtUi::ColorDialog(uint32_t& rgb) {
+    if (g_ending) return false;
     const QColor initial(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                          static_cast<int>((rgb >> 16) & 0xFF));
     const QColor chosen = QColorDialog::getColor(initial, Owner());
@@ -191,6 +221,8 @@ void QtUi::Beep() { QApplication::beep(); }
 
 void QtUi::DoEvents() { QApplication::processEvents(QEventLoop::AllEvents); }
 
+void QtUi::WaitForEvents() { QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+
 void InstallDesktopServices() {
     static QtUi ui;
     SetUi(&ui);
@@ -200,18 +232,27 @@ void InstallDesktopServices() {
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char c = 0;
         [[maybe_unused]] const ssize_t n = ::read(g_signalFds[0], &c, 1);
+        if (EndHandler()) {
+            // Every pending box takes its default; once the windows are closed the program's own
+            // end routine runs (from the event loop, after the open boxes returned).
+            g_ending = true;
+            QApplication::closeAllWindows();
+            QTimer::singleShot(0, qApp, [] { EndHandler()(); });
+            return;
+        }
         // Close every window as its user would; a window may still refuse (a question).
         QApplication::closeAllWindows();
         bool anyVisible = false;
         for (const QWidget* w : QApplication::topLevelWidgets()) anyVisible = anyVisible || w->isVisible();
         if (!anyVisible) QApplication::quit();
     });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
+    CatchSignals();
+    // A request that came during the start is handled as soon as the event loop runs.
+    if (g_pendingEnd) OnSignal(SIGTERM);
 }
+
+void CatchEndRequests() { CatchSignals(); }
+
+void SetEndRequestHandler(std::function<void()> end) { EndHandler() = std::move(end); }
 
 } // namespace platform

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace platform {
 
 class QtUi : public UiServices {
@@ -22,6 +24,7 @@ public:
     void ClearClipboard() override;
     void Beep() override;
     void DoEvents() override;
+    void WaitForEvents() override;
 };
 
 // Turns a filter of the programs ("Text (*.txt)|*.txt|All|*.*") into Qt's form.
@@ -30,5 +33,15 @@ QString ToQtFilter(std::string_view filter, QStringList* each = nullptr);
 // Installs QtUi as the process's UiServices and makes SIGTERM and SIGINT close every window
 // through the normal close path (so a program ends as if its user had closed it).
 void InstallDesktopServices();
+
+// Called first thing in main: an end request (SIGTERM, SIGINT) that comes before
+// InstallDesktopServices is kept and handled by it, instead of killing the program half-started.
+void CatchEndRequests();
+
+// A program whose end must run its own routine (saving what it keeps) names it here. From an end
+// request (SIGTERM, SIGINT) on, every message box takes its default answer and every dialog is
+// cancelled, open or still to come, and `end` runs once the windows were asked to close; without
+// a handler the program quits when no window is left open.
+void SetEndRequestHandler(std::function<void()> end);
 
 } // namespace platform

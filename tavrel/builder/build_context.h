@@ -35,6 +35,8 @@ struct BuildContext {
     int32_t MessageCursor = 0;                  // next message that Show Errors displays
     std::string BuildLogText;                   // every log line since the build began, CR LF each
     bool EscPressed = false;                    // set by the build log window on Esc
+    bool BuildCompleted = false;                // the last build ran to its end
+    bool BuildInternalError = false;            // the last build was stopped by an internal error
 
     int32_t CurrentLineNumber = -1; // -1: no line
     std::string CurrentLineText;

@@ -127,6 +127,7 @@ void RunBuild(const std::string& trle, bool& wait) {
 
     AddCompileLogLine("******** " + GetUiText(255) + " ********");
     WriteProgramLog("Completed compilation");
+    context.BuildCompleted = true;
 }
 
 } // namespace
@@ -135,6 +136,7 @@ void CompilaTutto(bool waitForEsc) {
     BuildContext& context = BuildState();
     try {
         context.BuildLogText.clear();
+        context.BuildCompleted = context.BuildInternalError = false;
         if (State().Options.LogToFile) AppendCompilerLog("**** START COMPILING ****");
         OpenBuildWindow();
         bool wait = false;
@@ -145,12 +147,14 @@ void CompilaTutto(bool waitForEsc) {
         WriteProgramLog("Wait the escape key");
         context.EscPressed = false;
         AddCompileLogLine("PRESS [ESC] KEY TO CLOSE THE WINDOW ...");
-        while (!context.EscPressed && context.LogView != nullptr) platform::Ui().DoEvents();
+        // Sleeps until the window has something to do: the wait may last for hours.
+        while (!context.EscPressed && context.LogView != nullptr) platform::Ui().WaitForEvents();
     } catch (const std::exception& failure) {
         WriteProgramLog(std::string("Error in  CompilaTutto(): ") + failure.what());
         ShowLoggedMessage(std::string("Internal error: ") + failure.what(), platform::MsgButtons::Ok,
                           platform::MsgIcon::Error);
         context.EscPressed = true;
+        context.BuildInternalError = true;
     }
 }
 

@@ -21,10 +21,18 @@ BuildOutcome RunBuildForCommandLine() {
     context.MessageCursor = 0;
     CompilaTutto(true);
     BuildOutcome outcome;
+    outcome.Completed = context.BuildCompleted;
+    outcome.InternalError = context.BuildInternalError;
     for (const BuildMessage& message : context.BuildMessageList) {
         if (!message.IsError) continue;
         ++outcome.ErrorCount;
         outcome.LastErrorText = message.Text;
+    }
+    // A build never stops in silence: an end without any error still names its reason.
+    if (!outcome.Completed && outcome.ErrorCount == 0) {
+        outcome.ErrorCount = 1;
+        outcome.LastErrorText = "ERROR: the build stopped before its end (see the log)";
+        AddBuildMessage(-1, true, outcome.LastErrorText, "");
     }
     return outcome;
 }

@@ -175,12 +175,16 @@ bool LookupDefine(std::string_view name, int32_t& value) {
 
 bool ParsePluginDefine(std::string_view rawLine, int32_t lineNumber) {
     const std::vector<std::string> words = Words(CleanScriptLine(rawLine, false));
-    if (words.size() != 3 || !platform::EqualsNoCase(words[0], "#define")) return false;
     BuildContext& context = BuildState();
     const auto fail = [&](std::string text) {
         AddBuildMessage(lineNumber, true, text, rawLine);
         return false;
     };
+    // The build stops at this line: it must say why.
+    if (words.size() != 3 || !platform::EqualsNoCase(words[0], "#define"))
+        return fail("ERROR: wrong syntax of a #define @plugin line (right syntax: #define @PluginName Id) "
+                    "in line:\r\n" +
+                    std::string(rawLine));
     if (platform::EqualsNoCase(words[2], "clear")) {
         if (!platform::EqualsNoCase(words[1], "@plugins"))
             return fail(

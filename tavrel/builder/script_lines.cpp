@@ -72,6 +72,8 @@ bool ReadDecimal(std::string_view text, double& value) {
     return true;
 }
 
+constexpr double kLargestPiece = 1e12;
+
 bool FitsWidth(int64_t total, int width) {
     if (width >= 4) return true;
     const int64_t limit = int64_t{1} << (8 * width);
@@ -187,7 +189,9 @@ int32_t ParseNumericArgument(std::string_view text, int width, bool& error, bool
                 value =
                     static_cast<int32_t>(static_cast<uint32_t>(std::stoul(std::string(digits), nullptr, 16)));
             } else if (double decimal = 0; ReadDecimal(piece, decimal)) {
-                if (decimal > 2147483647.0) return fail(270, piece);
+                // Pieces are summed in 64 bits and only the total must fit the field ("-2147483648"
+                // is 0 - 2147483648); the bound keeps the sum itself from overflowing.
+                if (decimal > kLargestPiece) return fail(270, piece);
                 value = static_cast<int64_t>(decimal);
             } else if (int32_t resolved = 0; ResolveSymbol(piece, resolved)) {
                 value = resolved;

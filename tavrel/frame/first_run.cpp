@@ -48,12 +48,47 @@ void Step(const StepFn& step, std::string_view text) {
     if (step) step(text);
 }
 
-void ReportMissingEngineSource(const std::string& source) {
-    ShowFrameMessage(
-        "INTERNAL ERROR: cann't find file: " + source +
-            "\r\n\r\nYour Zarnak Installation is not complete. You should download and install Ulmaran "
-            "Zarnak Full Installer setup",
-        platform::MsgIcon::Error);
+constexpr std::string_view kEngineFileNames[] = {"tomb4.exe", "Brindlow.exe", "qvlt.exe", "Objects.h",
+                                                 kEngineLibraryName};
+
+// Which engine files the program's engine folder lacks. The user is told once per program folder
+// (the names reported are kept in its kMissingEngineFilesName); every later start only logs them.
+void ReportMissingEngineFiles(const std::string& engine) {
+    std::string missing;
+    for (std::string_view name : kEngineFileNames)
+        if (!FileExists(JoinPath(engine, name))) missing += (missing.empty() ? "" : ", ") + std::string(name);
+    const std::string marker = JoinPath(platform::ProgramFolder(), kMissingEngineFilesName);
+    if (missing.empty()) {
+        RemoveFile(marker);
+        return;
+    }
+    const std::string text =
+        "Missing engine files: " + missing + "\r\nThey belong in the folder: " + engine +
+        "\r\nTavrel copies them from there into every level-editor folder it loads; until they are there, "
+        "the level-editor folders keep the engine files they have.";
+    if (FileExists(marker) && ReadWholeFile(marker) == missing) {
+        WriteProgramLog(text);
+        return;
+    }
+    ShowFrameMessage(text, platform::MsgIcon::Error);
+    if (!platform::WriteFileAtomic(marker, missing)) WriteProgramLog("Cann't write " + marker);
+}
+
+// An engine file that may go over a level-editor folder's own: never an empty file or a game
+// executable that is not a known build prepared for the engine library. False (logged) otherwise.
+bool UsableEngineSource(std::string_view name, const std::string& source) {
+    std::string why;
+    platform::DirEntry entry;
+    if (!platform::StatPath(source, entry) || entry.size == 0) {
+        why = "it is empty";
+    } else if (platform::EqualsNoCase(name, "tomb4.exe")) {
+        std::string text;
+        const int code = IdentifyTomb4Exe(source, text);
+        if (code < 1 || code > 4) why = "it is not a known build of the game (" + text + ")";
+    }
+    if (why.empty()) return true;
+    WriteProgramLog("\tSkipped " + source + ": " + why);
+    return false;
 }
 
 void ShowAndLog(const std::string& text) {
@@ -217,13 +252,12 @@ void UpdateTrleEngineFiles(std::string_view folder) {
     for (std::string_view outdated : {"vev2od.exe", "winroomedit.exe", "script\\script.exe"})
         RemoveFile(JoinPath(folder, outdated));
     const std::string engine = EngineFolder();
+    ReportMissingEngineFiles(engine);
     for (std::string_view name : {"tomb4.exe", "Brindlow.exe", "qvlt.exe", "Objects.h"}) {
         const std::string source = JoinPath(engine, name);
         const std::string target = JoinPath(folder, name);
-        if (!FileExists(source)) {
-            ReportMissingEngineSource(source);
-            return;
-        }
+        if (!FileExists(source)) return; // reported above
+        if (!UsableEngineSource(name, source)) continue;
         bool copy = !FileExists(target);
         if (!copy && name == "tomb4.exe") {
             std::string text;
@@ -236,12 +270,10 @@ void UpdateTrleEngineFiles(std::string_view folder) {
             WriteProgramLog("Cann't copy " + source + " to " + target);
     }
     const std::string library = JoinPath(engine, kEngineLibraryName);
-    if (!FileExists(library)) {
-        ReportMissingEngineSource(library);
-        return;
-    }
+    if (!FileExists(library)) return; // reported above
     const std::string target = JoinPath(folder, kEngineLibraryName);
-    if (!FileExists(target) && !CopyFileOverwrite(library, target))
+    if (!FileExists(target) && UsableEngineSource(kEngineLibraryName, library) &&
+        !CopyFileOverwrite(library, target))
         WriteProgramLog("Cann't copy " + library + " to " + target);
 }
 
@@ -269,6 +301,7 @@ void AggiornaTrleDaZarnak(const StepFn& step) {
             WriteProgramLog("\t" + text);
             return;
         }
+        if (name != "QV_Constants.txt" && !UsableEngineSource(name, source)) continue;
         if (!CopyFileOverwrite(source, target)) {
             const std::string text = "Internal Error: cann't copy '" + std::string(name) + "' to: " + target;
             ShowFrameMessage(text, platform::MsgIcon::Error);

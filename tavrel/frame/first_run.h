@@ -13,6 +13,8 @@ namespace tavrel {
 
 inline constexpr std::string_view kJustInstalledName = "JUST_INSTALLED.txt";
 inline constexpr std::string_view kEngineFolderName = "zarnak";
+// In the program folder: the engine files last reported missing (the report is made once).
+inline constexpr std::string_view kMissingEngineFilesName = "missing_engine_files.txt";
 
 // Where the build identification lies in a game executable.
 inline constexpr size_t kTomb4ReleaseOffset = 396;
@@ -31,7 +33,8 @@ int IdentifyTomb4Exe(std::string_view path, std::string& text);
 
 // Brings the engine files of a level-editor folder up to date from the program's engine folder,
 // keeping a prepared release-2 executable, a newer objects.h and any engine library already
-// there.
+// there. An empty source, or a game executable that is not a known prepared build, is skipped
+// (logged); missing sources are reported once per program folder and stop the copies.
 void UpdateTrleEngineFiles(std::string_view folder);
 
 // Copies every engine file over the current level-editor folder's (first run).

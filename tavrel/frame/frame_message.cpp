@@ -16,7 +16,7 @@ class LoggedMessagesUi : public platform::UiServices {
 
     platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon,
                                 std::string_view, int defaultButton) override {
-        WriteProgramLog(text);
+        ReportUnattended(text);
         return platform::DefaultAnswer(buttons, defaultButton);
     }
     bool InputBox(std::string_view prompt, std::string_view, std::string&) override {
@@ -33,6 +33,7 @@ class LoggedMessagesUi : public platform::UiServices {
     void ClearClipboard() override { previous_.ClearClipboard(); }
     void Beep() override {}
     void DoEvents() override { previous_.DoEvents(); }
+    void WaitForEvents() override { previous_.WaitForEvents(); }
 
   private:
     platform::UiServices& previous_;
@@ -45,7 +46,7 @@ bool MessageBoxesSuppressed() {
 
 void ShowFrameMessage(std::string_view text, platform::MsgIcon icon) {
     if (MessageBoxesSuppressed()) {
-        WriteProgramLog(text);
+        ReportUnattended(text);
         return;
     }
     platform::Ui().Message(text, platform::MsgButtons::Ok, icon, kApplicationTitle);
@@ -54,8 +55,8 @@ void ShowFrameMessage(std::string_view text, platform::MsgIcon icon) {
 platform::MsgResult AskFrameQuestion(std::string_view text, platform::MsgButtons buttons,
                                      platform::MsgIcon icon, platform::MsgResult whenSuppressed) {
     if (MessageBoxesSuppressed()) {
-        WriteProgramLog(std::string(text) + "\r\n(no message box in this run: answered " +
-                        (whenSuppressed == platform::MsgResult::Yes ? "Yes" : "No") + ")");
+        ReportUnattended(std::string(text) + "\r\n(no message box in this run: answered " +
+                         (whenSuppressed == platform::MsgResult::Yes ? "Yes" : "No") + ")");
         return whenSuppressed;
     }
     return platform::Ui().Message(text, buttons, icon, kApplicationTitle);

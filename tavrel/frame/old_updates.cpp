@@ -15,6 +15,7 @@ std::string OldUpdatesPath() {
 
 std::vector<std::string> SplitOldUpdates(std::string_view text) {
     std::vector<std::string> pieces;
+    if (text.empty()) return pieces; // no updates yet, not one with an empty name
     size_t start = 0;
     for (;;) {
         const size_t bar = text.find('|', start);

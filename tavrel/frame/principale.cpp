@@ -201,9 +201,32 @@ bool Principale::SelectTab(std::string_view tag) {
 
 // ---- load and unload ----
 
+class Principale::BusyScope {
+  public:
+    explicit BusyScope(Principale& window) : window_(window) { ++window_.busy_; }
+    ~BusyScope() {
+        if (--window_.busy_ == 0 && window_.endRequested_) window_.UnloadMainWindow();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    Principale& window_;
+};
+
+void Principale::RequestEnd() {
+    if (busy_ > 0) {
+        endRequested_ = true;
+        return;
+    }
+    UnloadMainWindow();
+}
+
 void Principale::Form_Load() {
+    BusyScope busy(*this);
     TavrelState& state = State();
     loaded_ = true;
+    if (!state.InitialisationDone) SettleMessageBoxSwitch(); // before anything could ask
     if (!state.Hooks.FillTrleFolderCombo) {
         state.Hooks.FillTrleFolderCombo = [this] { FillTrleFolderCombo(); };
         ownsFolderComboHook_ = true;
@@ -259,6 +282,7 @@ void Principale::closeEvent(QCloseEvent* event) {
 // ---- timers ----
 
 void Principale::Timer1_Timer() {
+    BusyScope busy(*this);
     Timer1->stop();
     RunCommandLineBuild(*this);
 }
@@ -337,7 +361,9 @@ void Principale::LeggeVersioni() {
     state.InstalledEngineVersion.clear();
     const std::string program = platform::ProgramFolder();
     const std::string older = JoinPath(program, "velquin.exe");
-    const std::string file = FileExists(older) ? older : JoinPath(program, kTavrelProgramName);
+    // The running program's own version: the program folder may be another folder
+    // (TAVREL_PROGRAM_FOLDER) without a copy of the program.
+    const std::string file = FileExists(older) ? older : platform::RunningProgramPath();
     state.InstalledProgramVersion = GetNormalizedFileVersion(file);
     Label_VersionTavrelNow->setText(UiQString(state.InstalledProgramVersion));
     state.InstalledEngineVersion =

@@ -73,6 +73,9 @@ class Principale : public QMainWindow, public StartupWindow {
 
     // True once the unload handler ran: the program is ending.
     bool Unloaded() const { return unloaded_; }
+    // An end request from outside (SIGTERM): the window is unloaded as if its user had closed
+    // it, once the start-up or the command-line build in progress has returned.
+    void RequestEnd();
 
     // ---- StartupWindow ----
     void ShowMainWindow() override;
@@ -139,6 +142,10 @@ class Principale : public QMainWindow, public StartupWindow {
 
     bool loaded_ = false;
     bool unloaded_ = false;
+    int busy_ = 0;            // Form_Load or Timer1_Timer in progress
+    bool endRequested_ = false; // an end request waits for them
+    // Counts a load or build in progress; the last one to return runs a waiting end request.
+    class BusyScope;
     bool ownsFolderComboHook_ = false; // the folder list is this window's own until the Settings tab takes it
 };
 

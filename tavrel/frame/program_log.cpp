@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
+#include <iostream>
 
 namespace tavrel {
 
@@ -130,9 +132,22 @@ void DeleteCompilerLog() {
 }
 
 void ShowLoggedMessage(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon) {
+    if (State().Options.NoMsgBox) {
+        ReportUnattended(text);
+        return;
+    }
     if (State().Options.LogToFile) AppendCompilerLog(text);
-    if (State().Options.NoMsgBox) return;
     platform::Ui().Message(text, buttons, icon, kApplicationTitle);
+}
+
+void ReportUnattended(std::string_view text) {
+    AppendCompilerLog(text); // with "-Log" only
+    // Straight into log.txt: WriteProgramLog would repeat the text in the compiler log.
+    AppendLine(ProgramLogPath(), "              ", text);
+    std::string plain;
+    for (const char c : text)
+        if (c != '\r') plain += c;
+    std::cerr << "tavrel: " << plain << '\n' << std::flush;
 }
 
 } // namespace tavrel

@@ -44,4 +44,8 @@ void DeleteCompilerLog();
 void ShowLoggedMessage(std::string_view text, platform::MsgButtons buttons = platform::MsgButtons::Ok,
                        platform::MsgIcon icon = platform::MsgIcon::None);
 
+// A message of a run without message boxes (-NoMsgBox): into the program log (and the build log
+// with "-Log") and onto standard error, where whoever started the run sees it.
+void ReportUnattended(std::string_view text);
+
 } // namespace tavrel

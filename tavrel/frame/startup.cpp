@@ -44,14 +44,20 @@ bool EndsWithScriptFolder(std::string_view folder) {
                                   platform::EqualsNoCase(folder.substr(folder.size() - 7), "/script"));
 }
 
-// The fatal paths: the window is shown so that the message has an owner, then unloaded.
-InitialiseResult EndProgram(StartupWindow& window, std::string_view message) {
+// The fatal paths: the window is shown so that the message has an owner (not in a command-line
+// build, which never shows it), then unloaded; the exit status tells why.
+InitialiseResult EndProgram(StartupWindow& window, std::string_view message, int exitCode) {
+    State().Options.ExitCode = exitCode;
     window.CloseSteps();
-    window.ShowMainWindow();
+    if (!State().Options.BuildMode) window.ShowMainWindow();
     ShowLoggedMessage(message, platform::MsgButtons::Ok, platform::MsgIcon::Error);
     window.UnloadMainWindow();
     return InitialiseResult::Ended;
 }
+
+constexpr std::string_view kNeverStarted =
+    "You have to perform Tavrel in normal way at least once, before using the compiling on "
+    "command line feature";
 
 void SetCurrentFolderFromIndex() {
     ProgramSettings& settings = State().Settings;
@@ -59,7 +65,9 @@ void SetCurrentFolderFromIndex() {
     settings.CurrentTrleFolder = settings.TrleFolders[index];
 }
 
-void ReadSettings(StartupWindow& window) {
+// False when a command-line build without settings cannot turn into an interactive start
+// (nobody is there to answer it).
+bool ReadSettings(StartupWindow& window) {
     TavrelState& state = State();
     ProgramSettings& settings = state.Settings;
     const std::string path = SettingsFilePath();
@@ -71,23 +79,22 @@ void ReadSettings(StartupWindow& window) {
         window.SetToolPathLabels({settings.WadMergerPath.Value(), settings.StrPixPath.Value(),
                                   settings.MetaSequoiaPath.Value(), settings.TrViewerPath.Value(),
                                   settings.PatcherPath.Value(), settings.WmvEncoderPath.Value()});
-        return;
+        return true;
     }
     settings = ProgramSettings{};
     SetNewRecordDefaults(settings, NowAsOleDate());
     window.SetToolPathLabels({settings.WadMergerPath.Value(), settings.StrPixPath.Value(),
                               settings.MetaSequoiaPath.Value(), settings.TrViewerPath.Value()});
-    if (state.Options.BuildMode)
-        ShowFrameMessage(
-            "You have to perform Tavrel in normal way at least once, before using the compiling on "
-            "command line feature",
-            platform::MsgIcon::Error);
+    if (state.Options.BuildMode) {
+        if (state.Options.NoMsgBox) return false;
+        ShowFrameMessage(kNeverStarted, platform::MsgIcon::Error);
+    }
     state.Options.BuildMode = false;
 
     const std::string installerPath = InstallerSettingsPath();
     WriteProgramLog("NomeGlobSettings=[" + installerPath + "]");
     InstallerSettings installer;
-    if (!ReadInstallerSettings(installerPath, installer)) return;
+    if (!ReadInstallerSettings(installerPath, installer)) return true;
     WriteProgramLog("GlobSettings exists");
     const std::string trle = TrimNulls(installer.TrleFolder);
     WriteProgramLog("Trle of GlobSettings=[" + trle + "]");
@@ -100,22 +107,58 @@ void ReadSettings(StartupWindow& window) {
         JoinPath(TrimNulls(installer.WadMergerFolder), GetFileName(TrimNulls(installer.WadMergerExe)));
     if (!TrimNulls(installer.WadMergerExe).empty() && FileExists(wadMerger))
         settings.WadMergerPath.Set(wadMerger);
+    return true;
 }
 
-void SettleCommandLine() {
+void SettleTempFolders();
+
+// Step 5; "" when the run goes on, else why a command-line build cannot run. -NoMsgBox was
+// settled before the start, so it stays as the command line says.
+std::string SettleCommandLine() {
     TavrelState& state = State();
     CommandLineOptions& options = state.Options;
-    options.LogToFile = options.NoMsgBox = options.NoWait = options.Concise = false;
+    options.LogToFile = options.NoWait = options.Concise = false;
     DeleteCompilerLog();
-    if (!options.BuildMode) return;
+    if (!options.BuildMode) return {};
     const std::string script = TextBetweenQuotes(state.CommandLine);
     options.SavedTrleFolder = state.Settings.CurrentTrleFolder.Value();
     state.Settings.CurrentTrleFolder.Set(options.SavedTrleFolder);
+    bool noMsgBox = false;
+    ReadBuildSwitches(state.CommandLine, options.LogToFile, options.NoWait, noMsgBox, options.Concise);
+    // A build works only on the folder of the script it names: never on the remembered project.
     const std::string folder = BuildTrleFolder(script);
-    if (!folder.empty()) StoreSettingsText(state.Settings.CurrentTrleFolder, folder);
-    ReadBuildSwitches(state.CommandLine, options.LogToFile, options.NoWait, options.NoMsgBox,
-                      options.Concise);
-    if (options.NoMsgBox) SuppressAllMessageBoxes();
+    if (folder.empty() || !FileExists(script)) return "ERROR: cann't find the script to build: " + script;
+    StoreSettingsText(state.Settings.CurrentTrleFolder, folder);
+    return {};
+}
+
+// The level-editor folder's own files that loading it needs; "" when none is missing.
+std::string MissingTrleFolderFile(const std::string& folder) {
+    for (const std::string& file : {JoinPath(JoinPath(JoinPath(folder, "sound"), "LevelSFX Creator"), "sounds.txt"),
+                                    JoinPath(JoinPath(folder, "script"), "script.txt")})
+        if (!FileExists(file)) return file;
+    return {};
+}
+
+// Step 27. A folder that cannot be loaded ends a command-line build; an interactive start says
+// what is missing and lets the user choose another folder (a cancel ends the program), so that
+// a broken folder never locks the user out.
+InitialiseResult LoadFolderData(StartupWindow& window) {
+    TavrelState& state = State();
+    while (!LoadTrleFolderData()) {
+        const std::string folder = state.Settings.CurrentTrleFolder.Value();
+        const std::string missing = MissingTrleFolderFile(folder);
+        const std::string reason = "The TRLE folder \"" + folder + "\" cann't be loaded" +
+                                   (missing.empty() ? std::string(".") : ": missing file " + missing);
+        if (state.Options.BuildMode || state.Options.NoMsgBox)
+            return EndProgram(window, "ERROR: " + reason, kExitNoLevelEditorFolder);
+        ShowFrameMessage(reason + "\r\nPlease select now the TRLE folder you mean use", platform::MsgIcon::Error);
+        if (!AddTrleFolder()) return EndProgram(window, kNoTrleFolder, kExitNoLevelEditorFolder);
+        SetCurrentFolderFromIndex();
+        SettleTempFolders();
+        WriteProgramLog("User chose the folder: " + state.Settings.CurrentTrleFolder.Value());
+    }
+    return InitialiseResult::Completed;
 }
 
 // Steps 7 to 9: a level-editor folder to work on. False when there is none.
@@ -245,16 +288,17 @@ InitialiseResult InitialiseSteps(StartupWindow& window) {
     CallHook(state.Hooks.ClearMarkbooks, "markbooks");
     window.HideMainWindow();
 
-    ReadSettings(window); // 4
+    if (!ReadSettings(window)) return EndProgram(window, kNeverStarted, kExitStartRefused); // 4
 
     WriteProgramLog("'=========== SE COMPILA DA LINEA COMANDI =======================");
-    SettleCommandLine(); // 5
+    if (const std::string refused = SettleCommandLine(); !refused.empty()) // 5
+        return EndProgram(window, refused, kExitNoLevelEditorFolder);
 
     WriteProgramLog("'=========== INIZIALIZZA PER ENCODER WMV =====================");
     FillEncoderListDefaults(state.Settings); // 6
 
     WriteProgramLog("' =================== IMPOSTAZIONE CARTELLA TRLE ==============================");
-    if (!SettleTrleFolder()) return EndProgram(window, kNoTrleFolder); // 7-9
+    if (!SettleTrleFolder()) return EndProgram(window, kNoTrleFolder, kExitNoLevelEditorFolder); // 7-9
 
     WriteProgramLog("' ================== IMPOSTAZIONE CARTELLE TEMP TRLE ===============================");
     SettleTempFolders(); // 10
@@ -281,8 +325,9 @@ InitialiseResult InitialiseSteps(StartupWindow& window) {
 
     window.ShowStep("Loading built-in Velquin_Constants file in progress..."); // 16
     if (!CaricaCostanti(state.Constants.BuiltInConstants, kConstantsFromBuiltIn)) {
+        state.Options.ExitCode = kExitInternalError;
         window.CloseSteps();
-        window.ShowMainWindow();
+        if (!state.Options.BuildMode) window.ShowMainWindow();
         WriteProgramLog("ERROR trying to load costants file");
         window.UnloadMainWindow();
         return InitialiseResult::Ended;
@@ -307,7 +352,7 @@ InitialiseResult InitialiseSteps(StartupWindow& window) {
     CheckAppPathsEntry(); // 22
 
     std::string fatal;
-    if (!BuildConstantTables(fatal, step, progress)) return EndProgram(window, fatal); // 23
+    if (!BuildConstantTables(fatal, step, progress)) return EndProgram(window, fatal, kExitInternalError); // 23
 
     window.ShowStep("Set extra language texts"); // 24
     ApplyTranslatedTexts(progress);
@@ -317,14 +362,10 @@ InitialiseResult InitialiseSteps(StartupWindow& window) {
     window.ShowStep("Parsing new script commands in progress..."); // 26
     if (!BuildNewCommandTable(state.Constants.BuiltInConstants.NewCommandLines, state.NewCommands, fatal,
                               progress))
-        return EndProgram(window, fatal);
+        return EndProgram(window, fatal, kExitInternalError);
 
     window.CloseSteps(); // 27
-    if (!LoadTrleFolderData()) {
-        WriteProgramLog("The level-editor folder's data could not be loaded: the program ends");
-        window.UnloadMainWindow();
-        return InitialiseResult::Ended;
-    }
+    if (LoadFolderData(window) == InitialiseResult::Ended) return InitialiseResult::Ended;
 
     // 28: the plug-in message hook comes with the plug-ins' messages.
     if (!state.Options.BuildMode) WriteProgramLog("Plug-in message hook: not installed in this version");
@@ -358,6 +399,14 @@ std::string TextBetweenQuotes(std::string_view text) {
         }
     }
     return TrimBlanks(collected);
+}
+
+void SettleMessageBoxSwitch() {
+    TavrelState& state = State();
+    bool log = false, noWait = false, concise = false;
+    state.Options.NoMsgBox = false;
+    ReadBuildSwitches(state.CommandLine, log, noWait, state.Options.NoMsgBox, concise);
+    if (state.Options.NoMsgBox) SuppressAllMessageBoxes();
 }
 
 bool IsBuildCommandLine(std::string_view commandLine) {
@@ -420,9 +469,11 @@ InitialiseResult InitialiseProgram(StartupWindow& window) {
     try {
         return InitialiseSteps(window);
     } catch (const std::exception& error) {
+        const std::string message = std::string("ERROR in Tavrel Initialise: ") + error.what();
+        // A build cannot go on with half a start: it ends with its reason.
+        if (State().Options.BuildMode) return EndProgram(window, message, kExitInternalError);
         window.CloseSteps();
-        ShowLoggedMessage(std::string("ERROR in Tavrel Initialise: ") + error.what(),
-                          platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        ShowLoggedMessage(message, platform::MsgButtons::Ok, platform::MsgIcon::Error);
         window.ShowMainWindow();
         return InitialiseResult::Completed;
     }
@@ -432,14 +483,23 @@ void RunCommandLineBuild(StartupWindow& window) {
     TavrelState& state = State();
     window.CloseSteps();
     BuildOutcome outcome;
-    if (state.Hooks.RunBuild)
+    if (state.Hooks.RunBuild) {
         outcome = state.Hooks.RunBuild();
-    else
-        WriteProgramLog("Nothing to do for: build");
+    } else {
+        outcome.InternalError = true;
+        ShowLoggedMessage("ERROR: this program has no script builder", platform::MsgButtons::Ok,
+                          platform::MsgIcon::Error);
+    }
     if (outcome.ErrorCount > 0)
         ShowLoggedMessage("Failed the compiling, there are " + std::to_string(outcome.ErrorCount) +
                               " errors\r\nLast error: \r\n\r\n" + outcome.LastErrorText,
                           platform::MsgButtons::Ok, platform::MsgIcon::Error);
+    if (outcome.InternalError)
+        state.Options.ExitCode = kExitInternalError;
+    else if (!outcome.Completed || outcome.ErrorCount > 0)
+        state.Options.ExitCode = kExitBuildFailed;
+    else
+        state.Options.ExitCode = kExitDone;
     if (state.Options.BuildMode)
         StoreSettingsText(state.Settings.CurrentTrleFolder, state.Options.SavedTrleFolder);
     state.Options.LogToFile = false;

@@ -41,6 +41,10 @@ enum class InitialiseResult {
 // the trimmed rest after the one quote; without quotes the whole text trimmed.
 std::string TextBetweenQuotes(std::string_view text);
 
+// "-NoMsgBox" anywhere on the command line: from the very start no message box, dialog or other
+// modal window opens; their texts go to the log and to standard error.
+void SettleMessageBoxSwitch();
+
 // The command line asks for a build when it holds "script.txt" anywhere (any letter case).
 bool IsBuildCommandLine(std::string_view commandLine);
 

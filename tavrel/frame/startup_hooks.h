@@ -21,6 +21,8 @@ struct HelpEntry {
 struct BuildOutcome {
     int32_t ErrorCount = 0;
     std::string LastErrorText;
+    bool Completed = false;     // the build ran to its end (its files were written)
+    bool InternalError = false; // an internal error stopped it
 };
 
 struct StartupHooks {

@@ -73,10 +73,11 @@ class KelbrinProgramTest : public ::testing::Test {
 } // namespace
 
 TEST_F(KelbrinProgramTest, RestartStartsTavrelFromItsOwnFolder) {
+    world.dir.Write("program/Log_ChangeVersion.txt", "log of the last restore");
     Start("#RESTART#");
     EXPECT_EQ(WaitForExit(), 0);
     EXPECT_EQ(TavrelStarted(), "started with 0 arguments\n");
-    EXPECT_TRUE(world.dir.Exists("program/Log_ChangeVersion.txt"));
+    EXPECT_EQ(world.dir.Read("program/Log_ChangeVersion.txt"), "log of the last restore");
 }
 
 TEST_F(KelbrinProgramTest, ASnapshotFolderIsRestoredAndTavrelStarted) {

@@ -165,6 +165,9 @@ TEST_F(RestoreTest, AFailedBackupLeavesTheInstalledFileInPlace) {
     EXPECT_EQ(world.dir.Read("trle/Morvesk.dll"), installed);
     EXPECT_EQ(world.dir.Read("program/tavrel"), "tavrel 1.5.0.47");
     EXPECT_THAT(restore.FailedCopies, ElementsAre(v47 + "/Morvesk.dll -> " + world.trle + "/Morvesk.dll"));
+    // No backup, so the folder's list does not name the file (the files backed up are listed).
+    EXPECT_THAT(world.dir.Read("program/Versions/v1_5_0_10/UpdateZarnak.txt"),
+                ::testing::Not(HasSubstr("Morvesk.dll")));
 }
 
 TEST(RestoreFailures, EachEndsWithItsMessageAndStartsTavrel) {
@@ -242,13 +245,13 @@ TEST_F(RestoreTest, AWrongCommandLineChangesNothing) {
     EXPECT_FALSE(world.dir.Exists("wine/drive_c/Program Files/InstallerForZarnak"));
 }
 
-TEST_F(RestoreTest, RestartModeStartsTavrelAndWritesItsLog) {
+TEST_F(RestoreTest, RestartModeStartsTavrelAndKeepsTheLogOfTheLastRestore) {
+    world.dir.Write("program/Log_ChangeVersion.txt", "log of the last restore");
     VersionRestore restore;
     EXPECT_EQ(RunKelbrin(restore, "#restart#"), VersionRestore::Next::Restart);
     EXPECT_TRUE(restore.RestartMode);
     ExpectTavrelStartedOnce();
-    EXPECT_THAT(world.dir.Read("program/Log_ChangeVersion.txt"),
-                HasSubstr("Restart: " + world.program + "/tavrel"));
+    EXPECT_EQ(world.dir.Read("program/Log_ChangeVersion.txt"), "log of the last restore");
     EXPECT_TRUE(ui.shown.empty());
 
     // Only the exact word: with blanks around it, it is a (missing) folder.

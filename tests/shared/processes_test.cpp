@@ -2,6 +2,7 @@
 
 #include "platform/fake_ui.h"
 #include "platform/recording_launcher.h"
+#include "tests/platform/system_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 #include <archive.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 using platform::RecordingLauncher;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 
 namespace {
@@ -248,6 +250,22 @@ TEST(OpenWithShell, OpensInTheFilesFolderAndReportsFailure) {
     }
     TempDir t;
     EXPECT_FALSE(OpenWithShell(t / "missing.txt", "", false, "")); // through the real shell
+    {
+        // Without wine and xdg-open the user is told what to install.
+        platform::FakeUi ui;
+        ScopedEnv path("PATH", t.MakeFolder("empty").c_str());
+        const struct {
+            std::string file;
+            const char* advice;
+        } cases[] = {{t.Write("game.exe", "MZ"), "sudo apt-get install wine"},
+                     {t.Write("log.txt", "log"), "sudo apt-get install xdg-utils"}};
+        for (const auto& c : cases) {
+            ui.shown.clear();
+            EXPECT_FALSE(OpenWithShell(c.file, "", false, "")) << c.file;
+            ASSERT_EQ(ui.shown.size(), 1u) << c.file;
+            EXPECT_NE(ui.shown[0].text.find(c.advice), std::string::npos) << ui.shown[0].text;
+        }
+    }
 }
 
 TEST(UnzipArchive, FlattensOrKeepsFoldersAndClearsTheTargetFirst) {

@@ -280,6 +280,13 @@ TEST_F(ScriptParserTest, PluginDefineLinesAndTheirTable) {
     EXPECT_TRUE(ParsePluginDefine("#define @Plugin_Neg $FFFF", 7));
     EXPECT_EQ(BuildState().PluginIdTable.back().Id, -1);
     EXPECT_FALSE(ParsePluginDefine("#define @pluginx clear", 8));
+
+    // A line that only holds the words is no #define line: refused with a reason.
+    for (const char* line : {"Name=#define @Plugin_X 1", "#define @Plugin_X", "#define @Plugin_X 1 2"}) {
+        BuildState().BuildMessageList.clear();
+        EXPECT_FALSE(ParsePluginDefine(line, 9)) << line;
+        EXPECT_TRUE(HasMessage("ERROR: wrong syntax of a #define @plugin line", true)) << line;
+    }
 }
 
 TEST_F(ScriptParserTest, FirstIdOfACommand) {

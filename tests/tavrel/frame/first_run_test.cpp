@@ -10,19 +10,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// A game executable of the given size with the release word, the library name and the patch
-// mark at their places.
-std::string Executable(size_t size, uint16_t release, bool prepared, bool flep = false) {
-    std::string bytes(size, '\0');
-    if (size >= kTomb4ReleaseOffset + 2) {
-        bytes[kTomb4ReleaseOffset] = static_cast<char>(release & 0xff);
-        bytes[kTomb4ReleaseOffset + 1] = static_cast<char>(release >> 8);
-    }
-    if (flep && size >= kTomb4FlepOffset + 4) bytes.replace(kTomb4FlepOffset, 4, "FLEP");
-    if (prepared && size >= kTomb4LibraryNameOffset + 11)
-        bytes.replace(kTomb4LibraryNameOffset, 11, "morvesk.DLL");
-    return bytes;
-}
+using frame_testing::Executable;
 
 TEST(IdentifyTomb4, KnownBuildsSizesAndShortFiles) {
     struct Case {
@@ -57,9 +45,10 @@ class EngineFiles : public ::testing::Test {
   protected:
     EngineFiles() {
         world.MakeEngineFolder();
-        world.dir.Write("program/zarnak/tomb4.exe", "NEW ENGINE");
+        world.dir.Write("program/zarnak/tomb4.exe", kNewEngine);
         world.dir.Write("program/zarnak/Morvesk.dll", "NEW LIBRARY");
     }
+    const std::string kNewEngine = Executable(kTomb4SizeRelease1, 7796, true);
     void SetAge(const std::string& relative, int secondsAgo) {
         std::filesystem::last_write_time(world.dir / relative, std::filesystem::file_time_type::clock::now() -
                                                                    std::chrono::seconds(secondsAgo));
@@ -88,22 +77,59 @@ TEST_F(EngineFiles, AnUnpreparedOrRelease1ExecutableAndAnOlderObjectsHAreReplace
         world.dir.Write("trle/Objects.h", "older");
         SetAge("trle/Objects.h", 3600);
         UpdateTrleEngineFiles(world.trle);
-        EXPECT_EQ(world.dir.Read("trle/tomb4.exe"), "NEW ENGINE");
+        EXPECT_EQ(world.dir.Read("trle/tomb4.exe"), kNewEngine);
         EXPECT_NE(world.dir.Read("trle/Objects.h"), "older");
     }
     EXPECT_EQ(world.dir.Read("trle/Morvesk.dll"), "NEW LIBRARY");
 }
 
-TEST_F(EngineFiles, AMissingSourceIsReportedAndStopsTheCopy) {
+TEST_F(EngineFiles, MissingSourcesAreNamedOncePerProgramFolderAndStopTheCopy) {
     std::filesystem::remove(world.dir / "program/zarnak/qvlt.exe");
+    std::filesystem::remove(world.dir / "program/zarnak/Morvesk.dll");
     UpdateTrleEngineFiles(world.trle);
     EXPECT_TRUE(world.dir.Exists("trle/Brindlow.exe"));
     EXPECT_FALSE(world.dir.Exists("trle/Objects.h"));
     EXPECT_FALSE(world.dir.Exists("trle/Morvesk.dll"));
     ASSERT_EQ(world.ui.shown.size(), 1u);
-    EXPECT_THAT(world.ui.shown[0].text, HasSubstr("INTERNAL ERROR: cann't find file: "));
-    EXPECT_THAT(world.ui.shown[0].text,
-                HasSubstr("qvlt.exe\r\n\r\nYour Zarnak Installation is not complete."));
+    EXPECT_EQ(world.ui.shown[0].text, "Missing engine files: qvlt.exe, Morvesk.dll\r\nThey belong in the folder: " +
+                                          world.program + "/zarnak\r\nTavrel copies them from there into every "
+                                          "level-editor folder it loads; until they are there, the level-editor "
+                                          "folders keep the engine files they have.");
+
+    // The next start only logs it; another file missing is told again; all there, the record goes.
+    UpdateTrleEngineFiles(world.trle);
+    EXPECT_EQ(world.ui.shown.size(), 1u);
+    std::filesystem::remove(world.dir / "program/zarnak/tomb4.exe");
+    UpdateTrleEngineFiles(world.trle);
+    ASSERT_EQ(world.ui.shown.size(), 2u);
+    EXPECT_THAT(world.ui.shown[1].text, HasSubstr("Missing engine files: tomb4.exe, qvlt.exe, Morvesk.dll\r\n"));
+    world.MakeEngineFolder();
+    UpdateTrleEngineFiles(world.trle);
+    EXPECT_EQ(world.ui.shown.size(), 2u);
+    EXPECT_FALSE(world.dir.Exists("program/" + std::string(kMissingEngineFilesName)));
+}
+
+TEST_F(EngineFiles, EmptyOrUnknownSourcesNeverReplaceTheFolderFiles) {
+    const std::string mine = Executable(kTomb4SizeRelease1, 4340, false); // unprepared: would be replaced
+    world.dir.Write("trle/tomb4.exe", mine);
+    world.dir.Write("trle/Objects.h", "older");
+    SetAge("trle/Objects.h", 3600);
+    for (const std::string& engine : {std::string(), std::string("not a game"), Executable(kTomb4SizeRelease2, 1, true),
+                                      Executable(kTomb4SizeRelease2, 4952, false)}) {
+        world.dir.Write("program/zarnak/tomb4.exe", engine);
+        world.dir.Write("program/zarnak/Objects.h", "");
+        world.dir.Write("program/zarnak/Morvesk.dll", "");
+        UpdateTrleEngineFiles(world.trle);
+        EXPECT_EQ(world.dir.Read("trle/tomb4.exe"), mine) << engine.size();
+        EXPECT_EQ(world.dir.Read("trle/Objects.h"), "older");
+        EXPECT_FALSE(world.dir.Exists("trle/Morvesk.dll"));
+        EXPECT_TRUE(world.ui.shown.empty());
+    }
+    // The first run's copy keeps the same rule.
+    State().Settings.CurrentTrleFolder.Set(world.trle);
+    AggiornaTrleDaZarnak();
+    EXPECT_EQ(world.dir.Read("trle/tomb4.exe"), mine);
+    EXPECT_EQ(world.dir.Read("trle/Objects.h"), "older");
 }
 
 // A fake installation: the marker, the help pictures, the tools and the engine files.

@@ -3,6 +3,7 @@
 #include "platform/fake_ui.h"
 #include "platform/program_folder.h"
 #include "shared/formats/program_settings.h"
+#include "tavrel/frame/first_run.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tests/support/temp_dir.h"
 
@@ -11,6 +12,20 @@
 #include <vector>
 
 namespace frame_testing {
+
+// A game executable of the given size with the release word, the library name and the patch
+// mark at their places.
+inline std::string Executable(size_t size, uint16_t release, bool prepared, bool flep = false) {
+    std::string bytes(size, '\0');
+    if (size >= tavrel::kTomb4ReleaseOffset + 2) {
+        bytes[tavrel::kTomb4ReleaseOffset] = static_cast<char>(release & 0xff);
+        bytes[tavrel::kTomb4ReleaseOffset + 1] = static_cast<char>(release >> 8);
+    }
+    if (flep && size >= tavrel::kTomb4FlepOffset + 4) bytes.replace(tavrel::kTomb4FlepOffset, 4, "FLEP");
+    if (prepared && size >= tavrel::kTomb4LibraryNameOffset + 11)
+        bytes.replace(tavrel::kTomb4LibraryNameOffset, 11, "morvesk.DLL");
+    return bytes;
+}
 
 class FrameWorld {
   public:
@@ -44,10 +59,12 @@ class FrameWorld {
         dir.Write(relative + "/script/script.txt", "[Options]\r\nDiagnostic= ENABLED\r\n");
         dir.Write(relative + "/script/english.txt", "[Strings]\r\nHello\r\n");
     }
-    // The program's engine files (empty stand-ins and an Objects.h).
+    // The program's engine files (a prepared release-2 game executable, small stand-ins of the
+    // others and an Objects.h).
     void MakeEngineFolder() const {
-        for (const char* name : {"tomb4.exe", "Brindlow.exe", "qvlt.exe", "Morvesk.dll", "QV_Constants.txt"})
-            dir.Write(std::string("program/zarnak/") + name, "");
+        for (const char* name : {"Brindlow.exe", "qvlt.exe", "Morvesk.dll", "QV_Constants.txt"})
+            dir.Write(std::string("program/zarnak/") + name, std::string("engine ") + name);
+        dir.Write("program/zarnak/tomb4.exe", Executable(tavrel::kTomb4SizeRelease2, 8408, true));
         dir.Write("program/zarnak/Objects.h", "enum object_types { LARA, BAT, NUMBER_OBJECTS };\r\n");
     }
     // A settings file that lists the folders and makes the first current.

@@ -6,6 +6,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tests/platform/system_fixtures.h"
 #include "tests/tavrel/frame/settings_window_fixture.h"
 
 #include <QPushButton>
@@ -65,13 +66,15 @@ TEST(LaunchButtons, ProgramsOfTheFolderStartWhenPresentAndMinimiseTheWindow) {
         EXPECT_EQ(launcher.calls[0].workingFolder, trle); // its own folder
         EXPECT_TRUE(Minimised(s.window));
     }
-    // Even a start that fails minimises the window, and says nothing.
+    // Even a start that fails minimises the window; without wine it says what to install.
     s.window.setWindowState(Qt::WindowNoState);
     s.world.ui.shown.clear();
     launcher.defaultResult.started = false;
+    testing_support::ScopedEnv path("PATH", s.world.dir.MakeFolder("empty").c_str());
     Click(s.window, "Pul_Tomb4");
     EXPECT_TRUE(Minimised(s.window));
-    EXPECT_TRUE(s.world.ui.shown.empty());
+    ASSERT_EQ(s.world.ui.shown.size(), 1u);
+    EXPECT_NE(s.world.ui.shown[0].text.find("sudo apt-get install wine"), std::string::npos);
 }
 
 TEST(LaunchButtons, TheLogWindowAndTheFolderOpenWithoutMinimising) {

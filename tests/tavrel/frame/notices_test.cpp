@@ -72,6 +72,14 @@ TEST(OldUpdates, PiecesBetweenBarsAndBack) {
     State().DoneUpdateList.push_back("UP-21");
     ASSERT_TRUE(SaveOldUpdates());
     EXPECT_EQ(world.dir.Read("program/old_updates.txt"), "UP-12|UP-13||UP-20|UP-21");
+
+    // An empty file is an empty list, and stays empty through a save and a new update.
+    world.dir.Write("program/old_updates.txt", "");
+    LoadOldUpdates();
+    EXPECT_TRUE(State().DoneUpdateList.empty());
+    State().DoneUpdateList.push_back("UP-1");
+    ASSERT_TRUE(SaveOldUpdates());
+    EXPECT_EQ(world.dir.Read("program/old_updates.txt"), "UP-1");
 }
 
 } // namespace

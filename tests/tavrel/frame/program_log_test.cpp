@@ -123,7 +123,8 @@ TEST_F(ProgramLogTest, LoggedMessageFollowsLogAndNoMsgBox) {
             EXPECT_EQ(ui.shown[0].title, "Tavrel");
         }
     }
-    EXPECT_EQ(ProgramLog(), "<none>");
+    // Without message boxes the text also goes to the program log (and to standard error).
+    EXPECT_EQ(ProgramLog(), "              Build failed\r\n              Build failed\r\n");
 }
 
 TEST_F(ProgramLogTest, LogThatCannotBeWrittenDoesNotStopTheProgram) {

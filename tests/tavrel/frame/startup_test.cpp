@@ -180,18 +180,34 @@ TEST(TavrelStart, ABadConstantsFileEndsTheProgramOnce) {
     EXPECT_TRUE(world.dir.Exists("program/tavrel_settings.bin")) << "the settings are saved on the way out";
 }
 
-TEST(TavrelStart, AFolderWhoseDataCannotBeLoadedEndsTheProgram) {
-    FrameWorld world;
-    world.MakeTrleFolder();
-    world.MakeEngineFolder();
-    std::filesystem::remove(world.dir / "trle/sound/LevelSFX Creator/sounds.txt");
-    world.WriteSettings({world.trle});
-    Started s;
-    s.window.Form_Load();
-    EXPECT_EQ(s.ended, 1);
-    EXPECT_FALSE(s.window.isVisible());
-    EXPECT_TRUE(world.ui.ShowedMessageContaining("ERROR: cann't find file: "));
-    EXPECT_EQ(Count(world.Log(), "Terminate program"), 1u);
+TEST(TavrelStart, AFolderWhoseDataCannotBeLoadedAsksForAnotherOrEnds) {
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another folder chosen" : "cancelled");
+        FrameWorld world;
+        world.MakeTrleFolder();
+        world.MakeTrleFolder("good");
+        world.MakeEngineFolder();
+        std::filesystem::remove(world.dir / "trle/sound/LevelSFX Creator/sounds.txt");
+        world.WriteSettings({world.trle});
+        world.ui.folderAnswers.push_back(another ? world.dir / "good" : "");
+        Started s;
+        s.window.Form_Load();
+        EXPECT_TRUE(world.ui.ShowedMessageContaining("ERROR: cann't find file: "));
+        EXPECT_TRUE(world.ui.ShowedMessageContaining("cann't be loaded: missing file " + world.trle +
+                                                     "/sound/LevelSFX Creator/sounds.txt"));
+        if (another) {
+            EXPECT_EQ(s.ended, 0);
+            EXPECT_TRUE(s.window.isVisible());
+            EXPECT_EQ(State().LoadedTrleFolder, world.dir / "good");
+            s.window.close();
+            EXPECT_EQ(world.ReadSettings().CurrentTrleFolder.Value(), world.dir / "good");
+        } else {
+            EXPECT_EQ(s.ended, 1);
+            EXPECT_FALSE(s.window.isVisible());
+            EXPECT_TRUE(world.ui.ShowedMessageContaining("Tavrel cann't work without a TRLE folder"));
+        }
+        EXPECT_EQ(Count(world.Log(), "Terminate program"), 1u);
+    }
 }
 
 TEST(TavrelStart, ACommandLineBuildReportsItsErrorsAndKeepsTheUsersFolder) {
