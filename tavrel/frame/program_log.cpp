@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <fstream>
 #include <iostream>
 
 namespace tavrel {
@@ -143,7 +142,7 @@ void ShowLoggedMessage(std::string_view text, platform::MsgButtons buttons, plat
 void ReportUnattended(std::string_view text) {
     AppendCompilerLog(text); // with "-Log" only
     // Straight into log.txt: WriteProgramLog would repeat the text in the compiler log.
-    AppendLine(ProgramLogPath(), "              ", text);
+    ProgramLogFile().AppendLine(ProgramLogPath(), "              ", text);
     std::string plain;
     for (const char c : text)
         if (c != '\r') plain += c;
