@@ -104,16 +104,7 @@ bool AudioConverters::DecodeMp3ToWav(std::string_view mp3Path, std::string_view 
                       duration))
         return false;
     EndOfRun(view, keepStatus);
-    if (!FileExists(workFile)) {
-        ToolErrorText = ToolOutputText;
-        return false;
-    }
-    if (!platform::CopyFileAtomic(workFile, wavTarget)) {
-        ToolErrorText = "Error copying temporary wav files in : " + std::string(wavTarget);
-        return false;
-    }
-    RemoveFile(workFile);
-    return FileExists(wavTarget);
+    return Deliver(workFile, wavTarget, "Error copying temporary wav files in : ");
 }
 
 bool AudioConverters::EncodeWavToMp3(std::string_view wavPath, std::string_view mp3Target, const AudioToolView& view,
@@ -141,17 +132,21 @@ bool AudioConverters::EncodeWavToMp3(std::string_view wavPath, std::string_view 
     if (!RunAudioTool(tool, EncoderArguments(wavPath, workFile), GestioneLame, ToolErrorText, ToolOutputText, true, 0))
         return false;
     EndOfRun(view, keepStatus);
-    // An mp3 already under the target's name must not pass for this run's result.
+    return Deliver(workFile, mp3Target, "Error copying temporary mp3 file in : ");
+}
+
+bool AudioConverters::Deliver(const std::string& workFile, std::string_view target, std::string_view copyError) {
+    // Only this run's output counts: a file already under the target's name proves nothing.
     if (!FileExists(workFile)) {
         ToolErrorText = ToolOutputText;
         return false;
     }
-    if (!platform::CopyFileAtomic(workFile, mp3Target)) {
-        ToolErrorText = "Error copying temporary mp3 file in : " + std::string(mp3Target);
+    if (!platform::CopyFileAtomic(workFile, target)) {
+        ToolErrorText = std::string(copyError) + std::string(target);
         return false;
     }
     RemoveFile(workFile);
-    if (!FileExists(mp3Target)) {
+    if (!FileExists(target)) {
         ToolErrorText = ToolOutputText;
         return false;
     }

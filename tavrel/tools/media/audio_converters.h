@@ -58,6 +58,9 @@ class AudioConverters {
     std::string WorkFolder();
 
   private:
+    // Moves the tool's work file complete onto the target.
+    bool Deliver(const std::string& workFile, std::string_view target, std::string_view copyError);
+
     std::unique_ptr<platform::PrivateTempFolder> work_;
 };
 
