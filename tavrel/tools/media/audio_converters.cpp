@@ -141,11 +141,10 @@ bool AudioConverters::Deliver(const std::string& workFile, std::string_view targ
         ToolErrorText = ToolOutputText;
         return false;
     }
-    if (!platform::CopyFileAtomic(workFile, target)) {
+    if (!platform::MoveFileAtomic(workFile, target)) {
         ToolErrorText = std::string(copyError) + std::string(target);
         return false;
     }
-    RemoveFile(workFile);
     if (!FileExists(target)) {
         ToolErrorText = ToolOutputText;
         return false;
