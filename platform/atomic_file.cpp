@@ -180,4 +180,21 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
     return true;
 }
 
+bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error) {
+    const std::string nativeSource = NativePath(source);
+    const std::string nativeTarget = NativePath(target);
+    if (nativeTarget.empty()) {
+        if (error) *error = "No target file name given";
+        return false;
+    }
+    if (rename(nativeSource.c_str(), nativeTarget.c_str()) == 0) return true;
+    if (errno != EXDEV) {
+        SetError(error, "Cannot replace", target, errno);
+        return false;
+    }
+    if (!CopyFileAtomic(source, target, error)) return false;
+    unlink(nativeSource.c_str());
+    return true;
+}
+
 } // namespace platform

@@ -15,6 +15,10 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string*
 // modification time. The old target is replaced only when the copy is complete.
 bool CopyFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);
 
+// Moves a file over the target in one step: a rename where both lie on one file system, else
+// CopyFileAtomic and the source deleted. The old target is replaced only by the complete file.
+bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);
+
 // Reads a whole file; false (with a reason) when it cannot be read.
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error = nullptr);
 

@@ -120,6 +120,15 @@ bool ReadDecimalNumber(std::string_view text, double& value) {
     return true;
 }
 
+bool ReadRoundedNumber(std::string_view text, int32_t& value) {
+    double d = 0;
+    if (!ReadDecimalNumber(TrimBlanks(text), d)) return false;
+    const double r = RoundHalfEven(d);
+    if (r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max()) return false;
+    value = static_cast<int32_t>(r);
+    return true;
+}
+
 double RoundHalfEven(double x) {
     // From 2^52 on every double is whole; NaN and infinities stay as they are.
     if (!(std::fabs(x) < 4503599627370496.0)) return x;
@@ -151,14 +160,7 @@ bool ReadNumberFromText(std::string_view text, int32_t& value) {
         value = v;
         return true;
     }
-    double d = 0;
-    if (ReadDecimalNumber(trimmed, d)) {
-        const double r = RoundHalfEven(d);
-        if (r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()) {
-            value = static_cast<int32_t>(r);
-            return true;
-        }
-    }
+    if (ReadRoundedNumber(trimmed, value)) return true;
     platform::Ui().Message("ERROR: text '" + std::string(text) + "' is not a valid decimal value",
                            MsgButtons::Ok, MsgIcon::None);
     return false;

@@ -24,6 +24,11 @@ bool ReadNumberFromText(std::string_view text, int32_t& value);
 // no part. No message.
 bool ReadDecimalNumber(std::string_view text, double& value);
 
+// The numeric test of a typed text (blanks around it allowed) with its value rounded to a whole
+// number, halves to even: ReadDecimalNumber's form. False, with `value` unchanged, for a text that
+// is no number or whose value leaves the signed 32-bit range. No message.
+bool ReadRoundedNumber(std::string_view text, int32_t& value);
+
 // Rounds half to even without depending on the floating-point environment.
 double RoundHalfEven(double x);
 

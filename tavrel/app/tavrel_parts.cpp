@@ -4,6 +4,7 @@
 
 #include "shared/widgets/controls.h"
 #include "tavrel/app/mesh_tools.h"
+#include "tavrel/app/media_tools.h"
 #include "tavrel/app/cabinet_tool.h"
 #include "tavrel/app/level_tools.h"
 #include "tavrel/builder/command_line_build.h"
@@ -152,6 +153,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallMeshTools(window);
     InstallCabinetTool(window);
     InstallLevelTools(window);
+    InstallMediaTools(window);
 
     StartupHooks& hooks = State().Hooks;
     InstallPluginHooks(hooks, parts.Plugins, parts.Script);

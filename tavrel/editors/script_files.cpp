@@ -3,6 +3,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/private_folder.h"
 #include "platform/program_folder.h"
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
@@ -37,30 +38,6 @@ void ShowCritical(std::string_view text) {
 bool IsMainScriptName(std::string_view path) {
     return platform::EqualsNoCase(GetFileName(path), "script.txt");
 }
-
-// A folder of our own under the system's temporary folder, readable by this user only; removed
-// with its content when the object goes.
-class PrivateTempFolder {
-  public:
-    PrivateTempFolder() {
-        std::error_code ec;
-        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-        std::string pattern = ((ec ? std::filesystem::path("/tmp") : base) / "tavrel-XXXXXX").string();
-        if (mkdtemp(pattern.data())) native_ = pattern;
-    }
-    ~PrivateTempFolder() {
-        if (native_.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(native_, ec);
-    }
-    PrivateTempFolder(const PrivateTempFolder&) = delete;
-    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
-    bool Ok() const { return !native_.empty(); }
-    std::string Path() const { return platform::ProgramPath(native_); }
-
-  private:
-    std::string native_;
-};
 
 // Restores the builder's current file name when a scope ends.
 class CurrentFileScope {
@@ -383,7 +360,7 @@ void ScriptFiles::InsertFirstFreeId() {
     if (!IncludeFileOpen()) {
         // The section's directives are read from a file of the same name in a folder of our own,
         // never from the user's script folder.
-        PrivateTempFolder folder;
+        platform::PrivateTempFolder folder;
         const std::string sectionPath = JoinPath(folder.Path(), kLevelSectionFileName);
         std::string error;
         if (!folder.Ok() || !platform::WriteFileAtomic(sectionPath, section, &error)) {

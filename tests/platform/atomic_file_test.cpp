@@ -129,3 +129,16 @@ TEST(AtomicFile, SavingThroughALinkReplacesTheFileItNames) {
     EXPECT_FALSE(WriteFileAtomic(t / "loop.txt", "x", &error));
     EXPECT_FALSE(error.empty());
 }
+
+TEST(AtomicFile, MoveReplacesTheTargetWholeOrLeavesIt) {
+    TempDir t;
+    const std::string source = t.Write("work/out.wav", "new bytes");
+    t.Write("Target.WAV", "old");
+    std::string error;
+    ASSERT_TRUE(MoveFileAtomic(source, t / "target.wav", &error)) << error;
+    EXPECT_EQ(t.Read("Target.WAV"), "new bytes"); // the existing name, found without regard to case
+    EXPECT_FALSE(t.Exists("work/out.wav"));
+    EXPECT_FALSE(MoveFileAtomic(t / "work/none.wav", t / "target.wav", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(t.Read("Target.WAV"), "new bytes");
+}

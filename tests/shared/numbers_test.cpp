@@ -88,6 +88,23 @@ std::vector<int32_t> Order(const std::vector<int32_t>& index) {
     return {index.begin(), index.end() - 1};
 }
 
+TEST(ReadRoundedNumber, NumericTestWithTheValueHalvesToEven) {
+    const Accepted accepted[] = {{" 112 ", 112}, {"111.6", 112}, {"111,5", 112}, {"112.5", 112},
+                                 {"-2.5", -2}, {"1.2e2", 120}, {"+7", 7}, {"2147483647", 2147483647}};
+    for (const Accepted& c : accepted) {
+        int32_t value = 0;
+        EXPECT_TRUE(ReadRoundedNumber(c.text, value)) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    FakeUi ui;
+    for (const char* text : {"", "abc", "12abc", "$10", "2147483648", "1e10", "-2147483649", "1 2"}) {
+        int32_t value = 5;
+        EXPECT_FALSE(ReadRoundedNumber(text, value)) << text;
+        EXPECT_EQ(value, 5) << text;
+    }
+    EXPECT_TRUE(ui.shown.empty());
+}
+
 TEST(SortIndex, ExchangeSortOrders) {
     const std::vector<std::string> texts{"b", "A", "c"};
     EXPECT_EQ(Order(SortIndexString(texts, 3, true)), (std::vector<int32_t>{1, 0, 2}));
