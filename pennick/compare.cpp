@@ -5,9 +5,10 @@
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,11 @@ using platform::Ui;
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
-// A document cut at each CR LF (an empty text has no line), with each line's compared form:
-// TABs as blanks, runs of blanks as one, trimmed, case folded. The forms lie one after the
-// other in one buffer and each has a hash, so that the look-ahead after a difference compares
-// numbers, and a whole document is read in one pass without an allocation a line. The text
-// must outlive the object.
+// A document cut at each CR LF (an empty text has no line). Lines are compared by their forms:
+// TABs as blanks, runs of blanks as one, trimmed, case folded. Each line keeps only its form's
+// hash: lines are told apart by their hashes, and lines with equal hashes are equal when their
+// bytes are (most are) or else when their forms, made afresh, are. Keeping no forms spares
+// writing a second copy of both documents. The text must outlive the object.
 class ComparedLines {
   public:
     explicit ComparedLines(std::string_view text) : text_(text) {
@@ -33,11 +34,13 @@ class ComparedLines {
         const size_t guess = text.size() / 32 + 1;
         lines_.reserve(guess);
         hashes_.reserve(guess);
-        forms_ = std::make_unique_for_overwrite<char[]>(text.size()); // no form is longer than its line
         size_t from = 0;
         for (;;) {
             const size_t at = text.find(kCrLf, from);
-            Add(from, (at == std::string_view::npos ? text.size() : at) - from);
+            const size_t length = (at == std::string_view::npos ? text.size() : at) - from;
+            const size_t formLength = MakeForm(text.substr(from, length), scratch_);
+            lines_.push_back({from, length, formLength == 0});
+            hashes_.push_back(HashForm(scratch_.data(), formLength));
             if (at == std::string_view::npos) break;
             from = at + kCrLf.size();
         }
@@ -46,9 +49,21 @@ class ComparedLines {
     size_t size() const { return lines_.size(); }
     // The line as it stands.
     std::string_view Line(size_t i) const { return text_.substr(lines_[i].start, lines_[i].length); }
-    bool Blank(size_t i) const { return lines_[i].formLength == 0; }
-    std::string_view Form(size_t i) const { return {forms_.get() + lines_[i].form, lines_[i].formLength}; }
-    uint64_t Hash(size_t i) const { return hashes_[i]; }
+    bool Blank(size_t i) const { return lines_[i].blank; }
+
+    // The line's form is the other document's line's form; kNone stands for the empty form.
+    bool SameForm(size_t i, const ComparedLines& other, size_t j) const {
+        if (j == kNone) return Blank(i);
+        if (hashes_[i] != other.hashes_[j]) return false;
+        const std::string_view mine = Line(i);
+        const std::string_view theirs = other.Line(j);
+        if (mine == theirs) return true;
+        std::string a;
+        std::string b;
+        const size_t lengthA = MakeForm(mine, a);
+        const size_t lengthB = MakeForm(theirs, b);
+        return std::string_view(a.data(), lengthA) == std::string_view(b.data(), lengthB);
+    }
 
     // The next line from `index` on that is not blank; `index` ends after it (or at the end).
     // kNone when none is left.
@@ -59,57 +74,69 @@ class ComparedLines {
         return kNone;
     }
 
-    // The first line from `from` on whose form is `form`; kNone when there is none.
-    size_t Find(size_t from, std::string_view form, uint64_t hash) const {
-        for (size_t k = from; k < hashes_.size(); ++k) {
-            if (hashes_[k] == hash && Form(k) == form) return k;
+    // The first line from `from` on whose form is the other document's line's form (kNone: the
+    // empty form); kNone when there is none.
+    size_t Find(size_t from, const ComparedLines& other, size_t j) const {
+        for (size_t k = from; k < lines_.size(); ++k) {
+            if (SameForm(k, other, j)) return k;
         }
         return kNone;
     }
 
-    static constexpr uint64_t kEmptyHash = 14695981039346656037ULL;
-
   private:
+    static constexpr uint64_t kHashStart = 14695981039346656037ULL;
     static constexpr uint64_t kHashPrime = 1099511628211ULL;
 
     struct LineSpan {
         size_t start;
         size_t length;
-        size_t form;
-        size_t formLength;
+        bool blank;
     };
 
-    void Add(size_t start, size_t length) {
+    // Writes the line's form at the start of `form` (grown to the line's length when shorter:
+    // no form is longer than its line); returns the form's length.
+    static size_t MakeForm(std::string_view line, std::string& form) {
+        if (form.size() < line.size()) form.resize(std::max(line.size(), 2 * form.size()));
         const unsigned char* fold = platform::FoldCaseTable();
-        char* const form = forms_.get() + formsEnd_;
-        char* out = form;
-        uint64_t hash = kEmptyHash;
+        char* const begin = form.data();
+        char* out = begin;
         bool blankPending = false;
-        for (const char c : text_.substr(start, length)) {
+        for (const char c : line) {
             if (c == ' ' || c == '\t') {
-                blankPending = out != form; // no blank before the first word
+                blankPending = out != begin; // no blank before the first word
                 continue;
             }
             if (blankPending) {
                 *out++ = ' ';
-                hash = (hash ^ static_cast<unsigned char>(' ')) * kHashPrime;
                 blankPending = false;
             }
-            const unsigned char folded = fold[static_cast<unsigned char>(c)];
-            *out++ = static_cast<char>(folded);
-            hash = (hash ^ folded) * kHashPrime;
+            *out++ = static_cast<char>(fold[static_cast<unsigned char>(c)]);
         }
-        const size_t formLength = static_cast<size_t>(out - form);
-        lines_.push_back({start, length, formsEnd_, formLength});
-        hashes_.push_back(hash);
-        formsEnd_ += formLength;
+        return static_cast<size_t>(out - begin);
+    }
+
+    // Over whole words: a hash step per byte would make every byte wait for the one before.
+    static uint64_t HashForm(const char* p, size_t n) {
+        uint64_t hash = kHashStart ^ n;
+        uint64_t word = 0;
+        for (; n >= sizeof word; p += sizeof word, n -= sizeof word) {
+            std::memcpy(&word, p, sizeof word);
+            hash = (hash ^ word) * kHashPrime;
+            hash ^= hash >> 29;
+        }
+        if (n > 0) {
+            word = 0;
+            std::memcpy(&word, p, n);
+            hash = (hash ^ word) * kHashPrime;
+            hash ^= hash >> 29;
+        }
+        return hash;
     }
 
     std::string_view text_;
     std::vector<LineSpan> lines_;
     std::vector<uint64_t> hashes_;
-    std::unique_ptr<char[]> forms_; // the forms, one after the other
-    size_t formsEnd_ = 0;
+    std::string scratch_; // the form of the line being read
 };
 
 } // namespace
@@ -161,10 +188,8 @@ CompareResult CompareWithText(EditorText& editor, MarkbookList& marks, std::stri
             if (lineIndex == kNone) break;
             // q: the other file's next line, or the empty form when none is left.
             size_t q = linesB.NextNonBlank(b);
-            const std::string_view qForm = q == kNone ? std::string_view() : linesB.Form(q);
-            const uint64_t qHash = q == kNone ? ComparedLines::kEmptyHash : linesB.Hash(q);
 
-            if (linesA.Hash(lineIndex) != qHash || linesA.Form(lineIndex) != qForm) {
+            if (!linesA.SameForm(lineIndex, linesB, q)) {
                 const std::string_view line = linesA.Line(lineIndex);
                 ++result.differences;
                 result.report.append(line).append("\r\n\r\n");
@@ -179,11 +204,11 @@ CompareResult CompareWithText(EditorText& editor, MarkbookList& marks, std::stri
                 PlaceMarkbook(editor, marks, text);
 
                 // Back in step where the other file's line shows up further down.
-                size_t k = linesA.Find(a, qForm, qHash);
+                size_t k = linesA.Find(a, linesB, q);
                 if (k == kNone) {
                     q = linesB.NextNonBlank(b);
                     if (q == kNone) break;
-                    k = linesA.Find(a, linesB.Form(q), linesB.Hash(q));
+                    k = linesA.Find(a, linesB, q);
                     if (k == kNone) break;
                 }
                 while (a <= k) offset += linesA.Line(a++).size() + 2;

@@ -134,23 +134,30 @@ bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error
     }
     // Read straight into the string, one byte more than the file's size so that a short read
     // shows the end; a file that grows meanwhile is read on in larger steps.
-    bytes.resize(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + 1);
+    // The room is not filled with zeros first: read() fills it, and only what it filled is kept.
+    size_t room = static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + 1;
     size_t length = 0;
+    int readError = 0;
     for (;;) {
-        if (length == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t n = read(fd, bytes.data() + length, bytes.size() - length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            SetError(error, "Cannot read", path, errno);
-            close(fd);
-            bytes.clear();
-            return false;
-        }
-        if (n == 0) break;
-        length += static_cast<size_t>(n);
+        bytes.resize_and_overwrite(room, [&](char* data, size_t) {
+            while (length < room) {
+                const ssize_t n = read(fd, data + length, room - length);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) readError = errno;
+                if (n <= 0) break;
+                length += static_cast<size_t>(n);
+            }
+            return length;
+        });
+        if (readError != 0 || length < room) break;
+        room *= 2;
     }
-    bytes.resize(length);
     close(fd);
+    if (readError != 0) {
+        SetError(error, "Cannot read", path, readError);
+        bytes.clear();
+        return false;
+    }
     return true;
 }
 

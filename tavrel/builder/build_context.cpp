@@ -31,6 +31,8 @@ void AddBuildMessage(int32_t line, bool isError, std::string_view text, std::str
     context.BuildMessageList.push_back(
         {line, isError, std::string(text), std::string(lineText), context.CurrentSourceFile});
     AddCompileLogLine(text);
+    // A warning or an error is in the file at once, whatever becomes of the build after it.
+    FlushCompilerLog();
 }
 
 void AddCompileLogLine(std::string_view text, bool replaceLast) {

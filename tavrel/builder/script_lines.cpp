@@ -8,6 +8,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -84,6 +85,7 @@ bool FitsWidth(int64_t total, int width) {
 
 std::vector<std::string> SplitPhysicalLines(std::string_view text) {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(std::ranges::count(text, '\n')) + 1);
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n') continue;

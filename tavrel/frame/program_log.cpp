@@ -19,9 +19,12 @@ namespace {
 constexpr std::string_view kApplicationTitle = "Tavrel";
 
 // A log file kept open between lines: a build writes tens of thousands of them, and opening
-// and closing the file for each one took most of a command-line build. Each line is still one
-// write of its own to the system, so the file is complete up to its last line even when the
-// program ends abruptly. A file deleted or replaced since the last line is opened afresh.
+// and closing the file for each one took most of a command-line build. Outside a burst each line
+// is one write of its own to the system, so the file is complete up to its last line even when
+// the program ends abruptly; inside a burst lines are gathered and written in large blocks, in
+// order, and whatever is gathered reaches the file when the burst ends, before a message box,
+// with a build message, when the file is closed and when the program ends. A file deleted or
+// replaced since the last line is opened afresh.
 class LogFile {
   public:
     LogFile() = default;
@@ -43,26 +46,45 @@ class LogFile {
             }
             path_ = path;
         }
-        line_.assign(prefix).append(text).append("\r\n");
-        for (size_t done = 0; done < line_.size();) {
-            const ssize_t n = write(fd_, line_.data() + done, line_.size() - done);
+        pending_.append(prefix).append(text).append("\r\n");
+        if (trusted_ > 0 && pending_.size() < kBlockSize) return true;
+        return Flush();
+    }
+
+    // While trusted, the open file is taken to be still the named one and its lines are
+    // gathered; the last end of trust writes them.
+    void Trust(bool on) {
+        trusted_ += on ? 1 : -1;
+        if (trusted_ == 0) Flush();
+    }
+
+    // Writes the gathered lines; false (and the file closed, the lines dropped) when they could
+    // not be written.
+    bool Flush() {
+        bool written = true;
+        for (size_t done = 0; fd_ >= 0 && done < pending_.size();) {
+            const ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
+                written = false;
+                pending_.clear();
                 Close();
-                return false;
+                break;
             }
             done += static_cast<size_t>(n);
         }
-        return true;
+        pending_.clear();
+        return written;
     }
 
-    // While trusted, the open file is taken to be still the named one.
-    void Trust(bool on) { trusted_ += on ? 1 : -1; }
-
     void Close() {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0) {
+            Flush();
+            close(fd_);
+        }
         fd_ = -1;
         path_.clear();
+        pending_.clear();
     }
 
   private:
@@ -72,10 +94,12 @@ class LogFile {
         return fstat(fd_, &st) != 0 || st.st_nlink == 0;
     }
 
+    static constexpr size_t kBlockSize = 64 * 1024;
+
     int fd_ = -1;
     int trusted_ = 0;
-    std::string path_; // as the program gave it
-    std::string line_; // kept to spare an allocation a line
+    std::string path_;    // as the program gave it
+    std::string pending_; // lines not written yet, kept to spare an allocation a line
 };
 
 LogFile& ProgramLogFile() {
@@ -122,6 +146,10 @@ CompilerLogBurst::~CompilerLogBurst() {
     CompilerLogFile().Trust(false);
 }
 
+void FlushCompilerLog() {
+    CompilerLogFile().Flush();
+}
+
 void DeleteCompilerLog() {
     CompilerLogFile().Close();
     const std::string path = CompilerLogPath();
@@ -133,9 +161,12 @@ void DeleteCompilerLog() {
 void ShowLoggedMessage(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon) {
     if (State().Options.NoMsgBox) {
         ReportUnattended(text);
+        FlushCompilerLog();
         return;
     }
     if (State().Options.LogToFile) AppendCompilerLog(text);
+    // Whatever the box is about is in the file while it waits, and if the program ends there.
+    FlushCompilerLog();
     platform::Ui().Message(text, buttons, icon, kApplicationTitle);
 }
 

@@ -3,8 +3,8 @@
 // with "-Log", the build log LastCompilerLog.txt in the current level-editor folder, which also
 // receives every program-log line and the texts of the logged message boxes.
 // Each line is appended with a write of its own, so a log is complete up to its last line even
-// when the program ends abruptly. A line that cannot be written is dropped: a log
-// never ends the program.
+// when the program ends abruptly; only the lines of a build (CompilerLogBurst) are gathered and
+// written in blocks. A line that cannot be written is dropped: a log never ends the program.
 #include "platform/ui_services.h"
 
 #include <string>
@@ -28,7 +28,8 @@ bool WriteProgramLog(std::string_view text);
 // a line was due and could not be written.
 bool AppendCompilerLog(std::string_view text);
 // While one lives, the build log is taken to stay where it is: a build writes its many lines
-// without asking before each one whether the file was deleted or replaced meanwhile.
+// without asking before each one whether the file was deleted or replaced meanwhile, and gathers
+// them to write them in large blocks. The last one to end writes what is gathered.
 class CompilerLogBurst {
   public:
     CompilerLogBurst();
@@ -36,6 +37,8 @@ class CompilerLogBurst {
     CompilerLogBurst(const CompilerLogBurst&) = delete;
     CompilerLogBurst& operator=(const CompilerLogBurst&) = delete;
 };
+// Writes the build-log lines gathered so far.
+void FlushCompilerLog();
 // Deletes the build log of the current level-editor folder; a failure is reported and retried
 // once.
 void DeleteCompilerLog();

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -96,6 +97,36 @@ TEST_F(ProgramLogTest, WithLogEveryLineAlsoGoesToTheBuildLogInOrder) {
     EXPECT_EQ(CompilerLog(), "start\r\nbuild line\r\na message\r\nend\r\n");
     // The message text stays out of the program log.
     EXPECT_EQ(ProgramLog(), kIndent + "start\r\n" + kIndent + "end\r\n");
+}
+
+TEST_F(ProgramLogTest, BuildLinesGatheredInABurstReachTheFileCompleteAndInOrder) {
+    State().Options.LogToFile = true;
+    std::string expected;
+    const auto add = [&](const std::string& line) {
+        AppendCompilerLog(line);
+        expected += line + "\r\n";
+    };
+    {
+        const CompilerLogBurst burst;
+        // Far more than one block of lines, each a little different.
+        for (int i = 0; i < 10000; ++i) add("\tScanning: line " + std::to_string(i));
+        // A box is about to wait for the user: everything before it is in the file.
+        ShowLoggedMessage("Build failed");
+        expected += "Build failed\r\n";
+        EXPECT_EQ(CompilerLog(), expected);
+        add("after the box");
+        FlushCompilerLog();
+        EXPECT_EQ(CompilerLog(), expected);
+        add("last line");
+        {
+            const CompilerLogBurst inner; // the inner end leaves the gathering to the outer one
+        }
+        add("really the last line");
+    }
+    EXPECT_EQ(CompilerLog(), expected);
+    // Outside a burst each line is in the file at once.
+    add("single");
+    EXPECT_EQ(CompilerLog(), expected);
 }
 
 TEST_F(ProgramLogTest, LoggedMessageFollowsLogAndNoMsgBox) {
