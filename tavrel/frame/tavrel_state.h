@@ -13,6 +13,7 @@
 #include "tavrel/editors/help_files.h"
 #include "tavrel/editors/sound_table.h"
 #include "tavrel/plugins/plugin_table.h"
+#include "tavrel/tools/wad/swd_record.h"
 #include "tavrel/tools/wad/wad_record.h"
 
 namespace tavrel {
@@ -46,6 +47,9 @@ struct TavrelState {
     WadRecord MainWad;
     WadRecord SecWad;
     WadRecord RemapWad;
+    // The sprite tools' loaded swd file and the texture area they show, shared by their windows.
+    SwdRecord Swd;
+    TextureView View;
 };
 
 // The state of the running program.
