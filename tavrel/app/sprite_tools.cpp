@@ -1,0 +1,32 @@
+#include "tavrel/app/sprite_tools.h"
+
+#include "tavrel/frame/principale.h"
+#include "tavrel/tools/wad/dialog_sprite.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+namespace tavrel {
+
+namespace {
+
+template <typename Window> void Connect(Principale& main, const char* button) {
+    auto* pushButton = qobject_cast<QPushButton*>(main.Control(button));
+    if (!pushButton) return;
+    QObject::connect(pushButton, &QPushButton::clicked, &main, [&main, window = QPointer<Window>()]() mutable {
+        if (!window) window = new Window(&main);
+        window->ImpostaValori();
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+}
+
+} // namespace
+
+void InstallSpriteTools(Principale& window) {
+    Connect<Dialog_Sprite>(window, "Pul_FormattaSprite");
+    Connect<Dialog_EditorSprite>(window, "Pul_EditSprite");
+}
+
+} // namespace tavrel
