@@ -1,6 +1,7 @@
 #include "tavrel/app/sprite_tools.h"
 
 #include "tavrel/frame/principale.h"
+#include "tavrel/tools/wad/dialog_icona.h"
 #include "tavrel/tools/wad/dialog_sprite.h"
 
 #include <QPointer>
@@ -27,6 +28,7 @@ template <typename Window> void Connect(Principale& main, const char* button) {
 void InstallSpriteTools(Principale& window) {
     Connect<Dialog_Sprite>(window, "Pul_FormattaSprite");
     Connect<Dialog_EditorSprite>(window, "Pul_EditSprite");
+    Connect<Dialog_Icona>(window, "Pul_IconaPusher");
 }
 
 } // namespace tavrel

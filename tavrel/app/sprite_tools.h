@@ -1,6 +1,6 @@
 #pragma once
-// The launch buttons of the sprite tools on the Tools tab: the sprite slot formatter and the
-// sprite editor. Each window exists once: a press sets it up again and brings it forward.
+// The launch buttons of the sprite tools on the Tools tab: the sprite slot formatter, the sprite
+// editor and the icon replacer. Each window exists once: a press sets it up again and brings it forward.
 namespace tavrel {
 
 class Principale;

@@ -354,7 +354,7 @@ TEST(TavrelApp, TheSpriteToolButtonsOpenOneWindowEach) {
     AppWorld app;
     app.Start();
     app.window.show();
-    for (const char* name : {"Pul_FormattaSprite", "Pul_EditSprite"}) {
+    for (const char* name : {"Pul_FormattaSprite", "Pul_EditSprite", "Pul_IconaPusher"}) {
         SCOPED_TRACE(name);
         auto* button = qobject_cast<QAbstractButton*>(app.window.Control(name));
         ASSERT_NE(button, nullptr);
@@ -363,7 +363,7 @@ TEST(TavrelApp, TheSpriteToolButtonsOpenOneWindowEach) {
         button->click();
         button->click();
     }
-    for (const char* name : {"Dialog_Sprite", "Dialog_EditorSprite"}) {
+    for (const char* name : {"Dialog_Sprite", "Dialog_EditorSprite", "Dialog_Icona"}) {
         SCOPED_TRACE(name);
         const auto windows = app.window.findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly);
         ASSERT_EQ(windows.size(), 1);
