@@ -1,10 +1,10 @@
 #include "tavrel/app/sprite_tools.h"
 
+#include "tavrel/app/tool_window.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/tools/wad/dialog_icona.h"
 #include "tavrel/tools/wad/dialog_sprite.h"
 
-#include <QPointer>
 #include <QPushButton>
 
 namespace tavrel {
@@ -14,13 +14,9 @@ namespace {
 template <typename Window> void Connect(Principale& main, const char* button) {
     auto* pushButton = qobject_cast<QPushButton*>(main.Control(button));
     if (!pushButton) return;
-    QObject::connect(pushButton, &QPushButton::clicked, &main, [&main, window = QPointer<Window>()]() mutable {
-        if (!window) window = new Window(&main);
-        window->ImpostaValori();
-        window->show();
-        window->raise();
-        window->activateWindow();
-    });
+    // The window belongs to the main window and lives as long as it.
+    QObject::connect(pushButton, &QPushButton::clicked, &main,
+                     [&main, window = static_cast<Window*>(nullptr)]() mutable { OpenToolWindow(main, window); });
 }
 
 } // namespace
