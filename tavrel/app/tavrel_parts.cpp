@@ -1,5 +1,6 @@
 #include "tavrel/app/tavrel_parts.h"
 
+#include "tavrel/app/sprite_tools.h"
 #include "tavrel/app/wad_tools.h"
 
 #include "shared/widgets/controls.h"
@@ -151,6 +152,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     parts.Launch = LaunchButtons::Attach(window, *parts.Settings);
     parts.WadTools = &InstallWadTools(window);
     InstallMeshTools(window);
+    InstallSpriteTools(window);
     InstallCabinetTool(window);
     InstallLevelTools(window);
     InstallMediaTools(window);

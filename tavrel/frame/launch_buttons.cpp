@@ -55,7 +55,7 @@ const std::vector<PathProgram>& PathPrograms() {
 const std::vector<const char*>& UnavailableToolButtons() {
     static const std::vector<const char*> buttons = {
         // Tools
-        "Pul_FormattaSprite", "Pul_EditSprite", "Pul_IconaPusher", "Pul_ShowFontEditor",
+        "Pul_ShowFontEditor",
         // Tools2
         "Pul_WmvEncoder", "Pul_MostraOggetti", "Pul_Doctor", "Pul_RemapSkin",
         // Tools3

@@ -12,6 +12,7 @@
 #include "tavrel/frame/startup_hooks.h"
 #include "tavrel/frame/trle_folders.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tavrel/tools/wad/swd_record.h"
 #include "tavrel/tools/wad/wad_record.h"
 
 namespace tavrel {
@@ -45,6 +46,9 @@ struct TavrelState {
     WadRecord MainWad;
     WadRecord SecWad;
     WadRecord RemapWad;
+    // The sprite tools' loaded swd file and the texture area they show, shared by their windows.
+    SwdRecord Swd;
+    TextureView View;
 };
 
 // The state of the running program.

@@ -349,3 +349,25 @@ TEST(TavrelApp, TheWadToolButtonsOpenOneWindowEachSetUpOnEveryPress) {
     watcher->close();
     app.window.findChild<QWidget*>("Dialog_AnimEditor")->close();
 }
+
+TEST(TavrelApp, TheSpriteToolButtonsOpenOneWindowEach) {
+    AppWorld app;
+    app.Start();
+    app.window.show();
+    for (const char* name : {"Pul_FormattaSprite", "Pul_EditSprite", "Pul_IconaPusher"}) {
+        SCOPED_TRACE(name);
+        auto* button = qobject_cast<QAbstractButton*>(app.window.Control(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_NE(button->toolTip(), UiQString(GetUiText(780)));
+        button->click();
+        button->click();
+    }
+    for (const char* name : {"Dialog_Sprite", "Dialog_EditorSprite", "Dialog_Icona"}) {
+        SCOPED_TRACE(name);
+        const auto windows = app.window.findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(windows.size(), 1);
+        EXPECT_TRUE(windows[0]->isVisible());
+        windows[0]->close();
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+// One loaded swd sprite file and the texture area that the sprite windows show and edit. Plain
+// data, held once in the program state and shared by the sprite slot formatter, the sprite
+// editor and the font editor: loading a file in one of them replaces what another loaded.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavrel {
+
+struct SwdTexture {
+    uint8_t X = 0;
+    uint8_t Y = 0;
+    int16_t Page = 0;
+    uint16_t WidthCode = 0;  // (width - 1) x 256
+    uint16_t HeightCode = 0; // (height - 1) x 256
+    int16_t Left = 0;
+    int16_t Top = 0;
+    int16_t Right = 0;
+    int16_t Bottom = 0;
+    int32_t Width() const { return WidthCode / 256 + 1; }
+    int32_t Height() const { return HeightCode / 256 + 1; }
+    bool operator==(const SwdTexture&) const = default;
+};
+
+struct SwdSequence {
+    int32_t SlotId = 0;
+    int16_t NegatedCount = 0; // minus the number of textures of the slot
+    int16_t FirstTexture = 0;
+    bool operator==(const SwdSequence&) const = default;
+};
+
+inline constexpr int32_t kSwdPageBytes = 256 * 256 * 3;
+inline constexpr int32_t kFontSlotId = 470;
+
+struct SwdRecord {
+    int32_t Version = 0;
+    int32_t TextureCount = 0;
+    std::vector<SwdTexture> Textures;
+    int32_t PageByteCount = 0;
+    std::string Pages;
+    int32_t SlotCount = 0;
+    std::vector<SwdSequence> Slots;
+
+    // Work fields, not stored in the file.
+    int32_t CheckSlotId = 0;     // the slot that font mode checks
+    int32_t CheckSlotIndex = 0;  // its index in Slots
+    int32_t WorkTextureCount = 0; // the checked slot's count; the formatter's number of new textures
+    int32_t CheckFirstTexture = 0;
+    int32_t NewWidth = 0;
+    int32_t NewHeight = 0;
+    int32_t PageCount = 0; // highest page used + 1
+    // Counts the successful reads, so that a window can tell that the record still holds the
+    // file it loaded before writing it back.
+    uint64_t ReadCount = 0;
+};
+
+// Which texture, or which part of it, the sprite editor and the font editor show and write.
+struct TextureView {
+    bool Unsaved = false;
+    std::string SwdPath;
+    int32_t SlotIndex = -1;
+    int32_t TextureIndex = -1;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t XOffset = 0;
+    int32_t YOffset = 0;
+};
+
+} // namespace tavrel

@@ -1,0 +1,256 @@
+#include "tavrel/tools/wad/texture_pages.h"
+
+#include "platform/atomic_file.h"
+#include "platform/binary_io.h"
+#include "platform/paths.h"
+#include "platform/program_folder.h"
+#include "platform/qt/qt_text.h"
+#include "platform/ui_services.h"
+#include "shared/path_text.h"
+#include "tavrel/frame/tavrel_state.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tavrel {
+
+PictureBox::PictureBox(QWidget* parent, int width, int height) : QWidget(parent) {
+    SetPixelSize(width, height);
+}
+
+void PictureBox::SetPixelSize(int width, int height) {
+    image_ = QImage(width, height, QImage::Format_RGB32);
+    image_.fill(Qt::black);
+    setFixedSize(width, height);
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, image_);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (OnMouseDown && image_.rect().contains(p)) OnMouseDown(p.x(), p.y());
+}
+
+namespace {
+
+constexpr int64_t kPageRowBytes = 768;
+
+} // namespace
+
+bool TextureAreaStart(size_t& start, std::string& refusal) {
+    const SwdRecord& swd = State().Swd;
+    const TextureView& view = State().View;
+    refusal = "ERROR: the texture area lies outside its texture page";
+    if (view.TextureIndex < 0 || size_t(view.TextureIndex) >= swd.Textures.size()) return false;
+    const SwdTexture& t = swd.Textures[size_t(view.TextureIndex)];
+    const int64_t x = int64_t(t.X) + view.XOffset;
+    const int64_t y = int64_t(t.Y) + view.YOffset;
+    if (view.Width < 1 || view.Height < 1 || t.Page < 0 || x < 0 || y < 0 || x + view.Width > 256 ||
+        y + view.Height > 256)
+        return false;
+    const int64_t first = (int64_t(t.Page) * 256 + y) * kPageRowBytes + x * 3;
+    const int64_t end = (int64_t(t.Page) * 256 + y + view.Height - 1) * kPageRowBytes + (x + view.Width) * 3;
+    if (end > int64_t(swd.Pages.size())) return false;
+    start = size_t(first);
+    refusal.clear();
+    return true;
+}
+
+bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_t bits, std::string_view bytes,
+                    int32_t count, std::string* error) {
+    const int64_t rowBytes = int64_t(width) * 3;
+    if (bits != 24 || width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
+        count < 0 || size_t(count) > bytes.size() || rowBytes * height > count) {
+        if (error) *error = "the picture's size does not match its bytes";
+        return false;
+    }
+    const int64_t pad = (4 - rowBytes % 4) % 4;
+    const int64_t imageSize = int64_t(height) * (rowBytes + pad);
+    const int64_t trailing = (4 - (54 + imageSize) % 4) % 4;
+
+    // The raw bytes stay in the program folder as the last picture's work file.
+    platform::WriteFileAtomic(JoinPath(platform::ProgramFolder(), "temp_raw.bin"), bytes.substr(0, size_t(count)));
+
+    platform::BinaryWriter out;
+    out.Reserve(size_t(54 + imageSize + trailing));
+    out.U16(19778);
+    out.U32(uint32_t(54 + imageSize + trailing));
+    out.U16(0);
+    out.U16(0);
+    out.U32(54);
+    out.U32(40);
+    out.I32(width);
+    out.I32(height);
+    out.U16(1);
+    out.U16(24);
+    out.U32(0);
+    out.U32(0);
+    out.U32(2834);
+    out.U32(2834);
+    out.U32(0);
+    out.U32(0);
+    std::string row(size_t(rowBytes + pad), '\0');
+    for (int32_t r = height - 1; r >= 0; --r) {
+        const char* in = bytes.data() + int64_t(r) * rowBytes;
+        for (int32_t x = 0; x < width; ++x) {
+            row[size_t(x) * 3] = in[x * 3 + 2];
+            row[size_t(x) * 3 + 1] = in[x * 3 + 1];
+            row[size_t(x) * 3 + 2] = in[x * 3];
+        }
+        out.Bytes(row);
+    }
+    out.Bytes(std::string(size_t(trailing), '\0'));
+    return platform::WriteFileAtomic(path, out.Data(), error);
+}
+
+bool ShowSwdTexture(PictureBox& box) {
+    const TextureView& view = State().View;
+    size_t start = 0;
+    std::string refusal;
+    if (!TextureAreaStart(start, refusal)) {
+        platform::Ui().Message(refusal, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        return false;
+    }
+    box.SetPixelSize(view.Width, view.Height);
+    const std::string& pages = State().Swd.Pages;
+    std::string area;
+    area.reserve(size_t(view.Width) * size_t(view.Height) * 3);
+    for (int32_t r = 0; r < view.Height; ++r)
+        area.append(pages, start + size_t(r) * kPageRowBytes, size_t(view.Width) * 3);
+    const std::string bmp = JoinPath(platform::ProgramFolder(), "temp_img.bmp");
+    std::string error;
+    if (!WriteBmp24File(bmp, view.Width, view.Height, 24, area, int32_t(area.size()), &error)) {
+        platform::Ui().Message("ERROR: cann't write the file: " + bmp + ": " + error, platform::MsgButtons::Ok,
+                               platform::MsgIcon::Error);
+        return false;
+    }
+    QImage shown(platform::ToQString(platform::NativePath(bmp)), "BMP");
+    if (!shown.isNull()) box.Image() = shown.convertToFormat(QImage::Format_RGB32);
+    box.update();
+    return !shown.isNull();
+}
+
+bool DecodePictureInto(std::string_view bytes, int width, int height, QImage& out, std::string& error) {
+    QByteArray data(bytes.data(), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    error = "ERROR: image has a not valid format";
+    const QByteArray format = reader.format();
+    if (format != "bmp" && format != "ico") return false;
+    // An icon holds several images: take the one of the box's size, else the largest.
+    int chosen = 0;
+    if (format == "ico") {
+        int largest = -1;
+        for (int i = 0; i < reader.imageCount(); ++i) {
+            if (!reader.jumpToImage(i)) break;
+            const QSize size = reader.size();
+            if (size == QSize(width, height)) {
+                chosen = i;
+                break;
+            }
+            if (size.width() * size.height() > largest) {
+                largest = size.width() * size.height();
+                chosen = i;
+            }
+        }
+        if (!reader.jumpToImage(chosen)) return false;
+    }
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() < 1 || size.height() < 1 || size.width() > kMaxPictureSide ||
+        size.height() > kMaxPictureSide)
+        return false;
+    QImage picture;
+    if (!reader.read(&picture) || picture.isNull() || picture.width() > kMaxPictureSide ||
+        picture.height() > kMaxPictureSide)
+        return false;
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    if (picture.size() == QSize(width, height)) {
+        out = picture;
+    } else {
+        // Rows and columns are dropped or repeated, never blended.
+        out = QImage(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(int(int64_t(y) * picture.height() / height)));
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < width; ++x) line[x] = in[int64_t(x) * picture.width() / width];
+        }
+    }
+    error.clear();
+    return true;
+}
+
+bool LoadImageIntoPicture(PictureBox& box, bool iconMode) {
+    platform::FileDialogRequest request;
+    request.title = iconMode ? "Load image or icon" : "Load image to import";
+    request.filter = iconMode ? "Bitmap images|*.bmp|Icons|*.ico" : "Images bitmap 24 bites|*.bmp";
+    request.initialFolder = GetFileFolder(State().View.SwdPath);
+    std::string path;
+    if (!platform::Ui().OpenFileDialog(request, path) || path.empty()) return false;
+    std::string bytes, error;
+    if (!platform::ReadFileBytes(path, bytes, &error)) {
+        platform::Ui().Message("Error trying to import image: " + path + "\r\nError Mexage: " + error,
+                               platform::MsgButtons::Ok);
+        return false;
+    }
+    QImage picture;
+    if (!DecodePictureInto(bytes, box.Image().width(), box.Image().height(), picture, error)) {
+        platform::Ui().Message(error, platform::MsgButtons::Ok);
+        return false;
+    }
+    box.Image() = picture;
+    box.update();
+    return true;
+}
+
+int32_t ReadPictureRgb(const PictureBox& box, std::string& bytes) {
+    const QImage& image = box.Image();
+    if (image.isNull() || image.width() < 1 || image.height() < 1) {
+        platform::Ui().Message("Error cann't read pixels of current image", platform::MsgButtons::Ok);
+        return 0;
+    }
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    bytes.clear();
+    bytes.reserve(size_t(rgb.width()) * size_t(rgb.height()) * 3);
+    for (int y = 0; y < rgb.height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), size_t(rgb.width()) * 3);
+    return int32_t(bytes.size());
+}
+
+bool PutTextureRgb(std::string_view bytes, int32_t count) {
+    const TextureView& view = State().View;
+    size_t start = 0;
+    std::string refusal;
+    if (TextureAreaStart(start, refusal) &&
+        (count < 0 || size_t(count) > bytes.size() || int64_t(view.Width) * view.Height * 3 > count))
+        refusal = "ERROR: the picture does not cover the texture area";
+    if (!refusal.empty()) {
+        platform::Ui().Message(refusal, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        return false;
+    }
+    std::string& pages = State().Swd.Pages;
+    const size_t row = size_t(view.Width) * 3;
+    for (int32_t r = 0; r < view.Height; ++r)
+        pages.replace(start + size_t(r) * kPageRowBytes, row, bytes.substr(size_t(r) * row, row));
+    return true;
+}
+
+bool StorePictureInTexture(const PictureBox& box, bool /*textureMode*/) {
+    std::string bytes;
+    const int32_t count = ReadPictureRgb(box, bytes);
+    if (count == 0) {
+        platform::Ui().Message("Error trying to read image from picture box", platform::MsgButtons::Ok);
+        return false;
+    }
+    return PutTextureRgb(bytes, count);
+}
+
+} // namespace tavrel
