@@ -13,6 +13,7 @@
 #include "tavrel/editors/help_files.h"
 #include "tavrel/editors/sound_table.h"
 #include "tavrel/plugins/plugin_table.h"
+#include "tavrel/tools/level/object_database.h"
 #include "tavrel/tools/wad/wad_record.h"
 
 namespace tavrel {
@@ -46,6 +47,7 @@ struct TavrelState {
     WadRecord MainWad;
     WadRecord SecWad;
     WadRecord RemapWad;
+    ObjectTable Objects; // the object-image catalogue, reloaded by each opening of its manager
 };
 
 // The state of the running program.

@@ -1,0 +1,58 @@
+#pragma once
+// The object-image catalogue: for each object worth finding again, a small square picture and
+// a few descriptive fields. On disk it is an object database file (.od) with the pictures as
+// separate files in the folder "ObjImages" beside it; the file refers to pictures by name only,
+// so a database and its image folder move together.
+//
+// The .od file is little-endian, with no header but the record count; each record holds, in
+// this order: ImageFile, LevelName, ObjectName, Remarks (length-prefixed texts), ObjectType
+// (32-bit) and Tr4File (a length-prefixed text). Note that this is not the record's own order.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+struct ObjectImageRecord {
+    std::string ImageFile; // picture name in the image folder (a folder read from a file is ignored)
+    std::string ObjectName;
+    std::string Tr4File;
+    std::string LevelName;
+    int32_t ObjectType = 0; // 0 to 3, see ObjectTypeNames
+    std::string Remarks;    // may hold CR LF
+    bool operator==(const ObjectImageRecord&) const = default;
+};
+
+// The records 0 .. count - 1 of `records`; the array may hold more (after a load, exactly one
+// spare with empty fields), which are not part of the table.
+struct ObjectTable {
+    int32_t count = 0;
+    std::vector<ObjectImageRecord> records;
+};
+
+// The four object types in list order; the number of each is its index.
+inline constexpr const char* kObjectTypeNames[] = {"Moveables", "Static Mesh", "Sprites", "Font & Sky"};
+
+inline constexpr std::string_view kDefaultObjectDatabaseName = "ObjImages.od";
+inline constexpr std::string_view kObjectImageFolderName = "ObjImages";
+
+// The file's bytes for the whole table; ImageFile is written as its file name.
+std::string EncodeObjectDatabase(const ObjectTable& table);
+// The table that the bytes hold. False with the reason when the count or a length is negative
+// or runs past the bytes (checked before anything is allocated); `table` is then untouched.
+bool DecodeObjectDatabase(std::string_view bytes, ObjectTable& table, std::string& error);
+
+// Replaces `table` by the file's contents; a failed load leaves it as it was. The reason of a
+// failure goes to `error` when given; neither procedure shows a message.
+bool LoadObjectDatabase(std::string_view path, ObjectTable& table, std::string* error = nullptr);
+// Writes the table through the atomic-write helper: a failed save leaves the old file.
+bool SaveObjectDatabase(std::string_view path, const ObjectTable& table, std::string* error = nullptr);
+
+// The image folder of a database file: its folder followed by "ObjImages".
+std::string ObjectImageFolder(std::string_view databasePath);
+// The path of a record's picture: the folder joined to the file name of `imageFile`. Names
+// that would leave the folder ("", "." and "..") give "", so no caller reaches outside it.
+std::string ObjectImagePath(std::string_view imageFolder, std::string_view imageFile);
+
+} // namespace tavrel
