@@ -30,7 +30,10 @@ mkdir -p "$program/zarnak"
 for exe in tavrel kelbrin dunmoral pennick sorvane; do
   ln -sfn "$bin/$exe" "$program/$exe"
 done
-find "$bin" -maxdepth 1 -type f ! -perm -u+x -exec cp -p {} "$program/" \;
+find "$bin" -maxdepth 1 -type f ! -perm -u+x ! -name ObjImages.od -exec cp -p {} "$program/" \;
+# The starter object catalogue, once: the user's changes to it are kept.
+[ -e "$program/ObjImages.od" ] || cp -p "$bin/ObjImages.od" "$program/"
+[ -e "$program/ObjImages" ] || cp -rp "$bin/ObjImages" "$program/"
 # Engine files: empty stand-ins, and the sample's own objects.h.
 for f in tomb4.exe Brindlow.exe qvlt.exe Morvesk.dll; do
   [ -e "$program/zarnak/$f" ] || : > "$program/zarnak/$f"

@@ -5,6 +5,7 @@
 #include "shared/widgets/controls.h"
 #include "tavrel/app/mesh_tools.h"
 #include "tavrel/app/cabinet_tool.h"
+#include "tavrel/app/object_tools.h"
 #include "tavrel/app/level_tools.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
@@ -147,6 +148,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     parts.WadTools = &InstallWadTools(window);
     InstallMeshTools(window);
     InstallCabinetTool(window);
+    InstallObjectTools(window);
     InstallLevelTools(window);
 
     StartupHooks& hooks = State().Hooks;

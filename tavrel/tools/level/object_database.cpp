@@ -2,7 +2,10 @@
 
 #include "platform/atomic_file.h"
 #include "platform/binary_io.h"
+#include "platform/text_compare.h"
 #include "shared/path_text.h"
+
+#include <algorithm>
 
 namespace tavrel {
 
@@ -104,6 +107,59 @@ std::string ObjectImagePath(std::string_view imageFolder, std::string_view image
     const std::string name = GetFileName(imageFile);
     if (name.empty() || name == "." || name == "..") return {};
     return JoinPath(imageFolder, name);
+}
+
+} // namespace tavrel
+
+namespace tavrel {
+
+std::vector<std::string> SplitSearchWords(std::string_view boxText) {
+    const std::string text = TrimBlanks(boxText);
+    std::vector<std::string> words;
+    if (text.empty()) return words;
+    for (std::string_view word : SplitText(text, ' ')) words.emplace_back(word);
+    return words;
+}
+
+namespace {
+
+bool HasEveryWord(std::string_view field, const std::vector<std::string>& words) {
+    for (const std::string& word : words)
+        if (platform::FindNoCase(field, word) == std::string_view::npos) return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<int32_t> FindObjectRecords(const ObjectTable& table, const ObjectSearch& search,
+                                       const std::function<void(double, double)>& progress) {
+    std::vector<int32_t> found;
+    const int32_t count = std::min<int32_t>(table.count, static_cast<int32_t>(table.records.size()));
+    for (int32_t i = 0; i < count; ++i) {
+        if (progress) progress(count, i + 1);
+        const ObjectImageRecord& record = table.records[static_cast<size_t>(i)];
+        if (search.TypeFilter != -1 && search.TypeFilter != record.ObjectType) continue;
+        if (HasEveryWord(record.LevelName, search.LevelNameWords) && HasEveryWord(record.ObjectName, search.ObjectNameWords) &&
+            HasEveryWord(record.Tr4File, search.Tr4FileWords) && HasEveryWord(record.Remarks, search.RemarkWords))
+            found.push_back(i);
+    }
+    return found;
+}
+
+void DeleteFoundObject(ObjectTable& table, std::vector<int32_t>& foundList, int32_t& foundPosition) {
+    if (foundList.empty() || foundPosition < 0 || static_cast<size_t>(foundPosition) >= foundList.size()) return;
+    const int32_t a = foundList[static_cast<size_t>(foundPosition)];
+    const int32_t last = table.count - 1;
+    if (a < 0 || a > last || static_cast<size_t>(last) >= table.records.size()) return;
+    table.records[static_cast<size_t>(a)] = table.records[static_cast<size_t>(last)];
+    table.records[static_cast<size_t>(last)] = ObjectImageRecord{};
+    table.count = last;
+    if (a != last)
+        for (int32_t& entry : foundList)
+            if (entry == last) entry = a;
+    foundList[static_cast<size_t>(foundPosition)] = foundList.back();
+    foundList.pop_back();
+    foundPosition = std::max(0, foundPosition - 1);
 }
 
 } // namespace tavrel
