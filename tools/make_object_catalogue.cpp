@@ -81,7 +81,8 @@ void Moon(QPainter& p) {
 }
 
 void Long(QByteArray& out, int value) {
-    for (int i = 0; i < 4; ++i) out.append(static_cast<char>((static_cast<unsigned>(value) >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((static_cast<unsigned>(value) >> (8 * i)) & 0xFF));
 }
 void Text(QByteArray& out, const char* text) {
     const QByteArray bytes(text);
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
     const Entry entries[] = {
         {"ObjImage1.jpg", "Golden Mask", "temple.tr4", "Sun Temple", 0,
          "A pickup. Found behind the altar,\r\nafter the second gate.", Mask},
-        {"ObjImage2.jpg", "Wall Torch", "caves.tr4", "Deep Caves", 0, "Burns without end; lights the way.", Torch},
+        {"ObjImage2.jpg", "Wall Torch", "caves.tr4", "Deep Caves", 0, "Burns without end; lights the way.",
+         Torch},
         {"ObjImage3.jpg", "Broken Pillar", "temple.tr4", "Sun Temple", 1, "", Pillar},
         {"ObjImage4.jpg", "Night Sky", "caves.tr4", "Deep Caves", 3, "Sky layer with a full moon.", Moon},
     };
@@ -124,7 +126,8 @@ int main(int argc, char** argv) {
         Text(database, e.tr4File);
     }
     QFile file(folder + "/ObjImages.od");
-    ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(database) == database.size() && ok;
+    ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(database) == database.size() &&
+         ok;
     if (!ok) std::fprintf(stderr, "make_object_catalogue: could not write everything into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

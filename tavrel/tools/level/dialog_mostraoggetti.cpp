@@ -40,7 +40,9 @@ using platform::MsgResult;
 constexpr int kPictureSide = TwipsToPixels(2400);
 constexpr int kEnlargedSide = TwipsToPixels(3165);
 
-std::string Text(const QLineEdit* box) { return platform::FromQString(box->text()); }
+std::string Text(const QLineEdit* box) {
+    return platform::FromQString(box->text());
+}
 
 // Line breaks as the catalogue keeps them (CR LF) and as the text box shows them (LF).
 std::string StoredRemarks(const QPlainTextEdit* box) {
@@ -58,8 +60,9 @@ void Style(QLabel* label, bool centred) {
 }
 
 void Yellow(QPushButton* button) {
-    button->setStyleSheet("QPushButton { background-color: rgb(255, 255, 0); color: black; font-weight: bold; "
-                          "padding: 3px 8px; }");
+    button->setStyleSheet(
+        "QPushButton { background-color: rgb(255, 255, 0); color: black; font-weight: bold; "
+        "padding: 3px 8px; }");
 }
 
 } // namespace
@@ -82,7 +85,8 @@ QLabel* Dialog_MostraOggetti::AddLabel(int number, const char* name, const char*
 }
 
 void Dialog_MostraOggetti::BuildControls() {
-    const auto button = [this](const char* name, const char* caption, int uiText, void (Dialog_MostraOggetti::*handler)()) {
+    const auto button = [this](const char* name, const char* caption, int uiText,
+                               void (Dialog_MostraOggetti::*handler)()) {
         auto* b = WithObjectName(new QPushButton(caption, this), name);
         if (uiText > 0) b->setProperty("uiText", uiText);
         connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
@@ -98,7 +102,8 @@ void Dialog_MostraOggetti::BuildControls() {
     Label_PathDatabase = WithObjectName(new QLabel(this), "Label_PathDatabase");
     Style(Label_PathDatabase, false);
     Label_PathDatabase->setMinimumWidth(520);
-    Pul_SfogliaDatabase = button("Pul_SfogliaDatabase", "Change", 59, &Dialog_MostraOggetti::Pul_SfogliaDatabase_Click);
+    Pul_SfogliaDatabase =
+        button("Pul_SfogliaDatabase", "Change", 59, &Dialog_MostraOggetti::Pul_SfogliaDatabase_Click);
     top->addWidget(Label_PathDatabase, 1);
     top->addWidget(Pul_SfogliaDatabase);
     layout->addLayout(top);
@@ -141,7 +146,8 @@ void Dialog_MostraOggetti::BuildControls() {
     fields->addWidget(Text_Descrizione, 4, 1);
     auto* recordButtons = new QHBoxLayout;
     Pul_Aggiorna = button("Pul_Aggiorna", "Update values", 167, &Dialog_MostraOggetti::Pul_Aggiorna_Click);
-    Pul_DeleteRecord = button("Pul_DeleteRecord", "Delete This Object", 168, &Dialog_MostraOggetti::Pul_DeleteRecord_Click);
+    Pul_DeleteRecord =
+        button("Pul_DeleteRecord", "Delete This Object", 168, &Dialog_MostraOggetti::Pul_DeleteRecord_Click);
     recordButtons->addWidget(Pul_Aggiorna);
     recordButtons->addWidget(Pul_DeleteRecord);
     fields->addLayout(recordButtons, 5, 1);
@@ -184,10 +190,12 @@ void Dialog_MostraOggetti::BuildControls() {
     search->addWidget(AddLabel(175, "Label10", "Remarks: "), 2, 0);
     search->addWidget(Text_CercaDescrizione, 2, 1, 1, 3);
     auto* searchButtons = new QHBoxLayout;
-    Pul_FindObjects = button("Pul_FindObjects", "Find Objects", 176, &Dialog_MostraOggetti::Pul_FindObjects_Click);
-    Pul_TrovaTutti = button("Pul_TrovaTutti", "Find All Objects", 177, &Dialog_MostraOggetti::Pul_TrovaTutti_Click);
-    Pul_AzzeraParametri =
-        button("Pul_AzzeraParametri", "Clear Search Parameters", 178, &Dialog_MostraOggetti::Pul_AzzeraParametri_Click);
+    Pul_FindObjects =
+        button("Pul_FindObjects", "Find Objects", 176, &Dialog_MostraOggetti::Pul_FindObjects_Click);
+    Pul_TrovaTutti =
+        button("Pul_TrovaTutti", "Find All Objects", 177, &Dialog_MostraOggetti::Pul_TrovaTutti_Click);
+    Pul_AzzeraParametri = button("Pul_AzzeraParametri", "Clear Search Parameters", 178,
+                                 &Dialog_MostraOggetti::Pul_AzzeraParametri_Click);
     searchButtons->addWidget(Pul_FindObjects);
     searchButtons->addWidget(Pul_TrovaTutti);
     searchButtons->addWidget(Pul_AzzeraParametri);
@@ -202,14 +210,17 @@ void Dialog_MostraOggetti::BuildControls() {
     layout->addWidget(ProgressBar1);
 
     auto* bottom = new QHBoxLayout;
-    Pul_QuitAndSave = button("Pul_QuitAndSave", "Save and Quit", 179, &Dialog_MostraOggetti::Pul_QuitAndSave_Click);
+    Pul_QuitAndSave =
+        button("Pul_QuitAndSave", "Save and Quit", 179, &Dialog_MostraOggetti::Pul_QuitAndSave_Click);
     Pul_AddNewObjects = WithObjectName(new QPushButton("Add New Objects", this), "Pul_AddNewObjects");
     Pul_AddNewObjects->setProperty("uiText", 230);
     // The capture window is not part of this version: the button says so instead.
     Pul_AddNewObjects->setEnabled(false);
-    Pul_CreaHtmlTable = button("Pul_CreaHtmlTable", "Create HTML Table", 180, &Dialog_MostraOggetti::Pul_CreaHtmlTable_Click);
+    Pul_CreaHtmlTable =
+        button("Pul_CreaHtmlTable", "Create HTML Table", 180, &Dialog_MostraOggetti::Pul_CreaHtmlTable_Click);
     Pul_Cancel = button("Pul_Cancel", "Cancel", 145, &Dialog_MostraOggetti::Pul_Cancel_Click);
-    for (QPushButton* b : {Pul_QuitAndSave, Pul_AddNewObjects, Pul_CreaHtmlTable, Pul_Cancel}) bottom->addWidget(b);
+    for (QPushButton* b : {Pul_QuitAndSave, Pul_AddNewObjects, Pul_CreaHtmlTable, Pul_Cancel})
+        bottom->addWidget(b);
     layout->addLayout(bottom);
 }
 
@@ -252,10 +263,11 @@ bool Dialog_MostraOggetti::ImpostaValori() {
     if (!FileExists(path)) {
         path = JoinPath(platform::ProgramFolder(), kDefaultObjectDatabaseName);
         if (!FileExists(path)) {
-            platform::Ui().Message("WARNING: it's missing in Tavrel folder the default object database: " + path +
-                                       "\r\nYou need to download and install the Ulmaran Zarnak Full Installer to use "
-                                       "the Object Images manager",
-                                   MsgButtons::Ok, MsgIcon::Error);
+            platform::Ui().Message(
+                "WARNING: it's missing in Tavrel folder the default object database: " + path +
+                    "\r\nYou need to download and install the Ulmaran Zarnak Full Installer to use "
+                    "the Object Images manager",
+                MsgButtons::Ok, MsgIcon::Error);
             return false;
         }
     }
@@ -264,7 +276,8 @@ bool Dialog_MostraOggetti::ImpostaValori() {
     FillTypeCombos();
     std::string error;
     if (!LoadObjectDatabase(path, State().Objects, &error)) {
-        platform::Ui().Message("Error trying to load object database: " + path, MsgButtons::Ok, MsgIcon::Error);
+        platform::Ui().Message("Error trying to load object database: " + path, MsgButtons::Ok,
+                               MsgIcon::Error);
         return false;
     }
     ShowAllObjects();
@@ -294,18 +307,20 @@ void Dialog_MostraOggetti::ShowCurrentObject() {
     }
     const int32_t index = FoundList[static_cast<size_t>(FoundPosition)];
     if (index < 0 || index >= table.count) {
-        platform::Ui().Message("ERROR trying to show data for Object with abs index = " + std::to_string(index) +
-                                   "\r\nError mexage: the index is outside the table",
+        platform::Ui().Message("ERROR trying to show data for Object with abs index = " +
+                                   std::to_string(index) + "\r\nError mexage: the index is outside the table",
                                MsgButtons::Ok, MsgIcon::Error);
         return;
     }
     const ObjectImageRecord& record = table.records[static_cast<size_t>(index)];
     Label_TrovatoNow->setText(platform::ToQString("Found (" + std::to_string(FoundPosition + 1) + " / " +
-                                                  std::to_string(FoundCount) + ")  Abs=" + std::to_string(index)));
+                                                  std::to_string(FoundCount) +
+                                                  ")  Abs=" + std::to_string(index)));
     const std::string name = GetFileName(record.ImageFile);
     const std::string picture = ObjectImagePath(ImageFolder(), name);
     QImage image;
-    if (!picture.empty() && FileExists(picture)) image.load(QString::fromStdString(platform::NativePath(picture)));
+    if (!picture.empty() && FileExists(picture))
+        image.load(QString::fromStdString(platform::NativePath(picture)));
     if (!image.isNull()) {
         Image1->setPixmap(QPixmap::fromImage(image));
     } else {
@@ -352,9 +367,11 @@ void Dialog_MostraOggetti::Pul_FindObjects_Click() {
     Search.Tr4FileWords = SplitSearchWords(Text(Text_CercaLevelFile));
     Search.LevelNameWords = SplitSearchWords(Text(Text_CercaLevelName));
     Search.ObjectNameWords = SplitSearchWords(Text(Text_CercaObjectName));
-    if (Combo_CercaObjectType->currentIndex() >= 0) Search.TypeFilter = Combo_CercaObjectType->currentData().toInt();
-    FoundList = FindObjectRecords(State().Objects, Search,
-                                  [this](double total, double part) { SetProgressBar(ProgressBar1, total, part); });
+    if (Combo_CercaObjectType->currentIndex() >= 0)
+        Search.TypeFilter = Combo_CercaObjectType->currentData().toInt();
+    FoundList = FindObjectRecords(State().Objects, Search, [this](double total, double part) {
+        SetProgressBar(ProgressBar1, total, part);
+    });
     FoundCount = static_cast<int32_t>(FoundList.size());
     if (FoundCount > 0) {
         FoundPosition = 0;
@@ -371,7 +388,8 @@ void Dialog_MostraOggetti::Pul_TrovaTutti_Click() {
 }
 
 void Dialog_MostraOggetti::Pul_AzzeraParametri_Click() {
-    for (QLineEdit* box : {Text_CercaLevelName, Text_CercaLevelFile, Text_CercaObjectName, Text_CercaDescrizione})
+    for (QLineEdit* box :
+         {Text_CercaLevelName, Text_CercaLevelFile, Text_CercaObjectName, Text_CercaDescrizione})
         box->clear();
     SelectComboByItemData(Combo_CercaObjectType, -1);
 }
@@ -403,9 +421,10 @@ void Dialog_MostraOggetti::Pul_DeleteRecord_Click() {
 
 void Dialog_MostraOggetti::Pul_Goto_Click() {
     std::string answer = "0";
-    if (!platform::Ui().InputBox("Type the number of object to view\r\nThe number is the absolute index you see in "
-                                 "dark green row below the image infront of 'Abs='",
-                                 "Goto Index", answer) ||
+    if (!platform::Ui().InputBox(
+            "Type the number of object to view\r\nThe number is the absolute index you see in "
+            "dark green row below the image infront of 'Abs='",
+            "Goto Index", answer) ||
         TrimBlanks(answer).empty())
         return;
     double number = 0;
@@ -439,7 +458,8 @@ void Dialog_MostraOggetti::Pul_NomeImage_Click() {
     std::string chosen;
     if (!platform::Ui().OpenFileDialog(request, chosen)) return;
     Modified = true;
-    ObjectImageRecord& record = State().Objects.records[static_cast<size_t>(FoundList[static_cast<size_t>(FoundPosition)])];
+    ObjectImageRecord& record =
+        State().Objects.records[static_cast<size_t>(FoundList[static_cast<size_t>(FoundPosition)])];
     const std::string folder = ImageFolder();
     if (platform::EqualsNoCase(platform::NativePath(GetFileFolder(chosen)), platform::NativePath(folder))) {
         record.ImageFile = GetFileName(chosen);
@@ -457,8 +477,8 @@ void Dialog_MostraOggetti::Pul_NomeImage_Click() {
 bool Dialog_MostraOggetti::SaveOpenDatabase() {
     std::string error;
     if (!SaveObjectDatabase(DatabasePath(), State().Objects, &error)) {
-        platform::Ui().Message("Error trying to save object database: " + DatabasePath() + "\r\n" + error, MsgButtons::Ok,
-                               MsgIcon::Error);
+        platform::Ui().Message("Error trying to save object database: " + DatabasePath() + "\r\n" + error,
+                               MsgButtons::Ok, MsgIcon::Error);
         return false;
     }
     Modified = false;
@@ -467,8 +487,9 @@ bool Dialog_MostraOggetti::SaveOpenDatabase() {
 
 void Dialog_MostraOggetti::Pul_SfogliaDatabase_Click() {
     if (Modified &&
-        platform::Ui().Message("Before loading another database do you want save the changes on current database?",
-                               MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes &&
+        platform::Ui().Message(
+            "Before loading another database do you want save the changes on current database?",
+            MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes &&
         !SaveOpenDatabase())
         return; // an unsaved table is not replaced
     platform::FileDialogRequest request;
@@ -479,7 +500,8 @@ void Dialog_MostraOggetti::Pul_SfogliaDatabase_Click() {
     if (LoadObjectDatabase(chosen, State().Objects)) {
         Label_PathDatabase->setText(platform::ToQString(chosen));
     } else {
-        platform::Ui().Message("Error trying to load object database: " + chosen, MsgButtons::Ok, MsgIcon::Error);
+        platform::Ui().Message("Error trying to load object database: " + chosen, MsgButtons::Ok,
+                               MsgIcon::Error);
     }
     ShowAllObjects();
 }
@@ -491,12 +513,14 @@ void Dialog_MostraOggetti::Pul_CreaHtmlTable_Click() {
         return;
     }
     if (ui.Message("Do you want create an html table with the " + std::to_string(FoundCount) +
-                       " found objects?\r\n\r\nNote: if you want insert ALL objects in the table you have to click on "
+                       " found objects?\r\n\r\nNote: if you want insert ALL objects in the table you have to "
+                       "click on "
                        "button [Find All Objects]",
                    MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return;
-    ui.Message("Now you have to choose the location where saving the table. It's strongly raccomandate to choose an "
-               "EMPTY new folder because in that folder will be copied also all images used by table.");
+    ui.Message(
+        "Now you have to choose the location where saving the table. It's strongly raccomandate to choose an "
+        "EMPTY new folder because in that folder will be copied also all images used by table.");
     platform::FileDialogRequest request;
     request.title = "Save Object Table";
     request.filter = "Html files|*.html;*.htm";
@@ -506,9 +530,10 @@ void Dialog_MostraOggetti::Pul_CreaHtmlTable_Click() {
     std::string title = GetBareFileName(path);
     if (!ui.InputBox("Title of the table", "Title for table", title)) title.clear();
     std::string description;
-    if (!ui.InputBox("Type the (optional) description for the table.\r\nIf you wish you can type some rows to "
-                     "introduce this table",
-                     "Description", description))
+    if (!ui.InputBox(
+            "Type the (optional) description for the table.\r\nIf you wish you can type some rows to "
+            "introduce this table",
+            "Description", description))
         description.clear();
     HtmlTableSpec spec = ObjectHtmlTableSpec(title);
     const auto progress = [this](double total, double part) { SetProgressBar(ProgressBar1, total, part); };
@@ -518,8 +543,8 @@ void Dialog_MostraOggetti::Pul_CreaHtmlTable_Click() {
     }
     CopyObjectHtmlPictures(spec, ImageFolder(), GetFileFolder(path), progress);
     SetProgressBar(ProgressBar1, 1, 0);
-    if (ui.Message("Created table " + GetFileName(path) + "\r\n\r\nDo you want watch now the table?", MsgButtons::YesNo,
-                   MsgIcon::Question) == MsgResult::Yes)
+    if (ui.Message("Created table " + GetFileName(path) + "\r\n\r\nDo you want watch now the table?",
+                   MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)
         OpenWithShell(path, std::vector<std::string>{}, false, GetFileFolder(path));
 }
 
@@ -529,7 +554,8 @@ void Dialog_MostraOggetti::Pul_QuitAndSave_Click() {
 }
 
 void Dialog_MostraOggetti::Pul_Cancel_Click() {
-    if (Modified && platform::Ui().Message(GetUiText(318), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+    if (Modified &&
+        platform::Ui().Message(GetUiText(318), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return;
     QDialog::reject();
 }

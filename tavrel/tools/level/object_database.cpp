@@ -139,15 +139,18 @@ std::vector<int32_t> FindObjectRecords(const ObjectTable& table, const ObjectSea
         if (progress) progress(count, i + 1);
         const ObjectImageRecord& record = table.records[static_cast<size_t>(i)];
         if (search.TypeFilter != -1 && search.TypeFilter != record.ObjectType) continue;
-        if (HasEveryWord(record.LevelName, search.LevelNameWords) && HasEveryWord(record.ObjectName, search.ObjectNameWords) &&
-            HasEveryWord(record.Tr4File, search.Tr4FileWords) && HasEveryWord(record.Remarks, search.RemarkWords))
+        if (HasEveryWord(record.LevelName, search.LevelNameWords) &&
+            HasEveryWord(record.ObjectName, search.ObjectNameWords) &&
+            HasEveryWord(record.Tr4File, search.Tr4FileWords) &&
+            HasEveryWord(record.Remarks, search.RemarkWords))
             found.push_back(i);
     }
     return found;
 }
 
 void DeleteFoundObject(ObjectTable& table, std::vector<int32_t>& foundList, int32_t& foundPosition) {
-    if (foundList.empty() || foundPosition < 0 || static_cast<size_t>(foundPosition) >= foundList.size()) return;
+    if (foundList.empty() || foundPosition < 0 || static_cast<size_t>(foundPosition) >= foundList.size())
+        return;
     const int32_t a = foundList[static_cast<size_t>(foundPosition)];
     const int32_t last = table.count - 1;
     if (a < 0 || a > last || static_cast<size_t>(last) >= table.records.size()) return;

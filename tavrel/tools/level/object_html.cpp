@@ -36,33 +36,44 @@ const HtmlCell& CellAt(const HtmlTableSpec& spec, int32_t row, int32_t column) {
     static const HtmlCell empty;
     if (row < 0 || static_cast<size_t>(row) >= spec.Cells.size()) return empty;
     const auto& cells = spec.Cells[static_cast<size_t>(row)];
-    return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : empty;
+    return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
+                                                                     : empty;
 }
 
 } // namespace
 
 std::string ColourToHtml(uint32_t colour) {
     char text[8];
-    std::snprintf(text, sizeof text, "%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    std::snprintf(text, sizeof text, "%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF,
+                  (colour >> 16) & 0xFF);
     return text;
 }
 
 std::string AlignName(int32_t value) {
     switch (value) {
-    case 1: return "LEFT";
-    case 2: return "CENTER";
-    case 3: return "RIGHT";
-    default: return {};
+    case 1:
+        return "LEFT";
+    case 2:
+        return "CENTER";
+    case 3:
+        return "RIGHT";
+    default:
+        return {};
     }
 }
 
 std::string VerticalAlignName(int32_t value) {
     switch (value) {
-    case 1: return "TOP";
-    case 2: return "MIDDLE";
-    case 3: return "BOTTOM";
-    case 4: return "BASELINE";
-    default: return {};
+    case 1:
+        return "TOP";
+    case 2:
+        return "MIDDLE";
+    case 3:
+        return "BOTTOM";
+    case 4:
+        return "BASELINE";
+    default:
+        return {};
     }
 }
 
@@ -71,11 +82,20 @@ std::string EscapeHtml(std::string_view text) {
     out.reserve(text.size());
     for (char ch : text) {
         switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += ch;
         }
     }
     return out;
@@ -88,8 +108,9 @@ std::string WriteHtmlTable(const HtmlTableSpec& spec, const HtmlProgressFn& prog
     const std::string back = ColourToHtml(spec.BackColour);
     const std::string text = ColourToHtml(spec.TextColour);
     std::string out;
-    Line(out, "<TABLE WIDTH=" + std::to_string(spec.TableWidth) + ((spec.TableFlags & kHtmlWidthPercent) ? "%" : "") +
-                  " BORDER=" + std::to_string(spec.Border) + " BGCOLOR=" + back + " ALIGN=" + AlignName(spec.TableAlign) +
+    Line(out, "<TABLE WIDTH=" + std::to_string(spec.TableWidth) +
+                  ((spec.TableFlags & kHtmlWidthPercent) ? "%" : "") + " BORDER=" +
+                  std::to_string(spec.Border) + " BGCOLOR=" + back + " ALIGN=" + AlignName(spec.TableAlign) +
                   " CELLPADDING=" + std::to_string(spec.CellPadding) + ">");
     if (!spec.Title.empty() || !spec.Description.empty()) {
         Line(out, " <TR>");
@@ -153,7 +174,8 @@ HtmlTableSpec ObjectHtmlTableSpec(std::string_view title) {
     spec.TableFlags = kHtmlBold | kHtmlWidthPercent;
     spec.RowCount = 1;
     spec.Cells.assign(2, std::vector<HtmlCell>(5));
-    const char* headers[] = {"Image Object A", "Description Object A", "Image Object B", "Description Object B"};
+    const char* headers[] = {"Image Object A", "Description Object A", "Image Object B",
+                             "Description Object B"};
     for (size_t c = 0; c < 4; ++c) spec.Cells[0][c].Text = headers[c];
     return spec;
 }
@@ -162,7 +184,8 @@ bool BuildObjectHtmlTable(std::string_view path, ObjectTable& table, const std::
                           int32_t foundCount, std::string_view description, HtmlTableSpec& spec,
                           const HtmlProgressFn& progress) {
     if (table.count <= 0) {
-        platform::Ui().Message("ERROR: no object in table", platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        platform::Ui().Message("ERROR: no object in table", platform::MsgButtons::Ok,
+                               platform::MsgIcon::Error);
         return false;
     }
     for (int32_t i = 0; i < table.count && static_cast<size_t>(i) < table.records.size(); ++i) {
@@ -170,10 +193,12 @@ bool BuildObjectHtmlTable(std::string_view path, ObjectTable& table, const std::
         record.ImageFile = GetFileName(record.ImageFile);
     }
     spec.Description = std::string(description);
-    const int32_t found = std::max<int32_t>(0, std::min<int32_t>(foundCount, static_cast<int32_t>(foundList.size())));
+    const int32_t found =
+        std::max<int32_t>(0, std::min<int32_t>(foundCount, static_cast<int32_t>(foundList.size())));
     spec.RowCount = (found + 1) / 2 + 1;
     spec.Cells.resize(static_cast<size_t>(spec.RowCount) + 1);
-    for (size_t r = 1; r < spec.Cells.size(); ++r) spec.Cells[r].assign(static_cast<size_t>(spec.ColumnCount) + 1, HtmlCell{});
+    for (size_t r = 1; r < spec.Cells.size(); ++r)
+        spec.Cells[r].assign(static_cast<size_t>(spec.ColumnCount) + 1, HtmlCell{});
     int32_t j = 0;
     for (int32_t r = 1; r < spec.RowCount && j < found; ++r) {
         if (progress) progress(spec.RowCount, r);
@@ -186,8 +211,8 @@ bool BuildObjectHtmlTable(std::string_view path, ObjectTable& table, const std::
                 cell = {record.ImageFile, true};
             } else {
                 cell = {"[Object] " + record.ObjectName + "\r\n[Type] " + std::to_string(record.ObjectType) +
-                            "\r\n[Tr4_File] " + record.Tr4File + "\r\n[Level] " + record.LevelName + "\r\n[Note] " +
-                            record.Remarks,
+                            "\r\n[Tr4_File] " + record.Tr4File + "\r\n[Level] " + record.LevelName +
+                            "\r\n[Note] " + record.Remarks,
                         false};
                 ++j;
             }
@@ -199,8 +224,8 @@ bool BuildObjectHtmlTable(std::string_view path, ObjectTable& table, const std::
     return true;
 }
 
-int CopyObjectHtmlPictures(const HtmlTableSpec& spec, std::string_view imageFolder, std::string_view pageFolder,
-                           const HtmlProgressFn& progress) {
+int CopyObjectHtmlPictures(const HtmlTableSpec& spec, std::string_view imageFolder,
+                           std::string_view pageFolder, const HtmlProgressFn& progress) {
     int copied = 0;
     for (int32_t r = 1; r < spec.RowCount; ++r) {
         if (progress) progress(spec.RowCount, r);

@@ -67,7 +67,7 @@ bool BuildObjectHtmlTable(std::string_view path, ObjectTable& table, const std::
 // Copies the picture of every image cell of the data rows from the image folder into the page's
 // folder under the same name; a picture that cannot be copied, or whose name would leave either
 // folder, is passed over. Returns the number copied.
-int CopyObjectHtmlPictures(const HtmlTableSpec& spec, std::string_view imageFolder, std::string_view pageFolder,
-                           const HtmlProgressFn& progress = {});
+int CopyObjectHtmlPictures(const HtmlTableSpec& spec, std::string_view imageFolder,
+                           std::string_view pageFolder, const HtmlProgressFn& progress = {});
 
 } // namespace tavrel

@@ -26,12 +26,14 @@
 #include <sys/stat.h>
 
 using namespace tavrel;
-using ::testing::ElementsAre;
 using platform::MsgResult;
+using ::testing::ElementsAre;
 
 namespace {
 
-std::string Shown(const QLabel* label) { return platform::FromQString(label->text()); }
+std::string Shown(const QLabel* label) {
+    return platform::FromQString(label->text());
+}
 
 void SavePicture(QWidget& window, const QString& name) {
     const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
@@ -117,10 +119,12 @@ TEST(DialogMostraOggetti, OpensModalFromItsButtonOnceTheDatabaseLoads) {
     Dialog_MostraOggetti dialog;
     EXPECT_FALSE(dialog.ImpostaValori());
     const std::string fallback = w.world.program + "/ObjImages.od";
-    EXPECT_THAT(w.world.ui.Messages(),
-                ElementsAre("WARNING: it's missing in Tavrel folder the default object database: " + fallback +
-                            "\r\nYou need to download and install the Ulmaran Zarnak Full Installer to use the Object "
-                            "Images manager"));
+    EXPECT_THAT(
+        w.world.ui.Messages(),
+        ElementsAre(
+            "WARNING: it's missing in Tavrel folder the default object database: " + fallback +
+            "\r\nYou need to download and install the Ulmaran Zarnak Full Installer to use the Object "
+            "Images manager"));
 }
 
 TEST(DialogMostraOggetti, AMissingSettingFallsBackToTheProgramFolderAndADamagedFileIsReported) {
@@ -154,16 +158,11 @@ TEST(DialogMostraOggetti, SearchNeedsEveryWordAndFallsBackToAllWhenNothingMatche
         int type; // item data of the type filter
         std::vector<int32_t> found;
     } cases[] = {
-        {"ma ko", "", "", -1, {0}},
-        {"MASK", "", "", -1, {0, 1}},
-        {"", "karnak", "", -1, {0, 2}},
-        {"", "karnak", "", 2, {2}},
-        {"", "", "", -1, {0, 1, 2}},
-        {"", "", "gold face", -1, {0}},
-        {"", "", "", 1, {1}},
-        {"mask  ", "", "", -1, {0, 1}},  // trailing blanks are trimmed
-        {"a  b", "", "", -1, {}},        // "a", "" and "b": no name has a b
-        {"to  h", "", "", -1, {2}},      // an empty word matches any non-empty field
+        {"ma ko", "", "", -1, {0}}, {"MASK", "", "", -1, {0, 1}},   {"", "karnak", "", -1, {0, 2}},
+        {"", "karnak", "", 2, {2}}, {"", "", "", -1, {0, 1, 2}},    {"", "", "gold face", -1, {0}},
+        {"", "", "", 1, {1}},       {"mask  ", "", "", -1, {0, 1}}, // trailing blanks are trimmed
+        {"a  b", "", "", -1, {}},                                   // "a", "" and "b": no name has a b
+        {"to  h", "", "", -1, {2}}, // an empty word matches any non-empty field
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + std::string("|") + c.level + "|" + c.remarks);
@@ -223,8 +222,8 @@ TEST(DialogMostraOggetti, NavigationShowsTheRecordAndGotoRoundsHalvesToEven) {
     d.Pul_Goto_Click();
     d.Pul_Goto_Click();
     d.Pul_Goto_Click();
-    EXPECT_THAT(w.world.ui.Messages(),
-                ElementsAre("Not valid decimal number", "Index is out of the range", "Index is out of the range"));
+    EXPECT_THAT(w.world.ui.Messages(), ElementsAre("Not valid decimal number", "Index is out of the range",
+                                                   "Index is out of the range"));
     EXPECT_EQ(w.world.ui.shown.back().icon, platform::MsgIcon::Error);
     // An index not in the found list becomes the whole list.
     d.Text_CercaObjectName->setText("mask");
@@ -290,7 +289,8 @@ TEST(DialogMostraOggetti, CancelAsksOnlyAfterAChangeAndAFailedSaveKeepsTheWindow
     chmod(w.database.c_str(), 0644);
     EXPECT_TRUE(d.isVisible());
     ASSERT_EQ(w.world.ui.shown.size(), 1u);
-    EXPECT_THAT(w.world.ui.shown[0].text, ::testing::StartsWith("Error trying to save object database: " + w.database));
+    EXPECT_THAT(w.world.ui.shown[0].text,
+                ::testing::StartsWith("Error trying to save object database: " + w.database));
     EXPECT_TRUE(d.Modified);
 }
 
@@ -362,8 +362,10 @@ TEST(DialogMostraOggetti, HtmlExportWritesThePageAndCopiesThePictures) {
     w.world.ui.fileAnswers = {page};
     w.world.ui.inputAnswers = {"My objects", "Hello"};
     d.Pul_CreaHtmlTable_Click();
-    EXPECT_EQ(w.world.ui.shown[0].text.substr(0, 56), "Do you want create an html table with the 3 found object");
-    EXPECT_EQ(w.world.ui.Messages().back(), "Created table objects.html\r\n\r\nDo you want watch now the table?");
+    EXPECT_EQ(w.world.ui.shown[0].text.substr(0, 56),
+              "Do you want create an html table with the 3 found object");
+    EXPECT_EQ(w.world.ui.Messages().back(),
+              "Created table objects.html\r\n\r\nDo you want watch now the table?");
     const std::string html = w.world.dir.Read("site/objects.html");
     EXPECT_NE(html.find("<CENTER><H2>My objects</H2></CENTER>"), std::string::npos);
     EXPECT_NE(html.find("<IMG SRC=\"ObjImage3.png\">"), std::string::npos);
@@ -381,7 +383,8 @@ TEST(DialogMostraOggetti, TheStarterCatalogueOpensFromTheProgramFolderWithEveryP
     ASSERT_TRUE(LoadObjectDatabase(source + "/ObjImages.od", State().Objects));
     for (int32_t i = 0; i < State().Objects.count; ++i) {
         const std::string name = State().Objects.records[static_cast<size_t>(i)].ImageFile;
-        ASSERT_TRUE(CopyFileOverwrite(source + "/ObjImages/" + name, w.world.program + "/ObjImages/" + name)) << name;
+        ASSERT_TRUE(CopyFileOverwrite(source + "/ObjImages/" + name, w.world.program + "/ObjImages/" + name))
+            << name;
     }
     ASSERT_TRUE(w.Open());
     EXPECT_GE(State().Objects.count, 3);

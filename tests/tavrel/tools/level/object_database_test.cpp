@@ -17,10 +17,13 @@ ObjectTable TableOf(std::vector<ObjectImageRecord> records) {
 
 std::string Le32(int32_t v) {
     std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
     return s;
 }
-std::string Str(std::string_view text) { return Le32(static_cast<int32_t>(text.size())) + std::string(text); }
+std::string Str(std::string_view text) {
+    return Le32(static_cast<int32_t>(text.size())) + std::string(text);
+}
 
 } // namespace
 
@@ -29,9 +32,9 @@ TEST(ObjectDatabase, WritesTheFieldsInFileOrderWithBareImageNames) {
         {"C:\\pics\\ObjImage1.jpg", "Kokoro Mask", "karnak.tr4", "Karnak", 0, "gold"},
         {"ObjImage2.jpg", "Torch", "", "Cave", 2, ""},
     });
-    const std::string expected = Le32(2) +
-                                 Str("ObjImage1.jpg") + Str("Karnak") + Str("Kokoro Mask") + Str("gold") + Le32(0) + Str("karnak.tr4") +
-                                 Str("ObjImage2.jpg") + Str("Cave") + Str("Torch") + Le32(0) + Le32(2) + Le32(0);
+    const std::string expected = Le32(2) + Str("ObjImage1.jpg") + Str("Karnak") + Str("Kokoro Mask") +
+                                 Str("gold") + Le32(0) + Str("karnak.tr4") + Str("ObjImage2.jpg") +
+                                 Str("Cave") + Str("Torch") + Le32(0) + Le32(2) + Le32(0);
     EXPECT_EQ(EncodeObjectDatabase(table), expected);
 }
 
@@ -114,7 +117,9 @@ TEST(ObjectDatabase, FailedSaveKeepsTheOldFile) {
 
 TEST(ObjectDatabase, PictureNamesStayInsideTheImageFolder) {
     EXPECT_EQ(ObjectImageFolder("/data/cat/ObjImages.od"), "/data/cat/ObjImages");
-    EXPECT_EQ(ObjectImagePath("/data/cat/ObjImages", "C:\\x\\ObjImage4.jpg"), "/data/cat/ObjImages/ObjImage4.jpg");
+    EXPECT_EQ(ObjectImagePath("/data/cat/ObjImages", "C:\\x\\ObjImage4.jpg"),
+              "/data/cat/ObjImages/ObjImage4.jpg");
     EXPECT_EQ(ObjectImagePath("/data/cat/ObjImages", "../../etc/passwd"), "/data/cat/ObjImages/passwd");
-    for (const char* bad : {"", ".", "..", "a/..", "x\\.", "pics/"}) EXPECT_EQ(ObjectImagePath("/d/ObjImages", bad), "") << bad;
+    for (const char* bad : {"", ".", "..", "a/..", "x\\.", "pics/"})
+        EXPECT_EQ(ObjectImagePath("/d/ObjImages", bad), "") << bad;
 }

@@ -18,10 +18,30 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
 
 const std::string kHeaderRows = Lines({
     "<TR BGCOLOR=FF0000 ALIGN=LEFT VALIGN=TOP>",
-    "<TD WIDTH=17% >", "<B>", "<FONT COLOR=FFFF00>", "Image Object A</FONT>", "</B>", "</TD>",
-    "<TD WIDTH=33% >", "<B>", "<FONT COLOR=FFFF00>", "Description Object A</FONT>", "</B>", "</TD>",
-    "<TD WIDTH=17% >", "<B>", "<FONT COLOR=FFFF00>", "Image Object B</FONT>", "</B>", "</TD>",
-    "<TD WIDTH=33% >", "<B>", "<FONT COLOR=FFFF00>", "Description Object B</FONT>", "</B>", "</TD>",
+    "<TD WIDTH=17% >",
+    "<B>",
+    "<FONT COLOR=FFFF00>",
+    "Image Object A</FONT>",
+    "</B>",
+    "</TD>",
+    "<TD WIDTH=33% >",
+    "<B>",
+    "<FONT COLOR=FFFF00>",
+    "Description Object A</FONT>",
+    "</B>",
+    "</TD>",
+    "<TD WIDTH=17% >",
+    "<B>",
+    "<FONT COLOR=FFFF00>",
+    "Image Object B</FONT>",
+    "</B>",
+    "</TD>",
+    "<TD WIDTH=33% >",
+    "<B>",
+    "<FONT COLOR=FFFF00>",
+    "Description Object B</FONT>",
+    "</B>",
+    "</TD>",
     "</TR>",
 });
 
@@ -30,8 +50,8 @@ std::string ImageCell(std::string_view width, std::string_view name) {
                   "<IMG SRC=\"" + std::string(name) + "\">", "</FONT>", "</B></TD>"});
 }
 std::string TextCell(std::string_view width, std::string_view text) {
-    return Lines({"<TD WIDTH=" + std::string(width) + "% >", "<B><FONT COLOR=000000>", std::string(text) + "</FONT>",
-                  "</B></TD>"});
+    return Lines({"<TD WIDTH=" + std::string(width) + "% >", "<B><FONT COLOR=000000>",
+                  std::string(text) + "</FONT>", "</B></TD>"});
 }
 
 struct HtmlWorld {
@@ -74,10 +94,12 @@ TEST(ObjectHtml, OneObjectWithHeadingGivesTheWholePage) {
     EXPECT_EQ(spec.RowCount, 2);
     const std::string expected =
         Lines({"<TABLE WIDTH=95% BORDER=2 BGCOLOR=80FFFF ALIGN=CENTER CELLPADDING=4>", " <TR>",
-               " <TD COLSPAN=4 BGCOLOR=80FFFF>", "<B><FONT COLOR=000000>", "<CENTER><H2>My &lt;objects&gt;</H2></CENTER>",
-               "First line<BR>", "Second &amp; last</FONT>", "</B></TD>", "</TR>"}) +
-        kHeaderRows + Lines({"<TR BGCOLOR=80FFFF ALIGN=LEFT VALIGN=TOP>"}) + ImageCell("17", "ObjImage1.jpg") +
-        TextCell("33", kObject1Text) + TextCell("17", "") + TextCell("33", "") + Lines({"</TR>", "</TABLE>"});
+               " <TD COLSPAN=4 BGCOLOR=80FFFF>", "<B><FONT COLOR=000000>",
+               "<CENTER><H2>My &lt;objects&gt;</H2></CENTER>", "First line<BR>", "Second &amp; last</FONT>",
+               "</B></TD>", "</TR>"}) +
+        kHeaderRows + Lines({"<TR BGCOLOR=80FFFF ALIGN=LEFT VALIGN=TOP>"}) +
+        ImageCell("17", "ObjImage1.jpg") + TextCell("33", kObject1Text) + TextCell("17", "") +
+        TextCell("33", "") + Lines({"</TR>", "</TABLE>"});
     EXPECT_EQ(w.dir.Read("table.html"), expected);
     EXPECT_EQ(w.table.records[0].ImageFile, "ObjImage1.jpg");
 }
@@ -91,9 +113,10 @@ TEST(ObjectHtml, ThreeObjectsWithoutHeadingTwoToARowInFoundOrderEscaped) {
     EXPECT_EQ(spec.RowCount, 3);
     const std::string row = "<TR BGCOLOR=80FFFF ALIGN=LEFT VALIGN=TOP>";
     const std::string expected =
-        Lines({"<TABLE WIDTH=95% BORDER=2 BGCOLOR=80FFFF ALIGN=CENTER CELLPADDING=4>"}) + kHeaderRows + Lines({row}) +
-        ImageCell("17", "ObjImage3.jpg") +
-        TextCell("33", "[Object] Stone &quot;big&quot;<BR>\r\n[Type] 1<BR>\r\n[Tr4_File] <BR>\r\n[Level] <BR>\r\n[Note] ") +
+        Lines({"<TABLE WIDTH=95% BORDER=2 BGCOLOR=80FFFF ALIGN=CENTER CELLPADDING=4>"}) + kHeaderRows +
+        Lines({row}) + ImageCell("17", "ObjImage3.jpg") +
+        TextCell("33", "[Object] Stone &quot;big&quot;<BR>\r\n[Type] 1<BR>\r\n[Tr4_File] <BR>\r\n[Level] "
+                       "<BR>\r\n[Note] ") +
         ImageCell("17", "ObjImage1.jpg") + TextCell("33", kObject1Text) + Lines({"</TR>", row}) +
         ImageCell("17", "ObjImage2.jpg") +
         TextCell("33", "[Object] Torch &lt;lit&gt;<BR>\r\n[Type] 2<BR>\r\n[Tr4_File] cave.tr4<BR>\r\n"
