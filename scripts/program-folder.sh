@@ -17,6 +17,8 @@ prepare_program_folder() {
   for data in "$root"/data/*; do
     name=$(basename "$data")
     [ "$name" = sample_trle ] && continue
+    # The starter object catalogue only once: the user's changes to it are kept.
+    case $name in ObjImages | ObjImages.od) [ -e "$program/$name" ] && continue ;; esac
     if [ -f "$data" ] && [ -f "$bin/$name" ]; then
       cp -p "$bin/$name" "$program/$name"
     elif [ -d "$data" ] && [ -d "$bin/$name" ]; then

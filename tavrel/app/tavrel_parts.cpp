@@ -7,6 +7,7 @@
 #include "tavrel/app/mesh_tools.h"
 #include "tavrel/app/media_tools.h"
 #include "tavrel/app/cabinet_tool.h"
+#include "tavrel/app/object_tools.h"
 #include "tavrel/app/level_tools.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
@@ -154,6 +155,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallMeshTools(window);
     InstallSpriteTools(window);
     InstallCabinetTool(window);
+    InstallObjectTools(window);
     InstallLevelTools(window);
     InstallMediaTools(window);
 

@@ -7,13 +7,14 @@
 #include "tavrel/frame/help_sound_tables.h"
 #include "tavrel/frame/mnemonic_constants.h"
 #include "tavrel/frame/notices.h"
+#include "tavrel/frame/object_table.h"
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/plugin_state.h"
 #include "tavrel/frame/startup_hooks.h"
 #include "tavrel/frame/trle_folders.h"
 #include "tavrel/frame/ui_texts.h"
-#include "tavrel/tools/wad/swd_record.h"
-#include "tavrel/tools/wad/wad_record.h"
+#include "tavrel/frame/swd_record.h"
+#include "tavrel/frame/wad_record.h"
 
 namespace tavrel {
 
@@ -49,6 +50,7 @@ struct TavrelState {
     // The sprite tools' loaded swd file and the texture area they show, shared by their windows.
     SwdRecord Swd;
     TextureView View;
+    ObjectTable Objects; // the object-image catalogue, reloaded by each opening of its manager
 };
 
 // The state of the running program.

@@ -1,7 +1,7 @@
 #pragma once
 // The commands of one animation, decoded from the wad's command words into the record's
 // command table.
-#include "tavrel/tools/wad/wad_record.h"
+#include "tavrel/frame/wad_record.h"
 
 #include <string>
 

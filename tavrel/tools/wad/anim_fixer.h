@@ -2,7 +2,7 @@
 // The animation fixer's work on the main wad: the checks of one animation, the list lines, the
 // edit of one animation's main fields, the copy of one slot's mesh pointers onto another, and
 // the in-place save of the changed tables. Plain code; Dialog_AnimEditor shows it.
-#include "tavrel/tools/wad/wad_record.h"
+#include "tavrel/frame/wad_record.h"
 
 #include <array>
 #include <cstdint>

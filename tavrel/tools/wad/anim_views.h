@@ -2,7 +2,7 @@
 // The lists and texts of the animation watcher, built from the wad records: each view is a header
 // and lines with their item data. Plain code: the window only shows what these return.
 #include "tavrel/tools/wad/wad_reader.h"
-#include "tavrel/tools/wad/wad_record.h"
+#include "tavrel/frame/wad_record.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 // The work of the sprite slot formatter and the lines both sprite windows show, on a SwdRecord.
-#include "tavrel/tools/wad/swd_record.h"
+#include "tavrel/frame/swd_record.h"
 
 #include <string>
 

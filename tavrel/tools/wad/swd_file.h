@@ -1,7 +1,7 @@
 #pragma once
 // The swd sprite file: its parser and serializer, and the reader and writer the sprite windows
 // use on the program state's SwdRecord.
-#include "tavrel/tools/wad/swd_record.h"
+#include "tavrel/frame/swd_record.h"
 
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 // file's length before anything is allocated or read; the tables are read with one read each and
 // the texture map and the mesh data of the offsets form are jumped over, so reading the tables of
 // a large wad costs a few small reads.
-#include "tavrel/tools/wad/wad_record.h"
+#include "tavrel/frame/wad_record.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // Synthesizes swd sprite files byte by byte from the swd layout, for the sprite and font tools'
 // tests: no real game file is used. Fill the tables, then Build().
 #include "platform/binary_io.h"
-#include "tavrel/tools/wad/swd_record.h"
+#include "tavrel/frame/swd_record.h"
 
 #include <cstdint>
 #include <string>

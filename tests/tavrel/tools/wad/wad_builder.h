@@ -3,7 +3,7 @@
 // real game file is used. Fill the tables, then Build().
 #include "platform/binary_io.h"
 #include "tavrel/tools/wad/wad_reader.h"
-#include "tavrel/tools/wad/wad_record.h"
+#include "tavrel/frame/wad_record.h"
 
 #include <cstdint>
 #include <cstdlib>
