@@ -6,6 +6,7 @@
 #include "tavrel/app/mesh_tools.h"
 #include "tavrel/app/cabinet_tool.h"
 #include "tavrel/app/level_tools.h"
+#include "tavrel/app/updates_tools.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
 #include "tavrel/editors/help_files.h"
@@ -148,6 +149,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallMeshTools(window);
     InstallCabinetTool(window);
     InstallLevelTools(window);
+    InstallUpdatesTools(window);
 
     StartupHooks& hooks = State().Hooks;
     InstallPluginHooks(hooks, parts.Plugins, parts.Script);
