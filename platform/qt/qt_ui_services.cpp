@@ -89,6 +89,7 @@ MsgResult QtUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon,
     if (g_ending) return DefaultAnswer(buttons, defaultButton);
     QMessageBox box(Owner());
     box.setWindowTitle(Title(title));
+    box.setTextFormat(Qt::PlainText); // texts may come from a server: never markup
     box.setText(ToQString(text));
     switch (icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;

@@ -9,6 +9,7 @@
 #include "tavrel/app/cabinet_tool.h"
 #include "tavrel/app/object_tools.h"
 #include "tavrel/app/level_tools.h"
+#include "tavrel/app/updates_tools.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
 #include "tavrel/editors/help_files.h"
@@ -158,6 +159,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallObjectTools(window);
     InstallLevelTools(window);
     InstallMediaTools(window);
+    InstallUpdatesTools(window);
 
     StartupHooks& hooks = State().Hooks;
     InstallPluginHooks(hooks, parts.Plugins, parts.Script);

@@ -56,10 +56,45 @@ TEST(Notices, DamagedFilesAreRefusedWithoutReadingPastTheirEnd) {
         EXPECT_TRUE(table.Notices.empty()) << c.what;
     }
     frame_testing::FrameWorld world;
-    const std::string path = world.dir.Write("program/notifydb.bin", cases[1].bytes);
+    // The notices before the damage are kept for the exit to write back.
+    const std::string path =
+        world.dir.Write("program/notifydb.bin", Record({{7, "1 May 1"}, {2, "ok"}, {9, "2 May"}}, 3));
     EXPECT_FALSE(LoadNotices(path));
+    ASSERT_EQ(State().Notices.Notices.size(), 1u);
+    EXPECT_EQ(State().Notices.Notices[0].Text, "ok");
     EXPECT_TRUE(world.ui.ShowedMessageContaining(
         "Error trying to read previous Warnings about online-updates\r\nError: "));
+}
+
+TEST(Notices, FormatDateText) {
+    struct Case {
+        const char* text;
+        const char* shown;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"07/03/2012", "7 March 2012", ""},
+        {"7/7/12", "7 Jule 12", ""},
+        {"31/2/2012", "31 February 2012", ""},
+        {"1/12/0099", "1 December 99", ""},
+        {"7/3", "?\?/?\?/?\?\?\?", "Internal Error: Invalid date format. Not three fields day/month/year"},
+        {"7/3/2012/1", "?\?/?\?/?\?\?\?", "Internal Error: Invalid date format. Not three fields day/month/year"},
+        {"7/x/2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Found a not numeric field"},
+        {"7//2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Found a not numeric field"},
+        {"-7/3/2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Found a not numeric field"},
+        {"7/13/2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Month out of range (1/12)"},
+        {"7/0/2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Month out of range (1/12)"},
+        {"32/1/2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Day out of range (1/31)"},
+        {"99999999999/1/2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Day out of range (1/31)"},
+    };
+    for (const Case& c : cases) {
+        frame_testing::FrameWorld world;
+        EXPECT_EQ(FormatDateText(c.text), c.shown) << c.text;
+        if (*c.message)
+            EXPECT_THAT(world.ui.Messages(), ElementsAre(c.message)) << c.text;
+        else
+            EXPECT_TRUE(world.ui.Messages().empty()) << c.text;
+    }
 }
 
 TEST(OldUpdates, PiecesBetweenBarsAndBack) {

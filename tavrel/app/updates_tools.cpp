@@ -1,0 +1,15 @@
+#include "tavrel/app/updates_tools.h"
+
+#include "tavrel/frame/principale.h"
+#include "tavrel/plugins/dialog_showwarnings.h"
+
+#include <QPushButton>
+
+namespace tavrel {
+
+void InstallUpdatesTools(Principale& window) {
+    if (auto* button = qobject_cast<QPushButton*>(window.Control("Pul_ShowWarnings")))
+        QObject::connect(button, &QPushButton::clicked, &window, [&window] { ShowOldNotices(&window); });
+}
+
+} // namespace tavrel
