@@ -17,7 +17,7 @@ struct BenchLevel {
     std::string compressed;
 
     BenchLevel() {
-        level_testing::GeometrySpec geometry;
+        level_testing::GeometryShape geometry;
         geometry.noisy = true;
         geometry.rooms = 200;
         geometry.roomData = 16000;
@@ -27,7 +27,7 @@ struct BenchLevel {
         geometry.lights = 40;
         geometry.statics = 40;
         geometry.arrayCount = 1000;
-        level_testing::LevelSpec level;
+        level_testing::LevelShape level;
         level.mapSizes = {8 << 20, 8 << 20, 4 << 20};
         level.samples = 400;
         level.sampleSize = 25000; // 10 MB of samples

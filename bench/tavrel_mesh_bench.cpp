@@ -19,8 +19,8 @@ using namespace dxf_testing;
 
 // Faces on a grid of corners with two decimals, within the hundredths' range; every fifth face a
 // triangle. `moved` faces (every tenth when set) have two corners pushed aside.
-std::vector<FaceSpec> GridFaces(int count, bool metaOrder, bool moveSome) {
-    std::vector<FaceSpec> faces;
+std::vector<FaceShape> GridFaces(int count, bool metaOrder, bool moveSome) {
+    std::vector<FaceShape> faces;
     faces.reserve(static_cast<size_t>(count));
     std::mt19937 random(115);
     std::uniform_int_distribution<int> cell(-29000, 29000);

@@ -305,7 +305,7 @@ TEST_F(SorvaneRun, RefusedRunsNameTheReasonAndChangeNothing) {
          "The texture map is not a .tga file: ", false},
         {"count 1024",
          [](SorvaneRun& r) {
-             ProjectSpec p;
+             ProjectShape p;
              p.mapName = kMapName;
              p.records.assign(1024, Tail(0, 0, 1, 1));
              r.dir.Write("cdrive/TRLE/projects/level.prj", ProjectBytes(p));
@@ -313,7 +313,7 @@ TEST_F(SorvaneRun, RefusedRunsNameTheReasonAndChangeNothing) {
          "Abnormal number of tail infos (1024 ) . Project is corrupted", true},
         {"table past the end",
          [](SorvaneRun& r) {
-             ProjectSpec p;
+             ProjectShape p;
              p.mapName = kMapName;
              p.records = {Tail(0, 0, 1, 1)};
              p.countField = 9;
@@ -323,7 +323,7 @@ TEST_F(SorvaneRun, RefusedRunsNameTheReasonAndChangeNothing) {
          "goes past the end of the project file", true},
         {"no map name followed by a space",
          [](SorvaneRun& r) {
-             ProjectSpec p;
+             ProjectShape p;
              p.mapName = std::string(kMapName) + "\x01";
              p.records = {Tail(0, 0, 1, 1)};
              r.dir.Write("cdrive/TRLE/projects/level.prj", ProjectBytes(p));
@@ -413,7 +413,7 @@ TEST_F(SorvaneRun, LoadingFindsTheMapOrAsksForIt) {
     EXPECT_EQ(state.projectPath, "kept");
 
     // A project naming a missing map: warning, then the map dialog in the named folder.
-    ProjectSpec p;
+    ProjectShape p;
     p.mapName = "C:\\TRLE\\old\\gone.tga";
     p.records = {Tail(0, 0, 31, 31)};
     dir.Write("cdrive/TRLE/projects/level.prj", ProjectBytes(p));

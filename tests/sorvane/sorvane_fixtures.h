@@ -12,7 +12,7 @@
 
 namespace sorvane_test {
 
-struct TgaSpec {
+struct TgaShape {
     uint8_t imageType = 2;
     uint8_t depth = 24;
     uint16_t width = 0;
@@ -26,7 +26,7 @@ struct TgaSpec {
     uint16_t yOrigin = 0;
 };
 
-inline std::string TgaBytes(const TgaSpec& s, std::string_view pixelData) {
+inline std::string TgaBytes(const TgaShape& s, std::string_view pixelData) {
     platform::BinaryWriter w;
     w.U8(static_cast<uint8_t>(s.id.size()));
     w.U8(s.mapLength > 0 ? 1 : 0);
@@ -67,7 +67,7 @@ inline sorvane::CBitmap Gradient(int width, int height) {
 
 // A 24-bit uncompressed TGA of the picture, bottom row first unless topDown.
 inline std::string Tga24(const sorvane::CBitmap& pic, bool topDown = false) {
-    TgaSpec s;
+    TgaShape s;
     s.width = static_cast<uint16_t>(pic.Width());
     s.height = static_cast<uint16_t>(pic.Height());
     s.descriptor = topDown ? 0x20 : 0;
@@ -84,7 +84,7 @@ inline std::string Tga24(const sorvane::CBitmap& pic, bool topDown = false) {
     return TgaBytes(s, data);
 }
 
-struct ProjectSpec {
+struct ProjectShape {
     std::string mapName = "C:\\TRLE\\maps\\level.tga";
     std::vector<sorvane::TailInfo> records;
     uint32_t countField = 0xFFFFFFFF; // the count as stored; all ones means records.size()
@@ -106,7 +106,7 @@ inline std::string TailRecordBytes(const sorvane::TailInfo& t) {
     return w.Take();
 }
 
-inline std::string ProjectBytes(const ProjectSpec& p) {
+inline std::string ProjectBytes(const ProjectShape& p) {
     platform::BinaryWriter w;
     w.Fixed(p.head, 8, ' ');
     w.U16(p.version);

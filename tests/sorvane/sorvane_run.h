@@ -69,7 +69,7 @@ class SorvaneRun : public ::testing::Test {
 
     void WriteMap(const sorvane::CBitmap& map) { dir.Write("cdrive/TRLE/Maps/level.tga", Tga24(map)); }
     void WriteProject(const std::vector<sorvane::TailInfo>& records, uint16_t version = 49) {
-        ProjectSpec p;
+        ProjectShape p;
         p.mapName = kMapName;
         p.records = records;
         p.version = version;

@@ -11,13 +11,13 @@ using namespace std::string_literals;
 
 namespace {
 
-ProjectSpec ThreeRecords() {
-    ProjectSpec p;
+ProjectShape ThreeRecords() {
+    ProjectShape p;
     p.records = {Tail(96, 200, 31, 31), Tail(0, -5, 63, 15, 0xFFFF, 0xFF), Tail(255, 32767, 255, 0, 0, 0)};
     return p;
 }
 
-size_t MarkerOf(const ProjectSpec& p) {
+size_t MarkerOf(const ProjectShape& p) {
     return 12 + p.beforeName.size() + p.mapName.size() - 4; // the "." of ".tga"
 }
 
@@ -26,7 +26,7 @@ size_t MarkerOf(const ProjectSpec& p) {
 TEST(TailTable, BothSearchesFindTheTableWhateverTheLetterCase) {
     for (const char* name : {"C:\\TRLE\\maps\\level.tga", "C:\\TRLE\\MAPS\\LEVEL.TGA", "d:\\x\\Mixed.tGa"}) {
         SCOPED_TRACE(name);
-        ProjectSpec p = ThreeRecords();
+        ProjectShape p = ThreeRecords();
         p.mapName = name;
         // A ".tga" not followed by a space earlier in the file is no marker.
         p.beforeName = "old.tga\x01 room data ";
@@ -63,7 +63,7 @@ TEST(TailTable, CountKeepsItsLowWordAndRefusesZeroAndAbove1023) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        ProjectSpec p;
+        ProjectShape p;
         p.records.assign(c.records, Tail(1, 2, 3, 4));
         p.countField = c.field;
         p.afterTable.clear();
@@ -82,7 +82,7 @@ TEST(TailTable, CountKeepsItsLowWordAndRefusesZeroAndAbove1023) {
 }
 
 TEST(TailTable, RewriteChangesOnlyVersionCountAndRecords) {
-    ProjectSpec p = ThreeRecords();
+    ProjectShape p = ThreeRecords();
     p.countField = 0x00070003;
     const std::string original = ProjectBytes(p);
     ProjectTailTable table;

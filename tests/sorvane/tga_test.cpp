@@ -106,7 +106,7 @@ TEST(TgaReader, DecodesEveryDepthAndEncodingPixelByPixel) {
     for (const bool rle : {false, true}) {
         for (const bool topDown : {false, true}) {
             SCOPED_TRACE(std::string(rle ? "rle" : "plain") + (topDown ? " top-down" : " bottom-up"));
-            TgaSpec s;
+            TgaShape s;
             s.width = 5;
             s.height = 3;
             s.descriptor = topDown ? 0x20 : 0;
@@ -160,7 +160,7 @@ TEST(TgaReader, DecodesEveryDepthAndEncodingPixelByPixel) {
 }
 
 TEST(TgaReader, SixteenBitColoursAndColourMapsWidenFullIntensityToFull) {
-    TgaSpec s;
+    TgaShape s;
     s.width = 3;
     s.height = 1;
     s.depth = 16;
@@ -179,7 +179,7 @@ TEST(TgaReader, SixteenBitColoursAndColourMapsWidenFullIntensityToFull) {
 TEST(TgaReader, OddWidthsIdFieldAndOriginsDoNotSkewThePicture) {
     const CBitmap pic = Gradient(250, 3);
     std::string raw;
-    TgaSpec s;
+    TgaShape s;
     s.width = 250;
     s.height = 3;
     s.depth = 8;
@@ -196,7 +196,7 @@ TEST(TgaReader, OddWidthsIdFieldAndOriginsDoNotSkewThePicture) {
     EXPECT_EQ(Decode(TgaBytes(s, raw)), expected);
 
     const std::string plain = Tga24(pic);
-    TgaSpec withId;
+    TgaShape withId;
     withId.width = 250;
     withId.height = 3;
     withId.id = "0123456789";
@@ -208,7 +208,7 @@ TEST(TgaReader, OddWidthsIdFieldAndOriginsDoNotSkewThePicture) {
 }
 
 TEST(TgaReader, RunLengthDataIsBoundedOnInputAndOutput) {
-    TgaSpec s;
+    TgaShape s;
     s.width = 4;
     s.height = 2;
     s.imageType = 10;
@@ -229,7 +229,7 @@ TEST(TgaReader, RunLengthDataIsBoundedOnInputAndOutput) {
 }
 
 TEST(TgaReader, GreyscalePicturesUseAGreyRampAndRunLengthGreyIsDecoded) {
-    TgaSpec s;
+    TgaShape s;
     s.width = 3;
     s.height = 1;
     s.depth = 8;
@@ -240,7 +240,7 @@ TEST(TgaReader, GreyscalePicturesUseAGreyRampAndRunLengthGreyIsDecoded) {
 }
 
 TEST(TgaReader, ColourMapsOfMoreThan256EntriesAreSkippedSafely) {
-    TgaSpec s;
+    TgaShape s;
     s.width = 2;
     s.height = 1;
     s.depth = 8;
@@ -252,7 +252,7 @@ TEST(TgaReader, ColourMapsOfMoreThan256EntriesAreSkippedSafely) {
 }
 
 TEST(TgaReader, RefusesFilesItCannotDecodeAndKeepsTheEarlierPicture) {
-    TgaSpec ok;
+    TgaShape ok;
     ok.width = 2;
     ok.height = 2;
     const std::string good = TgaBytes(ok, std::string(12, '\x11'));
@@ -262,15 +262,15 @@ TEST(TgaReader, RefusesFilesItCannotDecodeAndKeepsTheEarlierPicture) {
         std::string bytes;
         const char* reason;
     };
-    TgaSpec depth15 = ok;
+    TgaShape depth15 = ok;
     depth15.depth = 15;
-    TgaSpec empty = ok;
+    TgaShape empty = ok;
     empty.width = 0;
-    TgaSpec huge = ok;
+    TgaShape huge = ok;
     huge.width = 65535;
     huge.height = 65535;
     huge.imageType = 10;
-    TgaSpec mapped = ok;
+    TgaShape mapped = ok;
     mapped.depth = 8;
     mapped.mapLength = 200;
     mapped.mapEntrySize = 24;

@@ -535,13 +535,13 @@ void Dialog_MostraOggetti::Pul_CreaHtmlTable_Click() {
             "introduce this table",
             "Description", description))
         description.clear();
-    HtmlTableSpec spec = ObjectHtmlTableSpec(title);
+    HtmlTableLayout layout = ObjectHtmlTableLayout(title);
     const auto progress = [this](double total, double part) { SetProgressBar(ProgressBar1, total, part); };
-    if (!BuildObjectHtmlTable(path, State().Objects, FoundList, FoundCount, description, spec, progress)) {
+    if (!BuildObjectHtmlTable(path, State().Objects, FoundList, FoundCount, description, layout, progress)) {
         ui.Message("Error trying to save table in: " + path);
         return;
     }
-    CopyObjectHtmlPictures(spec, ImageFolder(), GetFileFolder(path), progress);
+    CopyObjectHtmlPictures(layout, ImageFolder(), GetFileFolder(path), progress);
     SetProgressBar(ProgressBar1, 1, 0);
     if (ui.Message("Created table " + GetFileName(path) + "\r\n\r\nDo you want watch now the table?",
                    MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)

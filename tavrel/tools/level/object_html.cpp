@@ -21,21 +21,21 @@ void Line(std::string& out, std::string_view text) {
     out += kCrLf;
 }
 
-std::string RowOpen(std::string_view back, const HtmlTableSpec& spec) {
-    return "<TR BGCOLOR=" + std::string(back) + " ALIGN=" + AlignName(spec.RowAlign) +
-           " VALIGN=" + VerticalAlignName(spec.VerticalAlign) + ">";
+std::string RowOpen(std::string_view back, const HtmlTableLayout& layout) {
+    return "<TR BGCOLOR=" + std::string(back) + " ALIGN=" + AlignName(layout.RowAlign) +
+           " VALIGN=" + VerticalAlignName(layout.VerticalAlign) + ">";
 }
 
-std::string CellOpen(const HtmlTableSpec& spec, int32_t column) {
+std::string CellOpen(const HtmlTableLayout& layout, int32_t column) {
     const size_t c = static_cast<size_t>(column);
-    const int32_t width = c < spec.ColumnWidths.size() ? spec.ColumnWidths[c] : 0;
+    const int32_t width = c < layout.ColumnWidths.size() ? layout.ColumnWidths[c] : 0;
     return "<TD WIDTH=" + std::to_string(width) + "% >";
 }
 
-const HtmlCell& CellAt(const HtmlTableSpec& spec, int32_t row, int32_t column) {
+const HtmlCell& CellAt(const HtmlTableLayout& layout, int32_t row, int32_t column) {
     static const HtmlCell empty;
-    if (row < 0 || static_cast<size_t>(row) >= spec.Cells.size()) return empty;
-    const auto& cells = spec.Cells[static_cast<size_t>(row)];
+    if (row < 0 || static_cast<size_t>(row) >= layout.Cells.size()) return empty;
+    const auto& cells = layout.Cells[static_cast<size_t>(row)];
     return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
                                                                      : empty;
 }
@@ -101,45 +101,45 @@ std::string EscapeHtml(std::string_view text) {
     return out;
 }
 
-std::string WriteHtmlTable(const HtmlTableSpec& spec, const HtmlProgressFn& progress) {
-    const bool bold = (spec.TableFlags & kHtmlBold) != 0;
+std::string WriteHtmlTable(const HtmlTableLayout& layout, const HtmlProgressFn& progress) {
+    const bool bold = (layout.TableFlags & kHtmlBold) != 0;
     const std::string b = bold ? "<B>" : "";
     const std::string e = bold ? "</B>" : "";
-    const std::string back = ColourToHtml(spec.BackColour);
-    const std::string text = ColourToHtml(spec.TextColour);
+    const std::string back = ColourToHtml(layout.BackColour);
+    const std::string text = ColourToHtml(layout.TextColour);
     std::string out;
-    Line(out, "<TABLE WIDTH=" + std::to_string(spec.TableWidth) +
-                  ((spec.TableFlags & kHtmlWidthPercent) ? "%" : "") + " BORDER=" +
-                  std::to_string(spec.Border) + " BGCOLOR=" + back + " ALIGN=" + AlignName(spec.TableAlign) +
-                  " CELLPADDING=" + std::to_string(spec.CellPadding) + ">");
-    if (!spec.Title.empty() || !spec.Description.empty()) {
+    Line(out, "<TABLE WIDTH=" + std::to_string(layout.TableWidth) +
+                  ((layout.TableFlags & kHtmlWidthPercent) ? "%" : "") + " BORDER=" +
+                  std::to_string(layout.Border) + " BGCOLOR=" + back + " ALIGN=" + AlignName(layout.TableAlign) +
+                  " CELLPADDING=" + std::to_string(layout.CellPadding) + ">");
+    if (!layout.Title.empty() || !layout.Description.empty()) {
         Line(out, " <TR>");
-        Line(out, " <TD COLSPAN=" + std::to_string(spec.ColumnCount) + " BGCOLOR=" + back + ">");
+        Line(out, " <TD COLSPAN=" + std::to_string(layout.ColumnCount) + " BGCOLOR=" + back + ">");
         Line(out, b + "<FONT COLOR=" + text + ">");
-        Line(out, "<CENTER><H2>" + EscapeHtml(spec.Title) + "</H2></CENTER>");
-        Line(out, LineBreaks(spec.Description) + "</FONT>");
+        Line(out, "<CENTER><H2>" + EscapeHtml(layout.Title) + "</H2></CENTER>");
+        Line(out, LineBreaks(layout.Description) + "</FONT>");
         Line(out, e + "</TD>");
         Line(out, "</TR>");
     }
-    Line(out, RowOpen(ColourToHtml(spec.HeaderBackColour), spec));
-    for (int32_t c = 0; c < spec.ColumnCount; ++c) {
-        Line(out, CellOpen(spec, c));
+    Line(out, RowOpen(ColourToHtml(layout.HeaderBackColour), layout));
+    for (int32_t c = 0; c < layout.ColumnCount; ++c) {
+        Line(out, CellOpen(layout, c));
         Line(out, "<B>");
-        Line(out, "<FONT COLOR=" + ColourToHtml(spec.HeaderTextColour) + ">");
-        Line(out, LineBreaks(CellAt(spec, 0, c).Text) + "</FONT>");
+        Line(out, "<FONT COLOR=" + ColourToHtml(layout.HeaderTextColour) + ">");
+        Line(out, LineBreaks(CellAt(layout, 0, c).Text) + "</FONT>");
         Line(out, "</B>");
         Line(out, "</TD>");
     }
     Line(out, "</TR>");
-    const double total = static_cast<double>(spec.RowCount) * spec.ColumnCount;
+    const double total = static_cast<double>(layout.RowCount) * layout.ColumnCount;
     double counter = 4;
-    for (int32_t r = 1; r < spec.RowCount; ++r) {
-        Line(out, RowOpen(back, spec));
-        for (int32_t c = 0; c < spec.ColumnCount; ++c) {
+    for (int32_t r = 1; r < layout.RowCount; ++r) {
+        Line(out, RowOpen(back, layout));
+        for (int32_t c = 0; c < layout.ColumnCount; ++c) {
             counter += 1;
             if (progress) progress(total, counter);
-            const HtmlCell& cell = CellAt(spec, r, c);
-            Line(out, CellOpen(spec, c));
+            const HtmlCell& cell = CellAt(layout, r, c);
+            Line(out, CellOpen(layout, c));
             Line(out, b + "<FONT COLOR=" + text + ">");
             if (cell.IsImage) {
                 Line(out, "<IMG SRC=\"" + EscapeHtml(cell.Text) + "\">");
@@ -156,32 +156,32 @@ std::string WriteHtmlTable(const HtmlTableSpec& spec, const HtmlProgressFn& prog
     return out;
 }
 
-HtmlTableSpec ObjectHtmlTableSpec(std::string_view title) {
-    HtmlTableSpec spec;
-    spec.ColumnCount = 4;
-    spec.TableWidth = 95;
-    spec.ColumnWidths = {17, 33, 17, 33, 0};
-    spec.TextColour = 0x000000;
-    spec.BackColour = 0xFFFF80; // red 128, green 255, blue 255
-    spec.HeaderTextColour = 0x00FFFF;
-    spec.HeaderBackColour = 0x0000FF;
-    spec.VerticalAlign = 1;
-    spec.RowAlign = 1;
-    spec.Border = 2;
-    spec.CellPadding = 4;
-    spec.TableAlign = 2;
-    spec.Title = std::string(title);
-    spec.TableFlags = kHtmlBold | kHtmlWidthPercent;
-    spec.RowCount = 1;
-    spec.Cells.assign(2, std::vector<HtmlCell>(5));
+HtmlTableLayout ObjectHtmlTableLayout(std::string_view title) {
+    HtmlTableLayout layout;
+    layout.ColumnCount = 4;
+    layout.TableWidth = 95;
+    layout.ColumnWidths = {17, 33, 17, 33, 0};
+    layout.TextColour = 0x000000;
+    layout.BackColour = 0xFFFF80; // red 128, green 255, blue 255
+    layout.HeaderTextColour = 0x00FFFF;
+    layout.HeaderBackColour = 0x0000FF;
+    layout.VerticalAlign = 1;
+    layout.RowAlign = 1;
+    layout.Border = 2;
+    layout.CellPadding = 4;
+    layout.TableAlign = 2;
+    layout.Title = std::string(title);
+    layout.TableFlags = kHtmlBold | kHtmlWidthPercent;
+    layout.RowCount = 1;
+    layout.Cells.assign(2, std::vector<HtmlCell>(5));
     const char* headers[] = {"Image Object A", "Description Object A", "Image Object B",
                              "Description Object B"};
-    for (size_t c = 0; c < 4; ++c) spec.Cells[0][c].Text = headers[c];
-    return spec;
+    for (size_t c = 0; c < 4; ++c) layout.Cells[0][c].Text = headers[c];
+    return layout;
 }
 
 bool BuildObjectHtmlTable(std::string_view path, ObjectTable& table, const std::vector<int32_t>& foundList,
-                          int32_t foundCount, std::string_view description, HtmlTableSpec& spec,
+                          int32_t foundCount, std::string_view description, HtmlTableLayout& layout,
                           const HtmlProgressFn& progress) {
     if (table.count <= 0) {
         platform::Ui().Message("ERROR: no object in table", platform::MsgButtons::Ok,
@@ -192,21 +192,21 @@ bool BuildObjectHtmlTable(std::string_view path, ObjectTable& table, const std::
         auto& record = table.records[static_cast<size_t>(i)];
         record.ImageFile = GetFileName(record.ImageFile);
     }
-    spec.Description = std::string(description);
+    layout.Description = std::string(description);
     const int32_t found =
         std::max<int32_t>(0, std::min<int32_t>(foundCount, static_cast<int32_t>(foundList.size())));
-    spec.RowCount = (found + 1) / 2 + 1;
-    spec.Cells.resize(static_cast<size_t>(spec.RowCount) + 1);
-    for (size_t r = 1; r < spec.Cells.size(); ++r)
-        spec.Cells[r].assign(static_cast<size_t>(spec.ColumnCount) + 1, HtmlCell{});
+    layout.RowCount = (found + 1) / 2 + 1;
+    layout.Cells.resize(static_cast<size_t>(layout.RowCount) + 1);
+    for (size_t r = 1; r < layout.Cells.size(); ++r)
+        layout.Cells[r].assign(static_cast<size_t>(layout.ColumnCount) + 1, HtmlCell{});
     int32_t j = 0;
-    for (int32_t r = 1; r < spec.RowCount && j < found; ++r) {
-        if (progress) progress(spec.RowCount, r);
-        for (int32_t c = 0; c < spec.ColumnCount && j < found; ++c) {
+    for (int32_t r = 1; r < layout.RowCount && j < found; ++r) {
+        if (progress) progress(layout.RowCount, r);
+        for (int32_t c = 0; c < layout.ColumnCount && j < found; ++c) {
             const int32_t index = foundList[static_cast<size_t>(j)];
             if (index < 0 || index >= table.count) return false; // a stale list: never read past the table
             const ObjectImageRecord& record = table.records[static_cast<size_t>(index)];
-            HtmlCell& cell = spec.Cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+            HtmlCell& cell = layout.Cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
             if (c % 2 == 0) {
                 cell = {record.ImageFile, true};
             } else {
@@ -218,19 +218,19 @@ bool BuildObjectHtmlTable(std::string_view path, ObjectTable& table, const std::
             }
         }
     }
-    const std::string page = WriteHtmlTable(spec, progress);
+    const std::string page = WriteHtmlTable(layout, progress);
     if (!WriteTextFile(path, page)) return false;
     if (progress) progress(1, 0);
     return true;
 }
 
-int CopyObjectHtmlPictures(const HtmlTableSpec& spec, std::string_view imageFolder,
+int CopyObjectHtmlPictures(const HtmlTableLayout& layout, std::string_view imageFolder,
                            std::string_view pageFolder, const HtmlProgressFn& progress) {
     int copied = 0;
-    for (int32_t r = 1; r < spec.RowCount; ++r) {
-        if (progress) progress(spec.RowCount, r);
-        for (int32_t c = 0; c < spec.ColumnCount; ++c) {
-            const HtmlCell& cell = CellAt(spec, r, c);
+    for (int32_t r = 1; r < layout.RowCount; ++r) {
+        if (progress) progress(layout.RowCount, r);
+        for (int32_t c = 0; c < layout.ColumnCount; ++c) {
+            const HtmlCell& cell = CellAt(layout, r, c);
             if (!cell.IsImage) continue;
             const std::string source = ObjectImagePath(imageFolder, cell.Text);
             const std::string target = ObjectImagePath(pageFolder, cell.Text);

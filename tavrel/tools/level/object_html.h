@@ -20,7 +20,7 @@ struct HtmlCell {
 inline constexpr uint32_t kHtmlBold = 1;         // heading and data texts in bold
 inline constexpr uint32_t kHtmlWidthPercent = 2; // TableWidth is a percentage
 
-struct HtmlTableSpec {
+struct HtmlTableLayout {
     int32_t ColumnCount = 0;
     int32_t TableWidth = 0;
     std::vector<int32_t> ColumnWidths; // per cent, one a column
@@ -52,22 +52,22 @@ std::string VerticalAlignName(int32_t value);
 std::string EscapeHtml(std::string_view text);
 
 // The mark-up, every line ending with CR LF.
-std::string WriteHtmlTable(const HtmlTableSpec& spec, const HtmlProgressFn& progress = {});
+std::string WriteHtmlTable(const HtmlTableLayout& layout, const HtmlProgressFn& progress = {});
 
 // The export's fixed layout: four columns, the colours and the header row, the given title.
-HtmlTableSpec ObjectHtmlTableSpec(std::string_view title);
+HtmlTableLayout ObjectHtmlTableLayout(std::string_view title);
 
-// Fills the data rows of `spec` with the found records of `table`, two to a row, and writes the
+// Fills the data rows of `layout` with the found records of `table`, two to a row, and writes the
 // page to `path`. Every record's ImageFile becomes its bare name. False when the table is empty
 // (with the message "ERROR: no object in table") or the page cannot be written.
 bool BuildObjectHtmlTable(std::string_view path, ObjectTable& table, const std::vector<int32_t>& foundList,
-                          int32_t foundCount, std::string_view description, HtmlTableSpec& spec,
+                          int32_t foundCount, std::string_view description, HtmlTableLayout& layout,
                           const HtmlProgressFn& progress = {});
 
 // Copies the picture of every image cell of the data rows from the image folder into the page's
 // folder under the same name; a picture that cannot be copied, or whose name would leave either
 // folder, is passed over. Returns the number copied.
-int CopyObjectHtmlPictures(const HtmlTableSpec& spec, std::string_view imageFolder,
+int CopyObjectHtmlPictures(const HtmlTableLayout& layout, std::string_view imageFolder,
                            std::string_view pageFolder, const HtmlProgressFn& progress = {});
 
 } // namespace tavrel

@@ -54,9 +54,9 @@ TEST(CabinetFile, HoldsTheHeaderTheLevelWithPlainGeometryAndTheMetaQVHeader) {
     for (int n : {0, 1, 3}) {
         SCOPED_TRACE(n);
         CabinetWorld w;
-        LevelSpec spec;
-        spec.qvWords = n;
-        const BuiltLevel built = BuildLevel(spec);
+        LevelShape layout;
+        layout.qvWords = n;
+        const BuiltLevel built = BuildLevel(layout);
         const std::string meta = w.dir.Write("meta.tr4", built.file);
         const std::string cabinet = w.dir / "level.mtcab";
         ASSERT_TRUE(w.Create(cabinet, w.Header(meta)));
@@ -106,9 +106,9 @@ TEST(CabinetFile, ALongerCabinetIsReplacedExactly) {
 
 TEST(CabinetFile, AFailureLeavesTheOldCabinetOrNone) {
     CabinetWorld w;
-    LevelSpec encrypted;
+    LevelShape encrypted;
     encrypted.version = "tr4C";
-    LevelSpec noQv;
+    LevelShape noQv;
     noQv.qvWords = -1;
     const std::string encryptedPath = w.dir.Write("crypted.tr4", BuildLevel(encrypted).file);
     const std::string noQvPath = w.dir.Write("plain.tr4", BuildLevel(noQv).file);

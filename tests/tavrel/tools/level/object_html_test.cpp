@@ -88,10 +88,10 @@ TEST(ObjectHtml, ColoursAndAlignNames) {
 
 TEST(ObjectHtml, OneObjectWithHeadingGivesTheWholePage) {
     HtmlWorld w;
-    HtmlTableSpec spec = ObjectHtmlTableSpec("My <objects>");
+    HtmlTableLayout layout = ObjectHtmlTableLayout("My <objects>");
     const std::string page = w.dir / "table.html";
-    ASSERT_TRUE(BuildObjectHtmlTable(page, w.table, {0}, 1, "First line\r\nSecond & last", spec));
-    EXPECT_EQ(spec.RowCount, 2);
+    ASSERT_TRUE(BuildObjectHtmlTable(page, w.table, {0}, 1, "First line\r\nSecond & last", layout));
+    EXPECT_EQ(layout.RowCount, 2);
     const std::string expected =
         Lines({"<TABLE WIDTH=95% BORDER=2 BGCOLOR=80FFFF ALIGN=CENTER CELLPADDING=4>", " <TR>",
                " <TD COLSPAN=4 BGCOLOR=80FFFF>", "<B><FONT COLOR=000000>",
@@ -106,11 +106,11 @@ TEST(ObjectHtml, OneObjectWithHeadingGivesTheWholePage) {
 
 TEST(ObjectHtml, ThreeObjectsWithoutHeadingTwoToARowInFoundOrderEscaped) {
     HtmlWorld w;
-    HtmlTableSpec spec = ObjectHtmlTableSpec("");
+    HtmlTableLayout layout = ObjectHtmlTableLayout("");
     std::vector<std::pair<double, double>> steps;
-    ASSERT_TRUE(BuildObjectHtmlTable(w.dir / "t.html", w.table, {2, 0, 1}, 3, "", spec,
+    ASSERT_TRUE(BuildObjectHtmlTable(w.dir / "t.html", w.table, {2, 0, 1}, 3, "", layout,
                                      [&](double total, double part) { steps.emplace_back(total, part); }));
-    EXPECT_EQ(spec.RowCount, 3);
+    EXPECT_EQ(layout.RowCount, 3);
     const std::string row = "<TR BGCOLOR=80FFFF ALIGN=LEFT VALIGN=TOP>";
     const std::string expected =
         Lines({"<TABLE WIDTH=95% BORDER=2 BGCOLOR=80FFFF ALIGN=CENTER CELLPADDING=4>"}) + kHeaderRows +
@@ -132,21 +132,21 @@ TEST(ObjectHtml, OnlyADescriptionGivesAnEmptyTitleAndFiveObjectsThreeRows) {
     HtmlWorld w;
     w.table.count = 5;
     w.table.records.resize(6, ObjectImageRecord{"p.jpg", "o", "", "", 0, ""});
-    HtmlTableSpec spec = ObjectHtmlTableSpec("");
-    ASSERT_TRUE(BuildObjectHtmlTable(w.dir / "t.html", w.table, {0, 1, 2, 3, 4}, 5, "intro", spec));
-    EXPECT_EQ(spec.RowCount, 4);
+    HtmlTableLayout layout = ObjectHtmlTableLayout("");
+    ASSERT_TRUE(BuildObjectHtmlTable(w.dir / "t.html", w.table, {0, 1, 2, 3, 4}, 5, "intro", layout));
+    EXPECT_EQ(layout.RowCount, 4);
     EXPECT_NE(w.dir.Read("t.html").find("<CENTER><H2></H2></CENTER>\r\nintro</FONT>\r\n"), std::string::npos);
 }
 
 TEST(ObjectHtml, EmptyTableOrUnwritablePageFails) {
     HtmlWorld w;
     ObjectTable empty;
-    HtmlTableSpec spec = ObjectHtmlTableSpec("t");
-    EXPECT_FALSE(BuildObjectHtmlTable(w.dir / "a.html", empty, {}, 0, "", spec));
+    HtmlTableLayout layout = ObjectHtmlTableLayout("t");
+    EXPECT_FALSE(BuildObjectHtmlTable(w.dir / "a.html", empty, {}, 0, "", layout));
     ASSERT_EQ(w.ui.Messages(), std::vector<std::string>{"ERROR: no object in table"});
     EXPECT_EQ(w.ui.shown[0].icon, platform::MsgIcon::Error);
     EXPECT_FALSE(w.dir.Exists("a.html"));
-    EXPECT_FALSE(BuildObjectHtmlTable(w.dir / "no folder/a.html", w.table, {0}, 1, "", spec));
+    EXPECT_FALSE(BuildObjectHtmlTable(w.dir / "no folder/a.html", w.table, {0}, 1, "", layout));
 }
 
 TEST(ObjectHtml, PicturesAreCopiedBesideThePageButNeverFromOutsideTheImageFolder) {
@@ -156,10 +156,10 @@ TEST(ObjectHtml, PicturesAreCopiedBesideThePageButNeverFromOutsideTheImageFolder
     w.dir.Write("db/secret.jpg", "secret");
     w.table.records[1].ImageFile = "..";
     const std::string pageFolder = w.dir.MakeFolder("page");
-    HtmlTableSpec spec = ObjectHtmlTableSpec("t");
-    ASSERT_TRUE(BuildObjectHtmlTable(pageFolder + "/t.html", w.table, {0, 1, 2}, 3, "", spec));
-    spec.Cells[2][2].Text = "../secret.jpg"; // a name put in by hand
-    EXPECT_EQ(CopyObjectHtmlPictures(spec, w.dir / "db/ObjImages", pageFolder), 2);
+    HtmlTableLayout layout = ObjectHtmlTableLayout("t");
+    ASSERT_TRUE(BuildObjectHtmlTable(pageFolder + "/t.html", w.table, {0, 1, 2}, 3, "", layout));
+    layout.Cells[2][2].Text = "../secret.jpg"; // a name put in by hand
+    EXPECT_EQ(CopyObjectHtmlPictures(layout, w.dir / "db/ObjImages", pageFolder), 2);
     EXPECT_EQ(w.dir.Read("page/ObjImage1.jpg"), "one");
     EXPECT_EQ(w.dir.Read("page/ObjImage3.jpg"), "three");
     EXPECT_FALSE(w.dir.Exists("page/secret.jpg"));

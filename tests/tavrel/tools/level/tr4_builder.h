@@ -13,7 +13,7 @@
 
 namespace level_testing {
 
-struct GeometrySpec {
+struct GeometryShape {
     int rooms = 2;
     int16_t sectorRows = 2;
     int16_t sectorColumns = 3;
@@ -29,7 +29,7 @@ struct GeometrySpec {
     bool noisy = false;    // see ByteWriter::noisy
 };
 
-struct LevelSpec {
+struct LevelShape {
     std::string version = std::string("TR4\0", 4);
     std::array<int32_t, 3> mapSizes = {24, 0, 9};
     int32_t samples = 2;
@@ -96,7 +96,7 @@ inline void Array16(ByteWriter& w, const std::string& name, int16_t count, int w
 }
 
 // The plain geometry block.
-inline ByteWriter BuildGeometry(const GeometrySpec& s) {
+inline ByteWriter BuildGeometry(const GeometryShape& s) {
     ByteWriter w;
     w.noisy = s.noisy;
     w.Mark("head word");
@@ -196,7 +196,7 @@ struct BuiltLevel {
     size_t samplesEnd = 0;    // offset of the QV header (or the end)
 };
 
-inline BuiltLevel BuildLevel(const LevelSpec& spec, const GeometrySpec& geometry = {}) {
+inline BuiltLevel BuildLevel(const LevelShape& layout, const GeometryShape& geometry = {}) {
     BuiltLevel built;
     ByteWriter g = BuildGeometry(geometry);
     built.plainGeometry = g.bytes;
@@ -204,7 +204,7 @@ inline BuiltLevel BuildLevel(const LevelSpec& spec, const GeometrySpec& geometry
     const std::string compressed = Deflate(g.bytes);
     ByteWriter w;
     w.Mark("version");
-    w.Text(spec.version);
+    w.Text(layout.version);
     w.Mark("texture counts");
     w.U16(0x0102);
     w.U16(0x0304);
@@ -212,25 +212,25 @@ inline BuiltLevel BuildLevel(const LevelSpec& spec, const GeometrySpec& geometry
     for (size_t m = 0; m < 3; ++m) {
         w.Mark("texture map " + std::to_string(m + 1));
         w.U32(w.NextLong());
-        w.U32(static_cast<uint32_t>(spec.mapSizes[m]));
-        if (spec.mapSizes[m] > 0) w.Fill(spec.mapSizes[m]);
+        w.U32(static_cast<uint32_t>(layout.mapSizes[m]));
+        if (layout.mapSizes[m] > 0) w.Fill(layout.mapSizes[m]);
     }
     w.Mark("geometry sizes");
     w.U32(static_cast<uint32_t>(g.bytes.size()));
-    w.U32(static_cast<uint32_t>(static_cast<int32_t>(compressed.size()) + spec.storedSizeDelta));
+    w.U32(static_cast<uint32_t>(static_cast<int32_t>(compressed.size()) + layout.storedSizeDelta));
     built.geometryStart = w.bytes.size();
     w.Mark("geometry block");
     w.Text(compressed);
     w.Mark("sample count");
-    w.U32(static_cast<uint32_t>(spec.samples));
-    for (int32_t i = 0; i < spec.samples; ++i) {
+    w.U32(static_cast<uint32_t>(layout.samples));
+    for (int32_t i = 0; i < layout.samples; ++i) {
         w.Mark("sample " + std::to_string(i + 1));
         w.U32(w.NextLong());
-        w.U32(static_cast<uint32_t>(spec.sampleSize));
-        if (spec.sampleSize > 0) w.Fill(spec.sampleSize);
+        w.U32(static_cast<uint32_t>(layout.sampleSize));
+        if (layout.sampleSize > 0) w.Fill(layout.sampleSize);
     }
     built.samplesEnd = w.bytes.size();
-    if (spec.qvWords >= 0) w.Text(QVBlock(QVWords(spec.qvWords)));
+    if (layout.qvWords >= 0) w.Text(QVBlock(QVWords(layout.qvWords)));
     built.file = w.bytes;
     built.sections = w.sections;
     return built;

@@ -73,18 +73,18 @@ std::string ExpectedSave(const BuiltLevel& built) {
 
 struct RoundTripCase {
     const char* name;
-    LevelSpec level;
-    GeometrySpec geometry;
+    LevelShape level;
+    GeometryShape geometry;
 };
 
-LevelSpec WithVersion(std::string version) {
-    LevelSpec s;
+LevelShape WithVersion(std::string version) {
+    LevelShape s;
     s.version = std::move(version);
     return s;
 }
 
-GeometrySpec Geometry(auto change) {
-    GeometrySpec g;
+GeometryShape Geometry(auto change) {
+    GeometryShape g;
     change(g);
     return g;
 }
@@ -95,18 +95,18 @@ TEST(Tr4File, LoadThenSaveKeepsMapsAndSamplesAndStoresTheGeometryPlain) {
     const RoundTripCase cases[] = {
         {"ordinary level", {}, {}},
         {"any version text but the encrypted one", WithVersion("abcd"), {}},
-        {"short sound map from 0", {}, Geometry([](GeometrySpec& g) { g.soundMapWord = 0; })},
-        {"short sound map from 370", {}, Geometry([](GeometrySpec& g) { g.soundMapWord = 370; })},
-        {"short sound map from 1024", {}, Geometry([](GeometrySpec& g) { g.soundMapWord = 1024; })},
-        {"check texts in other case", {}, Geometry([](GeometrySpec& g) {
+        {"short sound map from 0", {}, Geometry([](GeometryShape& g) { g.soundMapWord = 0; })},
+        {"short sound map from 370", {}, Geometry([](GeometryShape& g) { g.soundMapWord = 370; })},
+        {"short sound map from 1024", {}, Geometry([](GeometryShape& g) { g.soundMapWord = 1024; })},
+        {"check texts in other case", {}, Geometry([](GeometryShape& g) {
              g.spriteCheck = "spr";
              g.textureCheck = "Tex";
          })},
-        {"counts 0", {}, Geometry([](GeometrySpec& g) {
+        {"counts 0", {}, Geometry([](GeometryShape& g) {
              g.arrayCount = 0;
              g.rooms = 0;
          })},
-        {"negative counts", {}, Geometry([](GeometrySpec& g) {
+        {"negative counts", {}, Geometry([](GeometryShape& g) {
              g.arrayCount = -3;
              g.portals = -1;
              g.lights = -2;
@@ -114,10 +114,10 @@ TEST(Tr4File, LoadThenSaveKeepsMapsAndSamplesAndStoresTheGeometryPlain) {
              g.roomData = -9;
              g.sectorRows = -2;
          })},
-        {"bytes past the tail", {}, Geometry([](GeometrySpec& g) { g.afterTail = "leftover"; })},
+        {"bytes past the tail", {}, Geometry([](GeometryShape& g) { g.afterTail = "leftover"; })},
         {"no samples, empty maps",
          [] {
-             LevelSpec s;
+             LevelShape s;
              s.samples = 0;
              s.mapSizes = {0, 0, 0};
              return s;
@@ -125,7 +125,7 @@ TEST(Tr4File, LoadThenSaveKeepsMapsAndSamplesAndStoresTheGeometryPlain) {
          {}},
         {"negative sample count and map size",
          [] {
-             LevelSpec s;
+             LevelShape s;
              s.samples = -4;
              s.mapSizes = {-1, 3, 0};
              return s;
@@ -151,7 +151,7 @@ TEST(Tr4File, LoadThenSaveKeepsMapsAndSamplesAndStoresTheGeometryPlain) {
 
 TEST(Tr4File, TheRecordHoldsEachArrayAtItsFileWidth) {
     platform::FakeUi ui;
-    GeometrySpec g;
+    GeometryShape g;
     g.spriteCheck = "spr";
     const BuiltLevel built = BuildLevel({}, g);
     const LoadResult loaded = Load(built.file);
@@ -232,12 +232,12 @@ TEST(Tr4File, WrongCheckTextsGiveTheirMessagesOnReadAndWrite) {
     const std::string badSprite = "Bad alignment parsing geometry: unvalid SPR check text";
     {
         platform::FakeUi ui;
-        EXPECT_FALSE(Load(BuildLevel({}, Geometry([](GeometrySpec& g) { g.spriteCheck = "SPX"; })).file).ok);
+        EXPECT_FALSE(Load(BuildLevel({}, Geometry([](GeometryShape& g) { g.spriteCheck = "SPX"; })).file).ok);
         EXPECT_THAT(ui.Messages(), ElementsAre(badSprite, loadBox));
     }
     {
         platform::FakeUi ui;
-        EXPECT_FALSE(Load(BuildLevel({}, Geometry([](GeometrySpec& g) { g.textureCheck = "TEZ"; })).file).ok);
+        EXPECT_FALSE(Load(BuildLevel({}, Geometry([](GeometryShape& g) { g.textureCheck = "TEZ"; })).file).ok);
         EXPECT_THAT(ui.Messages(), ElementsAre("Error in obj check tex, parsing geometry", loadBox));
     }
     platform::FakeUi ui;
@@ -295,8 +295,8 @@ TEST(Tr4File, AGeometryCutAtAnySectionNamesTheFieldThatIsMissing) {
         if (section.name == "end") continue;
         SCOPED_TRACE(section.name);
         platform::FakeUi ui;
-        LevelSpec spec;
-        BuiltLevel built = BuildLevel(spec);
+        LevelShape layout;
+        BuiltLevel built = BuildLevel(layout);
         // The same level around a geometry block cut short.
         const std::string cutPlain = built.plainGeometry.substr(0, section.offset);
         const std::string compressed = Deflate(cutPlain);
@@ -374,9 +374,9 @@ TEST(Tr4File, StreamsCutShortCorruptOrTooLargeAreNotInflated) {
     {
         // The stored size says the block ends early: the stream is cut.
         platform::FakeUi ui;
-        LevelSpec spec;
-        spec.storedSizeDelta = -10;
-        EXPECT_FALSE(Load(BuildLevel(spec).file).ok);
+        LevelShape layout;
+        layout.storedSizeDelta = -10;
+        EXPECT_FALSE(Load(BuildLevel(layout).file).ok);
         EXPECT_THAT(ui.Messages(), ElementsAre(prefix + "the compressed data end before the stream does"));
     }
     {

@@ -11,7 +11,7 @@ namespace dxf_testing {
 
 using Point = std::array<double, 3>; // the values of the 10-, 20- and 30-codes
 
-struct FaceSpec {
+struct FaceShape {
     std::string Layer;
     std::array<Point, 4> Corners{};
     bool Colour = false; // a "62" pair between the layer and the first corner
@@ -30,7 +30,7 @@ class DxfBuilder {
         text_ += std::string(code) + eol_ + std::string(value) + eol_;
         return *this;
     }
-    DxfBuilder& Face(const FaceSpec& face) {
+    DxfBuilder& Face(const FaceShape& face) {
         Pair("0", "3DFACE").Pair("8", face.Layer);
         if (face.Colour) Pair("62", "7");
         for (int c = 0; c < 4; ++c)
@@ -47,7 +47,7 @@ class DxfBuilder {
 };
 
 // The wad tool's form: the tables section with one LAYER entry per name, then the faces.
-inline std::string StrPixDxf(const std::vector<std::string>& layers, const std::vector<FaceSpec>& faces,
+inline std::string StrPixDxf(const std::vector<std::string>& layers, const std::vector<FaceShape>& faces,
                              const std::string& eol = "\r\n") {
     DxfBuilder b(eol);
     b.Pair("0", "SECTION")
@@ -62,16 +62,16 @@ inline std::string StrPixDxf(const std::vector<std::string>& layers, const std::
             .Pair("62", std::to_string(i))
             .Pair("6", "CONTINUOUS");
     b.Pair("0", "ENDTAB").Pair("0", "ENDSEC").Pair("0", "SECTION").Pair("2", "ENTITIES");
-    for (const FaceSpec& face : faces) b.Face(face);
+    for (const FaceShape& face : faces) b.Face(face);
     b.Pair("0", "ENDSEC").Pair("0", "EOF");
     return b.Text();
 }
 
 // The mesh editor's form: faces on a plain layer, each with a colour.
-inline std::string MetaDxf(std::vector<FaceSpec> faces) {
+inline std::string MetaDxf(std::vector<FaceShape> faces) {
     DxfBuilder b;
     b.Pair("0", "SECTION").Pair("2", "ENTITIES");
-    for (FaceSpec& face : faces) {
+    for (FaceShape& face : faces) {
         if (face.Layer.empty()) face.Layer = "obj1";
         face.Colour = true;
         b.Face(face);
@@ -80,11 +80,11 @@ inline std::string MetaDxf(std::vector<FaceSpec> faces) {
     return b.Text();
 }
 
-inline FaceSpec Quad(std::string layer, Point a, Point b, Point c, Point d) {
-    return FaceSpec{std::move(layer), {a, b, c, d}};
+inline FaceShape Quad(std::string layer, Point a, Point b, Point c, Point d) {
+    return FaceShape{std::move(layer), {a, b, c, d}};
 }
-inline FaceSpec Triangle(std::string layer, Point a, Point b, Point c) {
-    return FaceSpec{std::move(layer), {a, b, c, c}};
+inline FaceShape Triangle(std::string layer, Point a, Point b, Point c) {
+    return FaceShape{std::move(layer), {a, b, c, c}};
 }
 
 } // namespace dxf_testing

@@ -263,7 +263,7 @@ TEST(DxfMeshWrite, TheFileLineByLine) {
 }
 
 TEST(DxfMeshWrite, RoundTripsWithBothOptionSets) {
-    std::vector<FaceSpec> faces;
+    std::vector<FaceShape> faces;
     for (int i = 0; i < 30; ++i) {
         const double v = i * 0.37 - 5.123457;
         faces.push_back(i % 3 ? Quad("TEXTUR_" + std::to_string(i) + "_1_0", {v, 1.5, -v}, {v * 2, 0.001, 3},
