@@ -108,14 +108,6 @@ std::string SingleText(float value) {
     return ec == std::errc{} ? std::string(buf, end) : std::string("0");
 }
 
-double RoundHalfEven(double value) {
-    const double low = std::floor(value);
-    const double diff = value - low;
-    if (diff > 0.5) return low + 1;
-    if (diff < 0.5) return low;
-    return std::fmod(low, 2.0) == 0 ? low : low + 1;
-}
-
 std::string SourceMapInfo(const SorvaneState& state, int sourceAlignment) {
     const int w = state.pictureSrc.Width();
     const int h = state.pictureSrc.Height();

@@ -1,6 +1,7 @@
 #pragma once
 // Sorvane's work without its window: loading a project and its texture map, converting both to
 // another texture alignment, repairing a wrongly set v50 project, and the log of the last run.
+#include "shared/numbers.h"
 #include "sorvane/formats/bitmap.h"
 #include "sorvane/formats/tail_table.h"
 #include "sorvane/run_view.h"
@@ -70,7 +71,7 @@ std::string ShowLog(const SorvaneState& state);
 
 // Shortest decimal text of a single-precision number ("2", "0.5", "16.5").
 std::string SingleText(float value);
-// Halves go to the even neighbour.
-double RoundHalfEven(double value);
+// Halves go to the even neighbour: the suite's one rounding rule.
+using ::RoundHalfEven;
 
 } // namespace sorvane
