@@ -189,6 +189,93 @@ std::string NativePath(std::string_view path) {
     return BuildNativePath(path, true);
 }
 
+namespace {
+
+// The real path of a native path whose last components may not exist yet: the deepest
+// existing folder is resolved (links, "..") and the rest appended as written.
+std::string RealPathAllowingMissing(const std::string& native) {
+    std::string head = native;
+    std::string tail;
+    while (!head.empty()) {
+        if (char* real = realpath(head.c_str(), nullptr)) {
+            std::string result(real);
+            std::free(real);
+            if (!tail.empty()) result = Join(result, tail);
+            return result;
+        }
+        const size_t slash = head.find_last_of('/');
+        if (slash == std::string::npos) break;
+        const std::string name = head.substr(slash + 1);
+        tail = tail.empty() ? name : name + "/" + tail;
+        head.resize(slash == 0 ? 1 : slash);
+    }
+    return native;
+}
+
+// Whether `path` is `folder` or lies inside it; `rest` receives what follows.
+bool LiesIn(const std::string& path, const std::string& folder, std::string& rest) {
+    if (folder == "/") {
+        rest = path.substr(1);
+        return !path.empty() && path[0] == '/';
+    }
+    if (path.compare(0, folder.size(), folder) != 0) return false;
+    if (path.size() == folder.size()) {
+        rest.clear();
+        return true;
+    }
+    if (path[folder.size()] != '/') return false;
+    rest = path.substr(folder.size() + 1);
+    return true;
+}
+
+} // namespace
+
+std::string WindowsPath(std::string_view path) {
+    if (path.empty()) return {};
+    std::string result;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        result.assign(path);
+    } else {
+        std::string native = NativePath(path);
+        if (native.empty() || native[0] != '/') {
+            char* cwd = getcwd(nullptr, 0);
+            native = Join(cwd ? std::string(cwd) : std::string("/"), native);
+            std::free(cwd);
+        }
+        native = RealPathAllowingMissing(native);
+
+        // The drive whose folder is the longest that holds the path names it.
+        char letter = 'z';
+        std::string rest = native.substr(1);
+        size_t best = 0;
+        const std::string devices = WinePrefix() + "/dosdevices";
+        if (DIR* dir = opendir(devices.c_str())) {
+            while (const dirent* e = readdir(dir)) {
+                const std::string name(e->d_name);
+                if (name.size() != 2 || name[1] != ':' || name[0] < 'a' || name[0] > 'z') continue;
+                char* real = realpath(Join(devices, name).c_str(), nullptr);
+                if (!real) continue;
+                const std::string folder(real);
+                std::free(real);
+                std::string inside;
+                if (folder.size() >= best && LiesIn(native, folder, inside) &&
+                    (folder.size() > best || name[0] < letter)) {
+                    best = folder.size();
+                    letter = name[0];
+                    rest = std::move(inside);
+                }
+            }
+            closedir(dir);
+        }
+        result.push_back(static_cast<char>(letter - 'a' + 'A'));
+        result += ":\\";
+        result += Utf8ToCp1252(rest);
+    }
+    std::replace(result.begin(), result.end(), '/', '\\');
+    return result;
+}
+
 std::string ProgramPath(std::string_view nativePath) {
     return Utf8ToCp1252(nativePath);
 }

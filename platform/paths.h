@@ -28,6 +28,12 @@ std::string ProgramPath(std::string_view nativePath);
 // The wine prefix folder (native), without a trailing separator.
 std::string WinePrefix();
 
+// The Windows form of a path, as a Windows program run through wine reads it: a path that
+// already starts with a drive letter keeps it; any other path is made absolute and named by
+// the wine drive (dosdevices/x:) whose folder holds it most closely, else by "Z:" with the
+// whole native path. Separators become "\"; the text is Windows-1252. "" gives "".
+std::string WindowsPath(std::string_view path);
+
 struct DirEntry {
     std::string name; // Windows-1252
     bool isFolder = false;

@@ -1,7 +1,9 @@
 #include "platform/paths.h"
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,6 +37,37 @@ TEST(Paths, DriveLettersGoThroughTheWinePrefix) {
     ASSERT_EQ(symlink("../drive_c", (t / "prefix/dosdevices/c:").c_str()), 0);
     setenv("WINEPREFIX", (t / "prefix").c_str(), 1);
     EXPECT_EQ(NativePath("C:\\PROGRAM FILES\\x.exe"), t / "prefix/dosdevices/c:/Program Files/x.exe");
+    unsetenv("WINEPREFIX");
+}
+
+TEST(Paths, WindowsFormNamesTheDriveThatHoldsThePath) {
+    TempDir t;
+    t.MakeFolder("prefix/drive_c/Games");
+    t.MakeFolder("prefix/dosdevices");
+    t.MakeFolder("data/levels");
+    t.MakeFolder("elsewhere");
+    ASSERT_EQ(symlink("../drive_c", (t / "prefix/dosdevices/c:").c_str()), 0);
+    ASSERT_EQ(symlink((t / "data").c_str(), (t / "prefix/dosdevices/d:").c_str()), 0);
+    ASSERT_EQ(symlink("/", (t / "prefix/dosdevices/z:").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", (t / "prefix/dosdevices/c::").c_str()), 0); // a raw device, not a drive
+    setenv("WINEPREFIX", (t / "prefix").c_str(), 1);
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const std::string elsewhere = t / "elsewhere";
+    std::string zForm = "Z:" + std::filesystem::canonical(elsewhere).string() + "/new file.txt";
+    std::replace(zForm.begin(), zForm.end(), '/', '\\');
+    const Case cases[] = {
+        {t / "prefix/drive_c/Games/tomb4.exe", "C:\\Games\\tomb4.exe"},
+        {t / "prefix/dosdevices/c:/games", "C:\\Games"},            // through the link, case resolved
+        {t / "data/levels/../levels/x.tr4", "D:\\levels\\x.tr4"}, // the closer drive wins over Z:
+        {t / "data", "D:\\"},
+        {elsewhere + "/new file.txt", zForm},
+        {"e:/trle/script.txt", "e:\\trle\\script.txt"}, // already a Windows path
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WindowsPath(c.path), c.expected) << c.path;
     unsetenv("WINEPREFIX");
 }
 
