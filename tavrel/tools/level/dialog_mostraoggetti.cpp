@@ -13,6 +13,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tavrel/tools/level/dialog_addobject.h"
 #include "tavrel/tools/level/object_html.h"
 
 #include <QComboBox>
@@ -212,10 +213,8 @@ void Dialog_MostraOggetti::BuildControls() {
     auto* bottom = new QHBoxLayout;
     Pul_QuitAndSave =
         button("Pul_QuitAndSave", "Save and Quit", 179, &Dialog_MostraOggetti::Pul_QuitAndSave_Click);
-    Pul_AddNewObjects = WithObjectName(new QPushButton("Add New Objects", this), "Pul_AddNewObjects");
-    Pul_AddNewObjects->setProperty("uiText", 230);
-    // The capture window is not part of this version: the button says so instead.
-    Pul_AddNewObjects->setEnabled(false);
+    Pul_AddNewObjects =
+        button("Pul_AddNewObjects", "Add New Objects", 230, &Dialog_MostraOggetti::Pul_AddNewObjects_Click);
     Pul_CreaHtmlTable =
         button("Pul_CreaHtmlTable", "Create HTML Table", 180, &Dialog_MostraOggetti::Pul_CreaHtmlTable_Click);
     Pul_Cancel = button("Pul_Cancel", "Cancel", 145, &Dialog_MostraOggetti::Pul_Cancel_Click);
@@ -236,7 +235,6 @@ void Dialog_MostraOggetti::ApplyCaptions() {
         else if (auto* g = qobject_cast<QGroupBox*>(control))
             g->setTitle(text);
     }
-    Pul_AddNewObjects->setToolTip(UiQString(GetUiText(780)));
 }
 
 void Dialog_MostraOggetti::FillTypeCombos() {
@@ -503,6 +501,32 @@ void Dialog_MostraOggetti::Pul_SfogliaDatabase_Click() {
         platform::Ui().Message("Error trying to load object database: " + chosen, MsgButtons::Ok,
                                MsgIcon::Error);
     }
+    ShowAllObjects();
+}
+
+void Dialog_MostraOggetti::Pul_AddNewObjects_Click() {
+    ProgramSettings& settings = State().Settings;
+    std::string viewer = TrimBlanks(TrimNulls(settings.TrViewerPath.Value()));
+    if (!FileExists(viewer)) {
+        if (platform::Ui().Message(GetUiText(317), MsgButtons::OkCancel, MsgIcon::Question) != MsgResult::Ok) return;
+        platform::FileDialogRequest request;
+        request.title = "Select TrViewer program";
+        request.filter = "Executable files|*.exe";
+        if (!platform::Ui().OpenFileDialog(request, viewer)) return;
+        settings.TrViewerPath.Set(viewer);
+    }
+    // The viewer gets the whole screen: the main window and this one step aside.
+    QWidget* main = parentWidget();
+    if (main != nullptr) main->hide();
+    hide();
+    {
+        Dialog_AddObject capture(this);
+        capture.ImpostaValori(viewer, ImageFolder());
+        capture.exec();
+    }
+    Modified = true;
+    if (main != nullptr) main->show();
+    show();
     ShowAllObjects();
 }
 

@@ -40,6 +40,7 @@ class Dialog_MostraOggetti : public QDialog {
     void Pul_DeleteRecord_Click();
     void Pul_NomeImage_Click();
     void Pul_SfogliaDatabase_Click();
+    void Pul_AddNewObjects_Click();
     void Pul_CreaHtmlTable_Click();
     void Pul_QuitAndSave_Click();
     void Pul_Cancel_Click();
