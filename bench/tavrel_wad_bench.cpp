@@ -2,6 +2,7 @@
 // read of the same files: 200 synthesized wads of 2 MB each (texture map and mesh data make up
 // most of a real wad), with a player slot of 200 animations and its commands.
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "shared/file_ops.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/tools/wad/anim_views.h"
@@ -9,9 +10,11 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -89,5 +92,21 @@ void BM_PlainReadOfTheSameFiles(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(bytesRead) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_PlainReadOfTheSameFiles)->Unit(benchmark::kMillisecond);
+
+// The least any walk pays: opening each file, reading its first block and closing it.
+void BM_OpenFirstBlockAndClose(benchmark::State& state) {
+    long count = 0;
+    const PathList files = ListFiles(Folder().Path(), "*.wad", count);
+    char block[4096];
+    for (auto _ : state) {
+        for (const std::string& file : files) {
+            const int fd = open(platform::NativePath(file).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) std::abort();
+            benchmark::DoNotOptimize(pread(fd, block, sizeof block, 0));
+            close(fd);
+        }
+    }
+}
+BENCHMARK(BM_OpenFirstBlockAndClose)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -24,26 +24,28 @@ std::string FolderOf(const std::string& native) {
     return slash == 0 ? "/" : native.substr(0, slash);
 }
 
-// Writes `bytes` into a new temporary file beside `nativeTarget`; returns its path or "".
-std::string WriteTemp(const std::string& nativeTarget, std::string_view bytes, mode_t mode, std::string* error,
-                      std::string_view shownPath) {
+// Writes the parts into a new temporary file beside `nativeTarget`; returns its path or "".
+std::string WriteTemp(const std::string& nativeTarget, std::initializer_list<std::string_view> parts, mode_t mode,
+                      std::string* error, std::string_view shownPath) {
     std::string tmpl = FolderOf(nativeTarget) + "/.tmp_save_XXXXXX";
     const int fd = mkstemp(tmpl.data());
     if (fd < 0) {
         SetError(error, "Cannot create a temporary file beside", shownPath, errno);
         return {};
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            SetError(error, "Cannot write", shownPath, errno);
-            close(fd);
-            unlink(tmpl.c_str());
-            return {};
+    for (const std::string_view bytes : parts) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                SetError(error, "Cannot write", shownPath, errno);
+                close(fd);
+                unlink(tmpl.c_str());
+                return {};
+            }
+            done += static_cast<size_t>(n);
         }
-        done += static_cast<size_t>(n);
     }
     if (fsync(fd) != 0 || fchmod(fd, mode) != 0) {
         SetError(error, "Cannot write", shownPath, errno);
@@ -90,6 +92,10 @@ mode_t TargetMode(const std::string& nativeTarget, mode_t fallback) {
 } // namespace
 
 bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string* error) {
+    return WriteFileAtomic(path, {bytes}, error);
+}
+
+bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error) {
     std::string native = NativePath(path);
     if (native.empty()) {
         if (error) *error = "No file name given";
@@ -108,7 +114,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string*
             return false;
         }
     }
-    const std::string tmp = WriteTemp(native, bytes, TargetMode(native, 0666), error, path);
+    const std::string tmp = WriteTemp(native, parts, TargetMode(native, 0666), error, path);
     if (tmp.empty()) return false;
     if (rename(tmp.c_str(), native.c_str()) != 0) {
         SetError(error, "Cannot replace", path, errno);
@@ -175,7 +181,7 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
         SetError(error, "Cannot read", source, errno);
         return false;
     }
-    const std::string tmp = WriteTemp(nativeTarget, bytes, src.st_mode & 07777, error, target);
+    const std::string tmp = WriteTemp(nativeTarget, {bytes}, src.st_mode & 07777, error, target);
     if (tmp.empty()) return false;
     const struct timespec times[2] = {src.st_atim, src.st_mtim};
     utimensat(AT_FDCWD, tmp.c_str(), times, 0);

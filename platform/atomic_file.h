@@ -2,6 +2,7 @@
 // Every save of the suite goes through these: the bytes go to a temporary file beside the
 // target, are flushed, and the temporary file is renamed over the target. A failed save
 // leaves the previous file as it was and reports why. Paths are program path texts.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ namespace platform {
 // A read-only target is refused and left as it is. Through a symbolic link the file the link
 // names is replaced; the link stays.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string* error = nullptr);
+// The same for a file made of several parts, written one after the other: large parts need not
+// be copied into one buffer first.
+bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts,
+                     std::string* error = nullptr);
 
 // Copies a file through a temporary file beside the target; the copy keeps the source's
 // modification time. The old target is replaced only when the copy is complete.

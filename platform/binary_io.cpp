@@ -18,53 +18,6 @@ bool BinaryReader::Skip(size_t count) {
     return Take(count, p);
 }
 
-bool BinaryReader::Take(size_t count, const char*& p) {
-    if (failed_ || count > Remaining()) {
-        failed_ = true;
-        return false;
-    }
-    p = data_.data() + pos_;
-    pos_ += count;
-    return true;
-}
-
-bool BinaryReader::U8(uint8_t& v) {
-    const char* p = nullptr;
-    if (!Take(1, p)) return false;
-    v = static_cast<uint8_t>(p[0]);
-    return true;
-}
-
-bool BinaryReader::U16(uint16_t& v) {
-    const char* p = nullptr;
-    if (!Take(2, p)) return false;
-    v = static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8));
-    return true;
-}
-
-bool BinaryReader::I16(int16_t& v) {
-    uint16_t u = 0;
-    if (!U16(u)) return false;
-    v = static_cast<int16_t>(u);
-    return true;
-}
-
-bool BinaryReader::U32(uint32_t& v) {
-    const char* p = nullptr;
-    if (!Take(4, p)) return false;
-    v = static_cast<uint32_t>(static_cast<uint8_t>(p[0])) | (static_cast<uint32_t>(static_cast<uint8_t>(p[1])) << 8) |
-        (static_cast<uint32_t>(static_cast<uint8_t>(p[2])) << 16) |
-        (static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24);
-    return true;
-}
-
-bool BinaryReader::I32(int32_t& v) {
-    uint32_t u = 0;
-    if (!U32(u)) return false;
-    v = static_cast<int32_t>(u);
-    return true;
-}
-
 bool BinaryReader::F32(float& v) {
     uint32_t u = 0;
     if (!U32(u)) return false;

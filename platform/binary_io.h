@@ -20,11 +20,40 @@ public:
     bool Seek(size_t position);
     bool Skip(size_t count);
 
-    bool U8(uint8_t& v);
-    bool U16(uint16_t& v);
-    bool I16(int16_t& v);
-    bool U32(uint32_t& v);
-    bool I32(int32_t& v);
+    // The small reads are defined here so that record readers compile to plain loads.
+    [[gnu::always_inline]] bool U8(uint8_t& v) {
+        const char* p = nullptr;
+        if (!Take(1, p)) return false;
+        v = static_cast<uint8_t>(p[0]);
+        return true;
+    }
+    [[gnu::always_inline]] bool U16(uint16_t& v) {
+        const char* p = nullptr;
+        if (!Take(2, p)) return false;
+        v = static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8));
+        return true;
+    }
+    [[gnu::always_inline]] bool I16(int16_t& v) {
+        uint16_t u = 0;
+        if (!U16(u)) return false;
+        v = static_cast<int16_t>(u);
+        return true;
+    }
+    [[gnu::always_inline]] bool U32(uint32_t& v) {
+        const char* p = nullptr;
+        if (!Take(4, p)) return false;
+        v = static_cast<uint32_t>(static_cast<uint8_t>(p[0])) |
+            (static_cast<uint32_t>(static_cast<uint8_t>(p[1])) << 8) |
+            (static_cast<uint32_t>(static_cast<uint8_t>(p[2])) << 16) |
+            (static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24);
+        return true;
+    }
+    [[gnu::always_inline]] bool I32(int32_t& v) {
+        uint32_t u = 0;
+        if (!U32(u)) return false;
+        v = static_cast<int32_t>(u);
+        return true;
+    }
     bool F32(float& v);
     bool F64(double& v);
     bool Bytes(size_t count, std::string& out);
@@ -37,7 +66,15 @@ public:
     bool LongString(std::string& out);
 
 private:
-    bool Take(size_t count, const char*& p);
+    [[gnu::always_inline]] bool Take(size_t count, const char*& p) {
+        if (failed_ || count > Remaining()) {
+            failed_ = true;
+            return false;
+        }
+        p = data_.data() + pos_;
+        pos_ += count;
+        return true;
+    }
     std::string_view data_;
     size_t pos_ = 0;
     bool failed_ = false;

@@ -10,7 +10,7 @@ struct Tables {
     std::array<unsigned char, 256> base{}; // case-folded and accent-stripped
 };
 
-Tables MakeTables() {
+constexpr Tables MakeTables() {
     Tables t;
     for (int c = 0; c < 256; ++c) t.lower[c] = static_cast<unsigned char>(c);
     for (int c = 'A'; c <= 'Z'; ++c) t.lower[c] = static_cast<unsigned char>(c + 32);
@@ -44,9 +44,11 @@ Tables MakeTables() {
     return t;
 }
 
-const Tables& T() {
-    static const Tables tables = MakeTables();
-    return tables;
+// Made while compiling: the hot loops read a constant table, with no start-up guard per call.
+constexpr Tables kTables = MakeTables();
+
+constexpr const Tables& T() {
+    return kTables;
 }
 
 } // namespace

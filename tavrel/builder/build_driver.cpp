@@ -136,6 +136,9 @@ void CompilaTutto(bool waitForEsc) {
     BuildContext& context = BuildState();
     try {
         context.BuildLogText.clear();
+        // A large project logs megabytes: room made at once spares the copies of a growing text
+        // (pages of the room that are never written cost nothing).
+        context.BuildLogText.reserve(8 << 20);
         context.BuildCompleted = context.BuildInternalError = false;
         if (State().Options.LogToFile) AppendCompilerLog("**** START COMPILING ****");
         OpenBuildWindow();

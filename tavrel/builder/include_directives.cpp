@@ -84,8 +84,10 @@ void CloseIncludeFiles() {
     BuildState().Script.IncludeStack.clear();
 }
 
-bool ReadIncludeDirectives(std::string_view path, std::string_view command, int32_t& firstId) {
+bool ReadIncludeDirectives(std::string_view path, std::string_view command, int32_t& firstId,
+                           std::optional<std::vector<std::string>>* linesRead) {
     firstId = -1;
+    if (linesRead) linesRead->reset();
     BuildContext& context = BuildState();
     if (!FileExists(path)) {
         AddBuildMessage(context.CurrentLineNumber, true, GetUiText(553, path), context.CurrentLineText);
@@ -98,7 +100,7 @@ bool ReadIncludeDirectives(std::string_view path, std::string_view command, int3
         context.CurrentSourceFile = std::string(path);
         return true;
     }
-    const std::vector<std::string> lines = SplitPhysicalLines(ReadWholeFile(path));
+    std::vector<std::string> lines = SplitPhysicalLines(ReadWholeFile(path));
     for (size_t i = 0; i < lines.size(); ++i) {
         context.CurrentLineNumber = static_cast<int32_t>(i + 1);
         context.CurrentLineText = lines[i];
@@ -108,6 +110,7 @@ bool ReadIncludeDirectives(std::string_view path, std::string_view command, int3
         if (!command.empty() && lineId != -1) firstId = lineId;
     }
     if (!cached) context.DirectivesRead.push_back(key);
+    if (linesRead) *linesRead = std::move(lines);
     return true;
 }
 

@@ -10,18 +10,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace tavrel {
 
 namespace {
 
 // Case-folded name -> first position in MnemonicConstantTable. Rebuilt whenever the table it
-// was made for is not the current one, so a hit always equals the first match of a scan.
+// was made for is not the current one, so a hit always equals the first match of a scan. The
+// index is one flat array probed in place (a build looks up constants some 100,000 times among
+// some 20,000 names): a look-up hashes the folded name as it reads it and compares the one name
+// whose hash matches.
 struct SymbolIndex {
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t position = kEmpty;
+    };
     const std::vector<MnemonicConstant>* table = nullptr;
     size_t size = 0;
-    std::unordered_map<std::string, size_t> first;
+    std::vector<Slot> slots; // a power of two, at most half full
 };
 
 SymbolIndex& Index() {
@@ -29,26 +36,48 @@ SymbolIndex& Index() {
     return index;
 }
 
+uint64_t FoldedHash(std::string_view name) {
+    const unsigned char* fold = platform::FoldCaseTable();
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const char c : name) {
+        hash ^= fold[static_cast<unsigned char>(c)];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The position of the first entry named `name` (any case), or kEmpty.
+uint32_t Probe(const SymbolIndex& index, const std::vector<MnemonicConstant>& table, std::string_view name,
+               uint64_t hash, size_t& slot) {
+    const size_t mask = index.slots.size() - 1;
+    for (slot = static_cast<size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+        const SymbolIndex::Slot& s = index.slots[slot];
+        if (s.position == SymbolIndex::kEmpty) return SymbolIndex::kEmpty;
+        if (s.hash == hash && platform::EqualsNoCase(table[s.position].Name, name)) return s.position;
+    }
+}
+
+void BuildIndex(SymbolIndex& index, const std::vector<MnemonicConstant>& table) {
+    index.table = &table;
+    index.size = table.size();
+    size_t capacity = 16;
+    while (capacity < 2 * table.size()) capacity *= 2;
+    index.slots.assign(capacity, SymbolIndex::Slot{});
+    for (size_t i = 0; i < table.size(); ++i) {
+        const uint64_t hash = FoldedHash(table[i].Name);
+        size_t slot = 0;
+        if (Probe(index, table, table[i].Name, hash, slot) == SymbolIndex::kEmpty)
+            index.slots[slot] = {hash, static_cast<uint32_t>(i)};
+    }
+}
+
 const MnemonicConstant* FindConstant(std::string_view name) {
     const std::vector<MnemonicConstant>& table = State().Constants.MnemonicConstantTable;
     SymbolIndex& index = Index();
-    if (index.table != &table || index.size != table.size()) {
-        index.table = &table;
-        index.size = table.size();
-        index.first.clear();
-        for (size_t i = 0; i < table.size(); ++i)
-            index.first.try_emplace(platform::FoldCaseText(table[i].Name), i);
-    }
-    const auto found = index.first.find(platform::FoldCaseText(name));
-    if (found == index.first.end() || found->second >= table.size()) return nullptr;
-    const MnemonicConstant& constant = table[found->second];
-    if (!platform::EqualsNoCase(constant.Name, name)) { // renamed since: scan
-        InvalidateSymbolIndex();
-        for (const MnemonicConstant& c : table)
-            if (platform::EqualsNoCase(c.Name, name)) return &c;
-        return nullptr;
-    }
-    return &constant;
+    if (index.table != &table || index.size != table.size() || index.slots.empty()) BuildIndex(index, table);
+    size_t slot = 0;
+    const uint32_t position = Probe(index, table, name, FoldedHash(name), slot);
+    return position == SymbolIndex::kEmpty ? nullptr : &table[position];
 }
 
 // Digits with an optional fraction ("." or ","), rounded half to even.

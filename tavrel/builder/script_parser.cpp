@@ -89,7 +89,8 @@ bool FirstPass::Push(const std::string& path) {
     const int32_t line = context.CurrentLineNumber;
     const std::string lineText = context.CurrentLineText;
     int32_t unused = 0;
-    if (!ReadIncludeDirectives(path, "", unused)) {
+    std::optional<std::vector<std::string>> lines;
+    if (!ReadIncludeDirectives(path, "", unused, &lines)) {
         CloseIncludeFiles();
         return false;
     }
@@ -97,7 +98,8 @@ bool FirstPass::Push(const std::string& path) {
     context.CurrentLineText = lineText;
     AddCompileLogLine("======== Start scanning of #include file: " + GetFileName(path) + "  ==========");
     script_.IncludeStack.push_back({path, 0});
-    fileLines_.push_back(SplitPhysicalLines(ReadWholeFile(path)));
+    // The lines the directives were read from, or the file read now when they were applied before.
+    fileLines_.push_back(lines ? std::move(*lines) : SplitPhysicalLines(ReadWholeFile(path)));
     context.CurrentSourceFile = path;
     return true;
 }

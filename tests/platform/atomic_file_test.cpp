@@ -23,6 +23,9 @@ TEST(AtomicFile, WritesAndReplacesWholeFiles) {
     std::string back;
     ASSERT_TRUE(ReadFileBytes(t / "a.bin", back));
     EXPECT_EQ(back, "new");
+    // Parts are written one after the other; empty parts add nothing.
+    ASSERT_TRUE(WriteFileAtomic(t / "a.bin", {"head|", "", std::string(70000, 'p'), "|tail"}, &error)) << error;
+    EXPECT_EQ(t.Read("a.bin"), "head|" + std::string(70000, 'p') + "|tail");
 }
 
 TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndSaysWhy) {

@@ -24,7 +24,11 @@ bool ReadTexture(platform::BinaryReader& in, SwdTexture& t) {
 
 } // namespace
 
-SwdParse ParseSwd(std::string_view bytes, SwdRecord& record) {
+namespace {
+
+// Reads the record from the bytes; the pages are copied only with `copyPages`, else
+// `pagesOffset` tells where they start.
+SwdParse ParseSwdAt(std::string_view bytes, SwdRecord& record, bool copyPages, size_t& pagesOffset) {
     record = SwdRecord{};
     platform::BinaryReader in(bytes);
     if (!in.I32(record.Version) || !Count(in, record.TextureCount, 16)) return SwdParse::Damaged;
@@ -34,7 +38,10 @@ SwdParse ParseSwd(std::string_view bytes, SwdRecord& record) {
         if (!ReadTexture(in, t)) return SwdParse::Damaged;
     if (!Count(in, record.PageByteCount, 1)) return SwdParse::Damaged;
     if (record.PageByteCount == 0) return SwdParse::NoTextures;
-    if (!in.Bytes(static_cast<size_t>(record.PageByteCount), record.Pages)) return SwdParse::Damaged;
+    pagesOffset = in.Position();
+    if (copyPages ? !in.Bytes(static_cast<size_t>(record.PageByteCount), record.Pages)
+                  : !in.Skip(static_cast<size_t>(record.PageByteCount)))
+        return SwdParse::Damaged;
     if (!Count(in, record.SlotCount, 8)) return SwdParse::Damaged;
     if (record.SlotCount == 0) return SwdParse::NoSlots;
     record.Slots.resize(static_cast<size_t>(record.SlotCount));
@@ -44,6 +51,58 @@ SwdParse ParseSwd(std::string_view bytes, SwdRecord& record) {
     for (const SwdTexture& t : record.Textures) highest = std::max<int32_t>(highest, t.Page);
     record.PageCount = highest + 1;
     return SwdParse::Ok;
+}
+
+// The file around the pages: what comes before them and what follows.
+std::string SwdHead(const SwdRecord& record) {
+    platform::BinaryWriter out;
+    out.Reserve(12 + 16 * record.Textures.size());
+    out.I32(record.Version);
+    out.I32(record.TextureCount);
+    for (const SwdTexture& t : record.Textures) {
+        out.U8(t.X);
+        out.U8(t.Y);
+        out.I16(t.Page);
+        out.U16(t.WidthCode);
+        out.U16(t.HeightCode);
+        out.I16(t.Left);
+        out.I16(t.Top);
+        out.I16(t.Right);
+        out.I16(t.Bottom);
+    }
+    out.I32(record.PageByteCount);
+    return out.Take();
+}
+
+std::string SwdTail(const SwdRecord& record) {
+    platform::BinaryWriter out;
+    out.Reserve(4 + 8 * record.Slots.size());
+    out.I32(record.SlotCount);
+    for (const SwdSequence& s : record.Slots) {
+        out.I32(s.SlotId);
+        out.I16(s.NegatedCount);
+        out.I16(s.FirstTexture);
+    }
+    return out.Take();
+}
+
+} // namespace
+
+SwdParse ParseSwd(std::string_view bytes, SwdRecord& record) {
+    size_t pagesOffset = 0;
+    return ParseSwdAt(bytes, record, true, pagesOffset);
+}
+
+SwdParse ParseSwd(std::string&& bytes, SwdRecord& record) {
+    size_t pagesOffset = 0;
+    const SwdParse result = ParseSwdAt(bytes, record, false, pagesOffset);
+    if (result == SwdParse::Ok) {
+        // The pages are most of a file: they keep the buffer they were read into.
+        bytes.resize(pagesOffset + static_cast<size_t>(record.PageByteCount));
+        bytes.erase(0, pagesOffset);
+        record.Pages = std::move(bytes);
+    }
+    return result;
 }
 
 std::string CheckFontSlot(SwdRecord& record, std::string_view path) {
@@ -72,30 +131,7 @@ std::string CheckFontSlot(SwdRecord& record, std::string_view path) {
 }
 
 std::string SerializeSwd(const SwdRecord& record) {
-    platform::BinaryWriter out;
-    out.Reserve(16 + 16 * record.Textures.size() + record.Pages.size() + 8 * record.Slots.size());
-    out.I32(record.Version);
-    out.I32(record.TextureCount);
-    for (const SwdTexture& t : record.Textures) {
-        out.U8(t.X);
-        out.U8(t.Y);
-        out.I16(t.Page);
-        out.U16(t.WidthCode);
-        out.U16(t.HeightCode);
-        out.I16(t.Left);
-        out.I16(t.Top);
-        out.I16(t.Right);
-        out.I16(t.Bottom);
-    }
-    out.I32(record.PageByteCount);
-    out.Bytes(record.Pages);
-    out.I32(record.SlotCount);
-    for (const SwdSequence& s : record.Slots) {
-        out.I32(s.SlotId);
-        out.I16(s.NegatedCount);
-        out.I16(s.FirstTexture);
-    }
-    return out.Take();
+    return SwdHead(record) + record.Pages + SwdTail(record);
 }
 
 std::string ReadSwdFile(bool fontMode) {
@@ -108,7 +144,7 @@ std::string ReadSwdFile(bool fontMode) {
 
     std::string bytes;
     SwdRecord fresh;
-    const SwdParse result = platform::ReadFileBytes(path, bytes) ? ParseSwd(bytes, fresh) : SwdParse::Damaged;
+    const SwdParse result = platform::ReadFileBytes(path, bytes) ? ParseSwd(std::move(bytes), fresh) : SwdParse::Damaged;
     switch (result) {
     case SwdParse::Ok:
         break;
@@ -136,7 +172,8 @@ std::string ReadSwdFile(bool fontMode) {
 }
 
 bool WriteSwdFile(std::string_view path, std::string* error) {
-    return platform::WriteFileAtomic(path, SerializeSwd(State().Swd), error);
+    const SwdRecord& record = State().Swd;
+    return platform::WriteFileAtomic(path, {SwdHead(record), record.Pages, SwdTail(record)}, error);
 }
 
 } // namespace tavrel

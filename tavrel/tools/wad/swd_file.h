@@ -13,6 +13,8 @@ enum class SwdParse { Ok, NoTextures, NoSlots, Damaged };
 // Parses a whole swd file into `record` (which is filled from scratch). Counts are checked
 // against what the file holds before anything is allocated; a negative count is damage.
 SwdParse ParseSwd(std::string_view bytes, SwdRecord& record);
+// The same, taking over the bytes: the pages keep the buffer they were read into.
+SwdParse ParseSwd(std::string&& bytes, SwdRecord& record);
 
 // The font slot checks: finds the first slot 470 and checks it holds 21 textures of 126 x 126
 // inside the texture table. "" when it passes (the work fields are then set), else the refusal

@@ -17,9 +17,19 @@
 
 namespace tavrel {
 
-bool MemoryWadSource::Read(uint64_t offset, size_t count, std::string& out) {
+bool WadSource::Read(uint64_t offset, size_t count, std::string& out) {
+    bool complete = false;
+    // No zero fill first: the read overwrites every byte it keeps.
+    out.resize_and_overwrite(count, [&](char* buffer, size_t) {
+        complete = ReadInto(offset, count, buffer);
+        return complete ? count : 0;
+    });
+    return complete;
+}
+
+bool MemoryWadSource::ReadInto(uint64_t offset, size_t count, char* dest) {
     if (offset > bytes_.size() || count > bytes_.size() - offset) return false;
-    out.assign(bytes_.substr(static_cast<size_t>(offset), count));
+    if (count > 0) std::memcpy(dest, bytes_.data() + offset, count);
     return true;
 }
 
@@ -46,22 +56,16 @@ class FileWadSource : public WadSource {
 
     bool IsOpen() const { return fd_ >= 0; }
     uint64_t Size() const override { return size_; }
-    bool Read(uint64_t offset, size_t count, std::string& out) override {
+    bool ReadInto(uint64_t offset, size_t count, char* dest) override {
         if (offset > size_ || count > size_ - offset) return false;
-        bool complete = true;
-        // No zero fill first: the read overwrites every byte it keeps.
-        out.resize_and_overwrite(count, [&](char* buffer, size_t) {
-            size_t done = 0;
-            while (done < count) {
-                const ssize_t n = pread(fd_, buffer + done, count - done, static_cast<off_t>(offset + done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                done += static_cast<size_t>(n);
-            }
-            complete = done == count;
-            return done;
-        });
-        return complete;
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t n = pread(fd_, dest + done, count - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        return done == count;
     }
 
   private:
@@ -93,9 +97,9 @@ class SectionReader {
         platform::BinaryReader reader(bytes);
         return reader.I32(value);
     }
-    // Reads the rest of the file at once: the tables after the mesh data are read whole, so one
-    // read serves them all.
-    bool ReadRest() { return Fill(pos_, static_cast<size_t>(source_.Size() - pos_)); }
+    // Reads ahead from here: one read serves the tables after the mesh data up to the keyframes,
+    // which, being most of what follows, are read straight into their list.
+    bool ReadRest() { return Fill(pos_, static_cast<size_t>(std::min<uint64_t>(source_.Size() - pos_, kReadAhead))); }
     // A non-negative count of records of `width` bytes that the file still holds.
     bool Count(int32_t& count, size_t width) {
         if (!Int32(count) || count < 0) return false;
@@ -112,6 +116,18 @@ class SectionReader {
         const auto size = static_cast<size_t>(static_cast<uint64_t>(count) * width);
         if (!Fill(pos_, size)) return false;
         bytes = std::string_view(tail_).substr(static_cast<size_t>(pos_ - tailStart_), size);
+        pos_ += size;
+        return true;
+    }
+
+    // A whole table copied to `dest`: from the block read last when it holds it, else read
+    // directly, so a large table is copied once.
+    bool TableInto(size_t size, char* dest) {
+        if (pos_ >= tailStart_ && pos_ - tailStart_ <= tail_.size() && size <= tail_.size() - (pos_ - tailStart_)) {
+            if (size > 0) std::memcpy(dest, tail_.data() + (pos_ - tailStart_), size);
+        } else if (pos_ > source_.Size() || size > source_.Size() - pos_ || !source_.ReadInto(pos_, size, dest)) {
+            return false;
+        }
         pos_ += size;
         return true;
     }
@@ -140,6 +156,7 @@ class SectionReader {
     }
 
     static constexpr size_t kBlock = 4096;
+    static constexpr uint64_t kReadAhead = 64 * 1024;
 
     WadSource& source_;
     uint64_t pos_ = 0;
@@ -177,13 +194,14 @@ bool ReadList(SectionReader& in, int32_t& count, size_t width, std::vector<T>& l
 // hundreds of thousands in a wad.
 template <typename Word> bool ReadWords(SectionReader& in, int32_t& count, std::vector<Word>& list) {
     list.clear();
-    std::string_view bytes;
-    if (!in.Count(count, sizeof(Word)) || !in.Table(count, sizeof(Word), bytes)) return false;
+    if (!in.Count(count, sizeof(Word))) return false;
     list.resize(static_cast<size_t>(count));
+    const size_t size = list.size() * sizeof(Word);
     if constexpr (std::endian::native == std::endian::little) {
-        if (!bytes.empty()) std::memcpy(list.data(), bytes.data(), bytes.size());
-        return true;
+        return in.TableInto(size, reinterpret_cast<char*>(list.data()));
     }
+    std::string_view bytes;
+    if (!in.Table(count, sizeof(Word), bytes)) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (Word& word : list) {
         std::make_unsigned_t<Word> v = 0;

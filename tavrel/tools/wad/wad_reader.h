@@ -20,15 +20,17 @@ class WadSource {
   public:
     virtual ~WadSource() = default;
     virtual uint64_t Size() const = 0;
-    // Exactly `count` bytes from `offset`; false when they are not all there.
-    virtual bool Read(uint64_t offset, size_t count, std::string& out) = 0;
+    // Exactly `count` bytes from `offset` into `dest`; false when they are not all there.
+    virtual bool ReadInto(uint64_t offset, size_t count, char* dest) = 0;
+    // The same into a string, which then holds exactly what was read.
+    bool Read(uint64_t offset, size_t count, std::string& out);
 };
 
 class MemoryWadSource : public WadSource {
   public:
     explicit MemoryWadSource(std::string_view bytes) : bytes_(bytes) {}
     uint64_t Size() const override { return bytes_.size(); }
-    bool Read(uint64_t offset, size_t count, std::string& out) override;
+    bool ReadInto(uint64_t offset, size_t count, char* dest) override;
 
   private:
     std::string_view bytes_;
