@@ -320,5 +320,43 @@ TEST_F(ConversionRunTest, TargetDescriptionsAndStatusLines) {
     EXPECT_FALSE(FileExists(source));
 }
 
+TEST_F(ConversionRunTest, RealToolsBringAnMp3AndAWavToEveryLayout) {
+    struct Layout {
+        int32_t tipoAudio;
+        int16_t tag, channels;
+        int32_t rate;
+        int16_t bits;
+    };
+    const std::vector<Layout> layouts = {{1, 1, 2, 44100, 16}, {2, 2, 2, 44100, 4}, {3, 1, 1, 22050, 16}};
+    AudioConverters tools;
+    tools.Mp3BitRate = 32;
+    tools.Mp3Channels = 1;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.tipoAudio);
+        const std::string out = target.MakeFolder("out" + std::to_string(layout.tipoAudio));
+        ConversionRun run(tools, WavConverter);
+        // Only the standard layout leads to ADPCM.
+        const Source wav = layout.tipoAudio == 2 ? Source::Standard : Source::Rate48k;
+        run.ImpostaValori({Make("song.mp3", Source::Mp3Mono22k), Make("voice.wav", wav)}, 2, out,
+                          layout.tipoAudio);
+        ASSERT_TRUE(run.RunConversion({})) << run.MexErrore << testing::PrintToString(ui.Messages());
+        for (const char* name : {"song.wav", "voice.wav"}) {
+            SCOPED_TRACE(name);
+            WavHead head;
+            IsStandardWav(out + "/" + name, head);
+            EXPECT_EQ(head.FormatTag, layout.tag);
+            EXPECT_EQ(head.Channels, layout.channels);
+            EXPECT_EQ(head.SampleRate, layout.rate);
+            EXPECT_EQ(head.BitsPerSample, layout.bits);
+        }
+    }
+    const std::string out = target.MakeFolder("mp3");
+    ConversionRun run(tools, WavConverter);
+    run.ImpostaValori({Make("voice.wav", Source::Rate48k)}, 1, out, 5);
+    ASSERT_TRUE(run.RunConversion({})) << run.MexErrore;
+    EXPECT_EQ(FileNames(out), std::vector<std::string>{"voice.mp3"});
+    EXPECT_GT(FirstMp3BitRate(ReadWholeFile(out + "/voice.mp3")), 0);
+}
+
 } // namespace
 } // namespace tavrel
