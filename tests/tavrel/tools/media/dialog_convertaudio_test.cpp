@@ -12,6 +12,7 @@
 #include "tavrel/tools/media/audio_formats.h"
 #include "tavrel/tools/media/dialog_convertimp3.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
+#include "tests/tavrel/frame/window_pictures.h"
 #include "tests/tavrel/tools/media/audio_builder.h"
 
 #include <QApplication>
@@ -34,12 +35,6 @@ using platform::MsgResult;
 using ::testing::ElementsAre;
 
 namespace {
-
-void SavePicture(QWidget& window, const QString& name) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    window.grab().save(folder + "/" + name + ".png");
-}
 
 std::vector<std::string> Lines(const QListWidget* list) {
     std::vector<std::string> lines;
@@ -100,8 +95,9 @@ TEST(DialogConvertAudio, SetUpForEachDirection) {
         EXPECT_FALSE(w.world.dir.Exists("program/_audio_temp/left_over.wav"));
         EXPECT_EQ(Text(w.dialog->Label_Size), "0 files (0)");
         EXPECT_FALSE(w.dialog->Pul_Converti->isEnabled());
-        if (!c.mp3Sources && !c.mp3Target) SavePicture(*w.dialog, "dialog_convertaudio_wav");
-        if (c.mp3Target) SavePicture(*w.dialog, "dialog_convertaudio_mp3");
+        if (!c.mp3Sources && !c.mp3Target)
+            frame_testing::SaveWindowPicture(*w.dialog, "dialog_convertaudio_wav");
+        if (c.mp3Target) frame_testing::SaveWindowPicture(*w.dialog, "dialog_convertaudio_mp3");
     }
 }
 
@@ -264,7 +260,7 @@ TEST(DialogConvertAudio, ConvertsThroughTheRunWindowAndOffersToListen) {
         // Closing from the title bar is refused while the run is pending.
         run.close();
         EXPECT_TRUE(run.isVisible());
-        SavePicture(run, "dialog_convertimp3");
+        frame_testing::SaveWindowPicture(run, "dialog_convertimp3");
         pictured = true;
     });
     // Not listened to; the window stays.
@@ -309,7 +305,7 @@ TEST(DialogConvertAudio, TheToolsButtonOpensTheChooserAndEachDirection) {
         WhenShown<Dialog_ScegliConvAudio>([&](Dialog_ScegliConvAudio& chooser) {
             EXPECT_TRUE(chooser.isModal());
             EXPECT_EQ(chooser.windowTitle(), "                   Choose audio converter tool");
-            SavePicture(chooser, "dialog_scegliconvaudio");
+            frame_testing::SaveWindowPicture(chooser, "dialog_scegliconvaudio");
             WhenShown<Dialog_ConvertAudio>([&](Dialog_ConvertAudio& converter) {
                 seen = platform::FromQString(converter.Frame_Files->title());
                 converter.Pul_Cancel_Click();
