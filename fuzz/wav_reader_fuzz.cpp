@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the wav converter's reader, then through every conversion mode without
-// writing a file. What comes out must be in the mode's layout and in proportion to what went in.
+// Feeds arbitrary bytes to the wav converter's reader, then through a conversion without writing
+// a file. What comes out must be in the mode's layout and in proportion to what went in.
 #include "tavrel/tools/media/wav_converter.h"
 
 #include <cstddef>
@@ -26,23 +26,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         frames += got;
         if (frames > mostFrames) __builtin_trap();
     }
-    for (int32_t mode = 1; mode <= tavrel::kWavConverterModes; ++mode) {
-        auto again = tavrel::WavReader::OpenBytes(bytes, error);
-        if (!again) __builtin_trap();
-        const int rate = again->Rate();
-        const int channels = again->Channels();
-        size_t out = 0;
-        tavrel::ConvertStream(
-            *again, mode,
-            [&](const int16_t*, size_t n, int outChannels) {
-                if (mode == 5 ? outChannels != channels : outChannels != (mode == 4 ? 1 : 2))
-                    __builtin_trap();
-                out += n;
-                return true;
-            },
-            error);
-        const int outRate = mode == 5 ? rate : mode == 4 ? 22050 : 44100;
-        if (static_cast<double>(out) > static_cast<double>(frames) * outRate / rate + 64) __builtin_trap();
-    }
+    // One conversion a run, chosen by the length, so that a run stays quick (making a resampler
+    // is the costly part) and every mode is reached.
+    const int32_t mode = static_cast<int32_t>(size % tavrel::kWavConverterModes) + 1;
+    auto again = tavrel::WavReader::OpenBytes(bytes, error);
+    if (!again) __builtin_trap();
+    const int rate = again->Rate();
+    const int channels = again->Channels();
+    size_t out = 0;
+    tavrel::ConvertStream(
+        *again, mode,
+        [&](const int16_t*, size_t n, int outChannels) {
+            if (mode == 5 ? outChannels != channels : outChannels != (mode == 4 ? 1 : 2)) __builtin_trap();
+            out += n;
+            return true;
+        },
+        error);
+    const int outRate = mode == 5 ? rate : mode == 4 ? 22050 : 44100;
+    if (static_cast<double>(out) > static_cast<double>(frames) * outRate / rate + 64) __builtin_trap();
     return 0;
 }
