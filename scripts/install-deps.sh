@@ -10,6 +10,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libcurl4-openssl-dev libarchive-dev
   madplay lame alsa-utils xdg-utils
+  libsndfile1-dev # reading and writing the game's wav layouts
+  libsoxr-dev # sample-rate changes of the wav converter
+  ffmpeg # the benchmarks' reference wav converter
   locales # localedef's locale sources, for the decimal-separator test
 )
 

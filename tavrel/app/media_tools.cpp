@@ -1,6 +1,7 @@
 #include "tavrel/app/media_tools.h"
 
 #include "tavrel/frame/principale.h"
+#include "tavrel/tools/media/dialog_convertaudio.h"
 #include "tavrel/tools/media/dialog_convertnomeaudio.h"
 
 #include <QPushButton>
@@ -13,6 +14,12 @@ void InstallMediaTools(Principale& window) {
             Dialog_ConvertNomeAudio dialog(&window);
             dialog.ImpostaValori();
             dialog.exec();
+        });
+    }
+    if (auto* button = qobject_cast<QPushButton*>(window.Control("Pul_AudioConverter"))) {
+        QObject::connect(button, &QPushButton::clicked, &window, [&window] {
+            Dialog_ScegliConvAudio chooser(&window);
+            chooser.exec();
         });
     }
 }

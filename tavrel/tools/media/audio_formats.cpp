@@ -32,15 +32,6 @@ std::string ReadFirstBytes(std::string_view path, size_t count) {
     return bytes;
 }
 
-std::string ChannelName(int16_t channels) {
-    switch (channels) {
-    case 0: return " ";
-    case 1: return "mono";
-    case 2: return "stereo";
-    default: return std::to_string(channels) + " channels";
-    }
-}
-
 // Bit rates in kbit/s by the 4-bit index; index 0 is free format.
 constexpr std::array<int32_t, 15> kMpeg1Layer1 = {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448};
 constexpr std::array<int32_t, 15> kMpeg1Layer2 = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
@@ -52,6 +43,15 @@ constexpr std::array<int32_t, 15> kMpeg2Layer23 = {0, 8, 16, 24, 32, 40, 48, 56,
 constexpr size_t kMp3ScanLimit = 32767;
 
 } // namespace
+
+std::string ChannelName(int16_t channels) {
+    switch (channels) {
+    case 0: return " ";
+    case 1: return "mono";
+    case 2: return "stereo";
+    default: return std::to_string(channels) + " channels";
+    }
+}
 
 WavHead ParseWavHead(std::string_view bytes) {
     std::string b(bytes.substr(0, kWavHeadSize));

@@ -58,6 +58,9 @@ ConversionMode ClassifyWavHead(const WavHead& head, int32_t tipoAudio, std::stri
                                int32_t& wavClass);
 ConversionMode ClassifyWav(std::string_view path, int32_t tipoAudio, std::string& description, int32_t& wavClass);
 
+// The channel name of descriptions: " ", "mono", "stereo", or the count for more channels.
+std::string ChannelName(int16_t channels);
+
 // Eight characters "0"/"1", the most significant bit first.
 std::string ByteToBitString(uint8_t value);
 

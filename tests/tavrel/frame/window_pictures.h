@@ -21,6 +21,13 @@ inline QString ShownText(QWidget* control, tavrel::MainWindowText::Kind kind) {
     return {};
 }
 
+// Saves screenshots/<name>.png of one window beside the test program.
+inline void SaveWindowPicture(QWidget& window, const QString& name) {
+    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
+    QDir().mkpath(folder);
+    window.grab().save(folder + "/" + name + ".png");
+}
+
 // Saves screenshots/<prefix><tab tag>.png for every tab, then goes back to the first tab.
 inline void SaveTabPictures(tavrel::Principale& window, const QString& prefix) {
     const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";

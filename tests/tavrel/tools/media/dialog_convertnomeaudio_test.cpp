@@ -9,6 +9,7 @@
 #include "tavrel/frame/principale.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
+#include "tests/tavrel/frame/window_pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,12 +26,6 @@ using namespace tavrel;
 using ::testing::ElementsAre;
 
 namespace {
-
-void SavePicture(QWidget& window, const QString& name) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    window.grab().save(folder + "/" + name + ".png");
-}
 
 // A level-editor folder whose audio folder holds the given files, our track-name table in the
 // program folder, and the window set up on it.
@@ -60,7 +55,7 @@ TEST(DialogConvertNomeAudio, CaptionsFolderAndBrowse) {
     EXPECT_EQ(w.dialog->Pul_Sfoglia->text(), "Browse...");
     EXPECT_EQ(w.dialog->Pul_Esci->text(), "Quit");
     EXPECT_EQ(w.dialog->AudioFolder(), JoinPath(w.world.trle, "audio"));
-    SavePicture(*w.dialog, "dialog_convertnomeaudio");
+    frame_testing::SaveWindowPicture(*w.dialog, "dialog_convertnomeaudio");
 
     w.world.ui.folderAnswers = {""};
     w.dialog->Pul_Sfoglia_Click();

@@ -1,0 +1,297 @@
+#include "tavrel/tools/media/conversion_run.h"
+
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "platform/private_folder.h"
+#include "platform/text_compare.h"
+#include "platform/ui_services.h"
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "tavrel/tools/media/audio_formats.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tavrel {
+namespace {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+const std::string kStandardDescription = "44100 stereo 16 bits";
+
+bool IsMp3Name(std::string_view path) {
+    return path.size() >= 4 && platform::EqualsNoCase(path.substr(path.size() - 4), ".mp3");
+}
+
+bool SameFolder(std::string_view a, std::string_view b) {
+    return platform::EqualsNoCase(platform::NativePath(a), platform::NativePath(b));
+}
+
+// The library's error text as the question shows it: no blanks around it.
+std::string LibraryError(const std::string& text) {
+    return TrimBlanks(text);
+}
+
+} // namespace
+
+const std::string& ConversionStepName(int32_t mode) {
+    static const std::array<std::string, 6> names = {
+        "decoding mp3",
+        "converting wav to 44100 stereo 16 bits",
+        "converting wav to 44100 stereo 4 bits",
+        "converting wav to 44100 stereo 16 bits",
+        "converting wav to 22050 mono 16 bits",
+        "encoding wav in mp3 format",
+    };
+    static const std::string none;
+    return mode >= 0 && mode < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(mode)] : none;
+}
+
+ConversionRun::ConversionRun(AudioConverters& tools, WavConverterFunction converter)
+    : tools_(tools), converter_(std::move(converter)) {}
+
+void ConversionRun::ImpostaValori(const std::vector<std::string>& sources, int32_t count,
+                                  std::string_view targetFolder, int32_t tipoAudio) {
+    const size_t n = static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(sources.size())));
+    vetNomi_.assign(sources.begin(), sources.begin() + static_cast<long>(n));
+    dirDestinazione_ = std::string(targetFolder);
+    while (dirDestinazione_.size() > 1 && (dirDestinazione_.back() == '\\' || dirDestinazione_.back() == '/'))
+        dirDestinazione_.pop_back();
+    tipoAudio_ = tipoAudio;
+}
+
+std::string ConversionRun::TargetDescription() const {
+    switch (tipoAudio_) {
+    case kTargetStereo16:
+        return kStandardDescription;
+    case kTargetAdpcm:
+        return "44100 stereo 4 bits";
+    case kTargetMono22k:
+        return "22050 mono 16 bits";
+    case kTargetMp3: {
+        std::string text = "Mp3 ";
+        if (tools_.Mp3Resample != 0) text += " " + std::to_string(tools_.Mp3Resample) + " ";
+        return text + std::to_string(tools_.Mp3BitRate) + " Kbps " +
+               (tools_.Mp3Channels == 1 ? "Mono" : "Stereo");
+    }
+    default:
+        return {};
+    }
+}
+
+bool ConversionRun::AskContinue(std::string_view file, std::string errorText, int32_t step) {
+    if (!errorText.empty() && errorText.back() == '\0') errorText.pop_back();
+    const std::string name = GetFileName(file);
+    const MsgResult answer = platform::Ui().Message("Error processing file '" + name + "' : " + errorText +
+                                                        "\r\n\r\nWould you like continue audio conversion?",
+                                                    MsgButtons::YesNo);
+    if (answer == MsgResult::Yes) return true;
+    MexErrore = "Error " + ConversionStepName(step) + " (" + name + ") : " + errorText;
+    ExitValue = false;
+    return false;
+}
+
+bool ConversionRun::RunConversion(const ConversionRunView& view) {
+    auto status = [&](const std::string& text) {
+        if (view.SetStatus) view.SetStatus(text);
+    };
+    auto overall = [&] {
+        if (view.SetOverall) view.SetOverall(total_, done_);
+    };
+    const std::string target = TargetDescription();
+    const size_t count = vetNomi_.size();
+    std::vector<ConversionMode> modes(count, 0);
+    std::vector<std::string> descriptions(count);
+    total_ = 0;
+    done_ = 0;
+
+    // Every wav must be able to reach the target before any file is touched.
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& source = vetNomi_[i];
+        if (IsMp3Name(source)) {
+            total_ += 2;
+            continue;
+        }
+        int32_t wavClass = 0;
+        modes[i] = ClassifyWav(source, tipoAudio_, descriptions[i], wavClass);
+        switch (modes[i]) {
+        case -1:
+            platform::Ui().Message("I cannot convert file '" + GetFileName(source) + "' from format [" +
+                                       descriptions[i] + "] to format [" + target + "]",
+                                   MsgButtons::Ok, MsgIcon::Error);
+            ExitValue = false;
+            return false;
+        case 0:
+            break;
+        case 5: {
+            WavHead head;
+            total_ += IsStandardWav(source, head) ? 1 : 2;
+            break;
+        }
+        case 3:
+            total_ += 2;
+            break;
+        default:
+            total_ += 1;
+            break;
+        }
+    }
+
+    platform::PrivateTempFolder work;
+    if (!work.Ok()) {
+        MexErrore = "Cannot make a work folder for the conversion";
+        ExitValue = false;
+        return false;
+    }
+    const std::string workFolder = work.Path();
+    const std::string temp1 = workFolder + "/_temp1.wav";
+    const std::string temp2 = workFolder + "/_temp2.wav";
+    const std::string temp3 = workFolder + "/_temp3.wav";
+    const std::string finalePre = workFolder + "/_finale_pre.wav";
+    const std::string finale = workFolder + "/_finale_.wav";
+    const std::string total = std::to_string(count);
+
+    for (size_t i = 0; i < count; ++i) {
+        platform::Ui().DoEvents();
+        if (view.StopPressed && view.StopPressed()) {
+            MexErrore = "Break user: conversion cancelled";
+            ExitValue = false;
+            return false;
+        }
+        const std::string& source = vetNomi_[i];
+        const std::string sourceName = GetFileName(source);
+        std::string current = source;
+        const std::string targetWav = GetBareFileName(source) + ".wav";
+        const std::string line = "[" + std::to_string(i + 1) + "\\" + total + "]";
+        MexErrore.clear();
+        bool continueFlag = false;
+        bool temporaryInput = false;
+        std::string error;
+
+        if (IsMp3Name(source)) {
+            current = temp1;
+            status(line + "  Decode \"" + sourceName + "\" --> WAV ~ stereo 16 bits");
+            if (!tools_.DecodeMp3ToWav(source, current, view.Tool, true)) {
+                if (!AskContinue(source, "Error decoding '" + sourceName + "' : " + tools_.ToolErrorText, 0))
+                    return false;
+                continueFlag = true;
+            }
+            ++done_;
+            overall();
+            if (!continueFlag) {
+                int32_t wavClass = 0;
+                modes[i] = ClassifyWav(current, tipoAudio_, descriptions[i], wavClass);
+                if (modes[i] == -1) {
+                    status(line + "  Convert \"" + targetWav + "\" " + descriptions[i] + " --> " +
+                           kStandardDescription);
+                    const bool ok = converter_(current, temp2, 3, error);
+                    RemoveFile(temp1);
+                    if (ok) {
+                        current = temp2;
+                        descriptions[i] = kStandardDescription;
+                    } else {
+                        if (!AskContinue(targetWav, LibraryError(error), 3)) return false;
+                        continueFlag = true;
+                    }
+                    modes[i] = 2;
+                }
+            }
+            if (modes[i] == 0) {
+                ++done_;
+                overall();
+            }
+            temporaryInput = true;
+        }
+        platform::Ui().DoEvents();
+
+        const ConversionMode mode = modes[i];
+        const std::string resultWav = JoinPath(dirDestinazione_, targetWav);
+        if (mode == 0) {
+            if (continueFlag) continue;
+            // Already in the target layout: it only has to reach the target folder under its name.
+            std::string deliverError;
+            bool delivered = true;
+            if (temporaryInput) {
+                delivered = platform::MoveFileAtomic(current, resultWav, &deliverError);
+            } else if (!SameFolder(GetFileFolder(current), dirDestinazione_)) {
+                delivered = platform::CopyFileAtomic(current, resultWav, &deliverError);
+            } else if (!platform::EqualsNoCase(GetFileName(current), targetWav)) {
+                delivered = platform::MoveFileAtomic(current, resultWav, &deliverError);
+            }
+            if (!delivered && !AskContinue(sourceName, "Target audio file not create: " + deliverError, mode))
+                return false;
+            continue;
+        }
+        if (continueFlag) continue;
+
+        std::string result = resultWav;
+        if (mode == 5) {
+            WavHead head;
+            if (!IsStandardWav(current, head)) {
+                status(line + "  Convert \"" + targetWav + "\" " + descriptions[i] + " --> " +
+                       "PCM 44100 stereo 16 bits");
+                if (converter_(current, temp3, head.BitsPerSample == 4 ? 1 : 3, error)) {
+                    RemoveFile(current);
+                    descriptions[i] = kStandardDescription;
+                    current = temp3;
+                    ++done_;
+                    overall();
+                    temporaryInput = true;
+                } else {
+                    const bool goOn = AskContinue(GetFileName(temp3), LibraryError(error), 5);
+                    platform::Ui().DoEvents();
+                    if (!goOn) return false;
+                    continue;
+                }
+                platform::Ui().DoEvents();
+            }
+            // The encoder replaces an older mp3 of this name only with a complete new one.
+            result = JoinPath(dirDestinazione_, GetBareFileName(source) + ".mp3");
+            status(line + "  Encoding \"" + targetWav + "\" " + descriptions[i] + " --> " + target);
+            if (!tools_.EncodeWavToMp3(current, result, view.Tool, true)) {
+                if (!AskContinue(targetWav, "Error encoding in mp3", 5)) return false;
+                continueFlag = true;
+            }
+            if (temporaryInput) RemoveFile(current);
+            platform::Ui().DoEvents();
+        } else {
+            if (mode == 3) {
+                status(line + " Pre-Convert \"" + targetWav + "\" " + descriptions[i] + " --> " + target);
+                RemoveFile(finalePre);
+                if (converter_(current, finalePre, 5, error)) {
+                    current = finalePre;
+                    ++done_;
+                    overall();
+                } else {
+                    RemoveFile(current);
+                    if (!AskContinue(targetWav, LibraryError(error), 3)) return false;
+                    continue;
+                }
+            }
+            status(line + "  Convert \"" + targetWav + "\" " + descriptions[i] + " --> " + target);
+            RemoveFile(finale);
+            bool ok = converter_(current, finale, mode, error);
+            if (ok && !platform::MoveFileAtomic(finale, resultWav, &error)) {
+                ok = false;
+                error = "Cannot write '" + resultWav + "': " + error;
+            }
+            RemoveFile(current);
+            if (!ok) {
+                if (!AskContinue(targetWav, LibraryError(error), mode)) return false;
+                continueFlag = true;
+            }
+        }
+        if (!FileExists(result) && !continueFlag) {
+            if (!AskContinue(sourceName, "Target audio file not create", mode)) return false;
+        }
+        ++done_;
+        overall();
+    }
+    status("Conversion terminated");
+    ExitValue = true;
+    return true;
+}
+
+} // namespace tavrel

@@ -1,0 +1,531 @@
+#include "tavrel/tools/media/dialog_convertaudio.h"
+
+#include "platform/paths.h"
+#include "platform/program_folder.h"
+#include "platform/qt/qt_text.h"
+#include "platform/text_compare.h"
+#include "platform/ui_services.h"
+#include "shared/file_ops.h"
+#include "shared/numbers.h"
+#include "shared/path_text.h"
+#include "shared/processes.h"
+#include "shared/system_queries.h"
+#include "shared/widgets/click_handlers.h"
+#include "shared/widgets/controls.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/ui_font.h"
+#include "tavrel/tools/media/audio_formats.h"
+#include "tavrel/tools/media/dialog_convertimp3.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace tavrel {
+namespace {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+void ShowError(const std::string& text) {
+    platform::Ui().Message(text, MsgButtons::Ok, MsgIcon::Error);
+}
+
+bool AskYesNo(const std::string& text) {
+    return platform::Ui().Message(text, MsgButtons::YesNo) != MsgResult::No;
+}
+
+void SetStatus(QLabel* label, const std::string& text) {
+    if (!label) return;
+    label->setText(platform::ToQString(text));
+    label->repaint();
+}
+
+void RedrawWindowOf(QWidget* control) {
+    if (control && control->window()) control->window()->repaint();
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && platform::EqualsNoCase(text.substr(text.size() - tail.size()), tail);
+}
+
+// The folder the file dialog opens first: the user's audio folder, "c:\" until one is known.
+std::string AudioSourceFolder() {
+    const std::string folder = TrimBlanks(State().Settings.AudioSourceFolder.Value());
+    return folder.empty() ? std::string("c:\\") : folder;
+}
+
+std::string PadRight(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+// True when `folder` is `outer` or lies inside it.
+bool IsInside(std::string_view folder, std::string_view outer) {
+    std::string inner = platform::NativePath(folder);
+    std::string base = platform::NativePath(outer);
+    while (inner.size() > 1 && inner.back() == '/') inner.pop_back();
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return platform::EqualsNoCase(inner, base) ||
+           (inner.size() > base.size() && platform::EqualsNoCase(inner.substr(0, base.size()), base) &&
+            inner[base.size()] == '/');
+}
+
+// A line of the sorted file list: in text order, as the rest of the programs sort names.
+class TextOrderItem : public QListWidgetItem {
+  public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem& other) const override {
+        return platform::LessText(platform::FromQString(text()), platform::FromQString(other.text()));
+    }
+};
+
+QComboBox* DropDown(QWidget* parent, const char* name) {
+    auto* box = WithObjectName(new QComboBox(parent), name);
+    box->setMinimumWidth(110);
+    return box;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Dialog_ConvertAudio
+
+Dialog_ConvertAudio::Dialog_ConvertAudio(QWidget* parent, WavConverterFunction converter)
+    : QDialog(parent), converter_(std::move(converter)) {
+    setObjectName("Dialog_ConvertAudio");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle("  Audio Converter");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(8);
+
+    Frame_Files = WithObjectName(new QGroupBox(this), "Frame_Files");
+    auto* files = new QGridLayout(Frame_Files);
+    List_Files = WithObjectName(new QListWidget(Frame_Files), "List_Files");
+    List_Files->setSortingEnabled(true);
+    List_Files->setFont(QFont("Courier New", 9));
+    List_Files->setMinimumSize(430, 170);
+    Label_Size = WithObjectName(new QLabel(Frame_Files), "Label_Size");
+    Label2 =
+        WithObjectName(new QLabel("Note: dblclick to open/start  files in list box", Frame_Files), "Label2");
+    Pul_AddFolder = WithObjectName(new QPushButton("add from folder", Frame_Files), "Pul_AddFolder");
+    Pul_AddFile = WithObjectName(new QPushButton("add from file", Frame_Files), "Pul_AddFile");
+    Pul_Remove = WithObjectName(new QPushButton("remove file", Frame_Files), "Pul_Remove");
+    ProgressBar1 = WithObjectName(new QProgressBar(Frame_Files), "ProgressBar1");
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(Pul_AddFolder);
+    buttons->addWidget(Pul_AddFile);
+    buttons->addWidget(Pul_Remove);
+    buttons->addStretch();
+    files->addWidget(List_Files, 0, 0);
+    files->addLayout(buttons, 0, 1);
+    files->addWidget(Label_Size, 1, 0, 1, 2);
+    files->addWidget(Label2, 2, 0, 1, 2);
+    files->addWidget(ProgressBar1, 3, 0, 1, 2);
+    layout->addWidget(Frame_Files);
+
+    Frame_NomeDirOut = WithObjectName(new QGroupBox(this), "Frame_NomeDirOut");
+    auto* dirOut = new QHBoxLayout(Frame_NomeDirOut);
+    Label_DirOut = WithObjectName(new QLabel(Frame_NomeDirOut), "Label_DirOut");
+    Label_DirOut->setFrameShape(QFrame::Panel);
+    Label_DirOut->setFrameShadow(QFrame::Sunken);
+    Label_DirOut->setMinimumWidth(430);
+    Pul_SfogliaDirOut = WithObjectName(new QPushButton("Browse", Frame_NomeDirOut), "Pul_SfogliaDirOut");
+    dirOut->addWidget(Label_DirOut, 1);
+    dirOut->addWidget(Pul_SfogliaDirOut);
+    layout->addWidget(Frame_NomeDirOut);
+
+    Frame1_Outputwav =
+        WithObjectName(new QGroupBox(" Select format for target wav files ", this), "Frame1_Outputwav");
+    auto* wav = new QVBoxLayout(Frame1_Outputwav);
+    wav->setSpacing(2);
+    Opt_Wav4bit = WithObjectName(
+        new QRadioButton(" 44100 Hz 4 bit stereo (Compatible with [audio] folder )", Frame1_Outputwav),
+        "Opt_Wav4bit");
+    Opt_22050_mono = WithObjectName(
+        new QRadioButton(" 22050 Hz 16 bit mono (Compatible with [sound\\samples] folder)", Frame1_Outputwav),
+        "Opt_22050_mono");
+    Opt_StandardWav = WithObjectName(
+        new QRadioButton(" 44100 Hz 16 bit stereo (Not compatible with Tomb Raider", Frame1_Outputwav),
+        "Opt_StandardWav");
+    Label1 = WithObjectName(
+        new QLabel("but useful for intermediate step before mp3 encoding)", Frame1_Outputwav), "Label1");
+    Label1->setContentsMargins(26, 0, 0, 0);
+    wav->addWidget(Opt_Wav4bit);
+    wav->addWidget(Opt_22050_mono);
+    wav->addWidget(Opt_StandardWav);
+    wav->addWidget(Label1);
+    layout->addWidget(Frame1_Outputwav);
+
+    Frame_RateMp3 = WithObjectName(new QGroupBox(" Mp3 encode settings   ", this), "Frame_RateMp3");
+    auto* mp3 = new QGridLayout(Frame_RateMp3);
+    Combo_BitRate = DropDown(Frame_RateMp3, "Combo_BitRate");
+    Combo_Canali = DropDown(Frame_RateMp3, "Combo_Canali");
+    Combo_Frequenza = DropDown(Frame_RateMp3, "Combo_Frequenza");
+    mp3->addWidget(new QLabel("Kbits rate :", Frame_RateMp3), 0, 0);
+    mp3->addWidget(Combo_BitRate, 0, 1);
+    mp3->addWidget(new QLabel("Channels :", Frame_RateMp3), 1, 0);
+    mp3->addWidget(Combo_Canali, 1, 1);
+    mp3->addWidget(new QLabel("Frequency :", Frame_RateMp3), 2, 0);
+    mp3->addWidget(Combo_Frequenza, 2, 1);
+    auto* estimate = new QHBoxLayout;
+    Label_InfoMp3 = WithObjectName(new QLabel(Frame_RateMp3), "Label_InfoMp3");
+    Label_InfoMp3->setStyleSheet("QLabel { font-weight: bold; }");
+    estimate->addWidget(new QLabel("New size of Mp3 (rough estimate)", Frame_RateMp3));
+    estimate->addWidget(Label_InfoMp3);
+    estimate->addWidget(new QLabel(" of source WAV", Frame_RateMp3));
+    estimate->addStretch();
+    mp3->addLayout(estimate, 3, 0, 1, 3);
+    Pul_Restore = WithObjectName(new QPushButton("Restore default settings", Frame_RateMp3), "Pul_Restore");
+    mp3->addWidget(Pul_Restore, 0, 2, Qt::AlignRight);
+    mp3->setColumnStretch(2, 1);
+    layout->addWidget(Frame_RateMp3);
+
+    Label_Info = WithObjectName(new QLabel(this), "Label_Info");
+    Label_Info->setMinimumHeight(18);
+    layout->addWidget(Label_Info);
+    auto* bottom = new QHBoxLayout;
+    Pul_Converti = WithObjectName(new QPushButton("Convert", this), "Pul_Converti");
+    Pul_Cancel = WithObjectName(new QPushButton("Cancel", this), "Pul_Cancel");
+    bottom->addStretch();
+    bottom->addWidget(Pul_Converti);
+    bottom->addWidget(Pul_Cancel);
+    layout->addLayout(bottom);
+
+    connect(Pul_AddFile, &QPushButton::clicked, this, &Dialog_ConvertAudio::Pul_AddFile_Click);
+    connect(Pul_AddFolder, &QPushButton::clicked, this, &Dialog_ConvertAudio::Pul_AddFolder_Click);
+    connect(List_Files, &QListWidget::itemDoubleClicked, this, &Dialog_ConvertAudio::List_Files_DblClick);
+    connect(Pul_Remove, &QPushButton::clicked, this, &Dialog_ConvertAudio::Pul_Remove_Click);
+    connect(Pul_SfogliaDirOut, &QPushButton::clicked, this, &Dialog_ConvertAudio::Pul_SfogliaDirOut_Click);
+    SetClickHandler(Combo_BitRate, [this] { Combo_BitRate_Click(); });
+    connect(Pul_Restore, &QPushButton::clicked, this, &Dialog_ConvertAudio::Pul_Restore_Click);
+    connect(Pul_Cancel, &QPushButton::clicked, this, &Dialog_ConvertAudio::Pul_Cancel_Click);
+    connect(Pul_Converti, &QPushButton::clicked, this, &Dialog_ConvertAudio::Pul_Converti_Click);
+    ApplyUiFont(this);
+}
+
+void Dialog_ConvertAudio::ImpostaValori(bool testSorgentiInMp3, bool testDestInMp3) {
+    TestSorgentiInMp3 = testSorgentiInMp3;
+    TestDestInMp3 = testDestInMp3;
+    WorkFolder = JoinPath(platform::ProgramFolder(), "_audio_temp");
+    if (FolderExists(WorkFolder))
+        DeleteFolderFiles(WorkFolder, "*");
+    else
+        MakeFolder(WorkFolder);
+
+    Pul_Converti->setText("Convert");
+    Pul_AddFile->setEnabled(true);
+    Pul_AddFolder->setEnabled(true);
+    SetChecked(Opt_Wav4bit, true);
+    Label_DirOut->setText("");
+
+    if (TestSorgentiInMp3) {
+        SourceExtension = ".mp3";
+        Frame_Files->setTitle(" Select mp3 files to decode");
+    } else {
+        SourceExtension = ".wav";
+        Frame_Files->setTitle(TestDestInMp3 ? " Select wav files to encode" : " Select wav files to convert");
+    }
+    if (TestDestInMp3) {
+        Frame_NomeDirOut->setTitle(" Choose target folder where save mp3 files ");
+        Frame1_Outputwav->hide();
+        FillMp3Combos(*this);
+        Frame_RateMp3->show();
+    } else {
+        Frame_NomeDirOut->setTitle(" Choose target folder where save converted wav files ");
+        Frame1_Outputwav->show();
+        Frame_RateMp3->hide();
+    }
+    RefreshFileList();
+    setFixedSize(sizeHint());
+    CentreOnScreen(this);
+}
+
+void Dialog_ConvertAudio::RefreshFileList() {
+    WorkFiles.clear();
+    uint64_t total = 0;
+    std::vector<platform::DirEntry> entries;
+    platform::ListFolder(WorkFolder, entries);
+    for (const platform::DirEntry& entry : entries) {
+        if (entry.isFolder || entry.isSymlink) continue;
+        WorkFiles.push_back(JoinPath(WorkFolder, entry.name));
+        total += entry.size;
+    }
+    WorkFileCount = static_cast<int32_t>(WorkFiles.size());
+
+    List_Files->clear();
+    for (size_t i = 0; i < WorkFiles.size(); ++i) {
+        const std::string& path = WorkFiles[i];
+        std::string line = PadRight(GetFileName(path), 17) + " ";
+        if (EndsWithNoCase(path, ".wav")) {
+            WavHead head;
+            IsStandardWav(path, head);
+            line += std::to_string(head.SampleRate) + "Hz " + ChannelName(head.Channels) + " " +
+                    std::to_string(head.BitsPerSample) + " bits";
+        } else {
+            line += "---- MP3 ----";
+        }
+        auto* item = new TextOrderItem(platform::ToQString(line));
+        item->setData(Qt::UserRole, static_cast<int>(i));
+        List_Files->addItem(item);
+    }
+    Pul_Converti->setEnabled(WorkFileCount != 0);
+    Label_Size->setText(platform::ToQString(std::to_string(WorkFileCount) + " files (" +
+                                            SizeToText(static_cast<double>(total), false) + ")"));
+}
+
+std::string Dialog_ConvertAudio::SelectedWorkFile() const {
+    const QListWidgetItem* item = List_Files->currentItem();
+    if (!item || !item->isSelected()) return {};
+    const int index = item->data(Qt::UserRole).toInt();
+    return index >= 0 && index < static_cast<int>(WorkFiles.size()) ? WorkFiles[static_cast<size_t>(index)]
+                                                                    : std::string();
+}
+
+void Dialog_ConvertAudio::Pul_AddFile_Click() {
+    if (AddAudioFile(WorkFolder, Label_Info, true, SourceExtension)) RefreshFileList();
+}
+
+void Dialog_ConvertAudio::Pul_AddFolder_Click() {
+    if (AddAudioFolder(WorkFolder, ProgressBar1, Label_Info, SourceExtension, "")) RefreshFileList();
+}
+
+void Dialog_ConvertAudio::List_Files_DblClick() {
+    const std::string file = SelectedWorkFile();
+    if (!file.empty()) OpenWithShell(file, "", false, GetFileFolder(file));
+}
+
+void Dialog_ConvertAudio::Pul_Remove_Click() {
+    const std::string file = SelectedWorkFile();
+    if (file.empty()) {
+        ShowError("No file selected");
+        return;
+    }
+    if (!AskYesNo("Are you sure to remove file: " + GetFileName(file) + " ?")) return;
+    RemoveFile(file);
+    RefreshFileList();
+}
+
+void Dialog_ConvertAudio::Pul_SfogliaDirOut_Click() {
+    const std::string folder = ChooseFolder("Select target folder where to copy audio files");
+    if (!folder.empty()) Label_DirOut->setText(platform::ToQString(folder));
+}
+
+void Dialog_ConvertAudio::Combo_BitRate_Click() {
+    ShowMp3SizeEstimate(*this);
+}
+
+void Dialog_ConvertAudio::Pul_Restore_Click() {
+    FillMp3Combos(*this);
+}
+
+void Dialog_ConvertAudio::RemoveWorkFolder() {
+    SetStatus(Label_Info, "Removing files from temp folder...");
+    RemoveFolder(WorkFolder);
+}
+
+void Dialog_ConvertAudio::Pul_Cancel_Click() {
+    RemoveWorkFolder();
+    ExitValue = false;
+    reject();
+}
+
+void Dialog_ConvertAudio::Pul_Converti_Click() {
+    const std::string target = TrimBlanks(platform::FromQString(Label_DirOut->text()));
+    if (target.empty()) {
+        ShowError("Please, set target folder");
+        return;
+    }
+    if (WorkFileCount == 0) {
+        ShowError("No audio files to convert");
+        return;
+    }
+    // The work folder is emptied and removed by this window: results must never land there.
+    if (IsInside(target, WorkFolder)) {
+        ShowError("The target folder cannot be the converter's work folder or a folder inside it");
+        return;
+    }
+    int32_t tipoAudio = kTargetAdpcm;
+    if (TestDestInMp3) {
+        ReadMp3Settings(*this);
+        tipoAudio = kTargetMp3;
+    } else if (Opt_22050_mono->isChecked()) {
+        tipoAudio = kTargetMono22k;
+    } else if (Opt_StandardWav->isChecked()) {
+        tipoAudio = kTargetStereo16;
+    }
+    Dialog_ConvertiMp3 run(Tools, converter_, this);
+    run.ImpostaValori(WorkFiles, WorkFileCount, target, tipoAudio);
+    run.exec();
+
+    if (run.ExitValue) {
+        if (WorkFileCount == 1) {
+            const std::string name =
+                ReplaceExtension(GetFileName(WorkFiles[0]), TestDestInMp3 ? ".mp3" : ".wav");
+            const std::string result = JoinPath(target, name);
+            if (FileExists(result) &&
+                platform::Ui().Message("Audio convertion complete\r\nDo you want listen audio file '" + name +
+                                           "' ?",
+                                       MsgButtons::YesNo) == MsgResult::Yes)
+                OpenWithShell(result, "", false, GetFileFolder(result));
+        }
+        if (AskYesNo("Do you want exit from Audio Converter tool?")) {
+            RemoveWorkFolder();
+            ExitValue = true;
+            accept();
+            return;
+        }
+    } else {
+        ShowError("Failed conversion: " + run.MexErrore);
+    }
+    RefreshFileList();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The general module's procedures
+
+void FillMp3Combos(Dialog_ConvertAudio& window) {
+    const auto fill = [](QComboBox* box, std::initializer_list<const char*> entries, int defaultIndex) {
+        box->clear();
+        for (const char* entry : entries) box->addItem(entry);
+        SelectListIndex(box, defaultIndex);
+    };
+    fill(window.Combo_BitRate, {"128", "112", "96", "80", "64", "56", "48", "40", "32", "24", "16", "8"}, 9);
+    fill(window.Combo_Canali, {"stereo", "mono"}, 1);
+    fill(window.Combo_Frequenza, {"Automatic", "44100", "32000", "22050", "16000", "12000", "11025", "8000"},
+         0);
+}
+
+void ShowMp3SizeEstimate(Dialog_ConvertAudio& window) {
+    if (window.Combo_BitRate->currentIndex() < 0) return;
+    const double rate = window.Combo_BitRate->currentText().toDouble();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", rate * 36 / 128);
+    std::string other;
+    window.Label_InfoMp3->setText(
+        platform::ToQString(ReplaceText(text, ".", GetDecimalSeparator(other)) + " %"));
+}
+
+void ReadMp3Settings(Dialog_ConvertAudio& window) {
+    window.Tools.Mp3BitRate = window.Combo_BitRate->currentText().toInt();
+    window.Tools.Mp3Channels =
+        platform::EqualsNoCase(platform::FromQString(window.Combo_Canali->currentText()), "mono") ? 1 : 2;
+    window.Tools.Mp3Resample =
+        window.Combo_Frequenza->currentIndex() <= 0 ? 0 : window.Combo_Frequenza->currentText().toInt();
+}
+
+bool AddAudioFile(std::string_view targetFolder, QLabel* statusLabel, bool setDialogText,
+                  std::string_view extension) {
+    platform::FileDialogRequest request;
+    if (setDialogText) {
+        request.title = "Select a " + std::string(extension) + " file to convert";
+        request.filter = "Audio files (*" + std::string(extension) + ")|*" + std::string(extension);
+    }
+    request.initialFolder = AudioSourceFolder();
+    std::string chosen;
+    if (!platform::Ui().OpenFileDialog(request, chosen)) return false;
+    RedrawWindowOf(statusLabel);
+    if (platform::EqualsNoCase(AudioSourceFolder(), "c:\\"))
+        State().Settings.AudioSourceFolder.Set(GetFileFolder(chosen));
+    SetStatus(statusLabel, "File copy in progress...");
+    if (!CopyFileOverwrite(chosen, JoinPath(targetFolder, GetFileName(chosen))))
+        ShowError("Error while copying file: " + chosen);
+    SetStatus(statusLabel, "");
+    return true;
+}
+
+bool AddAudioFolder(std::string_view targetFolder, QProgressBar* progressBar, QLabel* statusLabel,
+                    std::string_view extension, std::string_view sourceFolder) {
+    std::string source(sourceFolder);
+    if (source.empty()) {
+        source = ChooseFolder("Select source folder");
+        if (source.empty()) return false;
+    }
+    RedrawWindowOf(progressBar);
+    SetStatus(statusLabel, "Copying files in progress...");
+
+    long count = 0;
+    ListSubfolders(source, count);
+    bool withSubfolders = false;
+    if (count > 0)
+        withSubfolders = AskYesNo("In folder \"" + source + "\" there are also sub folders.\r\n" +
+                                  "Would you like copy files also from all subfolders?");
+    std::vector<std::string> files;
+    if (withSubfolders) {
+        FolderScan scan;
+        ScanFolderTree(source, scan);
+        for (const std::string& file : scan.ScannedFiles)
+            if (EndsWithNoCase(file, extension)) files.push_back(file);
+    } else {
+        files = ListFiles(source, "*" + std::string(extension), count);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!CopyFileOverwrite(files[i], JoinPath(targetFolder, GetFileName(files[i]))))
+            ShowError("Error in copying file [" + files[i] + "] in folder [" + std::string(targetFolder) +
+                      "]");
+        if (progressBar)
+            SetProgressBar(progressBar, static_cast<double>(files.size()), static_cast<double>(i + 1));
+    }
+    SetStatus(statusLabel, "");
+    if (progressBar) progressBar->setValue(0);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialog_ScegliConvAudio
+
+Dialog_ScegliConvAudio::Dialog_ScegliConvAudio(QWidget* parent) : QDialog(parent) {
+    setObjectName("Dialog_ScegliConvAudio");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle("                   Choose audio converter tool");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(8);
+    Pul_ConvWav2Wav =
+        WithObjectName(new QPushButton("Wav->Wav  (Change wav format)", this), "Pul_ConvWav2Wav");
+    Pul_ConvWav2Mp3 =
+        WithObjectName(new QPushButton("Wav->Mp3 (From wav file to Mp3 file)", this), "Pul_ConvWav2Mp3");
+    Pul_ConvMp32Wav =
+        WithObjectName(new QPushButton("Mp3->Wav (From mp3 file to wav file)", this), "Pul_ConvMp32Wav");
+    for (QPushButton* button : {Pul_ConvWav2Wav, Pul_ConvWav2Mp3, Pul_ConvMp32Wav}) {
+        button->setMinimumSize(300, 32);
+        layout->addWidget(button);
+    }
+    connect(Pul_ConvWav2Wav, &QPushButton::clicked, this, &Dialog_ScegliConvAudio::Pul_ConvWav2Wav_Click);
+    connect(Pul_ConvWav2Mp3, &QPushButton::clicked, this, &Dialog_ScegliConvAudio::Pul_ConvWav2Mp3_Click);
+    connect(Pul_ConvMp32Wav, &QPushButton::clicked, this, &Dialog_ScegliConvAudio::Pul_ConvMp32Wav_Click);
+    ApplyUiFont(this);
+    setFixedSize(sizeHint());
+    CentreOnScreen(this);
+}
+
+void Dialog_ScegliConvAudio::OpenConverter(bool sourcesMp3, bool targetMp3) {
+    Dialog_ConvertAudio converter(this);
+    converter.ImpostaValori(sourcesMp3, targetMp3);
+    converter.exec();
+    accept();
+}
+
+void Dialog_ScegliConvAudio::Pul_ConvWav2Wav_Click() {
+    OpenConverter(false, false);
+}
+void Dialog_ScegliConvAudio::Pul_ConvWav2Mp3_Click() {
+    OpenConverter(false, true);
+}
+void Dialog_ScegliConvAudio::Pul_ConvMp32Wav_Click() {
+    OpenConverter(true, false);
+}
+
+} // namespace tavrel

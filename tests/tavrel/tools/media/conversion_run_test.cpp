@@ -1,0 +1,362 @@
+#include "tavrel/tools/media/conversion_run.h"
+
+#include "platform/fake_ui.h"
+#include "platform/program_folder.h"
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "tavrel/tools/media/audio_formats.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tavrel/tools/media/audio_builder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace tavrel {
+namespace {
+
+using platform::MsgResult;
+using testing::ElementsAreArray;
+
+// The kinds of source a scenario starts from.
+enum class Source { Standard, Rate48k, Mono22k, Adpcm, Mp3Standard, Mp3Mono22k };
+
+struct Scenario {
+    const char* what;
+    std::vector<std::pair<std::string, Source>> sources;
+    int32_t tipoAudio;
+    // The converter fails at this call (1-based; 0: never) with this error text.
+    int failCall = 0;
+    std::string failError;
+    std::vector<MsgResult> answers = {};
+    // Stop is pressed during this converter call (1-based; 0: never).
+    int stopAtCall = 0;
+
+    bool exitValue;
+    std::string mexErrore;
+    std::vector<std::string> calls;       // "source>target:mode", file names only
+    std::vector<std::string> targetFiles; // the target folder after the run
+    std::vector<std::string> workFiles;   // the sources' folder after the run
+    int32_t done, total;
+    std::string message = {}; // a message that must have been shown
+};
+
+std::vector<std::string> FileNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ConversionRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override { platform::SetProgramFolderOverride(programFolder.Path()); }
+    void TearDown() override { platform::SetProgramFolderOverride(""); }
+
+    std::string Make(const std::string& name, Source kind) {
+        switch (kind) {
+        case Source::Standard:
+            return sources.Write(name, media_testing::SineWav(0.2));
+        case Source::Rate48k:
+            return sources.Write(name, media_testing::SineWav(0.2, 48000));
+        case Source::Mono22k:
+            return sources.Write(name, media_testing::SineWav(0.2, 22050, 1));
+        case Source::Adpcm:
+            return sources.Write(name, media_testing::MakeWav(2, 2, 44100, 4, std::string(4096, '\0')));
+        case Source::Mp3Standard:
+        case Source::Mp3Mono22k: {
+            AudioConverters lame;
+            // At lower rates the encoder would choose a lower sample rate itself.
+            lame.Mp3BitRate = kind == Source::Mp3Standard ? 128 : 64;
+            lame.Mp3Channels = kind == Source::Mp3Standard ? 2 : 1;
+            lame.Mp3Resample = kind == Source::Mp3Standard ? 0 : 22050;
+            const std::string wav = scratch.Write("sine.wav", media_testing::SineWav(0.5));
+            EXPECT_TRUE(lame.EncodeWavToMp3(wav, sources / name, {}, false)) << lame.ToolErrorText;
+            return sources / name;
+        }
+        }
+        return {};
+    }
+
+    testing_support::TempDir programFolder, sources, target, scratch;
+    platform::FakeUi ui;
+};
+
+// Writes what a real conversion of the mode would give, so that later steps (the encoder) work.
+std::string LayoutOf(int32_t mode) {
+    switch (mode) {
+    case 2:
+        return media_testing::MakeWav(2, 2, 44100, 4, std::string(2048, '\0'));
+    case 4:
+        return media_testing::MakeWav(1, 1, 22050, 16, std::string(4410, '\0'));
+    case 5:
+        return media_testing::SineWav(0.2, 48000);
+    default:
+        return media_testing::SineWav(0.2);
+    }
+}
+
+TEST_F(ConversionRunTest, Scenarios) {
+    const std::vector<Scenario> scenarios = {
+        {"already in the target layout: copied under its name, nothing converted",
+         {{"a.wav", Source::Standard}},
+         1,
+         0,
+         "",
+         {},
+         0,
+         true,
+         "",
+         {},
+         {"a.wav"},
+         {"a.wav"},
+         0,
+         0},
+        {"48000 Hz to the standard layout: pre-conversion, conversion; the work copy stays",
+         {{"a.wav", Source::Rate48k}},
+         1,
+         0,
+         "",
+         {},
+         0,
+         true,
+         "",
+         {"a.wav>_finale_pre.wav:5", "_finale_pre.wav>_finale_.wav:3"},
+         {"a.wav"},
+         {"a.wav"},
+         2,
+         2},
+        {"ADPCM to mp3: brought to the standard layout, encoded; the work copy goes",
+         {{"a.wav", Source::Adpcm}},
+         5,
+         0,
+         "",
+         {},
+         0,
+         true,
+         "",
+         {"a.wav>_temp3.wav:1"},
+         {"a.mp3"},
+         {},
+         2,
+         2},
+        {"mp3 of the standard layout to standard wav: the decoded file is the result",
+         {{"a.mp3", Source::Mp3Standard}},
+         1,
+         0,
+         "",
+         {},
+         0,
+         true,
+         "",
+         {},
+         {"_temp1.wav", "a.wav"},
+         {"a.mp3"},
+         2,
+         2},
+        {"mono 22050 Hz mp3 to ADPCM: decoded, to the standard layout, to ADPCM",
+         {{"a.mp3", Source::Mp3Mono22k}},
+         2,
+         0,
+         "",
+         {},
+         0,
+         true,
+         "",
+         {"_temp1.wav>_temp2.wav:3", "_temp2.wav>_finale_.wav:2"},
+         {"a.wav"},
+         {"a.mp3"},
+         2,
+         2},
+        {"a wav that cannot reach the target refuses the run before anything is touched",
+         {{"a.wav", Source::Standard}, {"b.wav", Source::Mono22k}},
+         2,
+         0,
+         "",
+         {},
+         0,
+         false,
+         "",
+         {},
+         {},
+         {"a.wav", "b.wav"},
+         0,
+         1,
+         "I cannot convert file 'b.wav' from format [PCM 22050Hz mono 16 bits] to format [44100 stereo 4 "
+         "bits]"},
+        {"a failed pre-conversion answered No ends the run; the library's blanks and NUL go",
+         {{"a.wav", Source::Mono22k}, {"b.wav", Source::Mono22k}},
+         1,
+         1,
+         std::string("  no room\0", 10),
+         {MsgResult::No},
+         0,
+         false,
+         "Error converting wav to 44100 stereo 16 bits (a.wav) : no room",
+         {"a.wav>_finale_pre.wav:5"},
+         {},
+         {"b.wav"},
+         0,
+         4,
+         "Error processing file 'a.wav' : no room\r\n\r\nWould you like continue audio conversion?"},
+        {"a failed conversion answered Yes goes on with the next file; an empty error shows nothing",
+         {{"a.wav", Source::Standard}, {"b.wav", Source::Standard}},
+         3,
+         1,
+         "",
+         {MsgResult::Yes},
+         0,
+         true,
+         "",
+         {"a.wav>_finale_.wav:4", "b.wav>_finale_.wav:4"},
+         {"b.wav"},
+         {},
+         2,
+         2,
+         "Error processing file 'a.wav' : \r\n\r\nWould you like continue audio conversion?"},
+        {"Stop during the second of three files: it is finished, then the run ends",
+         {{"a.wav", Source::Standard}, {"b.wav", Source::Standard}, {"c.wav", Source::Standard}},
+         3,
+         0,
+         "",
+         {},
+         2,
+         false,
+         "Break user: conversion cancelled",
+         {"a.wav>_finale_.wav:4", "b.wav>_finale_.wav:4"},
+         {"a.wav", "b.wav"},
+         {"c.wav"},
+         2,
+         3},
+    };
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.what);
+        for (const std::string& name : FileNames(sources.Path())) RemoveFile(sources / name);
+        for (const std::string& name : FileNames(target.Path())) RemoveFile(target / name);
+        std::vector<std::string> paths;
+        for (const auto& [name, kind] : s.sources) paths.push_back(Make(name, kind));
+        // A file of the user's that is named like a work file.
+        if (s.tipoAudio == 1 && s.sources[0].second == Source::Mp3Standard)
+            target.Write("_temp1.wav", "mine");
+        ui.shown.clear();
+        ui.messageAnswers.assign(s.answers.begin(), s.answers.end());
+
+        std::vector<std::string> calls;
+        bool stop = false;
+        AudioConverters tools;
+        tools.Mp3BitRate = 64;
+        tools.Mp3Channels = 2;
+        ConversionRun run(
+            tools, [&](const std::string& from, const std::string& to, int32_t mode, std::string& error) {
+                calls.push_back(GetFileName(from) + ">" + GetFileName(to) + ":" + std::to_string(mode));
+                if (static_cast<int>(calls.size()) == s.stopAtCall) stop = true;
+                if (static_cast<int>(calls.size()) == s.failCall) {
+                    error = s.failError;
+                    return false;
+                }
+                return WriteTextFile(to, LayoutOf(mode));
+            });
+        run.ImpostaValori(paths, static_cast<int32_t>(paths.size()), target.Path() + "/", s.tipoAudio);
+        EXPECT_EQ(run.DirDestinazione(), target.Path());
+        const bool exit = run.RunConversion({{}, {}, {}, [&] { return stop; }});
+
+        EXPECT_EQ(exit, s.exitValue);
+        EXPECT_EQ(run.ExitValue, s.exitValue);
+        EXPECT_EQ(run.MexErrore, s.mexErrore);
+        EXPECT_THAT(calls, ElementsAreArray(s.calls));
+        EXPECT_THAT(FileNames(target.Path()), ElementsAreArray(s.targetFiles));
+        EXPECT_THAT(FileNames(sources.Path()), ElementsAreArray(s.workFiles));
+        EXPECT_EQ(run.Done(), s.done);
+        EXPECT_EQ(run.Total(), s.total);
+        if (!s.message.empty()) {
+            EXPECT_TRUE(ui.ShowedMessageContaining(s.message)) << testing::PrintToString(ui.Messages());
+        }
+        if (FileExists(target / "_temp1.wav")) {
+            EXPECT_EQ(target.Read("_temp1.wav"), "mine");
+        }
+    }
+}
+
+TEST_F(ConversionRunTest, TargetDescriptionsAndStatusLines) {
+    AudioConverters tools;
+    ConversionRun run(tools, WavConverter);
+    const std::vector<std::pair<int32_t, std::string>> plain = {
+        {1, "44100 stereo 16 bits"}, {2, "44100 stereo 4 bits"}, {3, "22050 mono 16 bits"}};
+    for (const auto& [tipo, text] : plain) {
+        run.ImpostaValori({}, 0, target.Path(), tipo);
+        EXPECT_EQ(run.TargetDescription(), text);
+    }
+    run.ImpostaValori({}, 0, target.Path(), 5);
+    tools.Mp3BitRate = 24;
+    tools.Mp3Channels = 1;
+    EXPECT_EQ(run.TargetDescription(), "Mp3 24 Kbps Mono");
+    tools.Mp3BitRate = 64;
+    tools.Mp3Channels = 2;
+    tools.Mp3Resample = 22050;
+    EXPECT_EQ(run.TargetDescription(), "Mp3  22050 64 Kbps Stereo");
+
+    // The real converter, end to end: a 48000 Hz file to the samples layout.
+    const std::string source = Make("voice.wav", Source::Rate48k);
+    run.ImpostaValori({source, "not passed"}, 1, target.Path(), 3);
+    std::vector<std::string> statuses;
+    std::vector<std::pair<int32_t, int32_t>> bars;
+    ASSERT_TRUE(run.RunConversion({[&](const std::string& t) { statuses.push_back(t); },
+                                   [&](int32_t total, int32_t done) { bars.emplace_back(total, done); },
+                                   {},
+                                   {}}));
+    EXPECT_THAT(statuses,
+                ElementsAreArray({std::string("[1\\1]  Convert \"voice.wav\" PCM 48000Hz stereo 16 bits --> "
+                                              "22050 mono 16 bits"),
+                                  std::string("Conversion terminated")}));
+    EXPECT_THAT(bars, ElementsAreArray({std::pair<int32_t, int32_t>{1, 1}}));
+    WavHead head;
+    IsStandardWav(target / "voice.wav", head);
+    EXPECT_EQ(head.SampleRate, 22050);
+    EXPECT_EQ(head.Channels, 1);
+    EXPECT_FALSE(FileExists(source));
+}
+
+TEST_F(ConversionRunTest, RealToolsBringAnMp3AndAWavToEveryLayout) {
+    struct Layout {
+        int32_t tipoAudio;
+        int16_t tag, channels;
+        int32_t rate;
+        int16_t bits;
+    };
+    const std::vector<Layout> layouts = {{1, 1, 2, 44100, 16}, {2, 2, 2, 44100, 4}, {3, 1, 1, 22050, 16}};
+    AudioConverters tools;
+    tools.Mp3BitRate = 32;
+    tools.Mp3Channels = 1;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.tipoAudio);
+        const std::string out = target.MakeFolder("out" + std::to_string(layout.tipoAudio));
+        ConversionRun run(tools, WavConverter);
+        // Only the standard layout leads to ADPCM.
+        const Source wav = layout.tipoAudio == 2 ? Source::Standard : Source::Rate48k;
+        run.ImpostaValori({Make("song.mp3", Source::Mp3Mono22k), Make("voice.wav", wav)}, 2, out,
+                          layout.tipoAudio);
+        ASSERT_TRUE(run.RunConversion({})) << run.MexErrore << testing::PrintToString(ui.Messages());
+        for (const char* name : {"song.wav", "voice.wav"}) {
+            SCOPED_TRACE(name);
+            WavHead head;
+            IsStandardWav(out + "/" + name, head);
+            EXPECT_EQ(head.FormatTag, layout.tag);
+            EXPECT_EQ(head.Channels, layout.channels);
+            EXPECT_EQ(head.SampleRate, layout.rate);
+            EXPECT_EQ(head.BitsPerSample, layout.bits);
+        }
+    }
+    const std::string out = target.MakeFolder("mp3");
+    ConversionRun run(tools, WavConverter);
+    run.ImpostaValori({Make("voice.wav", Source::Rate48k)}, 1, out, 5);
+    ASSERT_TRUE(run.RunConversion({})) << run.MexErrore;
+    EXPECT_EQ(FileNames(out), std::vector<std::string>{"voice.mp3"});
+    EXPECT_GT(FirstMp3BitRate(ReadWholeFile(out + "/voice.mp3")), 0);
+}
+
+} // namespace
+} // namespace tavrel

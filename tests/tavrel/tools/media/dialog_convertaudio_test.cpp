@@ -1,0 +1,323 @@
+#include "tavrel/tools/media/dialog_convertaudio.h"
+
+#include "platform/qt/qt_text.h"
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "shared/system_queries.h"
+#include "shared/widgets/click_handlers.h"
+#include "tavrel/app/media_tools.h"
+#include "tavrel/frame/launch_buttons.h"
+#include "tavrel/frame/principale.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/tools/media/audio_formats.h"
+#include "tavrel/tools/media/dialog_convertimp3.h"
+#include "tests/tavrel/frame/frame_fixtures.h"
+#include "tests/tavrel/frame/window_pictures.h"
+#include "tests/tavrel/tools/media/audio_builder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace tavrel;
+using platform::MsgResult;
+using ::testing::ElementsAre;
+
+namespace {
+
+std::vector<std::string> Lines(const QListWidget* list) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < list->count(); ++i) lines.push_back(platform::FromQString(list->item(i)->text()));
+    return lines;
+}
+
+std::string Text(const QLabel* label) {
+    return platform::FromQString(label->text());
+}
+
+// The first visible top-level window of the class, once the event loop runs.
+template <typename Window> void WhenShown(std::function<void(Window&)> act) {
+    QTimer::singleShot(0, [act] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<Window*>(top); window && window->isVisible()) return act(*window);
+        ADD_FAILURE() << "no window shown";
+    });
+}
+
+struct ConverterWindow {
+    frame_testing::FrameWorld world;
+    std::unique_ptr<Dialog_ConvertAudio> dialog;
+    std::string work;
+    explicit ConverterWindow(bool mp3Sources = false, bool mp3Target = false,
+                             WavConverterFunction converter = WavConverter) {
+        work = world.program + "/_audio_temp";
+        world.dir.Write("program/_audio_temp/left_over.wav", "old");
+        dialog = std::make_unique<Dialog_ConvertAudio>(nullptr, std::move(converter));
+        dialog->ImpostaValori(mp3Sources, mp3Target);
+    }
+};
+
+TEST(DialogConvertAudio, SetUpForEachDirection) {
+    struct Case {
+        bool mp3Sources, mp3Target;
+        const char* files;
+        const char* target;
+        bool wavFrame;
+    };
+    const std::vector<Case> cases = {
+        {false, false, " Select wav files to convert",
+         " Choose target folder where save converted wav files ", true},
+        {false, true, " Select wav files to encode", " Choose target folder where save mp3 files ", false},
+        {true, false, " Select mp3 files to decode", " Choose target folder where save converted wav files ",
+         true},
+    };
+    for (const Case& c : cases) {
+        ConverterWindow w(c.mp3Sources, c.mp3Target);
+        EXPECT_EQ(w.dialog->windowTitle(), "  Audio Converter");
+        EXPECT_EQ(w.dialog->Frame_Files->title(), c.files);
+        EXPECT_EQ(w.dialog->Frame_NomeDirOut->title(), c.target);
+        EXPECT_EQ(w.dialog->SourceExtension, c.mp3Sources ? ".mp3" : ".wav");
+        EXPECT_EQ(w.dialog->Frame1_Outputwav->isVisibleTo(w.dialog.get()), c.wavFrame);
+        EXPECT_EQ(w.dialog->Frame_RateMp3->isVisibleTo(w.dialog.get()), !c.wavFrame);
+        EXPECT_TRUE(w.dialog->Opt_Wav4bit->isChecked());
+        // The work folder was emptied: nothing to convert yet.
+        EXPECT_FALSE(w.world.dir.Exists("program/_audio_temp/left_over.wav"));
+        EXPECT_EQ(Text(w.dialog->Label_Size), "0 files (0)");
+        EXPECT_FALSE(w.dialog->Pul_Converti->isEnabled());
+        if (!c.mp3Sources && !c.mp3Target)
+            frame_testing::SaveWindowPicture(*w.dialog, "dialog_convertaudio_wav");
+        if (c.mp3Target) frame_testing::SaveWindowPicture(*w.dialog, "dialog_convertaudio_mp3");
+    }
+}
+
+TEST(DialogConvertAudio, Mp3SettingsDefaultsEstimateAndReading) {
+    ConverterWindow w(false, true);
+    Dialog_ConvertAudio& d = *w.dialog;
+    std::string other;
+    const std::string separator = GetDecimalSeparator(other);
+    EXPECT_EQ(d.Combo_BitRate->count(), 12);
+    EXPECT_EQ(d.Combo_BitRate->currentText(), "24");
+    EXPECT_EQ(d.Combo_Canali->currentText(), "mono");
+    EXPECT_EQ(d.Combo_Frequenza->currentText(), "Automatic");
+    EXPECT_EQ(Text(d.Label_InfoMp3), "6" + separator + "75 %");
+    ReadMp3Settings(d);
+    EXPECT_EQ(d.Tools.Mp3BitRate, 24);
+    EXPECT_EQ(d.Tools.Mp3Channels, 1);
+    EXPECT_EQ(d.Tools.Mp3Resample, 0);
+
+    SelectListIndex(d.Combo_BitRate, 0);
+    EXPECT_EQ(Text(d.Label_InfoMp3), "36" + separator + "00 %");
+    SelectListIndex(d.Combo_BitRate, 11);
+    EXPECT_EQ(Text(d.Label_InfoMp3), "2" + separator + "25 %");
+    d.Combo_Canali->setCurrentIndex(0);
+    d.Combo_Frequenza->setCurrentIndex(1);
+    ReadMp3Settings(d);
+    EXPECT_EQ(d.Tools.Mp3BitRate, 8);
+    EXPECT_EQ(d.Tools.Mp3Channels, 2);
+    EXPECT_EQ(d.Tools.Mp3Resample, 44100);
+
+    d.Pul_Restore_Click();
+    EXPECT_EQ(d.Combo_BitRate->currentText(), "24");
+    EXPECT_EQ(Text(d.Label_InfoMp3), "6" + separator + "75 %");
+}
+
+TEST(DialogConvertAudio, AddFilesAndFoldersAndRemove) {
+    ConverterWindow w;
+    Dialog_ConvertAudio& d = *w.dialog;
+    auto& ui = w.world.ui;
+    const std::string a = w.world.dir.Write("music/a.wav", media_testing::SineWav(0.05));
+    w.world.dir.Write("music/notes.txt", "x");
+    w.world.dir.Write("music/x/B.WAV", media_testing::MakeWav(1, 1, 22050, 16, std::string(100, '\0')));
+    w.world.dir.Write("music/y/b.wav", media_testing::MakeWav(1, 1, 22050, 16, std::string(100, '\0')));
+    const std::string odd = w.world.dir.Write("music/odd.mpx", "not audio");
+
+    // An empty source folder counts as "c:\": the first chosen file's folder replaces it.
+    State().Settings.AudioSourceFolder.Set("");
+    ui.fileAnswers = {a, odd};
+    d.Pul_AddFile_Click();
+    ASSERT_EQ(ui.fileRequests.size(), 1u);
+    EXPECT_EQ(ui.fileRequests[0].title, "Select a .wav file to convert");
+    EXPECT_EQ(ui.fileRequests[0].filter, "Audio files (*.wav)|*.wav");
+    EXPECT_EQ(ui.fileRequests[0].initialFolder, "c:\\");
+    EXPECT_EQ(State().Settings.AudioSourceFolder.Value(), w.world.dir / "music");
+    // Any other folder stays, whatever file is chosen.
+    d.Pul_AddFile_Click();
+    EXPECT_EQ(ui.fileRequests[1].initialFolder, w.world.dir / "music");
+    EXPECT_EQ(State().Settings.AudioSourceFolder.Value(), w.world.dir / "music");
+    EXPECT_THAT(Lines(d.List_Files),
+                ElementsAre("a.wav             44100Hz stereo 16 bits", "odd.mpx           ---- MP3 ----"));
+    EXPECT_TRUE(d.Pul_Converti->isEnabled());
+    // Cancelled: nothing changes.
+    d.Pul_AddFile_Click();
+    EXPECT_EQ(d.WorkFileCount, 2);
+
+    // A folder with subfolders, taken with them: the later b.wav replaces the earlier B.WAV and
+    // keeps its name, as the file system of the design does.
+    ui.folderAnswers = {w.world.dir / "music"};
+    ui.messageAnswers = {MsgResult::Yes};
+    d.Pul_AddFolder_Click();
+    EXPECT_TRUE(
+        ui.ShowedMessageContaining("In folder \"" + (w.world.dir / "music") +
+                                   "\" there are also sub folders.\r\nWould you like copy files also from "
+                                   "all subfolders?"));
+    EXPECT_THAT(Lines(d.List_Files),
+                ElementsAre("a.wav             44100Hz stereo 16 bits",
+                            "B.WAV             22050Hz mono 16 bits", "odd.mpx           ---- MP3 ----"));
+    EXPECT_EQ(d.WorkFileCount, 3);
+    EXPECT_EQ(Text(d.Label_Size).substr(0, 9), "3 files (");
+    EXPECT_EQ(d.ProgressBar1->value(), 0);
+
+    // Remove: nothing selected, then No, then Yes.
+    ui.shown.clear();
+    d.Pul_Remove_Click();
+    EXPECT_THAT(ui.Messages(), ElementsAre("No file selected"));
+    d.List_Files->setCurrentRow(2);
+    ui.messageAnswers = {MsgResult::No, MsgResult::Yes};
+    d.Pul_Remove_Click();
+    EXPECT_EQ(d.WorkFileCount, 3);
+    d.List_Files->setCurrentRow(2);
+    d.Pul_Remove_Click();
+    EXPECT_TRUE(ui.ShowedMessageContaining("Are you sure to remove file: odd.mpx ?"));
+    EXPECT_EQ(d.WorkFileCount, 2);
+    EXPECT_FALSE(w.world.dir.Exists("program/_audio_temp/odd.mpx"));
+    EXPECT_TRUE(w.world.dir.Exists("music/odd.mpx"));
+
+    // Cancel removes the work folder; the user's files stay.
+    d.Pul_Cancel_Click();
+    EXPECT_FALSE(FolderExists(w.work));
+    EXPECT_TRUE(w.world.dir.Exists("music/a.wav"));
+    EXPECT_FALSE(d.ExitValue);
+}
+
+TEST(DialogConvertAudio, ConvertRefusalsAndAFailedRun) {
+    int calls = 0;
+    ConverterWindow w(false, false, [&](const std::string&, const std::string&, int32_t, std::string& error) {
+        ++calls;
+        error = "disk on fire";
+        return false;
+    });
+    Dialog_ConvertAudio& d = *w.dialog;
+    auto& ui = w.world.ui;
+    d.Pul_Converti_Click();
+    EXPECT_THAT(ui.Messages(), ElementsAre("Please, set target folder"));
+    d.Label_DirOut->setText(platform::ToQString(w.world.dir / "out"));
+    d.Pul_Converti_Click();
+    EXPECT_EQ(ui.Messages().back(), "No audio files to convert");
+
+    w.world.dir.Write("program/_audio_temp/a.wav", media_testing::SineWav(0.05));
+    ui.folderAnswers = {w.world.dir / "missing"};
+    d.Pul_AddFolder_Click(); // a folder with nothing in it refreshes the list
+    ASSERT_EQ(d.WorkFileCount, 1);
+    d.Label_DirOut->setText(platform::ToQString(w.work + "/inner"));
+    d.Pul_Converti_Click();
+    EXPECT_EQ(ui.Messages().back(),
+              "The target folder cannot be the converter's work folder or a folder inside it");
+    EXPECT_EQ(calls, 0);
+
+    // 44100 Hz stereo 16 bit towards the samples layout: the converter fails, No ends the run.
+    w.world.dir.MakeFolder("out");
+    d.Label_DirOut->setText(platform::ToQString(w.world.dir / "out"));
+    SetChecked(d.Opt_22050_mono, true);
+    ui.messageAnswers = {MsgResult::No};
+    d.Pul_Converti_Click();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(ui.Messages().back(),
+              "Failed conversion: Error converting wav to 22050 mono 16 bits (a.wav) : disk on fire");
+    // The run deleted the work copy it had converted; the list shows it.
+    EXPECT_EQ(d.WorkFileCount, 0);
+    EXPECT_FALSE(d.ExitValue);
+}
+
+TEST(DialogConvertAudio, ConvertsThroughTheRunWindowAndOffersToListen) {
+    ConverterWindow w(false, false);
+    Dialog_ConvertAudio& d = *w.dialog;
+    auto& ui = w.world.ui;
+    w.world.dir.Write("program/_audio_temp/voice.wav", media_testing::SineWav(0.3, 48000));
+    ui.folderAnswers = {w.world.dir / "empty"};
+    w.world.dir.MakeFolder("empty");
+    d.Pul_AddFolder_Click();
+    const std::string out = w.world.dir.MakeFolder("out");
+    ui.folderAnswers = {out};
+    d.Pul_SfogliaDirOut_Click();
+    EXPECT_EQ(Text(d.Label_DirOut), out);
+    SetChecked(d.Opt_StandardWav, true);
+
+    bool pictured = false;
+    WhenShown<Dialog_ConvertiMp3>([&](Dialog_ConvertiMp3& run) {
+        EXPECT_EQ(run.windowTitle(), " Audio conversion in progress");
+        EXPECT_EQ(Text(run.Label_Info), "Preparing to convert...");
+        // Closing from the title bar is refused while the run is pending.
+        run.close();
+        EXPECT_TRUE(run.isVisible());
+        frame_testing::SaveWindowPicture(run, "dialog_convertimp3");
+        pictured = true;
+    });
+    // Not listened to; the window stays.
+    ui.messageAnswers = {MsgResult::No, MsgResult::No};
+    d.Pul_Converti_Click();
+    EXPECT_TRUE(pictured);
+    EXPECT_TRUE(ui.ShowedMessageContaining(
+        "Audio convertion complete\r\nDo you want listen audio file 'voice.wav' ?"));
+    EXPECT_TRUE(ui.ShowedMessageContaining("Do you want exit from Audio Converter tool?"));
+    WavHead head;
+    EXPECT_TRUE(IsStandardWav(out + "/voice.wav", head));
+    // The pre-converted source stays in the work folder for another run.
+    EXPECT_EQ(d.WorkFileCount, 1);
+    EXPECT_TRUE(FolderExists(w.work));
+
+    // Leaving after a successful run removes the work folder.
+    ui.messageAnswers = {MsgResult::No, MsgResult::Yes};
+    WhenShown<Dialog_ConvertiMp3>([](Dialog_ConvertiMp3& run) { run.Timer1_Timer(); });
+    d.Pul_Converti_Click();
+    EXPECT_TRUE(d.ExitValue);
+    EXPECT_FALSE(FolderExists(w.work));
+}
+
+TEST(DialogConvertAudio, TheToolsButtonOpensTheChooserAndEachDirection) {
+    frame_testing::FrameWorld world;
+    Principale window;
+    InstallMediaTools(window);
+    EXPECT_TRUE(std::none_of(UnavailableToolButtons().begin(), UnavailableToolButtons().end(),
+                             [](const char* name) { return std::string(name) == "Pul_AudioConverter"; }));
+    auto* button = qobject_cast<QPushButton*>(window.Control("Pul_AudioConverter"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+
+    struct Direction {
+        const char* button;
+        const char* frameTitle;
+    };
+    for (const Direction& direction : {Direction{"Pul_ConvWav2Wav", " Select wav files to convert"},
+                                       Direction{"Pul_ConvWav2Mp3", " Select wav files to encode"},
+                                       Direction{"Pul_ConvMp32Wav", " Select mp3 files to decode"}}) {
+        std::string seen;
+        WhenShown<Dialog_ScegliConvAudio>([&](Dialog_ScegliConvAudio& chooser) {
+            EXPECT_TRUE(chooser.isModal());
+            EXPECT_EQ(chooser.windowTitle(), "                   Choose audio converter tool");
+            frame_testing::SaveWindowPicture(chooser, "dialog_scegliconvaudio");
+            WhenShown<Dialog_ConvertAudio>([&](Dialog_ConvertAudio& converter) {
+                seen = platform::FromQString(converter.Frame_Files->title());
+                converter.Pul_Cancel_Click();
+            });
+            chooser.findChild<QPushButton*>(direction.button)->click();
+        });
+        button->click();
+        EXPECT_EQ(seen, direction.frameTitle);
+        // The chooser went with the converter.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<Dialog_ScegliConvAudio*>(top) && top->isVisible());
+    }
+}
+
+} // namespace
