@@ -27,7 +27,7 @@ prepare_program_folder() {
   done
   # Data the build makes from a table of data/.
   for name in setfont.bin; do
-    [ -f "$bin/$name" ] && cp -p "$bin/$name" "$program/$name"
+    if [ -f "$bin/$name" ]; then cp -p "$bin/$name" "$program/$name"; fi
   done
   # Earlier versions of this script left empty engine-file stand-ins here: never keep those.
   if [ -d "$program/zarnak" ]; then
