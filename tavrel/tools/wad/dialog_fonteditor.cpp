@@ -761,7 +761,11 @@ bool Dialog_FontEditor::DrawGlyph(int32_t code, int32_t& x, int32_t& y, bool top
     RemoveAntiAlias(picture, side, CleaningMode(), State().Borders);
     Picture_Carattere->update();
     if (!topLevel) {
-        SelectComboByItemData(Combo_Carattere, code);
+        // The list holds record i at position i: no search for the entry.
+        if (Combo_Carattere->itemData(code).toInt() == code && code < Combo_Carattere->count())
+            SelectListIndex(Combo_Carattere, code);
+        else
+            SelectComboByItemData(Combo_Carattere, code);
         return true;
     }
     GlyphBox box;

@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include <cmath>
 #include <string>
 
 namespace tavrel {
@@ -23,9 +22,12 @@ void SetColour(QImage& picture, int x, int y, uint32_t colour) {
     picture.setPixel(x, y, PixelOfColour(colour));
 }
 
-bool IsEdge(uint32_t colour) {
-    return colour != kColourWhite && colour != kColourBlack;
+// The pictures are 32-bit RGB: whole rows are read and written as QRgb values.
+void MakeRgb32(QImage& picture) {
+    if (picture.format() != QImage::Format_RGB32) picture = picture.convertToFormat(QImage::Format_RGB32);
 }
+
+constexpr QRgb kRgbMask = 0xFFFFFF;
 
 // One side of the border: along each line (a column or a row, `lines` of them), walk `side`
 // steps in one direction; where a white pixel follows a black one, the pixel one step back
@@ -82,9 +84,8 @@ uint32_t MiddleTone(uint32_t a, uint32_t b) {
 }
 
 uint32_t GreyOfColour(uint32_t colour) {
-    const auto bytes = SplitColourBytes(colour);
-    // A sum of three bytes divided by 3 is never a half: plain rounding is exact.
-    const uint32_t g = uint32_t(std::lround((bytes[0] + bytes[1] + bytes[2]) / 3.0));
+    // A third of a whole number is never a half: adding 1 before the whole division rounds it.
+    const uint32_t g = ((colour & 0xff) + (colour >> 8 & 0xff) + (colour >> 16 & 0xff) + 1) / 3;
     return g | g << 8 | g << 16;
 }
 
@@ -93,32 +94,32 @@ bool MeasureGlyph(const QImage& picture, int32_t side, uint32_t background, Glyp
     touchesTop = false;
     empty = false;
     box = {0, 0, side - 1, side - 1};
-    const int32_t n = std::min({side, int32_t(picture.width()), int32_t(picture.height())});
-    auto columnHasInk = [&](int32_t x) {
-        for (int32_t y = 0; y < n; ++y)
-            if (ColourAt(picture, x, y) != background) return true;
-        return false;
-    };
-    auto rowHasInk = [&](int32_t y) {
+    const QImage rgb = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    const int32_t n = std::min({side, int32_t(rgb.width()), int32_t(rgb.height())});
+    const QRgb paper = PixelOfColour(background) & kRgbMask;
+    // The first and last columns and rows with ink, in one pass.
+    int32_t left = n, right = -1, top = -1, bottom = -1;
+    for (int32_t y = 0; y < n; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        int32_t first = -1, last = -1;
         for (int32_t x = 0; x < n; ++x)
-            if (ColourAt(picture, x, y) != background) return true;
-        return false;
-    };
-    int32_t left = 0;
-    while (left < n && !columnHasInk(left)) ++left;
-    if (left >= n) {
+            if ((line[x] & kRgbMask) != paper) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 0) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (top < 0) {
         empty = true;
         return false;
     }
     box.Left = left;
-    int32_t right = n - 1;
-    while (!columnHasInk(right)) --right;
     box.Right = right;
-    int32_t top = 0;
-    while (!rowHasInk(top)) ++top;
     box.Top = top;
-    int32_t bottom = n - 1;
-    while (!rowHasInk(bottom)) --bottom;
     if (bottom == side - 1) return false;
     box.Bottom = bottom;
     touchesTop = top == 0;
@@ -126,28 +127,23 @@ bool MeasureGlyph(const QImage& picture, int32_t side, uint32_t background, Glyp
 }
 
 void RemoveAntiAlias(QImage& picture, int32_t side, AntiAliasMode mode, const BorderSettings& borders) {
+    MakeRgb32(picture);
     const int32_t n = std::min({side, int32_t(picture.width()), int32_t(picture.height())});
-    auto eachEdgePixel = [&](auto change) {
-        for (int32_t y = 0; y < n; ++y)
-            for (int32_t x = 0; x < n; ++x) {
-                const uint32_t colour = ColourAt(picture, x, y);
-                if (IsEdge(colour)) SetColour(picture, x, y, change(colour));
-            }
-    };
-    eachEdgePixel([](uint32_t colour) { return GreyOfColour(colour); });
-    switch (mode) {
-    case AntiAliasMode::Keep:
-        return;
-    case AntiAliasMode::White:
-        eachEdgePixel([](uint32_t) { return kColourWhite; });
-        return;
-    case AntiAliasMode::Black:
-        eachEdgePixel([](uint32_t) { return uint32_t(0x010101); });
-        return;
-    case AntiAliasMode::Transparent:
-    case AntiAliasMode::Border:
-        eachEdgePixel([](uint32_t) { return kColourBlack; });
-        break;
+    // The grey pass and the mode's replacement of the edge pixels in one pass: every pixel
+    // neither white nor black ends as its grey, or as the mode's colour.
+    const bool keepGrey = mode == AntiAliasMode::Keep;
+    const QRgb replacement = PixelOfColour(mode == AntiAliasMode::White   ? kColourWhite
+                                           : mode == AntiAliasMode::Black ? 0x010101u
+                                                                          : kColourBlack);
+    for (int32_t y = 0; y < n; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int32_t x = 0; x < n; ++x) {
+            const QRgb rgb = line[x] & kRgbMask;
+            if (rgb == kRgbMask || rgb == 0) continue;
+            // A grey that rounds to white or black is no edge pixel for the mode.
+            const uint32_t grey = GreyOfColour(ColourOfPixel(rgb));
+            line[x] = keepGrey || grey == kColourWhite || grey == kColourBlack ? PixelOfColour(grey) : replacement;
+        }
     }
     if (mode != AntiAliasMode::Border) return;
     if (borders.Top) DrawBorderSide(picture, n, borders, [](int32_t x, int32_t y) { return QPoint(x, y); });
@@ -159,10 +155,14 @@ void RemoveAntiAlias(QImage& picture, int32_t side, AntiAliasMode mode, const Bo
 }
 
 void MakeBlackTransparent(QImage& picture, int32_t side) {
+    MakeRgb32(picture);
     const int32_t n = std::min({side, int32_t(picture.width()), int32_t(picture.height())});
-    for (int32_t y = 0; y < n; ++y)
+    const QRgb magenta = PixelOfColour(kColourMagenta);
+    for (int32_t y = 0; y < n; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int32_t x = 0; x < n; ++x)
-            if (ColourAt(picture, x, y) == kColourBlack) SetColour(picture, x, y, kColourMagenta);
+            if ((line[x] & kRgbMask) == 0) line[x] = magenta;
+    }
 }
 
 QFont DefaultGlyphFont() {
@@ -173,8 +173,10 @@ QFont DefaultGlyphFont() {
 
 void DrawCharacter(QImage& picture, const QFont& font, int32_t code, int32_t x, int32_t y) {
     picture.fill(Qt::black);
-    picture.setDotsPerMeterX(kDotsPerMeter);
-    picture.setDotsPerMeterY(kDotsPerMeter);
+    if (picture.dotsPerMeterX() != kDotsPerMeter || picture.dotsPerMeterY() != kDotsPerMeter) {
+        picture.setDotsPerMeterX(kDotsPerMeter);
+        picture.setDotsPerMeterY(kDotsPerMeter);
+    }
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::Antialiasing, true);

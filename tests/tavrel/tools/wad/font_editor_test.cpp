@@ -133,6 +133,7 @@ TEST(FontGlyphs, CleaningModesAndBorders) {
     const Case cases[] = {
         {"grey pass only", {kGrey, 0x0B0A0A, W}, AntiAliasMode::Keep, {}, {0x6E6E6E, 0x0A0A0A, W}},
         {"blur to black", {kGrey, B, W}, AntiAliasMode::Black, {}, {0x010101, B, W}},
+        {"greys of white and black stay", {0xFFFFFE, 0x010000, kGrey}, AntiAliasMode::Black, {}, {W, B, 0x010101}},
         {"blur to white", {kGrey, B, W}, AntiAliasMode::White, {}, {W, B, W}},
         {"blur to transparent", {kGrey, B, W}, AntiAliasMode::Transparent, {}, {B, B, W}},
         {"border, top", {B, B, W}, AntiAliasMode::Border, topOnly, {B, kRed, W}},
