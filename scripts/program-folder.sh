@@ -25,6 +25,10 @@ prepare_program_folder() {
       cp -rp "$bin/$name" "$program/"
     fi
   done
+  # Data the build makes from a table of data/.
+  for name in setfont.bin; do
+    if [ -f "$bin/$name" ]; then cp -p "$bin/$name" "$program/$name"; fi
+  done
   # Earlier versions of this script left empty engine-file stand-ins here: never keep those.
   if [ -d "$program/zarnak" ]; then
     find "$program/zarnak" -maxdepth 1 -type f -empty -delete

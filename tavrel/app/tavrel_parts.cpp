@@ -1,6 +1,7 @@
 #include "tavrel/app/tavrel_parts.h"
 
 #include "tavrel/app/sprite_tools.h"
+#include "tavrel/app/font_tools.h"
 #include "tavrel/app/wad_tools.h"
 
 #include "shared/widgets/controls.h"
@@ -155,6 +156,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     parts.WadTools = &InstallWadTools(window);
     InstallMeshTools(window);
     InstallSpriteTools(window);
+    InstallFontTools(window);
     InstallCabinetTool(window);
     InstallObjectTools(window);
     InstallLevelTools(window);

@@ -54,8 +54,6 @@ const std::vector<PathProgram>& PathPrograms() {
 
 const std::vector<const char*>& UnavailableToolButtons() {
     static const std::vector<const char*> buttons = {
-        // Tools
-        "Pul_ShowFontEditor",
         // Tools2
         "Pul_WmvEncoder", "Pul_Doctor", "Pul_RemapSkin"};
     return buttons;

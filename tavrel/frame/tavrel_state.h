@@ -4,6 +4,7 @@
 #include "shared/formats/program_settings.h"
 #include "tavrel/frame/command_database.h"
 #include "tavrel/frame/command_line_options.h"
+#include "tavrel/frame/font_record.h"
 #include "tavrel/frame/help_sound_tables.h"
 #include "tavrel/frame/mnemonic_constants.h"
 #include "tavrel/frame/notices.h"
@@ -50,6 +51,9 @@ struct TavrelState {
     // The sprite tools' loaded swd file and the texture area they show, shared by their windows.
     SwdRecord Swd;
     TextureView View;
+    // The font editor's formatting block and border settings.
+    FontFormatting Font;
+    BorderSettings Borders;
     ObjectTable Objects; // the object-image catalogue, reloaded by each opening of its manager
 };
 

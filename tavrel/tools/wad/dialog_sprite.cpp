@@ -30,10 +30,6 @@ namespace {
 constexpr auto kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                               Qt::WindowMinimizeButtonHint;
 
-// The message when the shared record no longer holds the file this window loaded.
-constexpr const char* kRecordReplaced =
-    "ERROR: the swd file was loaded again by another sprite tool since this window read it: choose the file again";
-
 void FillSlots(QComboBox* combo) {
     combo->clear();
     const SwdRecord& swd = State().Swd;
@@ -161,7 +157,7 @@ void Dialog_Sprite::Pul_FormatSprite_Click() {
     const int slot = Combo_Sprites->itemData(Combo_Sprites->currentIndex()).toInt();
     SwdRecord& swd = State().Swd;
     if (swd.ReadCount != loaded_) {
-        Error(kRecordReplaced);
+        Error(kSwdRecordReplaced);
         return;
     }
     SpriteFormat format;
@@ -356,7 +352,7 @@ void Dialog_EditorSprite::Pul_ExportTexture_Click() {
 void Dialog_EditorSprite::Pul_ImportTexture_Click() {
     if (State().View.SlotIndex < 0 || State().View.TextureIndex < 0) return;
     if (State().Swd.ReadCount != loaded_) {
-        Error(kRecordReplaced);
+        Error(kSwdRecordReplaced);
         return;
     }
     if (!LoadImageIntoPicture(*Picture1, false)) return;
@@ -367,7 +363,7 @@ void Dialog_EditorSprite::Pul_SalvaWad_Click() {
     TextureView& view = State().View;
     if (loaded_ == 0) return;
     if (State().Swd.ReadCount != loaded_) {
-        Error(kRecordReplaced);
+        Error(kSwdRecordReplaced);
         return;
     }
     platform::FileDialogRequest request;

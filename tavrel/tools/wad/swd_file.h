@@ -24,6 +24,10 @@ std::string CheckFontSlot(SwdRecord& record, std::string_view path);
 // The file image of the record, exactly its sections.
 std::string SerializeSwd(const SwdRecord& record);
 
+// The message when the shared record no longer holds the file a window loaded.
+inline constexpr const char* kSwdRecordReplaced =
+    "ERROR: the swd file was loaded again by another sprite tool since this window read it: choose the file again";
+
 // Asks for a swd file, reads it and replaces the state's SwdRecord with it; the path, or ""
 // when cancelled or refused (the refusal is shown). A refused file leaves the record as it was.
 std::string ReadSwdFile(bool fontMode);

@@ -371,3 +371,33 @@ TEST(TavrelApp, TheSpriteToolButtonsOpenOneWindowEach) {
         windows[0]->close();
     }
 }
+
+TEST(TavrelApp, TheFontEditorOpensOnlyWithAReadableDefaultBlock) {
+    AppWorld app;
+    app.Start();
+    app.window.show();
+    auto* button = qobject_cast<QAbstractButton*>(app.window.Control("Pul_ShowFontEditor"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_NE(button->toolTip(), UiQString(GetUiText(780)));
+    const auto editor = [&] { return app.window.findChild<QWidget*>("Dialog_FontEditor", Qt::FindDirectChildrenOnly); };
+    const std::string shipped = ReadFile(std::string(SUITE_PROGRAM_DIR) + "/setfont.bin");
+    std::string damaged = shipped;
+    damaged[20] = char(damaged[20] + 1);
+    struct Case {
+        const char* name;
+        const char* file; // nullptr: no setfont.bin
+        bool opens;
+    };
+    for (const auto& [name, file, opens] :
+         {Case{"missing", nullptr, false}, Case{"damaged", damaged.c_str(), false}, Case{"shipped", shipped.c_str(), true}}) {
+        SCOPED_TRACE(name);
+        if (file) app.world.dir.Write("program/setfont.bin", std::string(file, shipped.size()));
+        app.world.ui.shown.clear();
+        button->click();
+        ASSERT_NE(editor(), nullptr);
+        EXPECT_EQ(editor()->isVisible(), opens);
+        EXPECT_EQ(app.world.ui.ShowedMessageContaining("Internal error: cann't locate the font list"), !opens);
+    }
+    editor()->close();
+}
