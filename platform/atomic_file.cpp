@@ -26,7 +26,7 @@ std::string FolderOf(const std::string& native) {
 
 // Writes the parts into a new temporary file beside `nativeTarget`; returns its path or "".
 std::string WriteTemp(const std::string& nativeTarget, std::initializer_list<std::string_view> parts, mode_t mode,
-                      std::string* error, std::string_view shownPath) {
+                      std::string* error, std::string_view shownPath, bool flush = true) {
     std::string tmpl = FolderOf(nativeTarget) + "/.tmp_save_XXXXXX";
     const int fd = mkstemp(tmpl.data());
     if (fd < 0) {
@@ -47,7 +47,7 @@ std::string WriteTemp(const std::string& nativeTarget, std::initializer_list<std
             done += static_cast<size_t>(n);
         }
     }
-    if (fsync(fd) != 0 || fchmod(fd, mode) != 0) {
+    if ((flush && fsync(fd) != 0) || fchmod(fd, mode) != 0) {
         SetError(error, "Cannot write", shownPath, errno);
         close(fd);
         unlink(tmpl.c_str());
@@ -95,7 +95,10 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string*
     return WriteFileAtomic(path, {bytes}, error);
 }
 
-bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error) {
+namespace {
+
+bool ReplaceFile(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
+                 bool flush) {
     std::string native = NativePath(path);
     if (native.empty()) {
         if (error) *error = "No file name given";
@@ -114,7 +117,7 @@ bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_vi
             return false;
         }
     }
-    const std::string tmp = WriteTemp(native, parts, TargetMode(native, 0666), error, path);
+    const std::string tmp = WriteTemp(native, parts, TargetMode(native, 0666), error, path, flush);
     if (tmp.empty()) return false;
     if (rename(tmp.c_str(), native.c_str()) != 0) {
         SetError(error, "Cannot replace", path, errno);
@@ -122,6 +125,16 @@ bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_vi
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error) {
+    return ReplaceFile(path, parts, error, true);
+}
+
+bool WriteWorkFile(std::string_view path, std::string_view bytes, std::string* error) {
+    return ReplaceFile(path, {bytes}, error, false);
 }
 
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error) {

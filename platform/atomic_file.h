@@ -16,6 +16,10 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string*
 bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts,
                      std::string* error = nullptr);
 
+// A work file of the program's own, read back at once and worth nothing after a crash: replaced
+// in one step like a save, but not flushed to the disk first.
+bool WriteWorkFile(std::string_view path, std::string_view bytes, std::string* error = nullptr);
+
 // Copies a file through a temporary file beside the target; the copy keeps the source's
 // modification time. The old target is replaced only when the copy is complete.
 bool CopyFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);

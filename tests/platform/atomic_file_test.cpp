@@ -26,6 +26,10 @@ TEST(AtomicFile, WritesAndReplacesWholeFiles) {
     // Parts are written one after the other; empty parts add nothing.
     ASSERT_TRUE(WriteFileAtomic(t / "a.bin", {"head|", "", std::string(70000, 'p'), "|tail"}, &error)) << error;
     EXPECT_EQ(t.Read("a.bin"), "head|" + std::string(70000, 'p') + "|tail");
+    // A work file is replaced the same way, without the flush.
+    ASSERT_TRUE(WriteWorkFile(t / "a.bin", "shown", &error)) << error;
+    EXPECT_EQ(t.Read("a.bin"), "shown");
+    EXPECT_FALSE(WriteWorkFile(t / "missing/a.bin", "x", &error));
 }
 
 TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndSaysWhy) {

@@ -64,7 +64,7 @@ bool TextureAreaStart(size_t& start, std::string& refusal) {
 }
 
 bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_t bits, std::string_view bytes,
-                    int32_t count, std::string* error) {
+                    int32_t count, std::string* error, bool workFile) {
     const int64_t rowBytes = int64_t(width) * 3;
     if (bits != 24 || width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
         count < 0 || size_t(count) > bytes.size() || rowBytes * height > count) {
@@ -76,7 +76,7 @@ bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_
     const int64_t trailing = (4 - (54 + imageSize) % 4) % 4;
 
     // The raw bytes stay in the program folder as the last picture's work file.
-    platform::WriteFileAtomic(JoinPath(platform::ProgramFolder(), "temp_raw.bin"), bytes.substr(0, size_t(count)));
+    platform::WriteWorkFile(JoinPath(platform::ProgramFolder(), "temp_raw.bin"), bytes.substr(0, size_t(count)));
 
     platform::BinaryWriter out;
     out.Reserve(size_t(54 + imageSize + trailing));
@@ -107,7 +107,7 @@ bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_
         out.Bytes(row);
     }
     out.Bytes(std::string(size_t(trailing), '\0'));
-    return platform::WriteFileAtomic(path, out.Data(), error);
+    return workFile ? platform::WriteWorkFile(path, out.Data(), error) : platform::WriteFileAtomic(path, out.Data(), error);
 }
 
 bool ShowSwdTexture(PictureBox& box) {
@@ -126,7 +126,7 @@ bool ShowSwdTexture(PictureBox& box) {
         area.append(pages, start + size_t(r) * kPageRowBytes, size_t(view.Width) * 3);
     const std::string bmp = JoinPath(platform::ProgramFolder(), "temp_img.bmp");
     std::string error;
-    if (!WriteBmp24File(bmp, view.Width, view.Height, 24, area, int32_t(area.size()), &error)) {
+    if (!WriteBmp24File(bmp, view.Width, view.Height, 24, area, int32_t(area.size()), &error, true)) {
         platform::Ui().Message("ERROR: cann't write the file: " + bmp + ": " + error, platform::MsgButtons::Ok,
                                platform::MsgIcon::Error);
         return false;

@@ -45,8 +45,9 @@ bool ShowSwdTexture(PictureBox& box);
 
 // Writes `bytes` (RGB rows, `count` of them usable) as a bottom-up 24-bit BMP file at `path`.
 // The raw bytes are also left in temp_raw.bin of the program folder. False with the reason.
+// A `workFile` (a picture only written to be shown) is not flushed to the disk.
 bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_t bits, std::string_view bytes,
-                    int32_t count, std::string* error = nullptr);
+                    int32_t count, std::string* error = nullptr, bool workFile = false);
 
 // Decodes a BMP or ICO image (an icon: its image of width x height, else its largest) and draws
 // it into an image of width x height pixels, copied when the sizes agree, else stretched by
