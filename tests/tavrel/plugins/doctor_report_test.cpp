@@ -2,6 +2,7 @@
 
 #include "tests/tavrel/plugins/doctor_world.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -437,6 +438,81 @@ TEST(DoctorReportTest, SuggestionsInTableOrderEachOnce) {
     EXPECT_EQ(DoctorSuggestions(report, "/p", ""), "Suggestion 310\r\n");
     report.FindingFlags = 0x8 | 0x10 | 0x800; // set by no check, still in the masks
     EXPECT_EQ(DoctorSuggestions(report, "/p", ""), "Suggestion 306\r\nSuggestion 313\r\n");
+}
+
+} // namespace
+
+namespace {
+
+void SetDate(DoctorWorld& world, const std::string& relative, int day) {
+    // Noon of the day in March 2020 (UTC).
+    const std::time_t when = 1583323200 + static_cast<std::time_t>(day - 4) * 86400;
+    std::filesystem::last_write_time(world.dir / relative, std::filesystem::file_time_type::clock::from_sys(
+                                                               std::chrono::system_clock::from_time_t(when)));
+}
+
+TEST(DoctorReportTest, PluginTableAndInstallationChecks) {
+    DoctorWorld world;
+    world.dir.Write("program/PluginA.script", "constants");
+    world.dir.Write("program/PluginA.btn", "buttons");
+    world.dir.Write("program/PluginA/PluginA.dll", "setup copy");
+    world.dir.Write("trle/PluginA.dll", "code malloc_dbg code");
+    world.dir.Write("trle/PluginA.trg", "triggers");
+    SetDate(world, "trle/PluginA.dll", 4);
+    SetDate(world, "program/PluginA/PluginA.dll", 5);
+    world.dir.Write("program/PluginB.txt", "only a text");
+    world.dir.Write("trle/pluginC.trg", "triggers");
+    world.dir.Write("program/PluginD/PluginD.dll", "setup only");
+    SetDate(world, "program/PluginD/PluginD.dll", 6);
+    world.dir.Write("program/Plugin_abcdefghijklmnopqrstuvw.btn", "buttons");
+    world.editorScript = "[Options]\r\nPlugin=1, PluginA, IGNORE\r\nPlugin=255, PluginD, IGNORE\r\n"
+                         "Plugin=0, PluginE, IGNORE\r\nPlugin=256, PluginF, IGNORE\r\n";
+    PluginRecord record;
+    record.Name = "PLUGINA";
+    State().Plugins.Table.Records.push_back(record);
+    State().Constants.PluginConstantsTable.push_back({"PluginA", 1, {}, {}});
+    State().Constants.PluginConstantsTable.push_back({"PluginG", 2, {}, {}});
+
+    const std::string report = world.Run();
+    const std::string table = report.substr(report.find("MOUNTED PLUGINS:"));
+    EXPECT_EQ(
+        table.substr(0, table.find("\r\n\r\n=====")),
+        "MOUNTED PLUGINS:\r\n"
+        "\r\n"
+        "PLUGIN                    TRLE     TAVREL    ID  SETUP   DLL:VERSION    SIZE     DATE       DEBUG "
+        "\r\n"
+        "--------------------------------------------------------------------------------------------------"
+        "\r\n"
+        "n_abcdefghijklmnopqrstuvw MISSING  PRESENT   -1  MANUAL  ?:?:?:?        ?????    ?\?/?\?/?\?\?\? "
+        "???\r\n"
+        "PluginA                   PRESENT  PRESENT   1   FULL    :TRLE          20       04/03/2020 YES\r\n"
+        "pluginC                   MISSING  MISSING   -1  MANUAL  ?:?:?:?        ?????    ?\?/?\?/?\?\?\? "
+        "???\r\n"
+        "--------------------------------------------------------------------------------------------------");
+    EXPECT_EQ(
+        Section(report, "WARNINGS"),
+        "WARNING: the PluginA.dll plugin is a debug version. This dll will require MSVCR100D.dll library.\r\n"
+        "WARNING: the PluginA.dll library in trle folder appears older than that in plugin folder: "
+        "<ROOT>/program/PluginA/PluginA.dll\r\n\r\n");
+    EXPECT_EQ(
+        Section(report, "DETECTED ERRORS"),
+        "ERROR: \"pluginC\" plugin has a trigger (.trg) file in trle folder (to be recognized from QVLT "
+        "program) "
+        "but it's missing the corresponding \"pluginC.dll\" file in trle folder\r\n"
+        "ERROR: \"pluginC\" plugin has some triggers for QVLT program but this plugin is not registered in "
+        "tavrel. When you'll try to export (for script) some its triggers from qvlt, you'll have problems\r\n"
+        "ERROR: \"PluginD\" plugin is registered in Tavrel but it has no PluginD.dll library file in trle "
+        "folder\r\n"
+        "ERROR: \"PluginE\" plugin is registered in Tavrel but it has no PluginE.dll library file in trle "
+        "folder\r\n"
+        "ERROR: \"PluginF\" plugin is registered in Tavrel but it has no PluginF.dll library file in trle "
+        "folder\r\n"
+        "Error: PluginG.script file is not registered as plugin in [Options] section\r\n"
+        "ERROR: Plugin= PluginE command, has an invalid ID value (0). Valid range is: 1/255\r\n"
+        "ERROR: Plugin= PluginF command, has an invalid ID value (256). Valid range is: 1/255\r\n\r\n");
+    EXPECT_EQ(
+        Section(report, "SUGGESTIONS"),
+        "Suggestion 632: pluginC, PluginD, PluginE, PluginF\r\nSuggestion 633: pluginC, PluginG\r\n\r\n");
 }
 
 } // namespace

@@ -127,7 +127,7 @@ class DoctorWorld : public frame_testing::FrameWorld {
                   listed ? "123\r\n" + std::to_string(tavrel::Tomb4ExeSum(bytes)) + "\r\n" : "-5\r\n");
     }
 
-    void SetWadMerger(bool marker, bool fixer, int slots) {
+    void SetWadMerger(bool marker, bool fixer, int slotCount) {
         std::string exe(kWadMergerMarker + 100, 'W');
         std::string text = marker ? "  zarnak_fixer.dll" : "wadmerger 1.0";
         text.resize(72, '\0');
@@ -136,10 +136,10 @@ class DoctorWorld : public frame_testing::FrameWorld {
         std::filesystem::remove(dir / "wadmerger/zarnak_fixer.dll");
         if (fixer) dir.Write("wadmerger/zarnak_fixer.dll", "x");
         std::filesystem::remove(dir / "wadmerger/TR4Objects.dat");
-        if (slots >= 0) {
+        if (slotCount >= 0) {
             std::string count(4, '\0');
-            count[0] = static_cast<char>(slots & 0xFF);
-            count[1] = static_cast<char>(slots >> 8);
+            count[0] = static_cast<char>(slotCount & 0xFF);
+            count[1] = static_cast<char>(slotCount >> 8);
             dir.Write("wadmerger/TR4Objects.dat", count);
         }
     }
