@@ -21,6 +21,19 @@
 
 namespace tavrel {
 
+namespace {
+
+// The report is a table of fixed-width columns.
+QFont ReportFont() {
+    QFont fixed("Courier New");
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setPointSizeF(8.25);
+    fixed.setBold(true);
+    return fixed;
+}
+
+} // namespace
+
 Dialog_Doctor::Dialog_Doctor(QWidget* parent) : QDialog(parent) {
     setObjectName("Dialog_Doctor");
     // A fixed tool window without minimise and maximise boxes.
@@ -70,11 +83,9 @@ void Dialog_Doctor::BuildControls() {
     Text_Responso->setReadOnly(true);
     Text_Responso->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text_Responso->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont fixed("Courier New");
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setPointSizeF(8.25);
-    fixed.setBold(true);
+    const QFont fixed = ReportFont();
     Text_Responso->setFont(fixed);
+    Text_Responso->setTabStopDistance(QFontMetrics(fixed).horizontalAdvance(QString(8, ' ')));
     QPalette cyan = Text_Responso->palette();
     cyan.setColor(QPalette::Base, QColor(0, 255, 255));
     cyan.setColor(QPalette::Text, QColor(0, 0, 0));
@@ -103,11 +114,7 @@ void Dialog_Doctor::BuildControls() {
 void Dialog_Doctor::Form_Load() {
     ApplyUiFont(this);
     // The report keeps its fixed-pitch font whatever the UI language's fonts are.
-    QFont fixed("Courier New");
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setPointSizeF(8.25);
-    fixed.setBold(true);
-    Text_Responso->setFont(fixed);
+    Text_Responso->setFont(ReportFont());
     Label1->setText(UiQString(GetUiText(54)));
     Label_NomePrj->setText(UiQString(GetUiText(55)));
     Pul_SalvaDesktop->setText(UiQString(GetUiText(56)));

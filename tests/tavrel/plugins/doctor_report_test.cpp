@@ -98,6 +98,12 @@ TEST(DoctorReportTest, GameExecutableKindsAndSums) {
          "MISSING Zarnak GAME ENGINE: the TOMB4.exe file doesn't support zarnak library\r\n\r\n", ""},
         {"release 2, sum listed", release2, "",
          "Tomb4 engine....: REL:2  ICON:32x32  SIZE:CORRECT(798720)  TYPE:Zarnak", "NO ERROR\r\n", ""},
+        {"release 1 with the large icon, sum listed", Executable(kTomb4SizeRelease1, 7796, true), "",
+         "Tomb4 engine....: REL:1  ICON:64x64  SIZE:CORRECT(794624)  TYPE:Zarnak",
+         "OLD Zarnak TOMB4: the tomb4.exe in trle folder is an old version no more supported\r\n\r\n", ""},
+        {"unknown release, sum listed", Executable(800000, 1234, true), "",
+         "Tomb4 engine....: REL:UNKNOWN  ICON:UNKNOWN  SIZE:UNCORRECT(800000)  TYPE:Zarnak", "NO ERROR\r\n",
+         ""},
         {"no known sums", release2, "empty", "", "NO ERROR\r\n",
          "\tTomb4 checksum.: $" + hex(Tomb4ExeSum(release2)) +
              " (no known builds in tomb4_sums.txt: not compared)\r\n"},
@@ -131,6 +137,15 @@ TEST(DoctorReportTest, ChecksumIsSignedSumOfOddMinusEvenBytes) {
     std::string long_(683496, '\0');
     long_ += '\x01';
     EXPECT_EQ(Tomb4ExeSum(long_), 0);
+
+    DoctorWorld world;
+    int32_t sum = 1;
+    EXPECT_FALSE(CheckTomb4ExeSum(world.trle + "/missing.exe", sum));
+    EXPECT_EQ(sum, 0);
+    EXPECT_TRUE(CheckTomb4ExeSum(world.trle + "/tomb4.exe", sum));
+    world.dir.Write("program/tomb4_sums.txt", "12\r\n");
+    EXPECT_FALSE(CheckTomb4ExeSum(world.trle + "/tomb4.exe", sum));
+    EXPECT_EQ(sum, Tomb4ExeSum(world.dir.Read("trle/tomb4.exe")));
 }
 
 TEST(DoctorReportTest, WadMergerVariants) {
@@ -253,6 +268,9 @@ TEST(DoctorReportTest, ProjectTailInfosWadAndMap) {
          {50, 300, "", "Z:\\nowhere\\level.swd", {}},
          {"NO ERROR\r\n",
           "WARNING the path of wad file in the project doesn't exist: \"Z:\\nowhere\\level.swd\"\r\n\r\n"}},
+        {"no .tga at all",
+         {50, 300, "C:\\maps\\map.bmp", "", {}},
+         {"NO ERROR\r\n", "WARNING: failed parsing of project file: \"<ROOT>/trle/maps/level.prj\"\r\n\r\n"}},
         {"no tga",
          {50, 300, "Z:\\nowhere\\map.tga", "", {}},
          {"NO ERROR\r\n", "WARNING: cann't find the tga path file: \"Z:\\nowhere\\map.tga\"\r\n\r\n"}},
