@@ -25,6 +25,8 @@ class Dialog_Doctor : public QDialog {
     void Pul_Start_Click();
     void Pul_SalvaDesktop_Click();
     void Pul_Quit_Click();
+    // Escape: refused while the analysis runs, as the close box is.
+    void reject() override;
 
     // The report shown, as the analysis wrote it (CR LF line ends).
     const std::string& Report() const { return report_; }
@@ -42,7 +44,6 @@ class Dialog_Doctor : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     void showEvent(QShowEvent* event) override;
 
   private:
