@@ -282,6 +282,8 @@ void CheckWasPaths(DoctorRun& run) {
 void CheckFolderOverlap(DoctorRun& run) {
     const std::vector<std::string> trle = PathParts(run.In.TrleFolder);
     const std::vector<std::string> program = PathParts(run.In.ProgramFolder);
+    // A folder that is not set lies in no other.
+    if (trle.empty() || program.empty()) return;
     const size_t n = std::min(trle.size(), program.size());
     for (size_t i = 0; i < n; ++i)
         if (!platform::EqualsNoCase(trle[i], program[i])) return;

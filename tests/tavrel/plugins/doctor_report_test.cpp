@@ -214,8 +214,10 @@ TEST(DoctorReportTest, OverlappingFoldersSkipTheProgramFolderScan) {
         Section(report, "WARNINGS"),
         HasSubstr("WARNING: tavrel folder is overlapped to trle folder. This could cause problems in some "
                   "situations\r\n"));
-    // TRLE2 does not lie in TRLE.
+    // TRLE2 does not lie in TRLE, and a folder that is not set lies nowhere.
     in.ProgramFolder = world.trle + "2";
+    EXPECT_THAT(world.Run(in), Not(HasSubstr("overlapped")));
+    in.TrleFolder = "";
     EXPECT_THAT(world.Run(in), Not(HasSubstr("overlapped")));
 }
 
