@@ -11,6 +11,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace platform {
@@ -504,6 +505,36 @@ std::string RebuildCommandLine(int argc, const char* const* argv) {
             line += '"' + arg + '"';
     }
     return line;
+}
+
+bool QueryPathVolume(std::string_view path, PathVolume& volume) {
+    volume = PathVolume{};
+    std::string native = NativePath(path);
+    struct stat st {};
+    if (native.empty() || stat(native.c_str(), &st) != 0) return false;
+    struct statvfs vfs {};
+    if (statvfs(native.c_str(), &vfs) != 0) return false;
+    volume.device = static_cast<uint64_t>(st.st_dev);
+    volume.totalBytes = static_cast<double>(vfs.f_blocks) * static_cast<double>(vfs.f_frsize);
+    volume.freeBytes = static_cast<double>(vfs.f_bavail) * static_cast<double>(vfs.f_frsize);
+    // Up the folders while the device stays the same.
+    std::string at = RealPath(native);
+    if (at.empty()) at = native;
+    while (at.size() > 1) {
+        const size_t slash = at.find_last_of('/');
+        const std::string parent = slash == 0 ? std::string("/") : at.substr(0, slash);
+        struct stat up {};
+        if (slash == std::string::npos || stat(parent.c_str(), &up) != 0 || up.st_dev != st.st_dev) break;
+        at = parent;
+    }
+    volume.mountPoint = at;
+    return true;
+}
+
+std::string SystemName() {
+    struct utsname name {};
+    if (uname(&name) != 0) return {};
+    return std::string(name.sysname) + " " + name.release;
 }
 
 } // namespace platform

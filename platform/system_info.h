@@ -105,6 +105,20 @@ struct DriveFacts {
 // and label.
 bool QueryDrive(char letter, DriveFacts& facts, const DriveSources& sources = {});
 
+// The file system that holds a path (program path text): its device id, its mount point (the
+// highest folder above the path on the same device, native) and its sizes from statvfs (free:
+// what an unprivileged user may still write). False when the path does not exist.
+struct PathVolume {
+    uint64_t device = 0;
+    std::string mountPoint;
+    double totalBytes = 0;
+    double freeBytes = 0;
+};
+bool QueryPathVolume(std::string_view path, PathVolume& volume);
+
+// The name and release of the running kernel ("Linux 6.1.0-13-amd64"); "" when unknown.
+std::string SystemName();
+
 // ---- Command line ------------------------------------------------------------------------
 
 // The program's command line as one text, as the programs read it: the arguments after the

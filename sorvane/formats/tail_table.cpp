@@ -19,6 +19,20 @@ size_t FindTailMarker(std::string_view project, bool byteSearch) {
     return std::string_view::npos;
 }
 
+TailInfo DecodeTailInfo(std::string_view record) {
+    char bytes[kTailInfoSize] = {};
+    record.copy(bytes, kTailInfoSize);
+    platform::BinaryReader r(std::string_view(bytes, kTailInfoSize));
+    TailInfo t;
+    r.U8(t.OrgX);
+    r.I16(t.OrgY);
+    r.U16(t.AuxWord);
+    r.U8(t.SizeX);
+    r.U8(t.AuxByte);
+    r.U8(t.SizeY);
+    return t;
+}
+
 TailTableResult ReadTailTable(std::string_view project, size_t marker, ProjectTailTable& table, int& count) {
     count = 0;
     const size_t offset = marker + 5;
@@ -27,17 +41,11 @@ TailTableResult ReadTailTable(std::string_view project, size_t marker, ProjectTa
         return TailTableResult::PastEnd;
     count = static_cast<int>(field & 0xFFFF);
     if (count < 1 || count > kMaxTailCount) return TailTableResult::BadCount;
-    platform::BinaryReader r(project, offset + 4);
-    if (r.Remaining() < static_cast<size_t>(count) * kTailInfoSize) return TailTableResult::PastEnd;
+    const size_t first = offset + 4;
+    if (project.size() - first < static_cast<size_t>(count) * kTailInfoSize) return TailTableResult::PastEnd;
     std::vector<TailInfo> records(static_cast<size_t>(count));
-    for (TailInfo& t : records) {
-        r.U8(t.OrgX);
-        r.I16(t.OrgY);
-        r.U16(t.AuxWord);
-        r.U8(t.SizeX);
-        r.U8(t.AuxByte);
-        r.U8(t.SizeY);
-    }
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i] = DecodeTailInfo(project.substr(first + i * kTailInfoSize, kTailInfoSize));
     table.records = std::move(records);
     table.TailCount = count;
     table.offset = offset;

@@ -26,6 +26,9 @@ constexpr size_t kTailInfoSize = 8;
 constexpr size_t kProjectVersionOffset = 8;
 constexpr int kMaxTailCount = 1023;
 
+// One record from its first kTailInfoSize bytes; the bytes that `record` lacks read as 0.
+TailInfo DecodeTailInfo(std::string_view record);
+
 struct ProjectTailTable {
     std::vector<TailInfo> records;
     int TailCount = 0;

@@ -9,6 +9,7 @@
 #include "tavrel/app/media_tools.h"
 #include "tavrel/app/cabinet_tool.h"
 #include "tavrel/app/object_tools.h"
+#include "tavrel/app/doctor_tools.h"
 #include "tavrel/app/level_tools.h"
 #include "tavrel/app/updates_tools.h"
 #include "tavrel/builder/command_line_build.h"
@@ -162,6 +163,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallLevelTools(window);
     InstallMediaTools(window);
     InstallUpdatesTools(window);
+    InstallDoctorTools(window);
 
     StartupHooks& hooks = State().Hooks;
     InstallPluginHooks(hooks, parts.Plugins, parts.Script);

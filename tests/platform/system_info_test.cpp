@@ -4,6 +4,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -254,4 +255,29 @@ TEST(CommandLine, ArgumentsAreJoinedAndQuoted) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(RebuildCommandLine(static_cast<int>(c.argv.size()), c.argv.data()), c.line);
+}
+
+TEST(PathVolume, TheFileSystemHoldingAPath) {
+    TempDir t;
+    t.Write("a/b/file.txt", "x");
+    PathVolume volume;
+    ASSERT_TRUE(QueryPathVolume(t / "a/b", volume));
+    struct stat st {};
+    ASSERT_EQ(stat((t / "a/b").c_str(), &st), 0);
+    EXPECT_EQ(volume.device, static_cast<uint64_t>(st.st_dev));
+    EXPECT_GT(volume.totalBytes, 0);
+    EXPECT_LE(volume.freeBytes, volume.totalBytes);
+    // The mount point is a folder above the path on the same device; its parent is on another.
+    char* real = realpath((t / "a/b").c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string path(real);
+    free(real);
+    EXPECT_EQ(path.rfind(volume.mountPoint, 0), 0u) << volume.mountPoint;
+    if (volume.mountPoint != "/") {
+        struct stat parent {};
+        ASSERT_EQ(stat((volume.mountPoint + "/..").c_str(), &parent), 0);
+        EXPECT_NE(parent.st_dev, st.st_dev);
+    }
+    EXPECT_FALSE(QueryPathVolume(t / "missing", volume));
+    EXPECT_EQ(volume.device, 0u);
 }

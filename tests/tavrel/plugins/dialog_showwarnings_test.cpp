@@ -67,7 +67,7 @@ TEST_F(NoticesWindowTest, ShowsANoticeAndStepsWithinTheTable) {
         QPushButton* button;
         int32_t index;
     };
-    const Step steps[] = {{dialog.Pul_Prima, 0}, {dialog.Pul_Dopo, 1}, {dialog.Pul_Fine, 2},
+    const Step steps[] = {{dialog.Pul_Prima, 0}, {dialog.Pul_Dopo, 1},  {dialog.Pul_Fine, 2},
                           {dialog.Pul_Dopo, 2},  {dialog.Pul_Prima, 1}, {dialog.Pul_Inizio, 0}};
     for (const Step& step : steps) {
         step.button->click();

@@ -67,7 +67,9 @@ TEST_F(DownloadTest, ContentLengthAgainstTheBody) {
     // Less than announced fails with the size message; more than announced stops at the length.
     server.Serve("/short", {LoopbackHttpServer::ResponseWithLength(200, Bytes(10 * 1024), 20 * 1024)});
     EXPECT_FALSE(Get("/short"));
-    EXPECT_EQ(error, "ERROR: downloaded file has a size less than foreseen\r\nOriginalSize=20 Kb  DowloadedSize=10 Kb");
+    EXPECT_EQ(
+        error,
+        "ERROR: downloaded file has a size less than foreseen\r\nOriginalSize=20 Kb  DowloadedSize=10 Kb");
     EXPECT_EQ(label.text(), "short (10 Kb / 20 Kb)");
     EXPECT_EQ(bar.value(), 50);
     EXPECT_FALSE(dir.Exists("got.bin"));
@@ -79,7 +81,8 @@ TEST_F(DownloadTest, ContentLengthAgainstTheBody) {
 
 TEST_F(DownloadTest, RedirectsAreFollowedOnlyWithoutTheReloadFlag) {
     server.ServeFile("/real.txt", "the list");
-    server.Serve("/moved.txt", {LoopbackHttpServer::Redirect(302, server.Url("/real.txt"), "<html>moved</html>")});
+    server.Serve("/moved.txt",
+                 {LoopbackHttpServer::Redirect(302, server.Url("/real.txt"), "<html>moved</html>")});
     EXPECT_TRUE(Get("/moved.txt")) << error;
     EXPECT_EQ(dir.Read("got.bin"), "the list");
 
@@ -99,7 +102,7 @@ TEST_F(DownloadTest, AddressesThatGiveNoFile) {
         return gone.Url("/x");
     }();
     const std::string addresses[] = {server.Url("/missing.txt"), server.Url("/to-ftp"), server.Url("/error"),
-                                     "ftp://127.0.0.1/list.txt", "file:///etc/passwd", closedPort};
+                                     "ftp://127.0.0.1/list.txt", "file:///etc/passwd",  closedPort};
     for (const std::string& url : addresses) {
         SCOPED_TRACE(url);
         EXPECT_FALSE(DownloadUrlFile(url, target, &label, &bar, error, false, kDownloadListCap));
@@ -110,7 +113,8 @@ TEST_F(DownloadTest, AddressesThatGiveNoFile) {
 
 TEST_F(DownloadTest, LocalFailuresStallsAndCaps) {
     server.ServeFile("/f", "data");
-    EXPECT_FALSE(DownloadUrlFile(server.Url("/f"), dir / "no/such/folder/f", &label, &bar, error, false, 100));
+    EXPECT_FALSE(
+        DownloadUrlFile(server.Url("/f"), dir / "no/such/folder/f", &label, &bar, error, false, 100));
     EXPECT_EQ(error, "Download error: No such file or directory");
 
     EXPECT_FALSE(Get("/f", false, 3));
@@ -121,7 +125,8 @@ TEST_F(DownloadTest, LocalFailuresStallsAndCaps) {
 
     // A server that stops sending without closing is given up after the quiet time.
     const std::string body = Bytes(8000);
-    server.Serve("/stall", {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body, 60, std::chrono::seconds(3)});
+    server.Serve("/stall",
+                 {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body, 60, std::chrono::seconds(3)});
     EXPECT_FALSE(Get("/stall"));
     EXPECT_EQ(error, "Download error: no data for 1 seconds");
     EXPECT_GT(ui.doEventsCalls, 0); // the window kept living while it waited
@@ -144,8 +149,10 @@ TEST(DownloadBreakTest, AYieldThatAsksToStopEndsTheDownload) {
     server.Serve("/small", {LoopbackHttpServer::Response(200, "OK", Bytes(100))});
     server.Serve("/big", {LoopbackHttpServer::Chunked(Bytes(100 * 1024), 1024)});
     std::string error;
-    EXPECT_TRUE(DownloadUrlFile(server.Url("/small"), dir / "s", nullptr, nullptr, error, false, kDownloadListCap));
-    EXPECT_FALSE(DownloadUrlFile(server.Url("/big"), dir / "b", nullptr, nullptr, error, false, kDownloadListCap));
+    EXPECT_TRUE(
+        DownloadUrlFile(server.Url("/small"), dir / "s", nullptr, nullptr, error, false, kDownloadListCap));
+    EXPECT_FALSE(
+        DownloadUrlFile(server.Url("/big"), dir / "b", nullptr, nullptr, error, false, kDownloadListCap));
     EXPECT_EQ(error, "USER broke the download");
     EXPECT_FALSE(dir.Exists("b"));
     DownloadBreak = false;
