@@ -16,6 +16,11 @@ std::string Pad4(int32_t v) {
     return PadNumber(v, 4, false);
 }
 
+// Placed values are 32-bit and wrap, as the placements themselves do, instead of overflowing.
+int32_t Wrap(int64_t v) {
+    return int32_t(uint32_t(uint64_t(v)));
+}
+
 } // namespace
 
 std::string MeshNumbersReport(const WadRecord& wad, int32_t moveable) {
@@ -43,7 +48,7 @@ std::string PlacementReport(const MeshPlacementTable& table) {
     for (int32_t i = 0; i < 15; ++i) {
         const MeshPlacement& p = table.Placements[size_t(i)];
         out += "S" + std::to_string(i) + " and J" + std::to_string(i) + " meshes: " + (i < 10 ? "  " : "") + "x=" +
-               Pad4(p.X) + "    y=" + Pad4(-p.Y) + "    z=" + Pad4(p.Z) + "\r\n";
+               Pad4(p.X) + "    y=" + Pad4(Wrap(-int64_t(p.Y))) + "    z=" + Pad4(p.Z) + "\r\n";
     }
     return out;
 }
@@ -80,15 +85,16 @@ VertexView BuildVertexView(const std::vector<WadVertex>& vertices, bool sortByY,
     for (size_t k = 0; k < view.Order.size(); ++k) {
         const int32_t i = view.Order[k];
         const WadVertex& v = vertices[size_t(i)];
-        int32_t c[3] = {v.X, v.Y, v.Z};
+        int64_t c64[3] = {v.X, v.Y, v.Z};
         if (placement) {
-            c[0] += placement->X;
-            c[1] += placement->Y;
-            c[2] += placement->Z;
+            c64[0] += placement->X;
+            c64[1] += placement->Y;
+            c64[2] += placement->Z;
         }
-        if (invertX) c[0] = -c[0];
-        if (invertY) c[1] = -c[1];
-        if (invertZ) c[2] = -c[2];
+        if (invertX) c64[0] = -c64[0];
+        if (invertY) c64[1] = -c64[1];
+        if (invertZ) c64[2] = -c64[2];
+        const int32_t c[3] = {Wrap(c64[0]), Wrap(c64[1]), Wrap(c64[2])};
         for (int a = 0; a < 3; ++a) {
             lo[a] = k == 0 ? c[a] : std::min(lo[a], c[a]);
             hi[a] = k == 0 ? c[a] : std::max(hi[a], c[a]);

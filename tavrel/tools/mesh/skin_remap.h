@@ -207,7 +207,7 @@ class SkinRemapper {
     // names no mesh.
     void ResolveLinkedMeshes();
     bool PlacedFits(const WadMesh& mesh, const MeshPlacement& offset, int32_t meshNumber, int32_t slot);
-    bool AddOffsets(WadVertex& v, int32_t dx, int32_t dy, int32_t dz) const;
+    bool AddOffsets(WadVertex& v, int64_t dx, int64_t dy, int64_t dz) const;
     void Status(const std::string& text) const;
     void Progress(int32_t total, int32_t part) const;
     std::string SlotName(int32_t slot) const;

@@ -8,13 +8,15 @@ namespace tavrel {
 
 namespace {
 
+// Positions in 64 bits: a head offset read from the file may lie anywhere in 32 bits.
 struct HairHoleTarget {
-    int32_t Vertex = 0, X = 0, Y = 0, Z = 0, DX = 0, DY = 0, DZ = 0;
-    int32_t Difference = 1000;
+    int32_t Vertex = 0;
+    int64_t X = 0, Y = 0, Z = 0, DX = 0, DY = 0, DZ = 0;
+    int64_t Difference = 1000;
     int32_t Matched = -1;
 };
 
-std::string Triple(int32_t x, int32_t y, int32_t z) {
+std::string Triple(int64_t x, int64_t y, int64_t z) {
     return "{" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + "}";
 }
 
@@ -81,9 +83,9 @@ void SkinRemapper::RemapHairHole() {
                     continue;
                 }
                 const WadVertex& v = mesh->Vertices[size_t(pair->HeadVertex)];
-                t.X = v.X + head.X;
-                t.Y = v.Y + head.Y;
-                t.Z = v.Z + head.Z;
+                t.X = int64_t(v.X) + head.X;
+                t.Y = int64_t(v.Y) + head.Y;
+                t.Z = int64_t(v.Z) + head.Z;
             }
         }
         for (size_t j = 0; j < targets.size(); ++j) {
@@ -93,11 +95,11 @@ void SkinRemapper::RemapHairHole() {
             const std::string label = young ? "H" + std::string(1, char(39 + j)) : "H0";
             AddLogLine("Looking for " + label + "->Vertex[" + std::to_string(t.Vertex) + "] = " + Triple(t.X, t.Y, t.Z));
             IndentLog();
-            int32_t px = 0, py = 0, pz = 0;
+            int64_t px = 0, py = 0, pz = 0;
             for (int32_t k = 0; k < vertexCount; ++k) {
                 const WadVertex& v = mesh->Vertices[size_t(k)];
-                const int32_t x = v.X + head.X, y = v.Y + head.Y, z = v.Z + head.Z;
-                const int32_t sum = std::abs(t.X - x) + std::abs(t.Y - y) + std::abs(t.Z - z);
+                const int64_t x = int64_t(v.X) + head.X, y = int64_t(v.Y) + head.Y, z = int64_t(v.Z) + head.Z;
+                const int64_t sum = std::abs(t.X - x) + std::abs(t.Y - y) + std::abs(t.Z - z);
                 if (sum < Options.Tolerance && sum < t.Difference) {
                     t.DX = t.X - x;
                     t.DY = t.Y - y;

@@ -15,7 +15,7 @@ uint64_t UsedKey(int32_t ordinal, int32_t vertex) {
     return uint64_t(uint32_t(ordinal)) << 32 | uint32_t(vertex);
 }
 
-bool Fits16(int32_t v) {
+bool Fits16(int64_t v) {
     return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max();
 }
 
@@ -57,13 +57,15 @@ int32_t SkinRemapper::FindNearestSkinVertex(const VertexMatch& query, VertexMatc
         const WadMesh& mesh = Wad.Meshes[size_t(ordinal)];
         const MeshPlacement& offset = Context.LinkedOffsets[i];
         for (size_t j = 0; j < mesh.Vertices.size(); ++j) {
+            // The plain form looks at the used pairs before the distance, for every vertex.
+            if (LinearUsedScan && IsUsed(ordinal, int32_t(j))) continue;
             const WadVertex& v = mesh.Vertices[j];
             // Placed values were checked to fit 16 bits when the search was set up.
             const auto x = int16_t(v.X + offset.X), y = int16_t(v.Y + offset.Y), z = int16_t(v.Z + offset.Z);
             const int32_t dx = query.X - x, dy = query.Y - y, dz = query.Z - z;
             if (std::abs(dx) >= tolerance || std::abs(dy) >= tolerance || std::abs(dz) >= tolerance) continue;
             const int32_t sum = std::abs(dx) + std::abs(dy) + std::abs(dz);
-            if (sum >= best || IsUsed(ordinal, int32_t(j))) continue;
+            if (sum >= best || (!LinearUsedScan && IsUsed(ordinal, int32_t(j)))) continue;
             result = {Context.LinkedMeshes[i], ordinal, int32_t(j), x, y, z, dx, dy, dz};
             best = sum;
         }
@@ -103,7 +105,7 @@ void SkinRemapper::AddCriticalVertex(CriticalVertexList& list, int32_t ordinal, 
 
 bool SkinRemapper::PlacedFits(const WadMesh& mesh, const MeshPlacement& offset, int32_t meshNumber, int32_t slot) {
     for (const WadVertex& v : mesh.Vertices)
-        if (!Fits16(v.X + offset.X) || !Fits16(v.Y + offset.Y) || !Fits16(v.Z + offset.Z)) {
+        if (!Fits16(int64_t(v.X) + offset.X) || !Fits16(int64_t(v.Y) + offset.Y) || !Fits16(int64_t(v.Z) + offset.Z)) {
             AddLogLine("ERROR: the placed coordinates of mesh S" + std::to_string(meshNumber) + " of slot " +
                            SlotName(slot) + " do not fit 16 bits: the mesh is passed over",
                        kError);

@@ -115,17 +115,19 @@ bool SkinRemapper::ComputeChainOffsets() {
 }
 
 MeshPlacement SkinRemapper::GetMeshPlacement(int32_t meshNumber) const {
-    MeshPlacement sum;
+    // The offsets come from the file: sums that leave 32 bits wrap instead of overflowing.
+    int64_t x = 0, y = 0, z = 0;
+    auto placed = [&] { return MeshPlacement{int32_t(uint32_t(x)), int32_t(uint32_t(y)), int32_t(uint32_t(z))}; };
     for (size_t c = 0; c < 5; ++c) {
-        sum = {};
+        x = y = z = 0;
         for (size_t p = 0; p < 6; ++p) {
-            sum.X += SkeletonChains[c][p][1];
-            sum.Y += SkeletonChains[c][p][2];
-            sum.Z += SkeletonChains[c][p][3];
-            if (meshNumber >= 0 && SkeletonChains[c][p][0] == meshNumber) return sum;
+            x += SkeletonChains[c][p][1];
+            y += SkeletonChains[c][p][2];
+            z += SkeletonChains[c][p][3];
+            if (meshNumber >= 0 && SkeletonChains[c][p][0] == meshNumber) return placed();
         }
     }
-    return sum;
+    return placed();
 }
 
 void SkinRemapper::FillPlacementTable() {
@@ -265,9 +267,9 @@ int32_t SkinRemapper::SlotMoveable(int32_t slot, bool last) const {
     return found;
 }
 
-bool SkinRemapper::AddOffsets(WadVertex& v, int32_t dx, int32_t dy, int32_t dz) const {
-    constexpr int32_t lo = std::numeric_limits<int16_t>::min(), hi = std::numeric_limits<int16_t>::max();
-    const int32_t x = v.X + dx, y = v.Y + dy, z = v.Z + dz;
+bool SkinRemapper::AddOffsets(WadVertex& v, int64_t dx, int64_t dy, int64_t dz) const {
+    constexpr int64_t lo = std::numeric_limits<int16_t>::min(), hi = std::numeric_limits<int16_t>::max();
+    const int64_t x = v.X + dx, y = v.Y + dy, z = v.Z + dz;
     if (x < lo || x > hi || y < lo || y > hi || z < lo || z > hi) return false;
     v = {int16_t(x), int16_t(y), int16_t(z)};
     return true;

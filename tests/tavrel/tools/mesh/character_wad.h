@@ -4,6 +4,7 @@
 // head slot (17), with a skeleton of zero offsets so that stored and placed coordinates agree.
 // Every joint vertex lies one unit beside a skin vertex, and the hair meshes hold their ring
 // vertices in reverse order.
+#include "tavrel/tools/mesh/skin_remap.h"
 #include "tests/tavrel/tools/wad/wad_builder.h"
 
 #include <cstdint>
