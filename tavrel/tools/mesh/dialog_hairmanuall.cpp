@@ -156,11 +156,15 @@ bool Dialog_HairManuall::ReadHairPairs() {
     const bool young = hair.HairType != 0;
     const std::vector<int32_t> game = HairGameVertices(young ? 1 : 0);
     hair.PairCount = int32_t(game.size());
+    // The adult pairs get their game vertices once all four boxes are read; the young ones in
+    // two holes of four.
+    const size_t group = young ? 4 : game.size();
     for (size_t k = 0; k < game.size(); ++k) {
         int32_t value = 0;
         if (!ReadNumberFromTextBox(young ? Text_Young[k] : Text_Adult[k], value)) return false;
         hair.HairPairs[k].HeadVertex = value;
-        hair.HairPairs[k].GameVertex = game[k];
+        if ((k + 1) % group == 0)
+            for (size_t j = k + 1 - group; j <= k; ++j) hair.HairPairs[j].GameVertex = game[j];
     }
     return true;
 }

@@ -55,7 +55,6 @@ Dialog_RemapSkin::Dialog_RemapSkin(QWidget* parent) : QDialog(parent) {
     setObjectName("Dialog_RemapSkin");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(" Remapping of Lara's Skin object");
-    State().RemapWad = WadRecord{};
     remapper_ = std::make_unique<SkinRemapper>(State().RemapWad, State().ManualHair, State().Placements);
 
     auto* layout = new QVBoxLayout(this);
@@ -218,6 +217,8 @@ void Dialog_RemapSkin::SetStatus(const std::string& text) {
 }
 
 void Dialog_RemapSkin::Pul_SfogliaWad_Click(const std::string& given) {
+    // The run works on the loaded wad while the window stays alive: no other wad meanwhile.
+    if (running_) return;
     std::string path = given;
     if (path.empty()) {
         platform::FileDialogRequest request;

@@ -217,6 +217,7 @@ TEST_F(RemapWindowTest, HairManuallStoresPairsAndWritesReports) {
     EXPECT_EQ(hair.HairPairs[0].HeadVertex, 5);
     EXPECT_EQ(hair.HairPairs[1].HeadVertex, 6);
     EXPECT_EQ(hair.HairPairs[2].HeadVertex, 102);
+    EXPECT_EQ(hair.HairPairs[0].GameVertex, 68); // the adult game vertices come only with all four
 
     // The reports land in Temp_Files and are opened.
     again.Pul_ShowListMeshStrpix_Click();
