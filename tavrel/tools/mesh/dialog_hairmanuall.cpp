@@ -13,6 +13,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tavrel/tools/mesh/dialog_remapskin.h"
 #include "tavrel/tools/mesh/dialog_showmetasequoia.h"
 #include "tavrel/tools/mesh/dialog_showvertices.h"
 #include "tavrel/tools/mesh/remap_reports.h"
@@ -124,14 +125,7 @@ void Dialog_HairManuall::ImpostaValori() {
     Combo_TipoHair->addItem(UiQString(GetUiText(78)), 0);
     Combo_TipoHair->addItem(UiQString(GetUiText(79)), 1);
     SelectListIndex(Combo_TipoHair, State().ManualHair.HairType > 0 ? 1 : 0);
-    const WadRecord& wad = State().RemapWad;
-    Combo_LaraSkin->clear();
-    int selected = -1;
-    for (size_t i = 0; i < wad.Moveables.size(); ++i) {
-        Combo_LaraSkin->addItem(UiQString(GetObjectSlotName(wad.Moveables[i].ObjectId)), int(i));
-        if (wad.Moveables[i].ObjectId == 8) selected = int(i);
-    }
-    Combo_LaraSkin->setCurrentIndex(selected);
+    FillMoveableCombo(Combo_LaraSkin, State().RemapWad, 8);
     ShowHairPairs();
 }
 
@@ -225,29 +219,8 @@ Dialog_ShowImage::Dialog_ShowImage(QWidget* parent) : QDialog(parent) {
 }
 
 void Dialog_ShowImage::Pul_Salva_Click() {
-    platform::FileDialogRequest request;
-    request.title = "Save Reference Image";
-    request.fileName = "Skin_References.bmp";
-    request.filter = "Bitmap images|*.bmp";
-    request.initialFolder = platform::ProgramFolder();
-    std::string path;
-    if (!platform::Ui().SaveFileDialog(request, path) || path.empty()) return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    std::string error;
     // A failed save says so instead of claiming the file was written.
-    if (!Picture1->pixmap().toImage().save(&buffer, "BMP")) error = "the picture cannot be turned into a bitmap";
-    if (error.empty() &&
-        !platform::WriteFileAtomic(path, std::string_view(bytes.constData(), size_t(bytes.size())), &error) &&
-        error.empty())
-        error = "the file cannot be written";
-    if (!error.empty()) {
-        platform::Ui().Message("Error trying to save the image: " + error, platform::MsgButtons::Ok,
-                               platform::MsgIcon::Error);
-        return;
-    }
-    platform::Ui().Message("Saved image in: \"" + path + "\"", platform::MsgButtons::Ok);
+    SavePictureAsBitmap(Picture1->pixmap(), "Save Reference Image", "Skin_References.bmp");
 }
 
 } // namespace tavrel

@@ -37,9 +37,9 @@ int32_t SelectedData(const QComboBox* box) {
     return box->currentIndex() < 0 ? -1 : box->currentData().toInt();
 }
 
-// Fills the list with the wad's moveables (item data: the moveable's index) and selects the last
-// one of `slot`; none when `slot` is negative or absent.
-void FillMoveables(QComboBox* box, const WadRecord& wad, int32_t slot) {
+} // namespace
+
+void FillMoveableCombo(QComboBox* box, const WadRecord& wad, int32_t slot) {
     box->clear();
     int selected = -1;
     for (size_t i = 0; i < wad.Moveables.size(); ++i) {
@@ -48,8 +48,6 @@ void FillMoveables(QComboBox* box, const WadRecord& wad, int32_t slot) {
     }
     box->setCurrentIndex(selected);
 }
-
-} // namespace
 
 Dialog_RemapSkin::Dialog_RemapSkin(QWidget* parent) : QDialog(parent) {
     setObjectName("Dialog_RemapSkin");
@@ -253,10 +251,10 @@ void Dialog_RemapSkin::Pul_SfogliaWad_Click(const std::string& given) {
     if (!remapper_->ComputeChainOffsets()) remapper_->ResetChains();
     remapper_->FillPlacementTable();
     const WadRecord& wad = State().RemapWad;
-    FillMoveables(Combo_LaraSkin, wad, 8);
-    FillMoveables(Combo_SlotLaraScream, wad, 10);
-    FillMoveables(Combo_HairSlot, wad, 30);
-    FillMoveables(Combo_LaraSwapJoint, wad, -1);
+    FillMoveableCombo(Combo_LaraSkin, wad, 8);
+    FillMoveableCombo(Combo_SlotLaraScream, wad, 10);
+    FillMoveableCombo(Combo_HairSlot, wad, 30);
+    FillMoveableCombo(Combo_LaraSwapJoint, wad, -1);
 }
 
 void Dialog_RemapSkin::Combo_LaraSwapJoint_Click() {

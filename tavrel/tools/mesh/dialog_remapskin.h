@@ -17,6 +17,10 @@ class QRadioButton;
 
 namespace tavrel {
 
+// Fills the list with the wad's moveables by slot name (item data: the moveable's index) and
+// selects, without running a Click, the last one of `slot`; none when the wad has none.
+void FillMoveableCombo(QComboBox* box, const WadRecord& wad, int32_t slot);
+
 class Dialog_RemapSkin : public QDialog {
     Q_OBJECT
   public:

@@ -11,6 +11,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tavrel/tools/mesh/dialog_remapskin.h"
 #include "tavrel/tools/mesh/remap_reports.h"
 #include "tavrel/tools/wad/anim_views.h"
 #include "tavrel/tools/wad/wad_controls.h"
@@ -126,14 +127,9 @@ void Dialog_ShowVertices::ImpostaValori() {
     Combo_TipoVertici->addItem(UiQString(GetUiText(364)), 0);
     Combo_TipoVertici->addItem(UiQString(GetUiText(365)), 1);
     Combo_TipoVertici->setCurrentIndex(0);
-    const WadRecord& wad = State().RemapWad;
-    Combo_LaraSkin->clear();
-    int selected = -1;
-    for (size_t i = 0; i < wad.Moveables.size(); ++i) {
-        Combo_LaraSkin->addItem(UiQString(GetObjectSlotName(wad.Moveables[i].ObjectId)), int(i));
-        if (wad.Moveables[i].ObjectId == 8) selected = int(i);
-    }
-    if (selected >= 0) SelectListIndex(Combo_LaraSkin, selected);
+    FillMoveableCombo(Combo_LaraSkin, State().RemapWad, 8);
+    // The selection runs the list's Click, which lists the slot's meshes.
+    if (Combo_LaraSkin->currentIndex() >= 0) SelectListIndex(Combo_LaraSkin, Combo_LaraSkin->currentIndex());
 }
 
 void Dialog_ShowVertices::Combo_LaraSkin_Click() {
