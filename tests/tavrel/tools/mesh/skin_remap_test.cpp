@@ -397,6 +397,21 @@ TEST_F(SkinRemapTest, SwapSlotMovesVerticesWithinThreeUnits) {
     EXPECT_NE(remap.Log.DetailLog.find("MISSING Mesh S0"), std::string::npos);
 }
 
+TEST_F(SkinRemapTest, SwapSlotPairsFollowTheChosenSlots) {
+    // The swap joint box ticked without a slot: an error, and the scream slot chosen elsewhere is
+    // still remapped after the standard one.
+    const std::string file = Load();
+    RemapOptions options = StandardOptions();
+    options.DebugMode = true;
+    options.RemapSwapJoint = true;
+    options.ScreamMoveable = 4;
+    remap.Run(options, file);
+    EXPECT_EQ(remap.Log.ErrorLines, "ERROR: it has not been selected the slot for Lara_skin_joint to remap\r\n");
+    EXPECT_NE(remap.Log.DetailLog.find("REMAPPING SWAP SLOTS ====="), std::string::npos);
+    EXPECT_NE(remap.Log.DetailLog.find("============== REMAP LARA_HEAD_X SLOT IN ACCORDING WITH LARA_SCREAM SLOT"),
+              std::string::npos);
+}
+
 TEST_F(SkinRemapTest, RunRewritesOnlyTheChangedListsAfterABackup) {
     const std::string file = Load();
     const std::string before = ReadWholeFile(file);
@@ -408,6 +423,8 @@ TEST_F(SkinRemapTest, RunRewritesOnlyTheChangedListsAfterABackup) {
     EXPECT_EQ(ReadWholeFile(outcome.BackupPath), before);
     EXPECT_EQ(remap.Log.ErrorCount, 0) << remap.Log.ErrorLines;
     EXPECT_EQ(world.ui.Messages().back(), GetUiText(245));
+    // The skin, joint and scream slots are the standard ones: no swap slot to remap.
+    EXPECT_EQ(remap.Log.DetailLog.find("REMAPPING SWAP SLOTS"), std::string::npos);
 
     // Every changed byte lies in a list of a changed mesh, and the file reads back as the model.
     const std::string after = ReadWholeFile(file);
