@@ -6,6 +6,7 @@
 
 #include "shared/widgets/controls.h"
 #include "tavrel/app/mesh_tools.h"
+#include "tavrel/app/remap_tools.h"
 #include "tavrel/app/media_tools.h"
 #include "tavrel/app/cabinet_tool.h"
 #include "tavrel/app/object_tools.h"
@@ -156,6 +157,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     parts.Launch = LaunchButtons::Attach(window, *parts.Settings);
     parts.WadTools = &InstallWadTools(window);
     InstallMeshTools(window);
+    InstallRemapTools(window);
     InstallSpriteTools(window);
     InstallFontTools(window);
     InstallCabinetTool(window);

@@ -55,7 +55,7 @@ const std::vector<PathProgram>& PathPrograms() {
 const std::vector<const char*>& UnavailableToolButtons() {
     static const std::vector<const char*> buttons = {
         // Tools2
-        "Pul_WmvEncoder", "Pul_RemapSkin"};
+        "Pul_WmvEncoder"};
     return buttons;
 }
 

@@ -11,6 +11,7 @@
 #include "tavrel/frame/object_table.h"
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/plugin_state.h"
+#include "tavrel/frame/remap_records.h"
 #include "tavrel/frame/startup_hooks.h"
 #include "tavrel/frame/trle_folders.h"
 #include "tavrel/frame/ui_texts.h"
@@ -48,6 +49,9 @@ struct TavrelState {
     WadRecord MainWad;
     WadRecord SecWad;
     WadRecord RemapWad;
+    // The skin remapping's hand-picked hair vertices and its skeleton placements.
+    ManualHairSettings ManualHair;
+    MeshPlacementTable Placements;
     // The sprite tools' loaded swd file and the texture area they show, shared by their windows.
     SwdRecord Swd;
     TextureView View;

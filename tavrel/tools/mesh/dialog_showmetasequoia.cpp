@@ -44,10 +44,10 @@ Dialog_ShowMetaSequoia::Dialog_ShowMetaSequoia(QWidget* parent) : QDialog(parent
     Pul_Cancel->setText(UiQString(GetUiText(145)));
 }
 
-void Dialog_ShowMetaSequoia::Pul_SaveImageAs_Click() {
+void SavePictureAsBitmap(const QPixmap& picture, const std::string& title, const std::string& fileName) {
     platform::FileDialogRequest request;
-    request.title = "Save MetaSequoia settings";
-    request.fileName = "MetaSeuoia_Settings.bmp";
+    request.title = title;
+    request.fileName = fileName;
     request.filter = "Bitmap images|*.bmp";
     request.initialFolder = platform::ProgramFolder();
     std::string path;
@@ -56,8 +56,7 @@ void Dialog_ShowMetaSequoia::Pul_SaveImageAs_Click() {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     std::string error;
-    if (!Image1->pixmap().toImage().save(&buffer, "BMP"))
-        error = "the picture cannot be turned into a bitmap";
+    if (!picture.toImage().save(&buffer, "BMP")) error = "the picture cannot be turned into a bitmap";
     if (error.empty() &&
         !platform::WriteFileAtomic(
             path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error) &&
@@ -69,6 +68,10 @@ void Dialog_ShowMetaSequoia::Pul_SaveImageAs_Click() {
         return;
     }
     platform::Ui().Message("Saved image in: \"" + path + "\"", platform::MsgButtons::Ok);
+}
+
+void Dialog_ShowMetaSequoia::Pul_SaveImageAs_Click() {
+    SavePictureAsBitmap(Image1->pixmap(), "Save MetaSequoia settings", "MetaSeuoia_Settings.bmp");
 }
 
 void Dialog_ShowMetaSequoia::Pul_Cancel_Click() {

@@ -3,11 +3,17 @@
 // mesh editor, with a button that saves it as a BMP file. Shown without set-up: modal by the hair
 // settings of the skin remapping, modeless by Fast 3D.
 #include <QDialog>
+#include <string>
 
 class QLabel;
+class QPixmap;
 class QPushButton;
 
 namespace tavrel {
+
+// Asks for a file name (the save dialog with `title` and `fileName`, in the program's folder) and
+// writes the picture there as a BMP file, with a box that says where, or why it failed.
+void SavePictureAsBitmap(const QPixmap& picture, const std::string& title, const std::string& fileName);
 
 class Dialog_ShowMetaSequoia : public QDialog {
     Q_OBJECT
