@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libcurl4-openssl-dev libarchive-dev
   madplay lame alsa-utils xdg-utils
+  ffmpeg # ffmpeg and ffprobe, which our WMV encoder utility drives
   locales # localedef's locale sources, for the decimal-separator test
 )
 
