@@ -6,6 +6,7 @@
 #include "shared/widgets/controls.h"
 #include "tavrel/app/mesh_tools.h"
 #include "tavrel/app/media_tools.h"
+#include "tavrel/app/video_tools.h"
 #include "tavrel/app/cabinet_tool.h"
 #include "tavrel/app/object_tools.h"
 #include "tavrel/app/level_tools.h"
@@ -159,6 +160,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallObjectTools(window);
     InstallLevelTools(window);
     InstallMediaTools(window);
+    InstallVideoTools(window);
     InstallUpdatesTools(window);
 
     StartupHooks& hooks = State().Hooks;

@@ -57,7 +57,7 @@ const std::vector<const char*>& UnavailableToolButtons() {
         // Tools
         "Pul_ShowFontEditor",
         // Tools2
-        "Pul_WmvEncoder", "Pul_Doctor", "Pul_RemapSkin",
+        "Pul_Doctor", "Pul_RemapSkin",
         // Tools3
         "Pul_AudioConverter"};
     return buttons;

@@ -224,11 +224,11 @@ bool RunEncoderBatch(EncoderRun& run) {
 
 // ---- scans ----
 
-void ScanMovieFile(const std::string& path, MovieInfo& info, EncoderRun& run, StatusLabel* label,
-                   const std::string& encoderPath) {
+bool RunUtilityScan(const std::string& path, EncoderRun& run, StatusLabel* label, const std::string& encoderPath,
+                    const std::string& statusText) {
     run.ProgramPath = GetShortPath(TrimBlanks(encoderPath));
     run.Arguments = {"-input", UtilityPathArgument(run.ProgramPath, GetShortPath(path))};
-    run.StatusText = "Scanning \"" + GetFileName(path) + "\"  for informations...";
+    run.StatusText = statusText;
     run.YieldToEvents = false;
     run.StopRequested = false;
     run.BlinkLabel = false;
@@ -237,13 +237,24 @@ void ScanMovieFile(const std::string& path, MovieInfo& info, EncoderRun& run, St
     SaveStatusLabelColours(run);
     const bool ran = RunEncoderBatch(run);
     run.TimeLimitMs = 0;
-    if (ran) {
-        RestoreStatusLabelColours(run);
+    if (ran) RestoreStatusLabelColours(run);
+    return ran;
+}
+
+void ScanMovieFile(const std::string& path, MovieInfo& info, EncoderRun& run, StatusLabel* label,
+                   const std::string& encoderPath) {
+    if (RunUtilityScan(path, run, label, encoderPath, "Scanning \"" + GetFileName(path) + "\"  for informations...")) {
         ParseMovieInfo(run.CapturedOutput, path, info);
         return;
     }
     platform::Ui().Message("Error scanning:" + path, MsgButtons::Ok, MsgIcon::Error);
     RestoreStatusLabelColours(run);
+}
+
+std::string FormatThousands(int64_t value) {
+    std::string thousands;
+    GetDecimalSeparator(thousands);
+    return GroupThousands(value, thousands);
 }
 
 double LeadingNumber(std::string_view text) {
@@ -316,7 +327,7 @@ std::string DescribeMovieInfo(const MovieInfo& info) {
         const double bitRate = info.DurationMs > 0 ? info.MovieFileSize / (info.DurationMs / 1000.0) * 8.0 : 0.0;
         const double rounded = RoundHalfEven(bitRate);
         const int64_t whole = rounded < 9.2e18 ? static_cast<int64_t>(rounded) : INT64_MAX;
-        out += "stream   Bit_Rate=" + GroupThousands(whole, thousands) + "_bps  ";
+        out += "stream   Bit_Rate=" + FormatThousands(whole) + "_bps  ";
     }
     out += "   Video_Format=" + info.VideoFormat + " Color_Bits=" + std::to_string(info.BitsPerPixel) + "   ";
     out += "Audio=";

@@ -100,10 +100,17 @@ std::string EncoderCommandLine(const std::string& program, const std::vector<std
 // after an error, a stop or the time limit (the first two reported here).
 bool RunEncoderBatch(EncoderRun& run);
 
+// Runs the utility's scan of `path` through `run` (no stop, no blinking, the scan's time limit),
+// with the label's colours kept and put back; true when CapturedOutput holds the report.
+bool RunUtilityScan(const std::string& path, EncoderRun& run, StatusLabel* label, const std::string& encoderPath,
+                    const std::string& statusText);
 void ScanMovieFile(const std::string& path, MovieInfo& info, EncoderRun& run, StatusLabel* label,
                    const std::string& encoderPath);
 void ParseMovieInfo(std::string_view report, const std::string& path, MovieInfo& info);
 std::string DescribeMovieInfo(const MovieInfo& info);
+
+// A whole number with the user's thousands separator between groups of three ("###,###,###").
+std::string FormatThousands(int64_t value);
 
 // The leading number of a value ("29.97 fps" gives 29.97; none gives 0).
 double LeadingNumber(std::string_view text);

@@ -84,6 +84,8 @@ int Encode(const wm8eutil::EncodeOptions& options) {
         std::string output;
         std::string reason;
         if (!RunTool("ffmpeg", run, output, reason)) {
+            // A broken movie is no result: the caller sees none.
+            std::remove(platform::NativePath(options.Output).c_str());
             Line("ERROR: " + platform::Utf8ToCp1252(reason));
             return 1;
         }
