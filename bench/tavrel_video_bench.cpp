@@ -44,9 +44,26 @@ struct Inputs {
         shortMovie = folder + "/ten_seconds.avi";
         const auto make = [](const std::string& path, const char* size, const char* seconds) {
             if (!std::filesystem::exists(path))
-                RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", std::string("testsrc=size=") + size + ":rate=25",
-                                   "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", seconds, "-c:v",
-                                   "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le", path});
+                RunTool("ffmpeg", {"-v",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   std::string("testsrc=size=") + size + ":rate=25",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440:sample_rate=44100",
+                                   "-t",
+                                   seconds,
+                                   "-c:v",
+                                   "mpeg4",
+                                   "-q:v",
+                                   "3",
+                                   "-c:a",
+                                   "pcm_s16le",
+                                   path});
         };
         make(longMovie, "640x480", "60");
         make(shortMovie, "320x240", "10");
@@ -72,13 +89,24 @@ void BM_Scan_Wm8eutil(benchmark::State& state) {
 void BM_Scan_FfprobeAlone(benchmark::State& state) {
     Inputs& in = TheInputs();
     for (auto _ : state)
-        if (!RunTool("ffprobe", wm8eutil::ProbeArguments(in.longMovie))) state.SkipWithError("ffprobe failed");
+        if (!RunTool("ffprobe", wm8eutil::ProbeArguments(in.longMovie)))
+            state.SkipWithError("ffprobe failed");
 }
 
 std::vector<std::string> EncodeArguments(const Inputs& in, int mode) {
-    return {"-input", in.shortMovie, "-output", in.folder + "/out.wmv", "-a_setting", "32_44_2", "-v_bitrate",
-            "384000", "-v_framerate", "20", "-v_height", "240", "-v_width", "320", "-v_keydist", "10", "-v_mode",
-            std::to_string(mode), "-v_quality", "80", "-v_buffer", "1000", "-v_codec", "WMV8", "-allstats"};
+    return {"-input",       in.shortMovie,
+            "-output",      in.folder + "/out.wmv",
+            "-a_setting",   "32_44_2",
+            "-v_bitrate",   "384000",
+            "-v_framerate", "20",
+            "-v_height",    "240",
+            "-v_width",     "320",
+            "-v_keydist",   "10",
+            "-v_mode",      std::to_string(mode),
+            "-v_quality",   "80",
+            "-v_buffer",    "1000",
+            "-v_codec",     "WMV8",
+            "-allstats"};
 }
 
 void BM_Encode_Wm8eutil(benchmark::State& state) {
@@ -94,7 +122,8 @@ void BM_Encode_Wm8eutil(benchmark::State& state) {
 
 void BM_Encode_FfmpegAlone(benchmark::State& state) {
     Inputs& in = TheInputs();
-    const wm8eutil::ParsedArguments parsed = wm8eutil::ParseArguments(EncodeArguments(in, static_cast<int>(state.range(0))));
+    const wm8eutil::ParsedArguments parsed =
+        wm8eutil::ParseArguments(EncodeArguments(in, static_cast<int>(state.range(0))));
     const wm8eutil::EncodePlan plan = wm8eutil::BuildEncodePlan(parsed.Options, in.folder + "/pass");
     for (auto _ : state)
         for (const auto& arguments : plan.Runs)

@@ -56,7 +56,8 @@ const std::array<std::string_view, 6>& PreprocessingFilterNames() {
     return names;
 }
 
-Dialog_AdvancedEncoding::Dialog_AdvancedEncoding(EncodingJob& job, QWidget* parent) : QDialog(parent), job_(job) {
+Dialog_AdvancedEncoding::Dialog_AdvancedEncoding(EncodingJob& job, QWidget* parent)
+    : QDialog(parent), job_(job) {
     setObjectName("Dialog_AdvancedEncoding");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(" Advanced encoding settings");
@@ -70,7 +71,9 @@ Dialog_AdvancedEncoding::Dialog_AdvancedEncoding(EncodingJob& job, QWidget* pare
 void Dialog_AdvancedEncoding::BuildControls() {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(10, 10, 10, 10);
-    const auto label = [this](const char* text, const char* name) { return WithObjectName(new QLabel(text, this), name); };
+    const auto label = [this](const char* text, const char* name) {
+        return WithObjectName(new QLabel(text, this), name);
+    };
     const auto combo = [this](const char* name) { return WithObjectName(new QComboBox(this), name); };
     const auto edit = [this](const char* name) { return WithObjectName(new QLineEdit(this), name); };
 
@@ -92,8 +95,8 @@ void Dialog_AdvancedEncoding::BuildControls() {
     Label8 = label("Additional command line options", "Label8");
     Text_ExtraOpzioni = edit("Text_ExtraOpzioni");
     Text_ExtraOpzioni->setMaxLength(static_cast<int>(kExtraOptionsLength));
-    Check_AttivaIntervallo =
-        WithObjectName(new QCheckBox("Encode only following time interval: Start", this), "Check_AttivaIntervallo");
+    Check_AttivaIntervallo = WithObjectName(new QCheckBox("Encode only following time interval: Start", this),
+                                            "Check_AttivaIntervallo");
     Text_StartMs = edit("Text_StartMs");
     Label13 = label("ms", "Label13");
     Label10 = label("End:", "Label10");
@@ -174,7 +177,8 @@ void Dialog_AdvancedEncoding::ApplyCaptions() {
 void Dialog_AdvancedEncoding::ImpostaValori() {
     Combo_Filtro->clear();
     const auto& filters = PreprocessingFilterNames();
-    for (size_t i = 0; i < filters.size(); ++i) AddEntry(Combo_Filtro, std::string(filters[i]), static_cast<int32_t>(i));
+    for (size_t i = 0; i < filters.size(); ++i)
+        AddEntry(Combo_Filtro, std::string(filters[i]), static_cast<int32_t>(i));
     Combo_Filtro->setCurrentIndex(Combo_Filtro->findData(job_.FilterIndex));
 
     Text_ExtraOpzioni->setText(UiQString(TrimBlanks(job_.ExtraOptions)));
@@ -235,7 +239,8 @@ bool Dialog_AdvancedEncoding::ValidateAdvancedOptions() {
         job_.StartMs = 0;
     }
     int32_t buffer = 0;
-    if (!ReadRoundedNumber(TrimBlanks(Text(Text_Buffering)), buffer)) return refuse("Missing Buffering Time numeric value");
+    if (!ReadRoundedNumber(TrimBlanks(Text(Text_Buffering)), buffer))
+        return refuse("Missing Buffering Time numeric value");
     if (buffer < 500)
         return refuse("Value of Buffering Time is not valid. Buffering time must be >= 500 microseconds");
     job_.BufferMs = buffer;
@@ -259,8 +264,9 @@ void Dialog_AdvancedEncoding::Pul_Help_Click() {
     const std::string ours = JoinPath(folder, "WMEnUtil.txt");
     const std::string help = FileExists(chm) ? chm : ours;
     if (!FileExists(help)) {
-        platform::Ui().Message("ERROR: cann't find the help file supplied with WMV Encoder. File not found: " + chm,
-                               MsgButtons::Ok);
+        platform::Ui().Message(
+            "ERROR: cann't find the help file supplied with WMV Encoder. File not found: " + chm,
+            MsgButtons::Ok);
         return;
     }
     OpenWithShell(help, std::vector<std::string>{}, false, "");

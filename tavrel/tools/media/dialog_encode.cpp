@@ -42,11 +42,13 @@ using platform::MsgIcon;
 using platform::MsgResult;
 
 QColor ToQColor(uint32_t rgb) {
-    return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>((rgb >> 16) & 0xFF));
+    return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                  static_cast<int>((rgb >> 16) & 0xFF));
 }
 
 uint32_t ToRgb(const QColor& c) {
-    return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 | static_cast<uint32_t>(c.blue()) << 16;
+    return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 |
+           static_cast<uint32_t>(c.blue()) << 16;
 }
 
 // The window's status line as the encoder services see it.
@@ -104,8 +106,9 @@ void ShowEntryWithData(QComboBox* box, int32_t data) {
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {};
     struct stat sb {};
-    return stat(platform::NativePath(a).c_str(), &sa) == 0 && stat(platform::NativePath(b).c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return stat(platform::NativePath(a).c_str(), &sa) == 0 &&
+           stat(platform::NativePath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 double FileLength(const std::string& path) {
@@ -142,11 +145,11 @@ void Dialog_Encode::BuildControls() {
     infoFont.setBold(true);
     infoFont.setStyleHint(QFont::TypeWriter);
 
-    const auto movieGroup = [&](QGroupBox*& frame, const char* frameName, const char* caption, QLineEdit*& path,
-                                const char* pathName, QPushButton*& browse, const char* browseName,
-                                QToolButton*& play, const char* playName, QLabel*& sizeCaption,
-                                const char* sizeCaptionName, QLabel*& size, const char* sizeName, QLabel*& info,
-                                const char* infoName) {
+    const auto movieGroup = [&](QGroupBox*& frame, const char* frameName, const char* caption,
+                                QLineEdit*& path, const char* pathName, QPushButton*& browse,
+                                const char* browseName, QToolButton*& play, const char* playName,
+                                QLabel*& sizeCaption, const char* sizeCaptionName, QLabel*& size,
+                                const char* sizeName, QLabel*& info, const char* infoName) {
         frame = WithObjectName(new QGroupBox(caption, this), frameName);
         auto* grid = new QGridLayout(frame);
         path = WithObjectName(new QLineEdit(frame), pathName);
@@ -178,9 +181,9 @@ void Dialog_Encode::BuildControls() {
     movieGroup(Frame1, "Frame1", " Source AVI movie ", Text_PathFilmato, "Text_PathFilmato", Pul_Browse,
                "Pul_Browse", Pul_ShowAvi, "Pul_ShowAvi", Label7, "Label7", Label_SizeAvi, "Label_SizeAvi",
                Label_InfoSource, "Label_InfoSource");
-    movieGroup(Frame_Target, "Frame_Target", " Target WMV movie ", Text_PathWmv, "Text_PathWmv", Pul_SfogliaWmv,
-               "Pul_SfogliaWmv", Pul_ShowWmv, "Pul_ShowWmv", Label8, "Label8", Label_SizeWmv, "Label_SizeWmv",
-               Label_InfoTarget, "Label_InfoTarget");
+    movieGroup(Frame_Target, "Frame_Target", " Target WMV movie ", Text_PathWmv, "Text_PathWmv",
+               Pul_SfogliaWmv, "Pul_SfogliaWmv", Pul_ShowWmv, "Pul_ShowWmv", Label8, "Label8", Label_SizeWmv,
+               "Label_SizeWmv", Label_InfoTarget, "Label_InfoTarget");
 
     Frame_Encode = WithObjectName(new QGroupBox(" Encoding settings ", this), "Frame_Encode");
     auto* grid = new QGridLayout(Frame_Encode);
@@ -226,9 +229,11 @@ void Dialog_Encode::BuildControls() {
     layout->addWidget(Frame_Encode);
 
     auto* options = new QHBoxLayout;
-    Pul_ShowLastReport = WithObjectName(new QPushButton("Show last encoding report", this), "Pul_ShowLastReport");
+    Pul_ShowLastReport =
+        WithObjectName(new QPushButton("Show last encoding report", this), "Pul_ShowLastReport");
     Pul_Advanced = WithObjectName(new QPushButton("Set advanced options", this), "Pul_Advanced");
-    Pul_ValoriConsigliati = WithObjectName(new QPushButton("Set Suggested values", this), "Pul_ValoriConsigliati");
+    Pul_ValoriConsigliati =
+        WithObjectName(new QPushButton("Set Suggested values", this), "Pul_ValoriConsigliati");
     options->addWidget(Pul_ShowLastReport);
     options->addWidget(Pul_Advanced);
     options->addWidget(Pul_ValoriConsigliati);
@@ -325,9 +330,8 @@ bool Dialog_Encode::ImpostaValori(bool encodeInWmv) {
         for (size_t i = 0; i < AudioProfileNames.size(); ++i)
             AddEntry(Combo_AudioSettings, std::string(AudioProfileNames[i]), static_cast<int32_t>(i));
         AddEntry(Combo_AudioSettings, "<NO AUDIO>", -1);
-        Combo_AudioSettings->setCurrentIndex(s.Encoder.AudioProfileIndex < Combo_AudioSettings->count()
-                                                 ? s.Encoder.AudioProfileIndex
-                                                 : -1);
+        Combo_AudioSettings->setCurrentIndex(
+            s.Encoder.AudioProfileIndex < Combo_AudioSettings->count() ? s.Encoder.AudioProfileIndex : -1);
 
         Combo_BitRate->clear();
         const int32_t rates = std::clamp(s.Encoder.BitRateCount, 0, kEncoderListSize);
@@ -343,11 +347,13 @@ bool Dialog_Encode::ImpostaValori(bool encodeInWmv) {
         Combo_StepEncoding->clear();
         AddEntry(Combo_StepEncoding, "Single Step", 0);
         AddEntry(Combo_StepEncoding, "Double Step", 1);
-        Combo_StepEncoding->setCurrentIndex(s.Encoder.StepEncodingIndex < 2 ? s.Encoder.StepEncodingIndex : -1);
+        Combo_StepEncoding->setCurrentIndex(s.Encoder.StepEncodingIndex < 2 ? s.Encoder.StepEncodingIndex
+                                                                            : -1);
         UpdatePrevisions();
         return true;
     } catch (const std::exception& e) {
-        platform::Ui().Message(std::string("Error in ImpostaValori() of Dialog_Encode: ") + e.what(), MsgButtons::Ok);
+        platform::Ui().Message(std::string("Error in ImpostaValori() of Dialog_Encode: ") + e.what(),
+                               MsgButtons::Ok);
         return false;
     }
 }
@@ -358,7 +364,8 @@ void Dialog_Encode::FillFrameSizeList() {
     const int32_t count = std::clamp(e.FrameSizeCount, 0, kEncoderListSize);
     for (int32_t i = 0; i < count; ++i) {
         const auto k = static_cast<size_t>(i);
-        AddEntry(Combo_FrameSize, std::to_string(e.FrameWidths[k]) + " X " + std::to_string(e.FrameHeights[k]), i);
+        AddEntry(Combo_FrameSize,
+                 std::to_string(e.FrameWidths[k]) + " X " + std::to_string(e.FrameHeights[k]), i);
     }
     AddEntry(Combo_FrameSize, "<SOURCE>", -1);
     ShowEntryWithData(Combo_FrameSize, e.FrameSizeChoice);
@@ -385,8 +392,9 @@ bool Dialog_Encode::CollectEncodingJob() {
     const EncoderSettings& e = Settings().Encoder;
     Job.SourcePath = Text(Text_PathFilmato);
     Job.AudioIndex = ChosenData(Combo_AudioSettings, -1);
-    Job.AudioCode = Job.AudioIndex == -1 ? "0" : std::string(AudioProfileCodes[static_cast<size_t>(
-                                                     std::clamp<int>(Combo_AudioSettings->currentIndex(), 0, 8))]);
+    Job.AudioCode = Job.AudioIndex == -1 ? "0"
+                                         : std::string(AudioProfileCodes[static_cast<size_t>(
+                                               std::clamp<int>(Combo_AudioSettings->currentIndex(), 0, 8))]);
     Job.StepMode = ChosenData(Combo_StepEncoding, 0);
     Job.BitRateIndex = Combo_BitRate->currentIndex();
     Job.VideoBitRate = ChosenData(Combo_BitRate, 0);
@@ -412,7 +420,8 @@ void Dialog_Encode::UpdatePrevisions() {
         return;
     }
     if (!CollectEncodingJob()) return;
-    const Forecast f = PredictEncoding(Job, SourceInfo, Combo_AudioSettings->currentIndex(), Settings().Encoder);
+    const Forecast f =
+        PredictEncoding(Job, SourceInfo, Combo_AudioSettings->currentIndex(), Settings().Encoder);
     Job.PredictedSize = f.PredictedSize;
     Label_Previsioni->setText(
         UiQString(GetUiText(336, SizeToText(f.PredictedSize, false), std::to_string(f.Quality))));
@@ -432,7 +441,8 @@ void Dialog_Encode::Combo_FrameSize_Click() {
         if (Combo_FrameSize->currentIndex() < 0) return;
         const int32_t at = ChosenData(Combo_FrameSize, -1);
         const EncoderSettings& e = Settings().Encoder;
-        if (at >= 0 && at < kEncoderListSize && e.FrameWidths[static_cast<size_t>(at)] > SourceInfo.FrameWidth &&
+        if (at >= 0 && at < kEncoderListSize &&
+            e.FrameWidths[static_cast<size_t>(at)] > SourceInfo.FrameWidth &&
             e.FrameHeights[static_cast<size_t>(at)] > SourceInfo.FrameHeight)
             platform::Ui().Message(GetUiText(334), MsgButtons::Ok);
     }
@@ -446,16 +456,19 @@ bool Dialog_Encode::AskFrameSize(int32_t& width, int32_t& height) {
         std::string answer = change ? std::to_string(current) : std::string();
         if (!platform::Ui().InputBox(prompt, prompt, answer)) return false;
         switch (ReadFrameSide(answer, value)) {
-        case FrameSideAnswer::Empty: return false;
+        case FrameSideAnswer::Empty:
+            return false;
         case FrameSideAnswer::NotNumeric:
-            platform::Ui().Message("You must insert a numeric value (number of pixel)", MsgButtons::Ok, MsgIcon::Error);
+            platform::Ui().Message("You must insert a numeric value (number of pixel)", MsgButtons::Ok,
+                                   MsgIcon::Error);
             return false;
         case FrameSideAnswer::OutOfRange:
             platform::Ui().Message("The frame size must be from " + std::to_string(kMinFrameSide) + " to " +
                                        std::to_string(kMaxFrameSide) + " pixels",
                                    MsgButtons::Ok, MsgIcon::Error);
             return false;
-        case FrameSideAnswer::Ok: return true;
+        case FrameSideAnswer::Ok:
+            return true;
         }
         return false;
     };
@@ -471,9 +484,10 @@ bool Dialog_Encode::AskFrameSize(int32_t& width, int32_t& height) {
 void Dialog_Encode::Pul_AddFrameSize_Click() {
     EncoderSettings& e = Settings().Encoder;
     if (e.FrameSizeCount >= kEncoderListSize) {
-        platform::Ui().Message("Too frame size values stored. You can keep only 16 different frame size couples. If "
-                               "you wish insert new frame size couple, you must remove or change an old value",
-                               MsgButtons::Ok, MsgIcon::Error);
+        platform::Ui().Message(
+            "Too frame size values stored. You can keep only 16 different frame size couples. If "
+            "you wish insert new frame size couple, you must remove or change an old value",
+            MsgButtons::Ok, MsgIcon::Error);
         return;
     }
     int32_t width = 0;
@@ -487,8 +501,8 @@ void Dialog_Encode::Pul_AddFrameSize_Click() {
 void Dialog_Encode::Pul_Change_Click() {
     const int32_t at = ChosenData(Combo_FrameSize, -1);
     if (at == -1) {
-        platform::Ui().Message("you cannot change <SOURCE> frame size, this is a default value", MsgButtons::Ok,
-                               MsgIcon::Error);
+        platform::Ui().Message("you cannot change <SOURCE> frame size, this is a default value",
+                               MsgButtons::Ok, MsgIcon::Error);
         return;
     }
     EncoderSettings& e = Settings().Encoder;
@@ -505,8 +519,8 @@ void Dialog_Encode::Pul_RemoveFrameSize_Click() {
     if (Combo_FrameSize->currentIndex() < 0) return;
     const int32_t at = ChosenData(Combo_FrameSize, -1);
     if (at == -1) {
-        platform::Ui().Message("You cann't remove <SOURCE> frame size, this is not a real value", MsgButtons::Ok,
-                               MsgIcon::Error);
+        platform::Ui().Message("You cann't remove <SOURCE> frame size, this is not a real value",
+                               MsgButtons::Ok, MsgIcon::Error);
         return;
     }
     DeleteFrameSize(Settings().Encoder, at);
@@ -710,8 +724,9 @@ void Dialog_Encode::Pul_Encode_Click() {
     if (target.empty()) return;
     // Deleting the target first would lose the movie itself.
     if (SameFile(target, Job.SourcePath)) {
-        platform::Ui().Message("The target file is the source movie itself: choose another name for the WMV file",
-                               MsgButtons::Ok, MsgIcon::Error);
+        platform::Ui().Message(
+            "The target file is the source movie itself: choose another name for the WMV file",
+            MsgButtons::Ok, MsgIcon::Error);
         return;
     }
     for (QWidget* w : std::initializer_list<QWidget*>{Pul_Encode, Frame_Encode, Frame_Target, Pul_Browse})
@@ -725,7 +740,8 @@ void Dialog_Encode::Pul_Encode_Click() {
     const std::vector<std::string> arguments = EncoderArguments(Job, encoder);
     const int passes = ChosenData(Combo_StepEncoding, 0) + 1;
     const std::string status = platform::FromQString(Combo_StepEncoding->currentText()) + " Encoding: \"" +
-                               GetFileName(Job.SourcePath) + "\" -> \"" + GetFileName(target) + "\" in progress...";
+                               GetFileName(Job.SourcePath) + "\" -> \"" + GetFileName(target) +
+                               "\" in progress...";
     repaint();
     Label_Info->setText(UiQString(status));
 
@@ -780,7 +796,8 @@ void Dialog_Encode::Pul_Encode_Click() {
     LastReport = Run.CapturedOutput;
     Pul_ShowLastReport->setEnabled(true);
     if (!message.empty())
-        platform::Ui().Message("Mexage from encoder utility: " + message, MsgButtons::Ok, MsgIcon::Information);
+        platform::Ui().Message("Mexage from encoder utility: " + message, MsgButtons::Ok,
+                               MsgIcon::Information);
     if (FileExists(Job.TargetPath)) {
         ShowTargetInfo(Job.TargetPath, true);
         if (platform::Ui().Message(GetUiText(330, Job.TargetPath), MsgButtons::YesNo, MsgIcon::Question) ==

@@ -24,8 +24,8 @@ using platform::MsgButtons;
 using platform::MsgIcon;
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr std::string_view kReinstall =
-    "Your installation has some missing file. You should download and install the Ulmaran Zarnak Full Installer";
+constexpr std::string_view kReinstall = "Your installation has some missing file. You should download and "
+                                        "install the Ulmaran Zarnak Full Installer";
 
 // The first "limit" bytes of a file; "" when it is missing.
 std::string ReadCapped(const std::string& path, size_t limit) {
@@ -44,7 +44,8 @@ int32_t ToInt32(double value) {
 // Digits of `value` with `separator` between groups of three.
 std::string GroupThousands(int64_t value, std::string_view separator) {
     const bool negative = value < 0;
-    std::string digits = std::to_string(negative ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+    std::string digits =
+        std::to_string(negative ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
     std::string out;
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
@@ -57,7 +58,8 @@ std::string GroupThousands(int64_t value, std::string_view separator) {
 
 // ---- finding the utility ----
 
-std::string TrovaPathEncoder(ProgramSettings& settings, const std::function<void(const std::string&)>& showPath) {
+std::string TrovaPathEncoder(ProgramSettings& settings,
+                             const std::function<void(const std::string&)>& showPath) {
     try {
         const auto found = [&](const std::string& path, bool store) {
             if (store && !StoreSettingsText(settings.WmvEncoderPath, path)) return std::string();
@@ -68,7 +70,8 @@ std::string TrovaPathEncoder(ProgramSettings& settings, const std::function<void
         if (!stored.empty() && FileExists(stored)) return found(stored, false);
 
         const auto under = [](const std::string& folder) {
-            return JoinPath(JoinPath(JoinPath(folder, "Windows Media Components"), "Tools"), kWindowsEncoderName);
+            return JoinPath(JoinPath(JoinPath(folder, "Windows Media Components"), "Tools"),
+                            kWindowsEncoderName);
         };
         const std::string programFiles = GetSpecialFolder(CSIDL_PROGRAM_FILES);
         if (!programFiles.empty()) {
@@ -101,14 +104,14 @@ std::string TrovaPathEncoder(ProgramSettings& settings, const std::function<void
 void ShowEncoderSetupHelp() {
     const std::string tools = JoinPath(platform::ProgramFolder(), "tools");
     if (!FolderExists(tools)) {
-        platform::Ui().Message("INTERNAL ERROR: missing 'Tools' folder in Tavrel folder: " + tools + std::string(kCrLf) +
-                                   std::string(kReinstall),
+        platform::Ui().Message("INTERNAL ERROR: missing 'Tools' folder in Tavrel folder: " + tools +
+                                   std::string(kCrLf) + std::string(kReinstall),
                                MsgButtons::Ok, MsgIcon::Error);
         return;
     }
     if (!FileExists(JoinPath(tools, "setup_wmv_encoder.exe"))) {
-        platform::Ui().Message("INTERNAL ERROR: missing 'setup_wmv_encoder.exe' in \"" + tools + "\" folder: " +
-                                   std::string(kCrLf) + std::string(kReinstall),
+        platform::Ui().Message("INTERNAL ERROR: missing 'setup_wmv_encoder.exe' in \"" + tools +
+                                   "\" folder: " + std::string(kCrLf) + std::string(kReinstall),
                                MsgButtons::Ok, MsgIcon::Error);
         return;
     }
@@ -116,9 +119,11 @@ void ShowEncoderSetupHelp() {
         "Now you should install Windows Media Encoder, launching the program (in 'tools' folder) named: "
         "[setup_wmv_encoder.exe]" +
             std::string(kCrLf) +
-            "Then, you should go to Settings panel and select the path of Wmv Encoder utility, just installed" +
+            "Then, you should go to Settings panel and select the path of Wmv Encoder utility, just "
+            "installed" +
             std::string(kCrLf) +
-            "Note: now, when you'll click on [Ok] button in this message box, the 'Tools' folder will be showed "
+            "Note: now, when you'll click on [Ok] button in this message box, the 'Tools' folder will be "
+            "showed "
             "on desktop.",
         MsgButtons::Ok);
     OpenWithShell(tools, std::vector<std::string>{}, false, "");
@@ -187,8 +192,8 @@ bool RunEncoderBatch(EncoderRun& run) {
     std::string error;
     auto child = StartEncoderUtility(run.ProgramPath, run.Arguments, error);
     if (!child) {
-        platform::Ui().Message("Error starting encoder" + std::string(kCrLf) + "Shell line: " +
-                                   EncoderCommandLine(run.ProgramPath, run.Arguments),
+        platform::Ui().Message("Error starting encoder" + std::string(kCrLf) +
+                                   "Shell line: " + EncoderCommandLine(run.ProgramPath, run.Arguments),
                                MsgButtons::Ok, MsgIcon::Error);
         ClearStatusLabel(run);
         return false;
@@ -224,8 +229,8 @@ bool RunEncoderBatch(EncoderRun& run) {
 
 // ---- scans ----
 
-bool RunUtilityScan(const std::string& path, EncoderRun& run, StatusLabel* label, const std::string& encoderPath,
-                    const std::string& statusText) {
+bool RunUtilityScan(const std::string& path, EncoderRun& run, StatusLabel* label,
+                    const std::string& encoderPath, const std::string& statusText) {
     run.ProgramPath = GetShortPath(TrimBlanks(encoderPath));
     run.Arguments = {"-input", UtilityPathArgument(run.ProgramPath, GetShortPath(path))};
     run.StatusText = statusText;
@@ -243,7 +248,8 @@ bool RunUtilityScan(const std::string& path, EncoderRun& run, StatusLabel* label
 
 void ScanMovieFile(const std::string& path, MovieInfo& info, EncoderRun& run, StatusLabel* label,
                    const std::string& encoderPath) {
-    if (RunUtilityScan(path, run, label, encoderPath, "Scanning \"" + GetFileName(path) + "\"  for informations...")) {
+    if (RunUtilityScan(path, run, label, encoderPath,
+                       "Scanning \"" + GetFileName(path) + "\"  for informations...")) {
         ParseMovieInfo(run.CapturedOutput, path, info);
         return;
     }
@@ -289,7 +295,9 @@ void ParseMovieInfo(std::string_view report, const std::string& path, MovieInfo&
     platform::DirEntry entry;
     if (platform::StatPath(path, entry)) info.MovieFileSize = static_cast<double>(entry.size);
 
-    const auto number = [&report](std::string_view key) { return ToInt32(LeadingNumber(GetValueAfterKey(report, key))); };
+    const auto number = [&report](std::string_view key) {
+        return ToInt32(LeadingNumber(GetValueAfterKey(report, key)));
+    };
     info.FrameWidth = number("Width:");
     info.FrameHeight = number("height:");
     info.FrameRate = number("Frame rate:");
@@ -312,19 +320,21 @@ std::string DescribeMovieInfo(const MovieInfo& info) {
     std::string thousands;
     const std::string decimal = GetDecimalSeparator(thousands);
 
-    std::string out = "Frame_Size=(" + std::to_string(info.FrameWidth) + "x" + std::to_string(info.FrameHeight) + ")  ";
+    std::string out =
+        "Frame_Size=(" + std::to_string(info.FrameWidth) + "x" + std::to_string(info.FrameHeight) + ")  ";
     const int64_t ms = info.DurationMs;
     const uint64_t magnitude = ms < 0 ? static_cast<uint64_t>(-ms) : static_cast<uint64_t>(ms);
     std::string fraction = std::to_string(magnitude % 1000);
     fraction.insert(0, 3 - fraction.size(), '0');
-    out += " Time_durate=" + std::string(ms < 0 ? "-" : "") + std::to_string(magnitude / 1000) + decimal + fraction +
-           "_seconds   ";
+    out += " Time_durate=" + std::string(ms < 0 ? "-" : "") + std::to_string(magnitude / 1000) + decimal +
+           fraction + "_seconds   ";
     out += " Frame_Rate=";
     if (info.FrameRate != 0) {
         out += std::to_string(info.FrameRate) + "_fps";
     } else {
         // Without a duration there is no rate to give.
-        const double bitRate = info.DurationMs > 0 ? info.MovieFileSize / (info.DurationMs / 1000.0) * 8.0 : 0.0;
+        const double bitRate =
+            info.DurationMs > 0 ? info.MovieFileSize / (info.DurationMs / 1000.0) * 8.0 : 0.0;
         const double rounded = RoundHalfEven(bitRate);
         const int64_t whole = rounded < 9.2e18 ? static_cast<int64_t>(rounded) : INT64_MAX;
         out += "stream   Bit_Rate=" + FormatThousands(whole) + "_bps  ";
@@ -333,9 +343,12 @@ std::string DescribeMovieInfo(const MovieInfo& info) {
     out += "Audio=";
     if (!info.HasAudio) return out + "NONE";
     out += std::to_string(info.SamplingRate) + "Hz_" + std::to_string(info.BitsPerSample) + "_bits_";
-    if (info.ChannelCount == 1) out += "Mono";
-    else if (info.ChannelCount == 2) out += "Stereo";
-    else if (info.ChannelCount > 2) out += std::to_string(info.ChannelCount) + "_channels";
+    if (info.ChannelCount == 1)
+        out += "Mono";
+    else if (info.ChannelCount == 2)
+        out += "Stereo";
+    else if (info.ChannelCount > 2)
+        out += std::to_string(info.ChannelCount) + "_channels";
     return out;
 }
 

@@ -74,7 +74,8 @@ constexpr size_t kCapturedOutputCap = 1 << 20;
 
 // The encoder's path ("" when none was found or chosen); a path found is stored in
 // WmvEncoderPath and handed to `showPath` (the Settings tab's label).
-std::string TrovaPathEncoder(ProgramSettings& settings, const std::function<void(const std::string&)>& showPath);
+std::string TrovaPathEncoder(ProgramSettings& settings,
+                             const std::function<void(const std::string&)>& showPath);
 void ShowEncoderSetupHelp();
 
 void SaveStatusLabelColours(EncoderRun& run);
@@ -102,8 +103,8 @@ bool RunEncoderBatch(EncoderRun& run);
 
 // Runs the utility's scan of `path` through `run` (no stop, no blinking, the scan's time limit),
 // with the label's colours kept and put back; true when CapturedOutput holds the report.
-bool RunUtilityScan(const std::string& path, EncoderRun& run, StatusLabel* label, const std::string& encoderPath,
-                    const std::string& statusText);
+bool RunUtilityScan(const std::string& path, EncoderRun& run, StatusLabel* label,
+                    const std::string& encoderPath, const std::string& statusText);
 void ScanMovieFile(const std::string& path, MovieInfo& info, EncoderRun& run, StatusLabel* label,
                    const std::string& encoderPath);
 void ParseMovieInfo(std::string_view report, const std::string& path, MovieInfo& info);

@@ -38,18 +38,18 @@ void LoadAdvancedJobPart(EncodingJob& job, const ProgramSettings& settings) {
 
 std::vector<std::string> EncoderArguments(const EncodingJob& job, std::string_view utility) {
     std::vector<std::string> args = {
-        "-input",        UtilityPathArgument(utility, job.SourcePath),
-        "-output",       UtilityPathArgument(utility, job.TargetPath),
-        "-a_setting",    TrimBlanks(job.AudioCode),
-        "-v_bitrate",    std::to_string(job.VideoBitRate),
-        "-v_framerate",  std::to_string(job.OutputFrameRate),
-        "-v_height",     std::to_string(job.OutputHeight),
-        "-v_width",      std::to_string(job.OutputWidth),
-        "-v_keydist",    std::to_string(job.KeyFrameDistance),
-        "-v_mode",       std::to_string(job.StepMode),
-        "-v_quality",    std::to_string(job.ImageQuality),
-        "-v_buffer",     std::to_string(job.BufferMs),
-        "-v_codec",      TrimBlanks(job.Codec),
+        "-input",       UtilityPathArgument(utility, job.SourcePath),
+        "-output",      UtilityPathArgument(utility, job.TargetPath),
+        "-a_setting",   TrimBlanks(job.AudioCode),
+        "-v_bitrate",   std::to_string(job.VideoBitRate),
+        "-v_framerate", std::to_string(job.OutputFrameRate),
+        "-v_height",    std::to_string(job.OutputHeight),
+        "-v_width",     std::to_string(job.OutputWidth),
+        "-v_keydist",   std::to_string(job.KeyFrameDistance),
+        "-v_mode",      std::to_string(job.StepMode),
+        "-v_quality",   std::to_string(job.ImageQuality),
+        "-v_buffer",    std::to_string(job.BufferMs),
+        "-v_codec",     TrimBlanks(job.Codec),
         "-allstats",
     };
     if (job.FilterIndex != 0) args.insert(args.end(), {"-v_preproc", std::to_string(job.FilterIndex)});
@@ -59,7 +59,8 @@ std::vector<std::string> EncoderArguments(const EncodingJob& job, std::string_vi
     for (std::string& extra : platform::SplitWindowsArguments(TrimBlanks(job.ExtraOptions)))
         args.push_back(std::move(extra));
     if (job.EndMs != 0)
-        args.insert(args.end(), {"-time", std::to_string(job.StartMs), job.EndMs == -1 ? "end" : std::to_string(job.EndMs)});
+        args.insert(args.end(), {"-time", std::to_string(job.StartMs),
+                                 job.EndMs == -1 ? "end" : std::to_string(job.EndMs)});
     return args;
 }
 
@@ -70,16 +71,20 @@ Forecast PredictEncoding(const EncodingJob& job, const MovieInfo& source, int32_
     const double bytesPerSecond = totalBitRate / 8.0;
 
     double lengthMs;
-    if (job.StartMs == 0 && job.EndMs == 0) lengthMs = source.DurationMs;
-    else if (job.EndMs == -1) lengthMs = static_cast<double>(source.DurationMs) - job.StartMs;
-    else lengthMs = static_cast<double>(job.EndMs) - job.StartMs;
+    if (job.StartMs == 0 && job.EndMs == 0)
+        lengthMs = source.DurationMs;
+    else if (job.EndMs == -1)
+        lengthMs = static_cast<double>(source.DurationMs) - job.StartMs;
+    else
+        lengthMs = static_cast<double>(job.EndMs) - job.StartMs;
     const double seconds = lengthMs / 1000.0 + job.BufferMs / 1000.0;
 
     Forecast out;
     out.PredictedSize = Clamp32(seconds * bytesPerSecond);
 
     // A stored bit-rate list longer than the quality table takes its last factor.
-    const size_t factor = static_cast<size_t>(std::clamp<int32_t>(job.BitRateIndex, 0, BitRateQualityTable.size() - 1));
+    const size_t factor =
+        static_cast<size_t>(std::clamp<int32_t>(job.BitRateIndex, 0, BitRateQualityTable.size() - 1));
     double quality = BitRateQualityTable[factor];
     constexpr int32_t audioEntries = static_cast<int32_t>(AudioProfileCodes.size()) + 1;
     if (source.HasAudio && audioPosition > 0) quality -= (audioEntries - audioPosition) * 5.0;
@@ -161,7 +166,8 @@ void StorePreferencesFromJob(const EncodingJob& job, ProgramSettings& settings) 
     e.DefaultImageQuality = job.ImageQuality;
     // The fields are as wide as the texts the window lets through; the title keeps what fits.
     settings.EncoderCodec.Set(job.Codec.substr(0, decltype(settings.EncoderCodec)::kMaxLength));
-    settings.EncoderExtraOptions.Set(job.ExtraOptions.substr(0, decltype(settings.EncoderExtraOptions)::kMaxLength));
+    settings.EncoderExtraOptions.Set(
+        job.ExtraOptions.substr(0, decltype(settings.EncoderExtraOptions)::kMaxLength));
     settings.EncoderFilter = job.FilterIndex;
     settings.EncoderTitle.Set(job.MovieTitle.substr(0, decltype(settings.EncoderTitle)::kMaxLength));
     settings.EncoderBufferMs = job.BufferMs;

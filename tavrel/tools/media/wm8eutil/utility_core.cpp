@@ -45,8 +45,8 @@ bool ReadDouble(std::string_view text, double& value) {
 
 std::string Fixed3(double value) {
     std::array<char, 64> buffer{};
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                         std::chars_format::fixed, 3);
+    const auto [end, ec] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 3);
     if (ec != std::errc()) return "0";
     std::string text(buffer.data(), end);
     while (!text.empty() && text.back() == '0') text.pop_back();
@@ -72,12 +72,12 @@ double FrameRateValue(std::string_view fraction) {
 // Colour bits of a pixel by ffmpeg's pixel-format name; 0 when we do not know it.
 int BitsPerPixel(std::string_view format) {
     static constexpr std::pair<std::string_view, int> table[] = {
-        {"pal8", 8},      {"gray", 8},      {"monob", 1},     {"monow", 1},     {"yuv410p", 9},
-        {"yuv411p", 12},  {"yuv420p", 12},  {"yuvj420p", 12}, {"nv12", 12},     {"nv21", 12},
-        {"yuv422p", 16},  {"yuvj422p", 16}, {"yuyv422", 16},  {"uyvy422", 16},  {"rgb565le", 16},
-        {"rgb555le", 16}, {"bgr565le", 16}, {"bgr555le", 16}, {"rgb24", 24},    {"bgr24", 24},
-        {"yuv444p", 24},  {"yuvj444p", 24}, {"rgba", 32},     {"bgra", 32},     {"argb", 32},
-        {"abgr", 32},     {"rgb0", 32},     {"bgr0", 32},     {"0rgb", 32},     {"0bgr", 32},
+        {"pal8", 8},      {"gray", 8},      {"monob", 1},     {"monow", 1},    {"yuv410p", 9},
+        {"yuv411p", 12},  {"yuv420p", 12},  {"yuvj420p", 12}, {"nv12", 12},    {"nv21", 12},
+        {"yuv422p", 16},  {"yuvj422p", 16}, {"yuyv422", 16},  {"uyvy422", 16}, {"rgb565le", 16},
+        {"rgb555le", 16}, {"bgr565le", 16}, {"bgr555le", 16}, {"rgb24", 24},   {"bgr24", 24},
+        {"yuv444p", 24},  {"yuvj444p", 24}, {"rgba", 32},     {"bgra", 32},    {"argb", 32},
+        {"abgr", 32},     {"rgb0", 32},     {"bgr0", 32},     {"0rgb", 32},    {"0bgr", 32},
     };
     for (const auto& [name, bits] : table)
         if (name == format) return bits;
@@ -100,14 +100,22 @@ std::string Seconds(int64_t ms) {
 // The sample rate named by the middle part of an audio setting code.
 int32_t SampleRateOfCode(int32_t code) {
     switch (code) {
-    case 8: return 8000;
-    case 11: return 11025;
-    case 16: return 16000;
-    case 22: return 22050;
-    case 32: return 32000;
-    case 44: return 44100;
-    case 48: return 48000;
-    default: return 0;
+    case 8:
+        return 8000;
+    case 11:
+        return 11025;
+    case 16:
+        return 16000;
+    case 22:
+        return 22050;
+    case 32:
+        return 32000;
+    case 44:
+        return 44100;
+    case 48:
+        return 48000;
+    default:
+        return 0;
     }
 }
 
@@ -176,7 +184,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 !ReadInt32(text.substr(first + 1, second - first - 1), rate) ||
                 !ReadInt32(text.substr(second + 1), channels) || kbps <= 0 || kbps > 1000 ||
                 SampleRateOfCode(rate) == 0 || (channels != 1 && channels != 2)) {
-                out.Warnings.push_back("unknown audio setting " + text + ": the movie is encoded without audio");
+                out.Warnings.push_back("unknown audio setting " + text +
+                                       ": the movie is encoded without audio");
                 continue;
             }
             o.AudioBitRate = kbps * 1000;
@@ -244,9 +253,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
 }
 
 std::vector<std::string> ProbeArguments(const std::string& file) {
-    return {"-v",
-            "error",
-            "-show_entries",
+    return {"-v", "error", "-show_entries",
             "format=duration:stream=codec_type,codec_name,width,height,r_frame_rate,pix_fmt,nb_frames,"
             "sample_rate,channels,bits_per_sample,sample_fmt",
             "file:" + file};
@@ -298,18 +305,30 @@ ProbeReport ReadProbeOutput(std::string_view text) {
         ProbeStream& s = report.Streams.back();
         int64_t v = 0;
         const bool isNumber = ReadInt(value, v) && v >= 0 && v < (int64_t{1} << 40);
-        if (key == "codec_type") s.CodecType = value;
-        else if (key == "codec_name") s.CodecName = value;
-        else if (key == "r_frame_rate") s.FrameRate = value;
-        else if (key == "pix_fmt") s.PixelFormat = value;
-        else if (key == "sample_fmt") s.SampleFormat = value;
-        else if (!isNumber) continue;
-        else if (key == "width") s.Width = v;
-        else if (key == "height") s.Height = v;
-        else if (key == "nb_frames") s.FrameCount = v;
-        else if (key == "sample_rate") s.SampleRate = v;
-        else if (key == "channels") s.Channels = v;
-        else if (key == "bits_per_sample") s.BitsPerSample = v;
+        if (key == "codec_type")
+            s.CodecType = value;
+        else if (key == "codec_name")
+            s.CodecName = value;
+        else if (key == "r_frame_rate")
+            s.FrameRate = value;
+        else if (key == "pix_fmt")
+            s.PixelFormat = value;
+        else if (key == "sample_fmt")
+            s.SampleFormat = value;
+        else if (!isNumber)
+            continue;
+        else if (key == "width")
+            s.Width = v;
+        else if (key == "height")
+            s.Height = v;
+        else if (key == "nb_frames")
+            s.FrameCount = v;
+        else if (key == "sample_rate")
+            s.SampleRate = v;
+        else if (key == "channels")
+            s.Channels = v;
+        else if (key == "bits_per_sample")
+            s.BitsPerSample = v;
     }
     return report;
 }
@@ -329,7 +348,8 @@ std::string WriteScanReport(const ProbeReport& report) {
     // pose as a key.
     const auto clean = [](std::string_view value) {
         std::string out(value);
-        std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r' || c == ':'; }, '_');
+        std::replace_if(
+            out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r' || c == ':'; }, '_');
         return out;
     };
     std::string out;
@@ -349,7 +369,8 @@ std::string WriteScanReport(const ProbeReport& report) {
     }
     out += "Total file length: " + std::to_string(durationMs) + "\n";
     if (const ProbeStream* audio = first("audio")) {
-        const int64_t bits = audio->BitsPerSample > 0 ? audio->BitsPerSample : BitsOfSampleFormat(audio->SampleFormat);
+        const int64_t bits =
+            audio->BitsPerSample > 0 ? audio->BitsPerSample : BitsOfSampleFormat(audio->SampleFormat);
         out += "Audio: " + clean(audio->CodecName) + "\n";
         out += "Sampling rate (Hz): " + std::to_string(audio->SampleRate) + "\n";
         out += "Number of channels: " + std::to_string(audio->Channels) + "\n";
@@ -382,10 +403,10 @@ EncodePlan BuildEncodePlan(const EncodeOptions& o, const std::string& passLog) {
     const int64_t bufferBits = std::max<int64_t>(int64_t{o.VideoBitRate} * o.BufferMs / 1000, 16384);
     std::vector<std::string> video;
     if (!chain.empty()) video.insert(video.end(), {"-vf", chain});
-    video.insert(video.end(), {"-c:v", o.Wmv7 ? "wmv1" : "wmv2", "-b:v", std::to_string(o.VideoBitRate),
-                               "-maxrate", std::to_string(int64_t{o.VideoBitRate} * 2), "-bufsize",
-                               std::to_string(bufferBits), "-g", std::to_string(rate * o.KeyDistance), "-qmin",
-                               "2", "-qmax", std::to_string(qmax)});
+    video.insert(video.end(),
+                 {"-c:v", o.Wmv7 ? "wmv1" : "wmv2", "-b:v", std::to_string(o.VideoBitRate), "-maxrate",
+                  std::to_string(int64_t{o.VideoBitRate} * 2), "-bufsize", std::to_string(bufferBits), "-g",
+                  std::to_string(rate * o.KeyDistance), "-qmin", "2", "-qmax", std::to_string(qmax)});
 
     if (o.Passes == 2) {
         std::vector<std::string> first = head;
@@ -409,7 +430,8 @@ EncodePlan BuildEncodePlan(const EncodeOptions& o, const std::string& passLog) {
     } else {
         last.push_back("-an");
     }
-    if (!o.Title.empty()) last.insert(last.end(), {"-metadata", "title=" + o.Title, "-metadata", "author=" + o.Title});
+    if (!o.Title.empty())
+        last.insert(last.end(), {"-metadata", "title=" + o.Title, "-metadata", "author=" + o.Title});
     last.insert(last.end(), {"-f", "asf", "file:" + o.Output});
     plan.Runs.push_back(std::move(last));
     return plan;

@@ -60,7 +60,8 @@ class RunUi : public platform::FakeUi {
     std::function<void()> hook;
 };
 
-std::string RunTool(const std::string& program, const std::vector<std::string>& arguments, std::string* output = nullptr) {
+std::string RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                    std::string* output = nullptr) {
     platform::StartRequest request;
     request.program = program;
     request.arguments = arguments;
@@ -132,8 +133,9 @@ TEST(DialogEncode, SetUpListsAndFrameSizeCommands) {
     SelectListIndex(d.Combo_FrameSize, d.Combo_FrameSize->count() - 1);
     d.Pul_RemoveFrameSize_Click();
     d.Pul_Change_Click();
-    EXPECT_THAT(w.ui.Messages(), ElementsAre("You cann't remove <SOURCE> frame size, this is not a real value",
-                                             "you cannot change <SOURCE> frame size, this is a default value"));
+    EXPECT_THAT(w.ui.Messages(),
+                ElementsAre("You cann't remove <SOURCE> frame size, this is not a real value",
+                            "you cannot change <SOURCE> frame size, this is a default value"));
     w.ui.inputAnswers = {"640", "480"};
     d.Pul_AddFrameSize_Click();
     EXPECT_EQ(d.Combo_FrameSize->currentIndex(), 8);
@@ -209,9 +211,10 @@ TEST(DialogEncode, FakeUtilityRunShowsProgressReportsTheErrorAndKeepsThePreferen
 TEST(DialogEncode, StopEndsTheWholeUtilityAndTheTargetIsRefusedWhenItIsTheSource) {
     EncoderWindow w("");
     const std::string marker = w.world.dir / "late";
-    const std::string encoder = w.Script("utility", "if [ \"$#\" = 2 ]; then echo 'Width: 64'; echo 'height: 48'; "
-                                                    "exit 0; fi\necho started > \"$4\"\n(sleep 1.5; touch '" +
-                                                        marker + "') &\nwait\n");
+    const std::string encoder =
+        w.Script("utility", "if [ \"$#\" = 2 ]; then echo 'Width: 64'; echo 'height: 48'; "
+                            "exit 0; fi\necho started > \"$4\"\n(sleep 1.5; touch '" +
+                                marker + "') &\nwait\n");
     State().Settings.WmvEncoderPath.Set(encoder);
     ASSERT_TRUE(w.dialog->ImpostaValori(true));
     Dialog_Encode& d = *w.dialog;
@@ -267,8 +270,9 @@ TEST(DialogAdvancedEncoding, ValuesChecksAndInterval) {
         const char* buffer;
         const char* message; // "" when taken
     };
-    for (const Case& c : {Case{"499", "Value of Buffering Time is not valid. Buffering time must be >= 500 microseconds"},
-                          Case{"abc", "Missing Buffering Time numeric value"}, Case{"500", ""}}) {
+    for (const Case& c :
+         {Case{"499", "Value of Buffering Time is not valid. Buffering time must be >= 500 microseconds"},
+          Case{"abc", "Missing Buffering Time numeric value"}, Case{"500", ""}}) {
         w.ui.shown.clear();
         dialog.Text_Buffering->setText(c.buffer);
         EXPECT_EQ(dialog.ValidateAdvancedOptions(), *c.message == 0) << c.buffer;
@@ -315,9 +319,9 @@ TEST(DialogEncode, EncodesASynthesizedAviWithOurUtility) {
         GTEST_SKIP() << "ffmpeg is not installed";
     EncoderWindow w(SUITE_PROGRAM_DIR "/wm8eutil");
     const std::string avi = w.world.dir / "flyby.avi";
-    ASSERT_EQ(RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi",
-                             "-i", "sine=frequency=440:sample_rate=22050", "-t", "2", "-c:v", "mpeg4", "-c:a",
-                             "pcm_s16le", avi}),
+    ASSERT_EQ(RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
+                                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", "2",
+                                 "-c:v", "mpeg4", "-c:a", "pcm_s16le", avi}),
               "");
     ASSERT_TRUE(w.dialog->ImpostaValori(true));
     Dialog_Encode& d = *w.dialog;
@@ -343,7 +347,12 @@ TEST(DialogEncode, EncodesASynthesizedAviWithOurUtility) {
     SavePicture(d, "dialog_encode_done");
 
     std::string probe;
-    ASSERT_EQ(RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,width,height,r_frame_rate,sample_rate,channels", "-of", "compact", wmv}, &probe), "");
+    ASSERT_EQ(
+        RunTool("ffprobe",
+                {"-v", "error", "-show_entries",
+                 "stream=codec_name,width,height,r_frame_rate,sample_rate,channels", "-of", "compact", wmv},
+                &probe),
+        "");
     EXPECT_THAT(probe, HasSubstr("codec_name=wmv2|width=160|height=120|r_frame_rate=20/1"));
     EXPECT_THAT(probe, HasSubstr("codec_name=wmav2|sample_rate=44100|channels=2"));
     EXPECT_EQ(d.TargetInfo.FrameWidth, 160);
@@ -371,7 +380,8 @@ TEST(WmvEncoderButton, FindsOurUtilityAndOpensTheWindowModeless) {
     EXPECT_TRUE(encoder->isVisible());
     EXPECT_FALSE(encoder->isModal());
     EXPECT_EQ(State().Settings.WmvEncoderPath.Value(), own);
-    EXPECT_EQ(qobject_cast<QLabel*>(window.Control("Label_PathWmvEncoder"))->text(), QString::fromStdString(own));
+    EXPECT_EQ(qobject_cast<QLabel*>(window.Control("Label_PathWmvEncoder"))->text(),
+              QString::fromStdString(own));
     button->click();
     EXPECT_EQ(window.findChildren<Dialog_Encode*>().size(), 1);
     encoder->Pul_Close_Click();

@@ -112,11 +112,13 @@ TEST_F(EncoderUtilityTest, ParseAndDescribeScanReports) {
     EXPECT_EQ(info.VideoFormat, "");
     EXPECT_FALSE(info.HasAudio);
     EXPECT_TRUE(ui.shown.empty());
-    EXPECT_THAT(DescribeMovieInfo(info), EndsWith("Frame_Rate=12_fps   Video_Format= Color_Bits=0   Audio=NONE"));
+    EXPECT_THAT(DescribeMovieInfo(info),
+                EndsWith("Frame_Rate=12_fps   Video_Format= Color_Bits=0   Audio=NONE"));
 
     // No frame rate: the bit rate instead; without a duration it is 0.
     info.FrameRate = 0;
-    EXPECT_THAT(DescribeMovieInfo(info), HasSubstr(" Frame_Rate=stream   Bit_Rate=500,000_bps     Video_Format="));
+    EXPECT_THAT(DescribeMovieInfo(info),
+                HasSubstr(" Frame_Rate=stream   Bit_Rate=500,000_bps     Video_Format="));
     info.DurationMs = 0;
     EXPECT_THAT(DescribeMovieInfo(info), HasSubstr("Bit_Rate=0_bps  "));
     info.HasAudio = true;
@@ -185,17 +187,18 @@ TEST_F(EncoderUtilityTest, ArgumentsOfAJob) {
     job.Codec = " WMV8 ";
     const std::vector<std::string> plain = EncoderArguments(job, "/p/wm8eutil");
     EXPECT_THAT(plain, ElementsAre("-input", "/m/my movie.avi", "-output", "/m/out.wmv", "-a_setting", "0",
-                                   "-v_bitrate", "384000", "-v_framerate", "24", "-v_height", "240", "-v_width",
-                                   "320", "-v_keydist", "10", "-v_mode", "1", "-v_quality", "80", "-v_buffer",
-                                   "1000", "-v_codec", "WMV8", "-allstats"));
+                                   "-v_bitrate", "384000", "-v_framerate", "24", "-v_height", "240",
+                                   "-v_width", "320", "-v_keydist", "10", "-v_mode", "1", "-v_quality", "80",
+                                   "-v_buffer", "1000", "-v_codec", "WMV8", "-allstats"));
     job.FilterIndex = 2;
     job.MovieTitle = " Flood by Me ";
     job.ExtraOptions = "-v_profile \"a b\"";
     job.StartMs = 1000;
     job.EndMs = -1;
     std::vector<std::string> args = EncoderArguments(job, "/p/wm8eutil");
-    EXPECT_THAT(std::vector<std::string>(args.begin() + static_cast<long>(plain.size()), args.end()),
-                ElementsAre("-v_preproc", "2", "-title", "Flood by Me", "-v_profile", "a b", "-time", "1000", "end"));
+    EXPECT_THAT(
+        std::vector<std::string>(args.begin() + static_cast<long>(plain.size()), args.end()),
+        ElementsAre("-v_preproc", "2", "-title", "Flood by Me", "-v_profile", "a b", "-time", "1000", "end"));
     job.StartMs = 0;
     job.EndMs = 5000;
     args = EncoderArguments(job, "/p/wm8eutil");
@@ -302,11 +305,13 @@ TEST_F(EncoderUtilityTest, FindingTheEncoder) {
     EXPECT_THAT(ui.fileRequests[0].filter, HasSubstr("wm8eutil"));
 
     // The Program Files folder of the wine prefix, then its " (x86)" twin.
-    const std::string x86 = wine.Write("drive_c/Program Files (x86)/Windows Media Components/Tools/WM8EUTIL.exe", "");
+    const std::string x86 =
+        wine.Write("drive_c/Program Files (x86)/Windows Media Components/Tools/WM8EUTIL.exe", "");
     std::string found = TrovaPathEncoder(settings, show);
     EXPECT_EQ(found, x86);
     EXPECT_EQ(settings.WmvEncoderPath.Value(), x86);
-    const std::string direct = wine.Write("drive_c/Program Files/Windows Media Components/Tools/WM8EUTIL.exe", "");
+    const std::string direct =
+        wine.Write("drive_c/Program Files/Windows Media Components/Tools/WM8EUTIL.exe", "");
     settings.WmvEncoderPath.Set(dir / "stale.exe");
     EXPECT_EQ(TrovaPathEncoder(settings, show), direct);
     // A stored path that exists is taken as it is; ours in the program folder comes after
@@ -366,8 +371,9 @@ TEST_F(EncoderUtilityTest, AScanThatCannotStartSaysSoTwice) {
     MovieInfo info;
     info.FrameWidth = 99;
     ScanMovieFile(movie, info, run, &label, " /nowhere/wm8eutil ");
-    EXPECT_THAT(ui.Messages(), ElementsAre("Error starting encoder\r\nShell line: /nowhere/wm8eutil -input " + movie,
-                                           "Error scanning:" + movie));
+    EXPECT_THAT(ui.Messages(),
+                ElementsAre("Error starting encoder\r\nShell line: /nowhere/wm8eutil -input " + movie,
+                            "Error scanning:" + movie));
     EXPECT_EQ(info.FrameWidth, 99);
     ASSERT_EQ(launcher.calls.size(), 1u);
     EXPECT_EQ(launcher.calls[0].outputFile, programFolder / "temp_out.txt");

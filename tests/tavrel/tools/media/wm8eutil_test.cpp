@@ -12,10 +12,11 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 std::vector<std::string> Base() {
-    return {"-input",   "/m/in.avi", "-output",   "/m/out.wmv", "-a_setting", "32_44_2", "-v_bitrate", "384000",
-            "-v_framerate", "20",    "-v_height", "120",        "-v_width",   "160",     "-v_keydist", "5",
-            "-v_mode",  "0",         "-v_quality", "100",       "-v_buffer",  "1000",    "-v_codec",   "WMV8",
-            "-allstats"};
+    return {"-input",    "/m/in.avi",  "-output",  "/m/out.wmv",   "-a_setting",
+            "32_44_2",   "-v_bitrate", "384000",   "-v_framerate", "20",
+            "-v_height", "120",        "-v_width", "160",          "-v_keydist",
+            "5",         "-v_mode",    "0",        "-v_quality",   "100",
+            "-v_buffer", "1000",       "-v_codec", "WMV8",         "-allstats"};
 }
 
 // The value after `option` in a run, "" when the option is missing.
@@ -32,10 +33,11 @@ TEST(Wm8eutil, ArgumentsOfAnEncodingMapToOneFfmpegRun) {
     const EncodePlan plan = BuildEncodePlan(parsed.Options, "/tmp/log");
     ASSERT_EQ(plan.Runs.size(), 1u);
     const auto& run = plan.Runs[0];
-    EXPECT_THAT(run, ElementsAre("-hide_banner", "-nostdin", "-v", "error", "-y", "-i", "file:/m/in.avi", "-vf",
-                                 "fps=20,scale=160:120", "-c:v", "wmv2", "-b:v", "384000", "-maxrate", "768000",
-                                 "-bufsize", "384000", "-g", "100", "-qmin", "2", "-qmax", "2", "-c:a", "wmav2",
-                                 "-b:a", "32000", "-ar", "44100", "-ac", "2", "-f", "asf", "file:/m/out.wmv"));
+    EXPECT_THAT(run,
+                ElementsAre("-hide_banner", "-nostdin", "-v", "error", "-y", "-i", "file:/m/in.avi", "-vf",
+                            "fps=20,scale=160:120", "-c:v", "wmv2", "-b:v", "384000", "-maxrate", "768000",
+                            "-bufsize", "384000", "-g", "100", "-qmin", "2", "-qmax", "2", "-c:a", "wmav2",
+                            "-b:a", "32000", "-ar", "44100", "-ac", "2", "-f", "asf", "file:/m/out.wmv"));
 }
 
 TEST(Wm8eutil, EachOptionChangesItsFfmpegArguments) {
@@ -102,12 +104,12 @@ TEST(Wm8eutil, RefusedValuesBecomeWarningsOrErrors) {
     EXPECT_EQ(After(plan.Runs.back(), "-b:a"), "24000");
     EXPECT_EQ(After(plan.Runs.back(), "-c:v"), "wmv2");
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {},
-             {"-output", "x.wmv"},
-             {"-input", "a.avi", "-v_bitrate", "fast"},
-             {"-input", "a.avi", "-time", "5000", "1000"},
-             {"-input", "a.avi", "-title"}}) {
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{},
+                                               {"-output", "x.wmv"},
+                                               {"-input", "a.avi", "-v_bitrate", "fast"},
+                                               {"-input", "a.avi", "-time", "5000", "1000"},
+                                               {"-input", "a.avi", "-title"}}) {
         parsed = ParseArguments(bad);
         EXPECT_FALSE(parsed.Ok);
         EXPECT_FALSE(parsed.Error.empty());
@@ -123,11 +125,12 @@ TEST(Wm8eutil, ScanReportFromFfprobe) {
                               "[STREAM]\r\ncodec_name=pcm_s16le\r\ncodec_type=audio\r\nsample_fmt=s16\r\n"
                               "sample_rate=22050\r\nchannels=1\r\nbits_per_sample=16\r\n[/STREAM]\r\n"
                               "[FORMAT]\nduration=2.000000\n[/FORMAT]\n";
-    EXPECT_EQ(WriteScanReport(ReadProbeOutput(probe)), "Format: mpeg4\nWidth: 320\nHeight: 240\nFrame rate: 29.97\n"
-                                                       "Bits per pixel: 12\nNumber of frames: 60\n"
-                                                       "Total file length: 2000\nAudio: pcm_s16le\n"
-                                                       "Sampling rate (Hz): 22050\nNumber of channels: 1\n"
-                                                       "Bits per sample: 16\n");
+    EXPECT_EQ(WriteScanReport(ReadProbeOutput(probe)),
+              "Format: mpeg4\nWidth: 320\nHeight: 240\nFrame rate: 29.97\n"
+              "Bits per pixel: 12\nNumber of frames: 60\n"
+              "Total file length: 2000\nAudio: pcm_s16le\n"
+              "Sampling rate (Hz): 22050\nNumber of channels: 1\n"
+              "Bits per sample: 16\n");
     // Compressed audio gives its decoded sample size; no video is a warning; no audio no section.
     EXPECT_EQ(WriteScanReport(ReadProbeOutput("[STREAM]\ncodec_type=audio\ncodec_name=mp3\nsample_fmt=fltp\n"
                                               "bits_per_sample=0\n[/STREAM]\n")),
@@ -137,10 +140,16 @@ TEST(Wm8eutil, ScanReportFromFfprobe) {
         WriteScanReport(ReadProbeOutput("[STREAM]\ncodec_type=video\ncodec_name=a:b\nwidth=-3\n[/STREAM]\n"));
     EXPECT_THAT(videoOnly, testing::Not(HasSubstr("Audio:")));
     EXPECT_THAT(videoOnly, HasSubstr("Format: a_b\nWidth: 0\n"));
-    EXPECT_EQ(ReadProbeOutput("/x.avi: No such file or directory\n").Problem, "/x.avi: No such file or directory");
+    EXPECT_EQ(ReadProbeOutput("/x.avi: No such file or directory\n").Problem,
+              "/x.avi: No such file or directory");
 
-    for (const auto& [fraction, text] : std::vector<std::pair<std::string, std::string>>{
-             {"25/1", "25"}, {"25/2", "12.5"}, {"30000/1001", "29.97"}, {"0/0", "0"}, {"x", "0"}, {"1/-1", "0"}})
+    for (const auto& [fraction, text] :
+         std::vector<std::pair<std::string, std::string>>{{"25/1", "25"},
+                                                          {"25/2", "12.5"},
+                                                          {"30000/1001", "29.97"},
+                                                          {"0/0", "0"},
+                                                          {"x", "0"},
+                                                          {"1/-1", "0"}})
         EXPECT_EQ(FrameRateText(fraction), text) << fraction;
 }
 
