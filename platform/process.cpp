@@ -107,7 +107,7 @@ int AboveStandard(int fd) {
 
 class Process final : public ChildProcess {
   public:
-    Process(pid_t pid, int outputFd) : pid_(pid), outputFd_(outputFd) {}
+    Process(pid_t pid, int outputFd, bool ownGroup) : pid_(pid), outputFd_(outputFd), ownGroup_(ownGroup) {}
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
@@ -160,7 +160,7 @@ class Process final : public ChildProcess {
     void Terminate(int exitCode) override {
         if (reaped_) return; // the id may belong to someone else by now
         killCode_ = exitCode;
-        if (kill(-pid_, SIGKILL) != 0) kill(pid_, SIGKILL);
+        if (!ownGroup_ || kill(-pid_, SIGKILL) != 0) kill(pid_, SIGKILL);
     }
 
   private:
@@ -189,6 +189,7 @@ class Process final : public ChildProcess {
 
     pid_t pid_;
     int outputFd_;
+    bool ownGroup_;
     bool reaped_ = false;
     int exitCode_ = 0;
     std::optional<int> killCode_;
@@ -271,6 +272,18 @@ std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::str
         posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], STDERR_FILENO);
     }
+    std::string outputNative;
+    std::string errorNative;
+    if (!request.outputFile.empty()) {
+        outputNative = NativePath(request.outputFile);
+        posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, outputNative.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    if (!request.errorFile.empty()) {
+        errorNative = NativePath(request.errorFile);
+        posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, errorNative.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     // Started programs never read this program's terminal: in their own process group they
     // would be stopped by the first read.
     posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -285,9 +298,12 @@ std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::str
     sigdelset(&defaults, SIGSTOP);
     posix_spawnattr_setsigmask(&setup.attributes, &mask);
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setflags(&setup.attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (request.ownProcessGroup) {
+        posix_spawnattr_setpgroup(&setup.attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&setup.attributes, flags);
 
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -302,7 +318,7 @@ std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::str
         error = "Cannot start '" + request.program + "': " + Utf8ToCp1252(std::strerror(rc));
         return nullptr;
     }
-    return std::make_unique<Process>(pid, pipeFds[0]);
+    return std::make_unique<Process>(pid, pipeFds[0], request.ownProcessGroup);
 }
 
 std::vector<std::string> SplitWindowsArguments(std::string_view line) {

@@ -22,6 +22,13 @@ struct StartRequest {
     std::string workingFolder;          // "" keeps this process's current folder
     bool hidden = false;                // a console program's window: nothing to hide here
     bool captureOutput = false;         // standard output and error into one pipe
+    // Standard output and standard error into files (made, or emptied when they exist); ""
+    // leaves that stream as it is (this process's own, or the pipe of captureOutput).
+    std::string outputFile;
+    std::string errorFile;
+    // False keeps the program in this program's process group, so that terminating this
+    // program's group (as a caller of ours does) ends it too.
+    bool ownProcessGroup = true;
 };
 
 // A started program. The handle never leaves a zombie behind: a program that is still running

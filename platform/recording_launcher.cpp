@@ -82,6 +82,8 @@ std::unique_ptr<ChildProcess> RecordingLauncher::Record(Call::Kind kind, const S
     call.workingFolder = request.workingFolder;
     call.hidden = request.hidden;
     call.captureOutput = request.captureOutput;
+    call.outputFile = request.outputFile;
+    call.errorFile = request.errorFile;
     error.clear();
     if (!result.started) {
         error = result.error;

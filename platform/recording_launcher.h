@@ -37,6 +37,8 @@ class RecordingLauncher : public Launcher {
         std::string workingFolder;
         bool hidden = false;
         bool captureOutput = false;
+        std::string outputFile;
+        std::string errorFile;
         std::shared_ptr<ChildState> child; // null when the start failed
     };
 

@@ -12,7 +12,7 @@ packages=(
   madplay lame alsa-utils xdg-utils
   libsndfile1-dev # reading and writing the game's wav layouts
   libsoxr-dev # sample-rate changes of the wav converter
-  ffmpeg # the benchmarks' reference wav converter
+  ffmpeg # ffmpeg and ffprobe, which our WMV encoder utility drives (and the benchmarks' reference)
   locales # localedef's locale sources, for the decimal-separator test
 )
 

@@ -13,6 +13,7 @@
 #include "tavrel/app/doctor_tools.h"
 #include "tavrel/app/level_tools.h"
 #include "tavrel/app/updates_tools.h"
+#include "tavrel/app/video_tools.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
 #include "tavrel/editors/help_files.h"
@@ -164,6 +165,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallObjectTools(window);
     InstallLevelTools(window);
     InstallMediaTools(window);
+    InstallVideoTools(window);
     InstallUpdatesTools(window);
     InstallDoctorTools(window);
 

@@ -52,13 +52,6 @@ const std::vector<PathProgram>& PathPrograms() {
     return programs;
 }
 
-const std::vector<const char*>& UnavailableToolButtons() {
-    static const std::vector<const char*> buttons = {
-        // Tools2
-        "Pul_WmvEncoder"};
-    return buttons;
-}
-
 std::string FindDunmoral(std::string_view trleFolder, std::string& lookedFor) {
     lookedFor = JoinPath(JoinPath(trleFolder, "tools"), kDunmoralProgramName);
     if (!trleFolder.empty() && FileExists(lookedFor)) return lookedFor;
@@ -88,21 +81,6 @@ LaunchButtons::LaunchButtons(Principale& window, SettingsTab& settings)
     connectButton("Pul_StartMetasequioa", &LaunchButtons::Pul_StartMetasequioa_Click);
     connectButton("Pul_AvviaTrvier", &LaunchButtons::Pul_AvviaTrvier_Click);
     connectButton("Pul_StartZarnakPatcher", &LaunchButtons::Pul_StartZarnakPatcher_Click);
-
-    // Tools whose windows the program does not have yet say so instead of opening anything.
-    // The text is taken when the button shows: the UI texts are loaded after the controls exist.
-    for (const char* name : UnavailableToolButtons()) {
-        if (QWidget* button = window_.Control(name)) {
-            button->setEnabled(false);
-            button->installEventFilter(this);
-        }
-    }
-}
-
-bool LaunchButtons::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show || event->type() == QEvent::ToolTip)
-        if (auto* button = qobject_cast<QWidget*>(watched)) button->setToolTip(UiQString(GetUiText(780)));
-    return QObject::eventFilter(watched, event);
 }
 
 void LaunchButtons::Open(std::string_view target) {

@@ -36,10 +36,6 @@ struct PathProgram {
 };
 const std::vector<PathProgram>& PathPrograms();
 
-// The tool buttons of the Tools, Tools2 and Tools3 tabs whose windows are not part of the
-// program yet.
-const std::vector<const char*>& UnavailableToolButtons();
-
 // Our log window: in the level-editor folder's tools folder when it stands there, else in the
 // program folder. `lookedFor` receives the tools folder's path, which a missing program's
 // message names. "" when neither exists.
@@ -62,9 +58,6 @@ class LaunchButtons : public QObject {
     void Pul_StartMetasequioa_Click();
     void Pul_AvviaTrvier_Click();
     void Pul_StartZarnakPatcher_Click();
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     LaunchButtons(Principale& window, SettingsTab& settings);

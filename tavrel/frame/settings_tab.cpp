@@ -135,8 +135,8 @@ const std::vector<ToolPathRow>& ToolPathRows() {
          &ProgramSettings::TrViewerPath},
         {"Pul_Sfoglia_ZarnakPatcher", "Label_ZarnakPatcher", "Select ZarnakPatcher program",
          "ZarnakPatcher Program|*.exe", &ProgramSettings::PatcherPath},
-        {"Pul_ScegliWmvEncoder", "Label_PathWmvEncoder", "Select Wmv Encoder program", "WM8EUTIL.exe|*.exe",
-         &ProgramSettings::WmvEncoderPath},
+        {"Pul_ScegliWmvEncoder", "Label_PathWmvEncoder", "Select Wmv Encoder program",
+         "WM8EUTIL.exe|*.exe;wm8eutil", &ProgramSettings::WmvEncoderPath},
     };
     return rows;
 }

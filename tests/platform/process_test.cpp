@@ -102,6 +102,29 @@ TEST(Process, TerminateEndsTheWholeProcessGroup) {
     EXPECT_EQ(ReadAll(*child), "");
 }
 
+TEST(Process, OutputAndErrorGoIntoFilesThatAreEmptiedFirst) {
+    TempDir t;
+    const std::string out = t.Write("out.txt", "old text that must go\n");
+    const std::string err = t.Path() + "/err.txt";
+    StartRequest req;
+    // Its group is printed to show whether it leads its own.
+    req.program = Script(t, "two.sh", "echo to-out\necho to-err >&2\nps -o pgid= -p $$ | tr -d ' '\n");
+    req.outputFile = out;
+    req.errorFile = err;
+    req.ownProcessGroup = false;
+    std::string error;
+    auto child = StartProcess(req, error);
+    ASSERT_TRUE(child) << error;
+    EXPECT_EQ(child->Wait(), 0);
+    EXPECT_EQ(t.Read("out.txt"), "to-out\n" + std::to_string(getpgrp()) + "\n");
+    EXPECT_EQ(t.Read("err.txt"), "to-err\n");
+
+    // An output file in a folder that does not exist: no start, a reason.
+    req.outputFile = t.Path() + "/missing/out.txt";
+    EXPECT_FALSE(StartProcess(req, error));
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(Process, AnEndedProgramIsReapedWhenItsHandleGoes) {
     TempDir t;
     StartRequest req;

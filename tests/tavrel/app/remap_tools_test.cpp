@@ -16,8 +16,6 @@
 using namespace tavrel;
 
 TEST(RemapToolButton, OpensTheSkinRemappingModalAndFreshEachTime) {
-    EXPECT_TRUE(std::none_of(UnavailableToolButtons().begin(), UnavailableToolButtons().end(),
-                             [](const char* name) { return std::strcmp(name, "Pul_RemapSkin") == 0; }));
     frame_testing::FrameWorld world;
     world.MakeTrleFolder();
     world.MakeEngineFolder();

@@ -144,16 +144,16 @@ TEST(LaunchButtons, ProgramsOfTheSettingsAskForAMissingPathAndKeepIt) {
     }
 }
 
-TEST(LaunchButtons, ToolsWithoutTheirWindowYetAreDisabledAndSaySo) {
+TEST(LaunchButtons, EveryToolButtonIsEnabled) {
     StartedWindow s;
     s.window.show();
-    for (const char* tab : {"TOOLS_TAG", "TOOLS2_TAG", "TOOLS3_TAG"}) s.window.SelectTab(tab);
-    for (const char* name : UnavailableToolButtons()) {
-        SCOPED_TRACE(name);
-        QWidget* button = s.window.Control(name);
-        ASSERT_NE(button, nullptr);
-        EXPECT_FALSE(button->isEnabled());
-        EXPECT_EQ(button->toolTip(), UiQString(GetUiText(780)));
+    for (const char* tab : {"TOOLS_TAG", "TOOLS2_TAG", "TOOLS3_TAG"}) {
+        SCOPED_TRACE(tab);
+        s.window.SelectTab(tab);
+        QWidget* page = s.window.TabStrip1->currentWidget();
+        ASSERT_NE(page, nullptr);
+        const auto buttons = page->findChildren<QPushButton*>();
+        EXPECT_FALSE(buttons.isEmpty());
+        for (const QPushButton* button : buttons) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     }
-    EXPECT_TRUE(s.window.Control("Pul_ConvertiText")->isEnabled()) << "belongs to the Strings tab's part";
 }

@@ -302,11 +302,9 @@ TEST(DialogMetaCabinet, TheMainWindowButtonOpensTheWindowModal) {
     world.dir.Write(std::string("program/") + std::string(kCabinetHelpFileName), "Help text");
     Principale window;
     InstallCabinetTool(window);
-    EXPECT_EQ(std::find_if(UnavailableToolButtons().begin(), UnavailableToolButtons().end(),
-                           [](const char* name) { return std::string(name) == "Pul_MetaCabinet"; }),
-              UnavailableToolButtons().end());
     auto* button = qobject_cast<QPushButton*>(window.Control("Pul_MetaCabinet"));
     ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
 
     int opened = 0;
     for (int round = 0; round < 2; ++round) {

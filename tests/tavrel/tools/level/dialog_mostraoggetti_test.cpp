@@ -85,11 +85,9 @@ TEST(DialogMostraOggetti, OpensModalFromItsButtonOnceTheDatabaseLoads) {
     ManagerWorld w;
     Principale window;
     InstallObjectTools(window);
-    EXPECT_EQ(std::find_if(UnavailableToolButtons().begin(), UnavailableToolButtons().end(),
-                           [](const char* name) { return std::string(name) == "Pul_MostraOggetti"; }),
-              UnavailableToolButtons().end());
     auto* button = qobject_cast<QPushButton*>(window.Control("Pul_MostraOggetti"));
     ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
     int opened = 0;
     QTimer::singleShot(0, [&opened] {
         for (QWidget* top : QApplication::topLevelWidgets()) {

@@ -288,8 +288,6 @@ TEST(DialogConvertAudio, TheToolsButtonOpensTheChooserAndEachDirection) {
     frame_testing::FrameWorld world;
     Principale window;
     InstallMediaTools(window);
-    EXPECT_TRUE(std::none_of(UnavailableToolButtons().begin(), UnavailableToolButtons().end(),
-                             [](const char* name) { return std::string(name) == "Pul_AudioConverter"; }));
     auto* button = qobject_cast<QPushButton*>(window.Control("Pul_AudioConverter"));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());

@@ -157,10 +157,9 @@ TEST(DialogConvertNomeAudio, TheToolsButtonOpensItModalOnTheAudioFolder) {
     State().Settings.CurrentTrleFolder.Set(world.trle);
     Principale window;
     InstallMediaTools(window);
-    EXPECT_TRUE(std::none_of(UnavailableToolButtons().begin(), UnavailableToolButtons().end(),
-                             [](const char* name) { return std::string(name) == "Pul_SuoniWav"; }));
     auto* button = qobject_cast<QPushButton*>(window.Control("Pul_SuoniWav"));
     ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
     int opened = 0;
     QTimer::singleShot(0, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {

@@ -1,0 +1,391 @@
+#include "tavrel/tools/media/dialog_encode.h"
+
+#include "platform/process.h"
+#include "platform/qt/qt_text.h"
+#include "shared/file_ops.h"
+#include "shared/widgets/click_handlers.h"
+#include "tavrel/app/tavrel_parts.h"
+#include "tavrel/frame/constants_file.h"
+#include "tavrel/frame/principale.h"
+#include "tavrel/frame/settings_fields.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/ui_texts.h"
+#include "tavrel/tools/media/dialog_advancedencoding.h"
+#include "tests/tavrel/frame/frame_fixtures.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace tavrel;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+void SavePicture(QWidget& window, const QString& name) {
+    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
+    QDir().mkpath(folder);
+    window.grab().save(folder + "/" + name + ".png");
+}
+
+// Answers No to every question (so nothing is played), and lets a test act where the window
+// yields to its events during a run.
+class RunUi : public platform::FakeUi {
+  public:
+    platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                                std::string_view title, int defaultButton) override {
+        const platform::MsgResult r = FakeUi::Message(text, buttons, icon, title, defaultButton);
+        return buttons == platform::MsgButtons::YesNo ? platform::MsgResult::No : r;
+    }
+    void DoEvents() override {
+        ++doEventsCalls;
+        QApplication::processEvents();
+        if (hook) hook();
+    }
+    std::function<void()> hook;
+};
+
+std::string RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                    std::string* output = nullptr) {
+    platform::StartRequest request;
+    request.program = program;
+    request.arguments = arguments;
+    request.captureOutput = true;
+    std::string error;
+    auto child = platform::StartProcess(request, error);
+    if (!child) return "cannot start: " + error;
+    std::string out;
+    char buffer[4096];
+    long n;
+    while ((n = child->ReadOutput(buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    if (output) *output = out;
+    return child->Wait() == 0 ? "" : out;
+}
+
+// The encoder window over a program folder of its own, with a first start's preferences.
+struct EncoderWindow {
+    frame_testing::FrameWorld world;
+    RunUi ui;
+    std::unique_ptr<Dialog_Encode> dialog;
+
+    explicit EncoderWindow(const std::string& encoder) {
+        ProgramSettings& s = State().Settings;
+        SetNewRecordDefaults(s, 0);
+        FillEncoderListDefaults(s);
+        s.WmvEncoderPath.Set(encoder);
+        CaricaCostanti(State().Constants.BuiltInConstants, kConstantsFromBuiltIn);
+        dialog = std::make_unique<Dialog_Encode>();
+    }
+    std::string Script(const std::string& name, const std::string& body) const {
+        const std::string path = world.dir.Write(name, "#!/bin/sh\n" + body);
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+};
+
+// A scan report for any "-input" alone; an encoding writes its target in three steps.
+const std::string kFakeUtility = R"(
+if [ "$1" = "-input" ] && [ "$#" = 2 ]; then
+  printf 'Format: fake\nWidth: 320\nHeight: 240\nFrame rate: 25\nTotal file length: 2000\nAudio: pcm\nBits per sample: 16\n'
+  exit 0
+fi
+target="$4"
+for i in 1 2 3; do head -c 60000 /dev/zero >> "$target"; sleep 0.3; done
+echo "WARNING: low rate"
+echo "ERROR: disk trouble" >&2
+)";
+
+TEST(DialogEncode, SetUpListsAndFrameSizeCommands) {
+    EncoderWindow w("");
+    EXPECT_FALSE(w.dialog->ImpostaValori(true)); // no encoder: no window, no message
+    EXPECT_TRUE(w.ui.shown.empty());
+    const std::string encoder = w.Script("utility", kFakeUtility);
+    State().Settings.WmvEncoderPath.Set(encoder);
+    ASSERT_TRUE(w.dialog->ImpostaValori(true));
+    Dialog_Encode& d = *w.dialog;
+    EXPECT_EQ(d.windowTitle(), " Encoding AVI Video in WMV format");
+    EXPECT_EQ(d.Frame_Target->title(), " Target WMV Video ");
+    EXPECT_EQ(d.Combo_AudioSettings->count(), 10);
+    EXPECT_EQ(d.Combo_AudioSettings->currentText(), "16000HZ 16.000 bps mono");
+    EXPECT_EQ(d.Combo_BitRate->currentText(), "384,000 bps");
+    EXPECT_EQ(d.Combo_FrameSize->currentText(), "<SOURCE>");
+    EXPECT_EQ(d.Combo_FrameRate->currentText(), "30 fps");
+    EXPECT_EQ(d.Combo_StepEncoding->currentText(), "Double Step");
+    EXPECT_FALSE(d.Pul_Encode->isEnabled());
+    EXPECT_FALSE(d.Pul_Stop->isEnabled());
+
+    // Frame sizes: the stored list, "<SOURCE>" refused, a typed size checked.
+    SelectListIndex(d.Combo_FrameSize, d.Combo_FrameSize->count() - 1);
+    d.Pul_RemoveFrameSize_Click();
+    d.Pul_Change_Click();
+    EXPECT_THAT(w.ui.Messages(),
+                ElementsAre("You cann't remove <SOURCE> frame size, this is not a real value",
+                            "you cannot change <SOURCE> frame size, this is a default value"));
+    w.ui.inputAnswers = {"640", "480"};
+    d.Pul_AddFrameSize_Click();
+    EXPECT_EQ(d.Combo_FrameSize->currentIndex(), 8);
+    EXPECT_EQ(d.Combo_FrameSize->itemText(7), "640 X 480");
+    EXPECT_EQ(State().Settings.Encoder.FrameSizeCount, 11);
+    w.ui.inputAnswers = {"5000"};
+    d.Pul_AddFrameSize_Click();
+    EXPECT_EQ(w.ui.Messages().back(), "The frame size must be from 1 to 4096 pixels");
+    w.ui.inputAnswers = {"wide"};
+    d.Pul_AddFrameSize_Click();
+    EXPECT_EQ(w.ui.Messages().back(), "You must insert a numeric value (number of pixel)");
+    EXPECT_EQ(State().Settings.Encoder.FrameSizeCount, 11);
+    SelectListIndex(d.Combo_FrameSize, 0);
+    w.ui.inputAnswers = {"1000", "100"};
+    d.Pul_Change_Click();
+    EXPECT_EQ(d.Combo_FrameSize->itemText(0), "200 X 150");
+    EXPECT_EQ(d.Combo_FrameSize->currentText(), "1000 X 100");
+    d.Pul_RemoveFrameSize_Click();
+    EXPECT_EQ(State().Settings.Encoder.FrameSizeCount, 10);
+
+    // No source yet: advanced options refused, nothing to forecast.
+    d.Pul_Advanced_Click();
+    EXPECT_EQ(w.ui.Messages().back(), GetUiText(327));
+    EXPECT_TRUE(d.Label_Previsioni->text().isEmpty());
+}
+
+TEST(DialogEncode, FakeUtilityRunShowsProgressReportsTheErrorAndKeepsThePreferences) {
+    EncoderWindow w("");
+    const std::string encoder = w.Script("utility", kFakeUtility);
+    State().Settings.WmvEncoderPath.Set(encoder);
+    ASSERT_TRUE(w.dialog->ImpostaValori(true));
+    Dialog_Encode& d = *w.dialog;
+    const std::string avi = w.world.dir.Write("movies/a.avi", std::string(1000, 'a'));
+    w.ui.fileAnswers = {avi};
+    d.Pul_Browse_Click();
+    EXPECT_EQ(d.SourceInfo.FrameRate, 25);
+    EXPECT_EQ(d.Combo_FrameRate->currentText(), "25 fps");
+    EXPECT_TRUE(d.Pul_Encode->isEnabled());
+    EXPECT_THAT(platform::FromQString(d.Label_InfoSource->text()), HasSubstr("Frame_Size=(320x240)"));
+    EXPECT_EQ(State().Settings.AviSourceFolder.Value(), w.world.dir / "movies");
+    // A higher frame rate than the source's is questioned.
+    SelectListIndex(d.Combo_FrameRate, 29);
+    EXPECT_EQ(w.ui.Messages().back(), GetUiText(334));
+    SelectListIndex(d.Combo_FrameRate, 19);
+    EXPECT_FALSE(d.Label_Previsioni->text().isEmpty());
+
+    // The target proposed is the source with ".wmv"; the run shows the growing file.
+    std::vector<int> progress;
+    w.ui.hook = [&] { progress.push_back(d.ProgressBar1->value()); };
+    w.ui.fileAnswers = {w.world.dir / "movies/a.wmv"};
+    w.ui.shown.clear();
+    d.Pul_Encode_Click();
+    ASSERT_EQ(w.ui.fileRequests.back().fileName, "a.wmv");
+    EXPECT_EQ(w.ui.fileRequests.back().initialFolder, w.world.dir / "movies");
+    EXPECT_THAT(progress, Contains(testing::Gt(0)));
+    const std::vector<std::string> messages = w.ui.Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Mexage from encoder utility: ERROR: disk trouble");
+    EXPECT_EQ(messages[1], GetUiText(330, w.world.dir / "movies/a.wmv"));
+    EXPECT_THAT(d.LastReport, HasSubstr("WARNING: low rate"));
+    EXPECT_EQ(d.TargetInfo.FrameWidth, 320);
+    EXPECT_TRUE(d.Pul_Encode->isEnabled());
+    EXPECT_EQ(d.ProgressBar1->value(), 0);
+    EXPECT_EQ(d.LastJob.OutputFrameRate, 20);
+
+    // Quit writes the preferences from the job that ran, not from the lists as they are now.
+    SelectListIndex(d.Combo_FrameRate, 9);
+    d.Pul_Close_Click();
+    EXPECT_EQ(State().Settings.Encoder.FrameRate, 20);
+    EXPECT_EQ(State().Settings.Encoder.AudioProfileIndex, 6);
+}
+
+TEST(DialogEncode, StopEndsTheWholeUtilityAndTheTargetIsRefusedWhenItIsTheSource) {
+    EncoderWindow w("");
+    const std::string marker = w.world.dir / "late";
+    const std::string encoder =
+        w.Script("utility", "if [ \"$#\" = 2 ]; then echo 'Width: 64'; echo 'height: 48'; "
+                            "exit 0; fi\necho started > \"$4\"\n(sleep 1.5; touch '" +
+                                marker + "') &\nwait\n");
+    State().Settings.WmvEncoderPath.Set(encoder);
+    ASSERT_TRUE(w.dialog->ImpostaValori(true));
+    Dialog_Encode& d = *w.dialog;
+    const std::string avi = w.world.dir.Write("a.avi", "movie");
+    w.ui.fileAnswers = {avi};
+    d.Pul_Browse_Click();
+    d.LastReport = "earlier";
+
+    // The source itself as target: refused before anything is deleted.
+    w.ui.fileAnswers = {avi};
+    d.Pul_Encode_Click();
+    EXPECT_THAT(w.ui.Messages().back(), HasSubstr("is the source movie itself"));
+    EXPECT_EQ(ReadWholeFile(avi), "movie");
+    EXPECT_TRUE(d.Pul_Encode->isEnabled());
+
+    const std::string target = w.world.dir / "out.wmv";
+    int cycles = 0;
+    w.ui.hook = [&] {
+        if (++cycles == 3) {
+            EXPECT_FALSE(d.Pul_Encode->isEnabled());
+            EXPECT_FALSE(d.Pul_Browse->isEnabled());
+            EXPECT_TRUE(d.Pul_Stop->isEnabled());
+            d.Pul_Stop->click();
+        }
+    };
+    w.ui.fileAnswers = {target};
+    d.Pul_Encode_Click();
+    EXPECT_EQ(w.ui.Messages().back(), "User breaked the encoding");
+    EXPECT_FALSE(FileExists(target));
+    EXPECT_EQ(d.LastReport, "earlier");
+    EXPECT_TRUE(d.Pul_Encode->isEnabled());
+    EXPECT_FALSE(d.Pul_Stop->isEnabled());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    EXPECT_FALSE(FileExists(marker));
+}
+
+TEST(DialogAdvancedEncoding, ValuesChecksAndInterval) {
+    EncoderWindow w("");
+    EncodingJob job;
+    LoadAdvancedJobPart(job, State().Settings);
+    job.Codec = "wmv8";
+    Dialog_AdvancedEncoding dialog(job);
+    dialog.ImpostaValori();
+    EXPECT_EQ(dialog.windowTitle(), " Advanced encoding settings");
+    EXPECT_EQ(dialog.Combo_CodecVersione->currentText(), "WMV8");
+    EXPECT_EQ(dialog.Combo_ImageQuality->currentText(), "80 %");
+    EXPECT_EQ(dialog.Combo_KeyFrame->currentText(), "10");
+    EXPECT_FALSE(dialog.Check_AttivaIntervallo->isChecked());
+    EXPECT_EQ(dialog.Text_EndMs->text(), "end");
+    SavePicture(dialog, "dialog_advancedencoding");
+
+    struct Case {
+        const char* buffer;
+        const char* message; // "" when taken
+    };
+    for (const Case& c :
+         {Case{"499", "Value of Buffering Time is not valid. Buffering time must be >= 500 microseconds"},
+          Case{"abc", "Missing Buffering Time numeric value"}, Case{"500", ""}}) {
+        w.ui.shown.clear();
+        dialog.Text_Buffering->setText(c.buffer);
+        EXPECT_EQ(dialog.ValidateAdvancedOptions(), *c.message == 0) << c.buffer;
+        if (*c.message) {
+            EXPECT_THAT(w.ui.Messages(), ElementsAre(c.message));
+        }
+    }
+    EXPECT_EQ(job.BufferMs, 500);
+
+    // The user's click puts "0" and "END"; End in any case means up to the end.
+    dialog.Check_AttivaIntervallo->click();
+    EXPECT_EQ(dialog.Text_EndMs->text(), "END");
+    dialog.Text_StartMs->setText("1000");
+    dialog.Text_Buffering->setText("1500");
+    dialog.Pul_Ok_Click();
+    EXPECT_TRUE(dialog.ExitValue());
+    EXPECT_EQ(job.StartMs, 1000);
+    EXPECT_EQ(job.EndMs, -1);
+    Dialog_AdvancedEncoding again(job);
+    again.ImpostaValori();
+    EXPECT_TRUE(again.Check_AttivaIntervallo->isChecked());
+    EXPECT_EQ(again.Text_StartMs->text(), "1000");
+    EXPECT_EQ(again.Text_EndMs->text(), "end");
+    again.Text_StartMs->setText("soon");
+    again.Text_EndMs->setText("0");
+    EXPECT_TRUE(again.ValidateAdvancedOptions());
+    EXPECT_EQ(job.StartMs, 0);
+    EXPECT_EQ(job.EndMs, 0);
+
+    // Values outside the lists open with nothing chosen and stop the check; fields before stay.
+    job.ImageQuality = 0;
+    Dialog_AdvancedEncoding third(job);
+    third.ImpostaValori();
+    third.Text_NomeFilmato->setText(" New title ");
+    w.ui.shown.clear();
+    third.Pul_Ok_Click();
+    EXPECT_FALSE(third.ExitValue());
+    EXPECT_THAT(w.ui.Messages(), ElementsAre("Missing image quality"));
+    EXPECT_EQ(job.MovieTitle, "New title");
+}
+
+TEST(DialogEncode, EncodesASynthesizedAviWithOurUtility) {
+    if (platform::FindOnPath("ffmpeg").empty() || platform::FindOnPath("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    EncoderWindow w(SUITE_PROGRAM_DIR "/wm8eutil");
+    const std::string avi = w.world.dir / "flyby.avi";
+    ASSERT_EQ(RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
+                                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", "2",
+                                 "-c:v", "mpeg4", "-c:a", "pcm_s16le", avi}),
+              "");
+    ASSERT_TRUE(w.dialog->ImpostaValori(true));
+    Dialog_Encode& d = *w.dialog;
+    w.ui.fileAnswers = {avi};
+    d.Pul_Browse_Click();
+    EXPECT_EQ(d.SourceInfo.FrameWidth, 320);
+    EXPECT_EQ(d.SourceInfo.FrameHeight, 240);
+    EXPECT_EQ(d.SourceInfo.FrameRate, 25);
+    EXPECT_EQ(d.SourceInfo.DurationMs, 2000);
+    EXPECT_TRUE(d.SourceInfo.HasAudio);
+    EXPECT_EQ(d.SourceInfo.BitsPerSample, 16);
+    EXPECT_THAT(w.ui.Messages(), ElementsAre());
+
+    SelectListIndex(d.Combo_FrameSize, 0); // 160 X 120
+    SelectListIndex(d.Combo_FrameRate, 19);
+    SelectListIndex(d.Combo_AudioSettings, 1); // 32_44_2
+    SelectListIndex(d.Combo_StepEncoding, 1);
+    SavePicture(d, "dialog_encode");
+    const std::string wmv = w.world.dir / "flyby.wmv";
+    w.ui.fileAnswers = {wmv};
+    d.Pul_Encode_Click();
+    EXPECT_THAT(w.ui.Messages(), ElementsAre(GetUiText(330, wmv))) << d.LastReport;
+    SavePicture(d, "dialog_encode_done");
+
+    std::string probe;
+    ASSERT_EQ(
+        RunTool("ffprobe",
+                {"-v", "error", "-show_entries",
+                 "stream=codec_name,width,height,r_frame_rate,sample_rate,channels", "-of", "compact", wmv},
+                &probe),
+        "");
+    EXPECT_THAT(probe, HasSubstr("codec_name=wmv2|width=160|height=120|r_frame_rate=20/1"));
+    EXPECT_THAT(probe, HasSubstr("codec_name=wmav2|sample_rate=44100|channels=2"));
+    EXPECT_EQ(d.TargetInfo.FrameWidth, 160);
+    EXPECT_EQ(d.TargetInfo.FrameRate, 20);
+    EXPECT_THAT(platform::FromQString(d.Label_InfoTarget->text()), HasSubstr("Video_Format=wmv2"));
+}
+
+TEST(WmvEncoderButton, FindsOurUtilityAndOpensTheWindowModeless) {
+    frame_testing::FrameWorld world;
+    world.MakeTrleFolder();
+    world.MakeEngineFolder();
+    world.WriteSettings({world.trle});
+    const std::string own = world.dir.Write("program/wm8eutil", "#!/bin/sh\n");
+    chmod(own.c_str(), 0755);
+    Principale window;
+    InstallTavrelParts(window);
+    window.Form_Load();
+    QApplication::processEvents();
+    auto* button = qobject_cast<QPushButton*>(window.Control("Pul_WmvEncoder"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+    auto* encoder = window.findChild<Dialog_Encode*>("Dialog_Encode");
+    ASSERT_NE(encoder, nullptr);
+    EXPECT_TRUE(encoder->isVisible());
+    EXPECT_FALSE(encoder->isModal());
+    EXPECT_EQ(State().Settings.WmvEncoderPath.Value(), own);
+    EXPECT_EQ(qobject_cast<QLabel*>(window.Control("Label_PathWmvEncoder"))->text(),
+              QString::fromStdString(own));
+    button->click();
+    EXPECT_EQ(window.findChildren<Dialog_Encode*>().size(), 1);
+    encoder->Pul_Close_Click();
+    EXPECT_FALSE(encoder->isVisible());
+}
+
+} // namespace
