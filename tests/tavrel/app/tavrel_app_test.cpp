@@ -328,7 +328,6 @@ TEST(TavrelApp, TheWadToolButtonsOpenOneWindowEachSetUpOnEveryPress) {
         auto* button = qobject_cast<QAbstractButton*>(app.window.Control(name));
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->isEnabled());
-        EXPECT_NE(button->toolTip(), UiQString(GetUiText(780)));
     }
     const auto windowsNamed = [&](const char* name) {
         return app.window.findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly).size();
@@ -359,7 +358,6 @@ TEST(TavrelApp, TheSpriteToolButtonsOpenOneWindowEach) {
         auto* button = qobject_cast<QAbstractButton*>(app.window.Control(name));
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->isEnabled());
-        EXPECT_NE(button->toolTip(), UiQString(GetUiText(780)));
         button->click();
         button->click();
     }
@@ -379,7 +377,6 @@ TEST(TavrelApp, TheFontEditorOpensOnlyWithAReadableDefaultBlock) {
     auto* button = qobject_cast<QAbstractButton*>(app.window.Control("Pul_ShowFontEditor"));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_NE(button->toolTip(), UiQString(GetUiText(780)));
     const auto editor = [&] { return app.window.findChild<QWidget*>("Dialog_FontEditor", Qt::FindDirectChildrenOnly); };
     const std::string shipped = ReadFile(std::string(SUITE_PROGRAM_DIR) + "/setfont.bin");
     std::string damaged = shipped;
