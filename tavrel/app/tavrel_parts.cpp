@@ -159,7 +159,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallObjectTools(window);
     InstallLevelTools(window);
     InstallMediaTools(window);
-    InstallUpdatesTools(window);
+    InstallUpdatesTools(window, *parts.Settings);
 
     StartupHooks& hooks = State().Hooks;
     InstallPluginHooks(hooks, parts.Plugins, parts.Script);
