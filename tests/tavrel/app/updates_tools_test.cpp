@@ -2,10 +2,11 @@
 #include "shared/file_ops.h"
 #include "tavrel/app/tavrel_parts.h"
 #include "tavrel/editors/script_tab.h"
-#include "tavrel/frame/ui_texts.h"
 #include "tavrel/frame/principale.h"
+#include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/update_check.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/zip_bytes.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 
 #include <QApplication>
@@ -15,8 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <archive.h>
-#include <archive_entry.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -25,26 +24,6 @@ using ::testing::HasSubstr;
 using testing_support::LoopbackHttpServer;
 
 namespace {
-
-std::string InstallerZip() {
-    std::string out(16 * 1024, '\0');
-    size_t used = 0;
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open_memory(a, out.data(), out.size(), &used);
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, "Zarnak_Installer.exe");
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, 2);
-    archive_write_header(a, e);
-    archive_write_data(a, "MZ", 2);
-    archive_entry_free(e);
-    archive_write_close(a);
-    archive_write_free(a);
-    out.resize(used);
-    return out;
-}
 
 TEST(UpdatesTools, ShippedAddressesAreEmpty) {
     const UpdateServers servers =
@@ -71,7 +50,7 @@ TEST(UpdatesTools, ASuccessfulCheckEndsTavrelOnTheUpdateFolder) {
         "UPDATE|12 (engine)\r\nDLL|1.3.0.7\r\nVELQUIN|1.2.0\r\nNEWS|Nothing new\r\nFILE|update_12.zip\r\n");
     server.ServeFile("/download/info_b.txt",
                      "UPDATE|13\r\nDLL|1.3.0.8\r\nVELQUIN|1.2.0\r\nNEWS|Newer\r\nFILE|update_13.zip\r\n");
-    server.ServeFile("/download/update_13.zip", InstallerZip());
+    server.ServeFile("/download/update_13.zip", testing_support::ZipBytes({{"Zarnak_Installer.exe", "MZ"}}));
     platform::RecordingLauncher launcher;
     Principale window;
     TavrelParts parts = InstallTavrelParts(window);

@@ -9,6 +9,7 @@
 #include "tavrel/plugins/dialog_showwarnings.h"
 #include "tavrel/plugins/folder_paths_record.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/zip_bytes.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 
 #include <QApplication>
@@ -18,8 +19,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
-#include <archive.h>
-#include <archive_entry.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <regex>
@@ -28,32 +27,10 @@ using namespace tavrel;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing_support::LoopbackHttpServer;
+using testing_support::ZipBytes;
 using Kind = platform::RecordingLauncher::Call::Kind;
 
 namespace {
-
-// A zip archive in memory.
-std::string ZipBytes(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string out(64 * 1024, '\0');
-    size_t used = 0;
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open_memory(a, out.data(), out.size(), &used);
-    for (const auto& [name, data] : files) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.c_str());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
-        archive_write_header(a, e);
-        archive_write_data(a, data.data(), data.size());
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    out.resize(used);
-    return out;
-}
 
 std::string Info(std::string_view dll, std::string_view program, std::string_view file,
                  std::string_view extra = {}) {

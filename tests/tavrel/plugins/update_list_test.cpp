@@ -2,10 +2,9 @@
 
 #include "platform/fake_ui.h"
 #include "platform/paths.h"
-#include "platform/program_folder.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/plugins/folder_paths_record.h"
-#include "tests/support/temp_dir.h"
+#include "tests/tavrel/frame/frame_fixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -151,14 +150,9 @@ TEST(UpdateServers, ReadsTheFourAddresses) {
 }
 
 TEST(BaseFolders, RecordOfSixBlankPaddedFieldsInWindowsForm) {
-    testing_support::TempDir dir;
-    const std::string program = dir.MakeFolder("program");
-    const char* prefix = getenv("WINEPREFIX");
-    const bool hadPrefix = prefix != nullptr;
-    const std::string savedPrefix = hadPrefix ? prefix : "";
-    setenv("WINEPREFIX", dir.MakeFolder("wine").c_str(), 1);
-    platform::SetProgramFolderOverride(program);
-    StateScope scope;
+    frame_testing::FrameWorld world;
+    const testing_support::TempDir& dir = world.dir;
+    const std::string& program = world.program;
     State().Settings.CurrentTrleFolder.Set(" " + dir / "trle" + " ");
     State().Settings.WadMergerPath.Set(dir / "tools/WadMerger.exe");
 
@@ -183,12 +177,6 @@ TEST(BaseFolders, RecordOfSixBlankPaddedFieldsInWindowsForm) {
     EXPECT_EQ(edge.substr(0, 256), std::string(256, 'a'));
     EXPECT_EQ(edge.substr(768, 256), std::string(256, ' '));
     EXPECT_EQ(tooLong, "Folder4");
-
-    platform::SetProgramFolderOverride("");
-    if (hadPrefix)
-        setenv("WINEPREFIX", savedPrefix.c_str(), 1);
-    else
-        unsetenv("WINEPREFIX");
 }
 
 } // namespace
