@@ -56,3 +56,20 @@ constexpr std::string_view kVersion = "@PROJECT_VERSION@";
   target_compile_definitions(${name} PRIVATE
     SUITE_VERSION_TEXT="${PROJECT_VERSION}")
 endfunction()
+
+# suite_program_files(target name FILES ...): copies files of data/ (paths relative to it) into
+# the program folder, where the programs look for them, before `target` is built.
+function(suite_program_files target name)
+  cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
+  set(copies)
+  foreach(file IN LISTS ARG_FILES)
+    add_custom_command(
+      OUTPUT ${SUITE_PROGRAM_DIR}/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/data/${file} ${SUITE_PROGRAM_DIR}/${file}
+      DEPENDS ${PROJECT_SOURCE_DIR}/data/${file}
+      COMMENT "Copying ${file} into the program folder")
+    list(APPEND copies ${SUITE_PROGRAM_DIR}/${file})
+  endforeach()
+  add_custom_target(${name} ALL DEPENDS ${copies})
+  add_dependencies(${target} ${name})
+endfunction()

@@ -166,7 +166,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallLevelTools(window);
     InstallMediaTools(window);
     InstallVideoTools(window);
-    InstallUpdatesTools(window);
+    InstallUpdatesTools(window, *parts.Settings);
     InstallDoctorTools(window);
 
     StartupHooks& hooks = State().Hooks;

@@ -86,10 +86,6 @@ std::string ExternalFileReference(std::string_view line);
 // file name inside its folder.
 std::string ExternalFileName(std::string_view reference);
 
-// True for a name that stays inside its folder: not empty, no folder separator, no drive colon,
-// not "." or "..", no control characters.
-bool IsPlainFileName(std::string_view name);
-
 // The name a binary string is kept under: ".txt" appended unless the name already ends so.
 std::string BinaryStringFileName(std::string_view typedName);
 

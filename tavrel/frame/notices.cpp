@@ -93,9 +93,13 @@ std::string FormatDateText(std::string_view text) {
         return DateMessage("Internal error: invalid date format. Found a not numeric field");
     if (!InRange(month, 1, 12)) return DateMessage("Internal error: invalid date format. Month out of range (1/12)");
     if (!InRange(day, 1, 31)) return DateMessage("Internal error: invalid date format. Day out of range (1/31)");
-    static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                              "Jule",    "August",   "September", "October", "November", "December"};
-    return day + " " + kMonths[std::stoi(month) - 1] + " " + year;
+    return day + " " + std::string(MonthName(std::stoi(month))) + " " + year;
+}
+
+std::string_view MonthName(int month) {
+    static constexpr std::string_view kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                                   "Jule",    "August",   "September", "October", "November", "December"};
+    return month >= 1 && month <= 12 ? kMonths[month - 1] : std::string_view();
 }
 
 std::string EncodeNotices(const NoticeTable& table) {

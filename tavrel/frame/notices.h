@@ -35,4 +35,7 @@ bool SaveNotices(std::string_view path);
 // not three numbers, or a month or day out of range, is reported and gives "??/??/????".
 std::string FormatDateText(std::string_view text);
 
+// The month's name in shown dates, 1 for "January" ("Jule" for the seventh); "" outside 1..12.
+std::string_view MonthName(int month);
+
 } // namespace tavrel

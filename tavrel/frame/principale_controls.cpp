@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
@@ -348,7 +349,12 @@ void Principale::BuildUpdatesFrame() {
     grid->addLayout(buttons, 0, 0);
     auto* list = new QVBoxLayout;
     list->addWidget(Label(Frame_Updates, "Label32", "DONE  UP-ID   Date of Update"));
-    list->addWidget(Named(new QListWidget(Frame_Updates), "List_Updates"));
+    auto* updates = Named(new QListWidget(Frame_Updates), "List_Updates");
+    // Its rows are columns of blanks and fixed widths under the heading.
+    QFont fixed("Courier New");
+    fixed.setStyleHint(QFont::TypeWriter);
+    updates->setFont(fixed);
+    list->addWidget(updates);
     grid->addLayout(list, 0, 1);
 
     Frame_AutomaticUpdates =
@@ -364,8 +370,13 @@ void Principale::BuildUpdatesFrame() {
     versions->addWidget(Label(Frame_AutomaticUpdates, "Label12", "Morvesk.dll"), 2, 0);
     Label_VersioneDllNow = Label(Frame_AutomaticUpdates, "Label_VersioneDllNow", "");
     versions->addWidget(Label_VersioneDllNow, 2, 1);
-    versions->addWidget(Label(Frame_AutomaticUpdates, "Label_VersioneDllOnLine", ""), 2, 2);
+    versions->addWidget(Label(Frame_AutomaticUpdates, "Label_VersionDll_OnLine", ""), 2, 2);
     versions->addWidget(Label(Frame_AutomaticUpdates, "Label17", "versions"), 2, 3);
+    // The progress of the update check's downloads; server texts are shown as they are.
+    QLabel* downloadInfo = Label(Frame_AutomaticUpdates, "Label_DownloadInfo", "");
+    downloadInfo->setTextFormat(Qt::PlainText);
+    versions->addWidget(downloadInfo, 3, 0, 1, 5);
+    versions->addWidget(Named(new QProgressBar(Frame_AutomaticUpdates), "ProgrBar_Download"), 4, 0, 1, 5);
     versions->setColumnStretch(4, 1);
     grid->addWidget(Frame_AutomaticUpdates, 0, 2, Qt::AlignTop);
 
@@ -379,9 +390,13 @@ void Principale::BuildUpdatesFrame() {
         links->addWidget(b, row, 0, Qt::AlignTop);
         links->addWidget(Label(Frame_Updates, label, "", true), row++, 1);
     }
-    links->addWidget(
-        Label(Frame_Updates, "Label_Info_DownloadManuale", "Link for manual download and updating:"), row, 0);
-    links->addWidget(Named(new QLineEdit(Frame_Updates), "Text_LinkDownload"), row++, 1);
+    // The manual download link appears once an update's information names its file.
+    QLabel* manual = Label(Frame_Updates, "Label_Info_DownloadManuale", "Link for manual download and updating:");
+    auto* link = Named(new QLineEdit(Frame_Updates), "Testo_LinkDownload");
+    manual->setVisible(false);
+    link->setVisible(false);
+    links->addWidget(manual, row, 0);
+    links->addWidget(link, row++, 1);
     auto* translator = new QHBoxLayout;
     translator->setSpacing(6);
     translator->addWidget(Label(Frame_Updates, "Label28", "English translation by"));

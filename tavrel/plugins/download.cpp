@@ -28,6 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr uint64_t kWriteBackStep = uint64_t{8} << 20;
+
 // Status of a transfer, shared with libcurl's callbacks.
 struct Transfer {
     CURL* curl = nullptr;
@@ -47,6 +49,8 @@ struct Transfer {
     curl_off_t lastNow = 0;
     Clock::time_point lastData = Clock::now();
     int writeErrno = 0;
+    std::string shown;         // the label's text
+    uint64_t handedToDisk = 0; // bytes whose write-back has been started
     Clock::time_point lastYield = Clock::now();
 };
 
@@ -90,9 +94,23 @@ size_t OnData(char* data, size_t, size_t count, void* user) {
         return 0;
     }
     t.received += count;
+    if (t.received - t.handedToDisk >= kWriteBackStep) {
+        // The disk starts on what has come while the rest is still on its way, so that the
+        // final sync does not wait for the whole file.
+        std::fflush(t.file);
+        sync_file_range(fileno(t.file), static_cast<off_t>(t.handedToDisk),
+                        static_cast<off_t>(t.received - t.handedToDisk), SYNC_FILE_RANGE_WRITE);
+        t.handedToDisk = t.received;
+    }
     if (t.label) {
-        t.label->setText(platform::ToQString(DownloadLabelText(t.url, static_cast<double>(t.received), t.expected)));
-        t.label->repaint();
+        // Drawn again only when the text changes: a large file's sizes change every hundred
+        // reads or so, and a redraw for each read would cost more than the download itself.
+        std::string text = DownloadLabelText(t.url, static_cast<double>(t.received), t.expected);
+        if (text != t.shown) {
+            t.label->setText(platform::ToQString(text));
+            t.label->repaint();
+            t.shown = std::move(text);
+        }
     }
     SetProgressBar(t.bar, t.expected, static_cast<double>(t.received));
     return count;

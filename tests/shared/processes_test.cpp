@@ -4,9 +4,8 @@
 #include "platform/recording_launcher.h"
 #include "tests/platform/system_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_bytes.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -16,6 +15,8 @@
 using platform::RecordingLauncher;
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
+
+using testing_support::WriteZip;
 
 namespace {
 
@@ -60,24 +61,6 @@ std::vector<std::string> Lines(const Captured& c) {
     return lines;
 }
 
-std::string MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files) {
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open_filename(a, path.c_str());
-    for (const auto& [name, data] : files) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.c_str());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
-        archive_write_header(a, e);
-        archive_write_data(a, data.data(), data.size());
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    return path;
-}
 
 } // namespace
 
@@ -279,7 +262,7 @@ TEST(UnzipArchive, FlattensOrKeepsFoldersAndClearsTheTargetFirst) {
         t.Write("out/old.txt", "old");
         t.Write("out/keep/inner.txt", "inner");
         t.Write("out/B.TXT", "stale");
-        const std::string zip = MakeZip(t / "a.zip", {{"dir/a.txt", "A"}, {"b.txt", "B"}});
+        const std::string zip = WriteZip(t / "a.zip", {{"dir/a.txt", "A"}, {"b.txt", "B"}});
         EXPECT_TRUE(UnzipArchive(zip, t / "out", c.dropFolders, c.clear));
         EXPECT_EQ(t.Read(c.dropFolders ? "out/a.txt" : "out/dir/a.txt"), "A");
         EXPECT_EQ(t.Exists("out/dir"), !c.dropFolders);
@@ -298,7 +281,7 @@ TEST(UnzipArchive, FailsWithoutAMessageForMissingOrBadArchives) {
     t.Write("bad.zip", "PK\x03\x04 damaged");
     EXPECT_FALSE(UnzipArchive(t / "bad.zip", t / "out", false, false));
     EXPECT_TRUE(t.Exists("out"));
-    const std::string zip = MakeZip(t / "escape.zip", {{"ok.txt", "ok"}, {"../escaped.txt", "x"}});
+    const std::string zip = WriteZip(t / "escape.zip", {{"ok.txt", "ok"}, {"../escaped.txt", "x"}});
     EXPECT_FALSE(UnzipArchive(zip, t / "out", false, false));
     EXPECT_EQ(t.Read("out/ok.txt"), "ok");
     EXPECT_FALSE(t.Exists("escaped.txt"));
@@ -312,7 +295,7 @@ TEST(UnrarArchive, MakesOrClearsTheTargetAndReportsTheExtraction) {
     EXPECT_FALSE(UnrarArchive(t / "missing.rar", t / "new", false, true));
     EXPECT_TRUE(t.Exists("new"));
 
-    const std::string archive = MakeZip(t / "pack.rar", {{"graphics/wad.tga", "T"}});
+    const std::string archive = WriteZip(t / "pack.rar", {{"graphics/wad.tga", "T"}});
     t.Write("out/old.txt", "old");
     EXPECT_TRUE(UnrarArchive(archive, t / "out", true, true));
     EXPECT_EQ(t.Read("out/graphics/wad.tga"), "T");
