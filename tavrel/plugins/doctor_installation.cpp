@@ -43,16 +43,16 @@ struct CriticalFile {
     Lookup Where;
 };
 
-// The files of the program folder that the suite ships, in the order of the check. Files of
-// tools not built yet (help_wmv_encoder.txt) and the default plug-in logo (def_plugin_logo.jpg)
-// join this list when the suite ships them; the unpackers and the wave library of Windows are
-// built in here.
+// The files of the program folder that the suite ships, in the order of the check. The default
+// plug-in logo (def_plugin_logo.jpg) joins this list when the suite ships it; the unpackers and
+// the wave library of Windows are built in here.
 constexpr CriticalFile kProgramFolderCriticalFiles[] = {
     {"default_bckground.jpg", Lookup::ProgramFolder},
     {"Help_Edit_Font.txt", Lookup::ProgramFolder},
     {"help_new_script_command.txt", Lookup::ProgramFolder},
     {"help_ocb_list.txt", Lookup::ProgramFolder},
     {"help_old_script_command.txt", Lookup::ProgramFolder},
+    {"help_wmv_encoder.txt", Lookup::ProgramFolder},
     {"ObjImages.od", Lookup::ProgramFolder},
     {"kelbrin", Lookup::ProgramFolder},
     {"SetFont.bin", Lookup::ProgramFolder},
