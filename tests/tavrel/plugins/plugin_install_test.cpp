@@ -159,6 +159,26 @@ TEST_F(PluginInstall, FromZipAndRarArchivesUnpackedFlat) {
     }
 }
 
+TEST_F(PluginInstall, TheWindowShowsItsCaptions) {
+    // The shipped texts, for the picture.
+    const std::string texts = ReadWholeFile(std::string(SUITE_SOURCE_DIR) + "/data/builtin_constants.txt");
+    for (int n = 610; n <= 614; ++n) {
+        const std::string key = "\n" + std::to_string(n) + "@";
+        const size_t at = texts.find(key) + key.size();
+        UiTexts()[static_cast<size_t>(n)] = texts.substr(at, texts.find('\r', at) - at);
+    }
+    Dialog_InstallPlugin dialog;
+    dialog.show();
+    QApplication::processEvents();
+    dialog.grab().save("tavrel_dialog_installplugin.png");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), UiTexts()[610]);
+    EXPECT_EQ(dialog.Pul_InstallFromZip->text(), "Install from ZIP file");
+    EXPECT_EQ(dialog.Pul_Abort->text(), "Abort");
+    dialog.Pul_Abort->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.ExitValue);
+}
+
 TEST_F(PluginInstall, ArchivesThatWouldWriteOutsideTheirFolderAreRefused) {
     const std::vector<std::vector<ArchiveEntry>> archives = {
         {{"plugin_x.dll", "dll"}, {"../escaped.txt", "x"}},

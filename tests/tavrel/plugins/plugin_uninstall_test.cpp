@@ -99,6 +99,8 @@ TEST_F(PluginUninstall, RemovesFilesUndoesTheLogAndCommentsTheScript) {
     EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
     EXPECT_EQ(tab.Combo_PluginNow->count(), 0);
     EXPECT_EQ(State().Settings.CurrentPluginName.Value(), "");
+    QApplication::processEvents();
+    tab.grab().save("tavrel_plugins_tab_empty.png");
     EXPECT_TRUE(tab.Image_Plugin->isVisible());
     EXPECT_EQ(tab.Image_Plugin->pixmap().size(), QSize(320, 180));
     EXPECT_FALSE(tab.Label_Plugin_ShortInfo->isVisible());
