@@ -9,6 +9,7 @@
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tavrel/plugins/button_file.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/slot_rename.h"
 
@@ -191,14 +192,7 @@ std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionCo
 // line that gave it.
 std::string RunButtonFileActions(const std::string& buttonFile, ActionContext& context,
                                  std::string& badLine) {
-    const std::string text = ReadWholeFile(buttonFile);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string read = text.substr(start, end - start);
-        start = end + 1;
-        if (!read.empty() && read.back() == '\r') read.pop_back();
+    for (const std::string& read : SplitIntoLines(ReadWholeFile(buttonFile))) {
         const std::string line = TrimBlanks(read);
         const std::vector<std::string_view> fields = SplitText(line, '#');
         if (fields.size() < 3) continue;

@@ -8,6 +8,7 @@
 #include "shared/path_text.h"
 #include "shared/system_queries.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/plugins/button_file.h"
 #include "tavrel/plugins/plugin_install.h"
 
 #include <cstdio>
@@ -32,15 +33,7 @@ std::string ForEachLine(std::string_view path, std::string_view prefix,
                std::string(prefix) + "ERROR: " + error + "\r\n";
     }
     std::string out;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string_view text = std::string_view(bytes).substr(start, end - start);
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        line(text, out);
-        start = end + 1;
-    }
+    for (const std::string& text : SplitIntoLines(bytes)) line(text, out);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "shared/path_text.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tavrel/plugins/button_file.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/slot_rename.h"
@@ -21,50 +22,43 @@ std::string TrleFolder() {
     return TrimBlanks(State().Settings.CurrentTrleFolder.Value());
 }
 
-// The lines of a text file as a line reader gives them: CR LF or LF ends a line, and a final
-// line break opens no further line.
-std::vector<std::string_view> TextLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
-void UndoCopy(const std::vector<std::string_view>& fields, std::string_view pluginFolder) {
-    const std::string file(fields[1]);
-    const std::string folder = ExpandTrleMarker(fields[2]);
-    // The log is a file like any other: it may only name places an installation may write to.
-    if (!IsPlainFileName(file) || !IsAllowedCopyFolder(folder)) return;
-    const std::string target = JoinPath(folder, file);
-    RemoveFile(target);
-    const std::string backup = JoinPath(pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
-    if (FileExists(backup)) CopyFileOverwrite(backup, target);
-}
-
-void UndoRename(const std::vector<std::string_view>& fields) {
-    int32_t slot = 0;
-    if (!ParseSlotNumber(fields[1], slot)) return;
-    RenameObjectSlot(slot, fields[2]); // shows its own failure
-}
-
 } // namespace
 
-void UndoInstallationLog(std::string_view logText, std::string_view pluginFolder) {
-    for (const std::string_view read : TextLines(logText)) {
+std::vector<LoggedAction> ReadInstallationLog(std::string_view logText) {
+    std::vector<LoggedAction> actions;
+    for (const std::string& read : SplitIntoLines(logText)) {
         const std::string line = TrimBlanks(read);
         const std::vector<std::string_view> fields = SplitText(line, '#');
         if (fields.size() < 3) continue;
-        if (platform::EqualsNoCase(fields[0], "COPY"))
-            UndoCopy(fields, pluginFolder);
-        else if (platform::EqualsNoCase(fields[0], "OBJ_RENAME"))
-            UndoRename(fields);
+        LoggedAction action;
+        if (platform::EqualsNoCase(fields[0], "COPY")) {
+            action.File = std::string(fields[1]);
+            action.Folder = ExpandTrleMarker(fields[2]);
+            // The log is a file like any other: it may only name places an installation may
+            // write to.
+            if (!IsPlainFileName(action.File) || !IsAllowedCopyFolder(action.Folder)) continue;
+        } else if (platform::EqualsNoCase(fields[0], "OBJ_RENAME")) {
+            action.Type = LoggedAction::Kind::Rename;
+            if (!ParseSlotNumber(fields[1], action.Slot)) continue;
+            action.OldName = std::string(fields[2]);
+        } else {
+            continue;
+        }
+        actions.push_back(std::move(action));
+    }
+    return actions;
+}
+
+void UndoInstallationLog(std::string_view logText, std::string_view pluginFolder) {
+    for (const LoggedAction& action : ReadInstallationLog(logText)) {
+        if (action.Type == LoggedAction::Kind::Rename) {
+            RenameObjectSlot(action.Slot, action.OldName); // shows its own failure
+            continue;
+        }
+        const std::string target = JoinPath(action.Folder, action.File);
+        RemoveFile(target);
+        const std::string backup = JoinPath(pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
+        if (FileExists(backup)) CopyFileOverwrite(backup, target);
     }
 }
 
@@ -113,7 +107,7 @@ void RemovePluginRecord(int32_t index) {
 std::string CommentOutPluginLines(std::string_view scriptText, std::string_view name) {
     std::string out;
     out.reserve(scriptText.size() + 64);
-    for (const std::string_view line : TextLines(scriptText)) {
+    for (const std::string& line : SplitIntoLines(scriptText)) {
         const std::string clean = CleanScriptLine(line, false);
         bool named = false;
         for (size_t at = platform::FindNoCase(clean, name); !named && at != std::string::npos;

@@ -6,11 +6,26 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrel {
 
-// Undoes the actions of an installation.log text, first line first, for the plug-in folder
-// `pluginFolder`. Lines are trimmed before they are split; short and unknown lines are skipped.
+// One action of an installation.log that an uninstall undoes.
+struct LoggedAction {
+    enum class Kind { Copy, Rename };
+    Kind Type = Kind::Copy;
+    std::string File;    // Copy: the plain file name
+    std::string Folder;  // Copy: the target folder, "$TRLE$" expanded
+    int32_t Slot = 0;    // Rename: the slot
+    std::string OldName; // Rename: the name to give back
+};
+
+// The actions of an installation.log text, first line first. Lines are trimmed before they are
+// split; short and unknown lines are left out, and so are COPY lines whose file is no plain
+// name or whose folder lies outside the places an installation may write to.
+std::vector<LoggedAction> ReadInstallationLog(std::string_view logText);
+
+// Undoes the actions of an installation.log text for the plug-in folder `pluginFolder`.
 void UndoInstallationLog(std::string_view logText, std::string_view pluginFolder);
 
 // Deletes the plug-in's files of the program and level-editor folders, undoes its
