@@ -4,9 +4,8 @@
 #include "platform/recording_launcher.h"
 #include "tests/platform/system_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_archives.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -61,22 +60,9 @@ std::vector<std::string> Lines(const Captured& c) {
 }
 
 std::string MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files) {
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open_filename(a, path.c_str());
-    for (const auto& [name, data] : files) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.c_str());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
-        archive_write_header(a, e);
-        archive_write_data(a, data.data(), data.size());
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    return path;
+    std::vector<testing_support::ArchiveEntry> entries;
+    for (const auto& [name, data] : files) entries.push_back({name, data});
+    return testing_support::WriteZip(path, entries);
 }
 
 } // namespace
