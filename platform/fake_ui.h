@@ -28,6 +28,7 @@ public:
     std::vector<Shown> shown;
     std::deque<MsgResult> messageAnswers;
     std::deque<std::string> inputAnswers;  // each answer given by an InputBox, OK pressed
+    std::vector<std::string> inputDefaults; // the text each InputBox offered, in order
     std::deque<std::string> fileAnswers;   // open and save dialogs; "" stands for Cancel
     std::vector<FileDialogRequest> fileRequests; // every open and save dialog's request, in order
     std::deque<std::string> folderAnswers; // "" stands for Cancel

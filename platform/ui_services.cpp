@@ -102,6 +102,7 @@ MsgResult FakeUi::Message(std::string_view text, MsgButtons buttons, MsgIcon ico
 
 bool FakeUi::InputBox(std::string_view prompt, std::string_view title, std::string& value) {
     shown.push_back({"input", std::string(prompt), MsgButtons::OkCancel, MsgIcon::None, std::string(title)});
+    inputDefaults.push_back(value);
     if (inputAnswers.empty()) return false;
     value = inputAnswers.front();
     inputAnswers.pop_front();

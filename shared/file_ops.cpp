@@ -48,14 +48,6 @@ PathList ListMatching(std::string_view folder, std::string_view pattern, bool wa
     return list;
 }
 
-std::string FormatFileDate(std::time_t when) {
-    std::tm local{};
-    if (!localtime_r(&when, &local)) return {};
-    char buf[32];
-    const size_t n = std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M:%S", &local);
-    return std::string(buf, n);
-}
-
 // The four lines that describe one file in the replace question.
 std::string DescribeFile(std::string_view path) {
     struct stat st {};
@@ -70,6 +62,14 @@ std::string DescribeFile(std::string_view path) {
 }
 
 } // namespace
+
+std::string FormatFileDate(std::time_t when) {
+    std::tm local{};
+    if (!localtime_r(&when, &local)) return {};
+    char buf[32];
+    const size_t n = std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M:%S", &local);
+    return std::string(buf, n);
+}
 
 // ---- Tests ----
 

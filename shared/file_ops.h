@@ -5,6 +5,7 @@
 #include "platform/binary_io.h"
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ bool FolderExists(std::string_view path);
 // Whole files (one character a byte, no conversion)
 std::string ReadWholeFile(std::string_view path);
 bool WriteTextFile(std::string_view path, std::string_view text);
+
+// A file date as the programs show it: day/month/year hours:minutes:seconds, local time.
+std::string FormatFileDate(std::time_t when);
 
 // Copies and deletes
 bool CopyFileOverwrite(std::string_view source, std::string_view target);

@@ -14,6 +14,7 @@
 #include "tavrel/app/level_tools.h"
 #include "tavrel/app/updates_tools.h"
 #include "tavrel/app/video_tools.h"
+#include "tavrel/app/plugin_tools.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
 #include "tavrel/editors/help_files.h"
@@ -173,6 +174,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallPluginHooks(hooks, parts.Plugins, parts.Script);
     InstallEditorHooks(hooks, parts);
     parts.Commands = &InstallScriptCommands(window, parts);
+    InstallPluginTools(window, *parts.Plugins, *parts.Commands);
     InstallBuilder();
     return parts;
 }

@@ -3,6 +3,7 @@
 // edit text of a string and back, the changes of standard and extra strings (update, add,
 // remove, block renumbering), the search of the list, the "@" file references, the export and
 // the main-language choice. Changes work on a LanguageFile; saving it is the caller's part.
+#include "shared/path_text.h"
 #include "tavrel/builder/language_file.h"
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "shared/system_queries.h"
 #include "shared/widgets/click_handlers.h"
 #include "shared/widgets/controls.h"
+#include "tavrel/frame/kelbrin_restart.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/frame/program_log.h"
 #include "tavrel/frame/settings_fields.h"
@@ -29,8 +30,6 @@ namespace tavrel {
 
 namespace {
 
-constexpr std::string_view kRestartArgument = "#RESTART#";
-constexpr std::string_view kKelbrinProgramName = "kelbrin";
 constexpr std::string_view kBackupFolderPrefix = "Backup_my_files_";
 
 // The path labels and the version line: green text on dark green, bordered.
@@ -40,13 +39,6 @@ constexpr const char* kPathLabelStyle =
 
 int FolderCount(const ProgramSettings& settings) {
     return std::clamp(settings.TrleFolderCount, 0, kMaxTrleFolders);
-}
-
-void ReportMissingKelbrin() {
-    platform::Ui().Message(
-        "INTERNAL ERROR: I cann't find the utilty Kelbrin.exe\r\nYou should install the Zarnak "
-        "FULL INSTALLER to be sure to have all files correctly installed",
-        platform::MsgButtons::Ok);
 }
 
 std::time_t ModifiedTime(std::string_view path) {
@@ -78,10 +70,6 @@ void RemoveTrleFolderSlot(ProgramSettings& settings, int slot) {
         settings.TrleFolders[static_cast<size_t>(i)] = settings.TrleFolders[static_cast<size_t>(i + 1)];
     settings.TrleFolders[static_cast<size_t>(count - 1)].Clear();
     settings.TrleFolderCount = count - 1;
-}
-
-std::string KelbrinPath() {
-    return JoinPath(platform::ProgramFolder(), kKelbrinProgramName);
 }
 
 std::string BackUpMyFiles(std::string_view folder, std::vector<std::string>& failed) {
@@ -410,12 +398,7 @@ void SettingsTab::Combo_ListLingueTavrel_Click() {
     if (chosen > 0) CopyLanguageFiles(languages.UiLanguageList[static_cast<size_t>(chosen)], trleFolder);
 
     SaveScript(false);
-    // The restarted Tavrel reads the settings as they are now.
-    std::string error;
-    if (!WriteProgramSettings(state.Settings, SettingsFilePath(), nullptr, &error) && !error.empty())
-        WriteProgramLog(error);
-    OpenWithShell(KelbrinPath(), std::vector<std::string>{std::string(kRestartArgument)}, false, "");
-    window_.Timer_ChiudiProgramma->start();
+    RestartThroughKelbrin(*window_.Timer_ChiudiProgramma);
 }
 
 // ---- version change ----

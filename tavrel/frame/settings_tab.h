@@ -7,6 +7,7 @@
 // The tab's controls belong to the main window; this controller finds them by name, connects
 // their handlers and holds their logic.
 #include "shared/formats/program_settings.h"
+#include "tavrel/frame/kelbrin_restart.h"
 
 #include <QObject>
 #include <functional>
@@ -29,9 +30,6 @@ class Principale;
 int FindTrleFolderSlot(const ProgramSettings& settings, std::string_view folder);
 // Drops slot `slot` from the list: the slots after it move down one place.
 void RemoveTrleFolderSlot(ProgramSettings& settings, int slot);
-
-// Kelbrin, the version restorer, in the program folder.
-std::string KelbrinPath();
 
 // Moves every "my_*.txt" file of `folder` (letter case ignored) into a new backup folder
 // beside them ("Backup_my_files_<n>"), so that a change of UI language never destroys the

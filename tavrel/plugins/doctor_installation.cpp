@@ -43,9 +43,8 @@ struct CriticalFile {
     Lookup Where;
 };
 
-// The files of the program folder that the suite ships, in the order of the check. The default
-// plug-in logo (def_plugin_logo.jpg) joins this list when the suite ships it; the unpackers and
-// the wave library of Windows are built in here.
+// The files of the program folder that the suite ships, in the order of the check; the unpackers
+// and the wave library of Windows are built in here.
 constexpr CriticalFile kProgramFolderCriticalFiles[] = {
     {"default_bckground.jpg", Lookup::ProgramFolder},
     {"Help_Edit_Font.txt", Lookup::ProgramFolder},
@@ -53,6 +52,7 @@ constexpr CriticalFile kProgramFolderCriticalFiles[] = {
     {"help_ocb_list.txt", Lookup::ProgramFolder},
     {"help_old_script_command.txt", Lookup::ProgramFolder},
     {"help_wmv_encoder.txt", Lookup::ProgramFolder},
+    {"def_plugin_logo.jpg", Lookup::ProgramFolder},
     {"ObjImages.od", Lookup::ProgramFolder},
     {"kelbrin", Lookup::ProgramFolder},
     {"SetFont.bin", Lookup::ProgramFolder},

@@ -14,14 +14,14 @@ namespace {
 
 constexpr size_t kMaxPluginNameLength = 100;
 
-bool IsPlainNameChar(unsigned char c) {
+} // namespace
+
+bool IsPluginNameChar(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     if (c == '_' || c == '-' || c == '.') return true;
     // Accented letters of Windows-1252 (the multiplication and division signs are not letters).
     return c >= 0xC0 && c != 0xD7 && c != 0xF7;
 }
-
-} // namespace
 
 std::string DefaultPluginLogoPath() {
     return JoinPath(platform::ProgramFolder(), kDefaultPluginLogoName);
@@ -33,7 +33,7 @@ std::string CheckPluginName(std::string_view name) {
         return "the name is longer than " + std::to_string(kMaxPluginNameLength) + " characters";
     if (name.front() == '.' || name.back() == '.') return "the name cann't begin or end with a point";
     for (const char c : name)
-        if (!IsPlainNameChar(static_cast<unsigned char>(c)))
+        if (!IsPluginNameChar(static_cast<unsigned char>(c)))
             return "the name can hold only letters, digits, \"_\", \"-\" and \".\"";
     return {};
 }

@@ -28,6 +28,8 @@ std::string DefaultPluginLogoPath();
 // taken: letters, digits, "_", "-" and "." (not first or last), at most 100 characters.
 // "" for such a name, otherwise the reason it is refused.
 std::string CheckPluginName(std::string_view name);
+// A character that CheckPluginName takes in a name.
+bool IsPluginNameChar(unsigned char c);
 
 // Appends the record of the plug-in `name` to the table: makes its folder when missing (with a
 // copy of the program folder's button file), reads the button file <program>\<name>.btn (a

@@ -64,6 +64,9 @@ PluginsTab::PluginsTab(QWidget* parent) : QWidget(parent) {
     Pul_PluginRimuovi->setObjectName("Pul_PluginRimuovi");
     Pul_PuginAggiungiNuovo = new QPushButton(this);
     Pul_PuginAggiungiNuovo->setObjectName("Pul_PuginAggiungiNuovo");
+    connect(Pul_PluginInfo, &QPushButton::clicked, this, &PluginsTab::Pul_PluginInfo_Click);
+    connect(Pul_PluginRimuovi, &QPushButton::clicked, this, &PluginsTab::Pul_PluginRimuovi_Click);
+    connect(Pul_PuginAggiungiNuovo, &QPushButton::clicked, this, &PluginsTab::Pul_PuginAggiungiNuovo_Click);
     top->addWidget(Label_CurrentPlugin);
     top->addWidget(Combo_PluginNow);
     top->addStretch(1);

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class QComboBox;
 class QLabel;
@@ -28,6 +30,17 @@ class PluginsTab : public QWidget {
     bool SelectPluginEntry(int position); // selects a list entry (-1: none) and runs its Click
     void Combo_PluginNow_Click();
     void Pul_PluginButton1_Click(int index);
+    void Pul_PuginAggiungiNuovo_Click();
+    void Pul_PluginRimuovi_Click();
+    void Pul_PluginInfo_Click();
+
+    // Set by the program. The installer's window shown modal (true with the installed
+    // plug-in's name; unset, the real window is shown), the script editor's save, the editor's
+    // text after script.txt was rewritten (path and new text), and the restart through Kelbrin.
+    std::function<bool(std::string& pluginName)> ShowInstallDialog;
+    std::function<void(bool quiet)> SaveEditorFile;
+    std::function<void(const std::string& path, const std::string& text)> ScriptFileRewritten;
+    std::function<void()> RestartTavrel;
 
     // The table index of the selected entry; -1 when none is selected.
     int32_t SelectedPluginIndex() const;

@@ -1,7 +1,7 @@
 #include "platform/archive.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_archives.h"
 
-#include <archive.h>
 #include <archive_entry.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -13,33 +13,10 @@ using testing_support::TempDir;
 
 namespace {
 
-struct Entry {
-    std::string name;
-    std::string data;
-    mode_t type = AE_IFREG;
-    std::string link; // target of a symbolic link
-};
+using Entry = testing_support::ArchiveEntry;
 
-// Writes a zip with libarchive's writer, entry by entry, names exactly as given.
 std::string MakeZip(const std::string& path, const std::vector<Entry>& entries) {
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    EXPECT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-    for (const Entry& e : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.name.c_str());
-        archive_entry_set_filetype(entry, e.type);
-        archive_entry_set_perm(entry, e.type == AE_IFDIR ? 0755 : 0644);
-        archive_entry_set_mtime(entry, 1000000000, 0);
-        if (e.type == AE_IFLNK) archive_entry_set_symlink(entry, e.link.c_str());
-        archive_entry_set_size(entry, e.type == AE_IFREG ? static_cast<la_int64_t>(e.data.size()) : 0);
-        EXPECT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << e.name;
-        if (e.type == AE_IFREG) archive_write_data(a, e.data.data(), e.data.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    return path;
+    return testing_support::WriteZip(path, entries);
 }
 
 bool IsSymlink(const std::string& path) {

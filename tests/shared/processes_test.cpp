@@ -4,7 +4,7 @@
 #include "platform/recording_launcher.h"
 #include "tests/platform/system_fixtures.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/zip_bytes.h"
+#include "tests/support/test_archives.h"
 
 #include <cerrno>
 #include <csignal>

@@ -6,7 +6,7 @@
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/update_check.h"
 #include "tests/support/loopback_http_server.h"
-#include "tests/support/zip_bytes.h"
+#include "tests/support/test_archives.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "tavrel/plugins/dialog_showwarnings.h"
 #include "tavrel/plugins/folder_paths_record.h"
 #include "tests/support/loopback_http_server.h"
-#include "tests/support/zip_bytes.h"
+#include "tests/support/test_archives.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 
 #include <QApplication>

@@ -1,0 +1,81 @@
+// Feeds arbitrary text to the readers of a plug-in's own files: the installation.log that the
+// uninstall undoes, and the report's lists of its trigger sections, buttons and renamed slots.
+// A logged copy may only name a plain file in the level-editor or program folder's tree, and
+// every report line begins with its prefix and ends with CR LF.
+#include "fuzz/fuzz_support.h"
+#include "platform/fake_ui.h"
+#include "platform/program_folder.h"
+#include "platform/text_compare.h"
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/plugins/plugin_install.h"
+#include "tavrel/plugins/plugin_properties.h"
+#include "tavrel/plugins/plugin_uninstall.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Folders {
+    std::string Program;
+    std::string Trle;
+    std::string Input;
+};
+
+const Folders& SharedFolders() {
+    static const Folders folders = [] {
+        const std::string root = fuzz_support::MakeProcessFolder("fuzz_plugin_texts");
+        Folders f{JoinPath(root, "program"), JoinPath(root, "trle"), JoinPath(root, "input.txt")};
+        if (!MakeFolder(f.Program) || !MakeFolder(f.Trle) || !MakeFolder(JoinPath(f.Trle, "sub")))
+            __builtin_trap();
+        platform::SetProgramFolderOverride(f.Program);
+        tavrel::State().Settings.CurrentTrleFolder.Set(f.Trle);
+        return f;
+    }();
+    return folders;
+}
+
+// Names resolve without regard to case, and doubled separators name the same folder.
+bool LiesIn(std::string folder, const std::string& root) {
+    for (size_t at = folder.find("//"); at != std::string::npos; at = folder.find("//")) folder.erase(at, 1);
+    return platform::StartsWithNoCase(folder, root);
+}
+
+void CheckLines(const std::string& text, std::string_view prefix) {
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        if (end == std::string::npos || text.compare(start, prefix.size(), prefix) != 0) __builtin_trap();
+        start = end + 2;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static platform::FakeUi ui;
+    const Folders& folders = SharedFolders();
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    for (const tavrel::LoggedAction& action : tavrel::ReadInstallationLog(text)) {
+        if (action.Type != tavrel::LoggedAction::Kind::Copy) continue;
+        if (!IsPlainFileName(action.File)) __builtin_trap();
+        const std::string folder = ReplaceText(action.Folder, "\\", "/");
+        if (!LiesIn(folder, folders.Trle) && !LiesIn(folder, folders.Program)) __builtin_trap();
+        for (const std::string_view part : SplitText(folder, '/'))
+            if (part == "..") __builtin_trap();
+    }
+
+    fuzz_support::WriteOrTrap(folders.Input, text);
+    CheckLines(tavrel::ListSlotRenames(folders.Input, "\t"), "\t");
+    CheckLines(tavrel::ListButtonLines(folders.Input, "\t"), "\t");
+    for (const char* tag :
+         {"<START_TRIGGERWHAT_9_O_", "<START_TRIGGERWHAT_11_T_", "<START_TRIGGERTYPE_12_T_"})
+        CheckLines(tavrel::ReadTriggerSection(folders.Input, tag, "\t\t"), "\t\t");
+    ui.shown.clear();
+    return 0;
+}

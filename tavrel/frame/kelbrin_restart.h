@@ -1,0 +1,23 @@
+#pragma once
+// Tavrel restarts itself through Kelbrin: the settings are written, Kelbrin is started with
+// "#RESTART#" and the main window's close timer ends Tavrel; Kelbrin starts it again once it
+// has gone. The Settings tab (language change) and the Plugins tab (after an installation or a
+// removal) use it.
+#include <string>
+
+class QTimer;
+
+namespace tavrel {
+
+// Kelbrin, the version restorer, in the program folder.
+std::string KelbrinPath();
+
+// The message shown when Kelbrin is not in the program folder.
+void ReportMissingKelbrin();
+
+// Writes the settings file, starts Kelbrin with "#RESTART#" in the program folder and starts
+// `closeTimer`. Without Kelbrin, or when it cannot be started, the failure is shown and Tavrel
+// stays open (nothing would start it again): False then.
+bool RestartThroughKelbrin(QTimer& closeTimer);
+
+} // namespace tavrel

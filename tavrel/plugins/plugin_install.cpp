@@ -1,0 +1,334 @@
+#include "tavrel/plugins/plugin_install.h"
+
+#include "platform/paths.h"
+#include "platform/program_folder.h"
+#include "platform/text_compare.h"
+#include "platform/ui_services.h"
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "tavrel/frame/objects_h.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/ui_texts.h"
+#include "tavrel/plugins/button_file.h"
+#include "tavrel/plugins/plugin_table.h"
+#include "tavrel/plugins/slot_rename.h"
+
+#include <exception>
+#include <vector>
+
+namespace tavrel {
+
+namespace {
+
+constexpr size_t kMaxSlotNameLength = 64;
+constexpr int kGenericInstallErrorText = 628;
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+std::string TrleFolder() {
+    return TrimBlanks(State().Settings.CurrentTrleFolder.Value());
+}
+
+// Separators as "/", no doubled or trailing ones: two spellings of one folder compare equal.
+std::string NormaliseSeparators(std::string_view path) {
+    std::string out;
+    for (const char c : path) {
+        const char d = c == '\\' ? '/' : c;
+        if (d == '/' && !out.empty() && out.back() == '/') continue;
+        out += d;
+    }
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+bool LiesUnder(std::string_view folder, std::string_view root) {
+    const std::string target = NormaliseSeparators(folder);
+    const std::string base = NormaliseSeparators(root);
+    if (base.empty() || !platform::StartsWithNoCase(target, base)) return false;
+    if (target.size() > base.size() && target[base.size()] != '/' && base != "/") return false;
+    std::string walk(root);
+    for (const std::string_view part : SplitText(std::string_view(target).substr(base.size()), '/')) {
+        if (part.empty()) continue;
+        if (part == "." || part == ".." || part.find(':') != std::string_view::npos) return false;
+        walk = JoinPath(walk, part);
+        platform::DirEntry entry;
+        if (platform::StatPath(walk, entry) && entry.isSymlink) return false;
+    }
+    return true;
+}
+
+// Placement of a plug-in folder file by its extension: the folder it goes to, "" to stay.
+std::string PlacementFolder(std::string_view fileName) {
+    const std::string extension = GetExtension(fileName);
+    for (const char* kind : {".script", ".btn", ".ocb"})
+        if (platform::EqualsNoCase(extension, kind)) return platform::ProgramFolder();
+    for (const char* kind : {".trg", ".dll"})
+        if (platform::EqualsNoCase(extension, kind)) return TrleFolder();
+    return {};
+}
+
+std::time_t ModifiedTime(std::string_view path) {
+    platform::DirEntry entry;
+    return platform::StatPath(path, entry) ? entry.modified : 0;
+}
+
+// Step 4: the package into the plug-in folder.
+void CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder) {
+    long count = 0;
+    for (const std::string& source : ListFiles(sourceFolder, "*", count)) {
+        const std::string name = GetFileName(source);
+        if (IsInstallerOwnFile(name)) continue;
+        if (!CopyFileOverwrite(source, JoinPath(pluginFolder, name))) {
+            platform::Ui().Message(
+                "WARNING: there has been an error trying to copy file of current plugin to its "
+                "folder: " +
+                    pluginFolder + "\r\nERROR: cann't copy the file " + source,
+                MsgButtons::Ok);
+        }
+    }
+}
+
+// Step 5: the files that Tavrel and the engine need, into their places.
+void PlacePackageFiles(const std::string& pluginFolder) {
+    long count = 0;
+    for (const std::string& file : ListFiles(pluginFolder, "*.*", count)) {
+        const std::string name = GetFileName(file);
+        // Backups of replaced files are the uninstall's, never placed as plug-in files.
+        if (IsInstallerOwnFile(name)) continue;
+        const std::string folder = PlacementFolder(name);
+        if (folder.empty()) continue;
+        const std::string target = JoinPath(folder, name);
+        if (FileExists(target) && ModifiedTime(target) > ModifiedTime(file) &&
+            platform::Ui().Message(GetUiText(617, name), MsgButtons::YesNo, MsgIcon::Question) !=
+                MsgResult::Yes)
+            continue;
+        if (!CopyFileOverwrite(file, target))
+            platform::Ui().Message(GetUiText(618, name, pluginFolder, folder), MsgButtons::Ok);
+    }
+}
+
+// Step 6: a package without a button file.
+void OfferButtonFile(const std::string& name, const std::string& buttonFile) {
+    if (platform::Ui().Message(GetUiText(642, GetFileName(buttonFile)), MsgButtons::YesNo,
+                               MsgIcon::Question) != MsgResult::Yes)
+        return;
+    std::string answer = name + " Plugin";
+    if (!platform::Ui().InputBox(GetUiText(643), GetUiText(644, name), answer)) answer.clear();
+    if (answer.empty()) answer = name + " plugin";
+    const std::string text = "NAME#" + answer + "\r\n";
+    bool written = WriteTextFile(buttonFile, text);
+    written = WriteTextFile(JoinPath(platform::ProgramFolder(), name + ".btn"), text) && written;
+    if (!written)
+        platform::Ui().Message("ERROR: cann't write the button file " + buttonFile, MsgButtons::Ok,
+                               MsgIcon::Error);
+}
+
+struct ActionContext {
+    std::string name;
+    std::string pluginFolder;
+    std::string logPath;
+    std::string log; // the actions done so far, one line each
+};
+
+// COPY#file#folder. "" when done, otherwise the error text.
+std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionContext& context,
+                         const std::string& line) {
+    if (fields.size() != 3) return "ERROR in COPY tag: wrong number of fields";
+    const std::string file(fields[1]);
+    if (!IsPlainFileName(file))
+        return "ERROR in COPY tag: the file to copy must be a plain file name, without folders: " + file;
+    const std::string source = JoinPath(context.pluginFolder, file);
+    if (IsInstallerOwnFile(file) || !FileExists(source))
+        return "ERROR in tag COPY the file to copy is missing in plugin files. Not found: " + file;
+    const std::string folder = ExpandTrleMarker(fields[2]);
+    if (!IsAllowedCopyFolder(folder))
+        return "ERROR in COPY tag: the target folder must lie in the TRLE folder or in the program folder: " +
+               std::string(fields[2]);
+    const std::string target = JoinPath(folder, file);
+    if (FileExists(target)) {
+        // The first backup holds the user's own file: a reinstall must not replace it with the
+        // plug-in's copy.
+        const std::string backup =
+            JoinPath(context.pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
+        if (!FileExists(backup) && !CopyFileOverwrite(target, backup))
+            return "ERROR in COPY tag: cann't save a backup copy of " + target;
+    }
+    if (!CopyFileOverwrite(source, target))
+        return "ERROR trying to copy file \"" + file + "\" to folder: " + GetFileFolder(target);
+    context.log += line + "\r\n";
+    return {};
+}
+
+// OBJ_RENAME#slot#new name.
+std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionContext& context) {
+    if (fields.size() != 3) return "ERROR in OBJ_RENAME tag: wrong number of fields";
+    int32_t slot = 0;
+    if (!ParseSlotNumber(fields[1], slot))
+        return "ERROR in OBJ_RENAME tag: the second field is not a valid decimal number (" +
+               std::string(fields[1]) + ")";
+    if (slot < 0)
+        return "ERROR in OBJ_RENAME tag: the slot number cann't be negative (" + std::string(fields[1]) + ")";
+    const std::string newName(fields[2]);
+    if (!IsSlotIdentifier(newName))
+        return "ERROR in OBJ_RENAME tag: the new name must be a C identifier of 64 characters at most (" +
+               newName + ")";
+    std::string oldName;
+    if (const ObjectsEnum* types = FindObjectTypes()) {
+        if (static_cast<size_t>(slot) >= types->Members.size())
+            return "ERROR in OBJ_RENAME tag: the slot number is too big, it's greater than total number of "
+                   "moveable "
+                   "objects";
+        oldName = types->Members[static_cast<size_t>(slot)];
+    }
+    if (!RenameObjectSlot(slot, newName))
+        return "ERROR trying to rename slot " + std::to_string(slot) + " as new name: " + newName;
+    context.log += "OBJ_RENAME#" + std::to_string(slot) + "#" + oldName + "#" + newName + "\r\n";
+    return {};
+}
+
+// Step 7: the actions of the button file. "" when all were done, else the error text with the
+// line that gave it.
+std::string RunButtonFileActions(const std::string& buttonFile, ActionContext& context,
+                                 std::string& badLine) {
+    for (const std::string& read : SplitIntoLines(ReadWholeFile(buttonFile))) {
+        const std::string line = TrimBlanks(read);
+        const std::vector<std::string_view> fields = SplitText(line, '#');
+        if (fields.size() < 3) continue;
+        std::string error;
+        const size_t logged = context.log.size();
+        if (platform::EqualsNoCase(fields[0], "COPY"))
+            error = DoCopyAction(fields, context, line);
+        else if (platform::EqualsNoCase(fields[0], "OBJ_RENAME"))
+            error = DoRenameAction(fields, context);
+        if (!error.empty()) {
+            badLine = read;
+            return error;
+        }
+        // The record is kept as each action is done, so a later failure leaves the undo record.
+        if (context.log.size() != logged && !WriteTextFile(context.logPath, context.log)) {
+            badLine = read;
+            return "ERROR: cann't write " + context.logPath;
+        }
+    }
+    return {};
+}
+
+InstallResult InstallPackage(std::string_view sourceFolder) {
+    InstallResult result;
+    long count = 0;
+    const PathList dlls = ListFiles(sourceFolder, "plugin*.dll", count);
+    if (dlls.empty()) {
+        platform::Ui().Message(
+            "ERROR: found NO plugin*.dll file (main file for each plugin) in source file/folder "
+            "you selected",
+            MsgButtons::Ok, MsgIcon::Error);
+        return result;
+    }
+    if (dlls.size() > 1) {
+        platform::Ui().Message("ERROR: found two plugin*.dll files. It can exist only one plugin*.dll file",
+                               MsgButtons::Ok, MsgIcon::Error);
+        return result;
+    }
+    const std::string name = GetBareFileName(GetFileName(dlls[0]));
+    // The name becomes a folder and file names of the program folder.
+    if (const std::string refused = CheckPluginName(name); !refused.empty()) {
+        platform::Ui().Message("ERROR: the plugin name " + name + " cann't be used\r\nERROR: " + refused,
+                               MsgButtons::Ok, MsgIcon::Error);
+        return result;
+    }
+    for (const PluginRecord& record : State().Plugins.Table.Records) {
+        if (!platform::EqualsNoCase(record.Name, name)) continue;
+        if (platform::Ui().Message(GetUiText(636, name), MsgButtons::YesNo, MsgIcon::Question) !=
+            MsgResult::Yes)
+            return result;
+        break;
+    }
+
+    ActionContext context;
+    context.name = name;
+    context.pluginFolder = JoinPath(platform::ProgramFolder(), name);
+    context.logPath = JoinPath(context.pluginFolder, kInstallationLogName);
+    MakeFolder(context.pluginFolder);
+    CopyPackage(sourceFolder, context.pluginFolder);
+    PlacePackageFiles(context.pluginFolder);
+
+    const std::string buttonFile = JoinPath(context.pluginFolder, name + ".btn");
+    if (FileExists(buttonFile)) {
+        std::string badLine;
+        const std::string error = RunButtonFileActions(buttonFile, context, badLine);
+        if (!error.empty()) {
+            platform::Ui().Message("Error parsing " + name + ".btn file, scanning line: " + badLine + "\r\n" +
+                                       error,
+                                   MsgButtons::Ok, MsgIcon::Error);
+            return result;
+        }
+        if (context.log.empty() && !WriteTextFile(context.logPath, "")) {
+            platform::Ui().Message("ERROR: cann't write " + context.logPath, MsgButtons::Ok, MsgIcon::Error);
+            return result;
+        }
+    } else {
+        OfferButtonFile(name, buttonFile);
+    }
+    result.Installed = true;
+    result.PluginName = name;
+    return result;
+}
+
+} // namespace
+
+bool IsInstallerOwnFile(std::string_view fileName) {
+    return platform::EqualsNoCase(fileName, kInstallationLogName) ||
+           platform::StartsWithNoCase(fileName, kBackupPrefix);
+}
+
+bool ParseSlotNumber(std::string_view text, int32_t& slot) {
+    const std::string digits = TrimBlanks(text);
+    size_t k = digits.size() > 0 && (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
+    if (k >= digits.size() || digits.size() - k > 9) return false;
+    for (size_t j = k; j < digits.size(); ++j)
+        if (digits[j] < '0' || digits[j] > '9') return false;
+    slot = std::stoi(digits);
+    return true;
+}
+
+bool IsSlotIdentifier(std::string_view name) {
+    if (name.empty() || name.size() > kMaxSlotNameLength) return false;
+    if (name[0] >= '0' && name[0] <= '9') return false;
+    for (const char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+std::string ExpandTrleMarker(std::string_view folder) {
+    constexpr std::string_view kMarker = "$TRLE$";
+    const std::string trle = TrleFolder();
+    std::string out;
+    size_t from = 0;
+    for (size_t found = platform::FindNoCase(folder, kMarker, 0); found != std::string_view::npos;
+         found = platform::FindNoCase(folder, kMarker, from)) {
+        out.append(folder.substr(from, found - from));
+        out += trle;
+        from = found + kMarker.size();
+    }
+    out.append(folder.substr(from));
+    return out;
+}
+
+bool IsAllowedCopyFolder(std::string_view folder) {
+    const std::string trle = TrleFolder();
+    return (!trle.empty() && LiesUnder(folder, trle)) || LiesUnder(folder, platform::ProgramFolder());
+}
+
+InstallResult InstallPluginFiles(std::string_view sourceFolder) {
+    try {
+        return InstallPackage(sourceFolder);
+    } catch (const std::exception&) {
+        platform::Ui().Message(GetUiText(kGenericInstallErrorText), MsgButtons::Ok, MsgIcon::Error);
+        return {};
+    }
+}
+
+} // namespace tavrel

@@ -1,0 +1,139 @@
+#include "tavrel/plugins/plugin_uninstall.h"
+
+#include "platform/program_folder.h"
+#include "platform/text_compare.h"
+#include "platform/ui_services.h"
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/ui_texts.h"
+#include "tavrel/plugins/button_file.h"
+#include "tavrel/plugins/plugin_install.h"
+#include "tavrel/plugins/plugin_table.h"
+#include "tavrel/plugins/slot_rename.h"
+
+#include <vector>
+
+namespace tavrel {
+
+namespace {
+
+std::string TrleFolder() {
+    return TrimBlanks(State().Settings.CurrentTrleFolder.Value());
+}
+
+} // namespace
+
+std::vector<LoggedAction> ReadInstallationLog(std::string_view logText) {
+    std::vector<LoggedAction> actions;
+    for (const std::string& read : SplitIntoLines(logText)) {
+        const std::string line = TrimBlanks(read);
+        const std::vector<std::string_view> fields = SplitText(line, '#');
+        if (fields.size() < 3) continue;
+        LoggedAction action;
+        if (platform::EqualsNoCase(fields[0], "COPY")) {
+            action.File = std::string(fields[1]);
+            action.Folder = ExpandTrleMarker(fields[2]);
+            // The log is a file like any other: it may only name places an installation may
+            // write to.
+            if (!IsPlainFileName(action.File) || !IsAllowedCopyFolder(action.Folder)) continue;
+        } else if (platform::EqualsNoCase(fields[0], "OBJ_RENAME")) {
+            action.Type = LoggedAction::Kind::Rename;
+            if (!ParseSlotNumber(fields[1], action.Slot)) continue;
+            action.OldName = std::string(fields[2]);
+        } else {
+            continue;
+        }
+        actions.push_back(std::move(action));
+    }
+    return actions;
+}
+
+void UndoInstallationLog(std::string_view logText, std::string_view pluginFolder) {
+    for (const LoggedAction& action : ReadInstallationLog(logText)) {
+        if (action.Type == LoggedAction::Kind::Rename) {
+            RenameObjectSlot(action.Slot, action.OldName); // shows its own failure
+            continue;
+        }
+        const std::string target = JoinPath(action.Folder, action.File);
+        RemoveFile(target);
+        const std::string backup = JoinPath(pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
+        if (FileExists(backup)) CopyFileOverwrite(backup, target);
+    }
+}
+
+void RemovePluginFiles(std::string_view name) {
+    const std::string program = platform::ProgramFolder();
+    const std::string trle = TrleFolder();
+    const std::string n(name);
+    for (const char* extension : {".script", ".btn", ".ocb"}) RemoveFile(JoinPath(program, n + extension));
+    if (!trle.empty()) {
+        RemoveFile(JoinPath(trle, n + ".dll"));
+        RemoveFile(JoinPath(trle, n + ".trg"));
+        RemoveFile(JoinPath(trle, n + "_warm_up_log.txt"));
+        RemoveFile(JoinPath(JoinPath(trle, "TEMP_LOGs"), n + "_warm_up_log.txt"));
+    }
+
+    const std::string folder = JoinPath(program, n);
+    const std::string log = JoinPath(folder, kInstallationLogName);
+    if (FileExists(log)) UndoInstallationLog(ReadWholeFile(log), folder);
+
+    if (!FolderExists(folder)) {
+        platform::Ui().Message("Warning: oddly the \"" + folder + "\" folder was already missing",
+                               platform::MsgButtons::Ok);
+        return;
+    }
+    long count = 0;
+    for (const std::string& file : ListFiles(folder, "*", count)) {
+        if (RemoveFile(file)) continue;
+        platform::Ui().Message("ERROR: cann't delete file \"" + file +
+                                   "\"\r\nPerhaps the file is in use in some other application",
+                               platform::MsgButtons::Ok);
+    }
+    if (RemoveFolder(folder)) return;
+    platform::Ui().DoEvents();
+    // A folder that cannot be removed the second time simply stays.
+    if (platform::Ui().Message(GetUiText(645, n, program), platform::MsgButtons::YesNo,
+                               platform::MsgIcon::Question) == platform::MsgResult::Yes)
+        RemoveFolder(folder);
+}
+
+void RemovePluginRecord(int32_t index) {
+    std::vector<PluginRecord>& records = State().Plugins.Table.Records;
+    if (index < 0 || static_cast<size_t>(index) >= records.size()) return;
+    records.erase(records.begin() + index);
+}
+
+std::string CommentOutPluginLines(std::string_view scriptText, std::string_view name) {
+    std::string out;
+    out.reserve(scriptText.size() + 64);
+    for (const std::string& line : SplitIntoLines(scriptText)) {
+        const std::string clean = CleanScriptLine(line, false);
+        bool named = false;
+        for (size_t at = platform::FindNoCase(clean, name); !named && at != std::string::npos;
+             at = platform::FindNoCase(clean, name, at + 1)) {
+            const size_t after = at + name.size();
+            // Bounded by characters no plug-in name holds: Plugin_A is not part of Plugin_AB.
+            named = (at == 0 || !IsPluginNameChar(static_cast<unsigned char>(clean[at - 1]))) &&
+                    (after >= clean.size() || !IsPluginNameChar(static_cast<unsigned char>(clean[after])));
+        }
+        if (named && (platform::FindNoCase(clean, "#define") != std::string::npos ||
+                      platform::FindNoCase(clean, "Plugin=") != std::string::npos))
+            out += "; UNINSTALLED PLUGIN: ";
+        out.append(line);
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool CommentOutPluginDeclarations(std::string_view name, std::string& newText) {
+    const std::string path = JoinPath(JoinPath(TrleFolder(), "script"), "script.txt");
+    if (TrleFolder().empty() || !FileExists(path)) return false;
+    newText = CommentOutPluginLines(ReadWholeFile(path), name);
+    if (WriteTextFile(path, newText)) return true;
+    platform::Ui().Message("ERROR: cann't write the file " + path, platform::MsgButtons::Ok,
+                           platform::MsgIcon::Error);
+    return false;
+}
+
+} // namespace tavrel

@@ -1,0 +1,46 @@
+#pragma once
+// Removing an installed plug-in: its files in the program folder and the level-editor folder,
+// the actions that its installation.log records (files put back from their OLD_ backups, slot
+// names given back), its plug-in folder and its record; its declarations and defines in
+// script.txt become remarks.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+// One action of an installation.log that an uninstall undoes.
+struct LoggedAction {
+    enum class Kind { Copy, Rename };
+    Kind Type = Kind::Copy;
+    std::string File;    // Copy: the plain file name
+    std::string Folder;  // Copy: the target folder, "$TRLE$" expanded
+    int32_t Slot = 0;    // Rename: the slot
+    std::string OldName; // Rename: the name to give back
+};
+
+// The actions of an installation.log text, first line first. Lines are trimmed before they are
+// split; short and unknown lines are left out, and so are COPY lines whose file is no plain
+// name or whose folder lies outside the places an installation may write to.
+std::vector<LoggedAction> ReadInstallationLog(std::string_view logText);
+
+// Undoes the actions of an installation.log text for the plug-in folder `pluginFolder`.
+void UndoInstallationLog(std::string_view logText, std::string_view pluginFolder);
+
+// Deletes the plug-in's files of the program and level-editor folders, undoes its
+// installation.log and removes its plug-in folder (asking once more when that fails).
+void RemovePluginFiles(std::string_view name);
+
+// Drops the record at `index` from the plug-in table; the later ones move down by one.
+void RemovePluginRecord(int32_t index);
+
+// The script text with every line that names the plug-in as a whole word in a "#define" or
+// "Plugin=" line (comments left out) turned into a remark; every line ends with CR LF.
+std::string CommentOutPluginLines(std::string_view scriptText, std::string_view name);
+
+// Rewrites <TRLE>\script\script.txt so; False when it is missing or cannot be written (shown).
+// `newText` receives the text written.
+bool CommentOutPluginDeclarations(std::string_view name, std::string& newText);
+
+} // namespace tavrel

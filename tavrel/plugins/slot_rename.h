@@ -1,0 +1,38 @@
+#pragma once
+// Renaming a moveable object slot, as plug-in installations do: the slot's name changes in
+// Wad Merger's TR4Objects.dat, in the "object_types" enumeration of the level-editor folder's
+// objects.h and of Wad Merger's copy of it, and in the loaded ObjectsEnumTable.
+//
+// TR4Objects.dat, little-endian: a signed 32-bit count N, N names each as a 32-bit length and
+// its bytes, then further data that is kept byte for byte.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+struct Tr4ObjectNames {
+    std::vector<std::string> Names;
+    std::string Tail; // the bytes after the names
+};
+
+// Reads the names of TR4Objects.dat. False (with `error`) when the count is negative or a count
+// or length runs past the end of the bytes.
+bool ParseTr4ObjectNames(std::string_view bytes, Tr4ObjectNames& names, std::string& error);
+// The file's bytes for `names`, followed by `tail`.
+std::string MakeTr4ObjectNames(const std::vector<std::string>& names, std::string_view tail);
+
+// The "enum object_types { ... };" block written for `members`, one member a line.
+std::string MakeObjectTypesBlock(const std::vector<std::string>& members);
+// `text` (an objects.h) with every copy of its "object_types" block replaced by the block of
+// `members`; False when it has no "enum object_types".
+bool ReplaceObjectTypesBlock(std::string_view text, const std::vector<std::string>& members,
+                             std::string& replaced);
+
+// Gives the slot the new name everywhere. Every file is checked before any is written, the
+// files are written whole through temporary files, and the table in memory changes after them.
+// A failure is shown (critical, OK) and gives False.
+bool RenameObjectSlot(int32_t slot, std::string_view newName);
+
+} // namespace tavrel

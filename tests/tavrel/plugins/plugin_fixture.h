@@ -1,0 +1,69 @@
+#pragma once
+// A program folder, a level-editor folder with objects.h and script.txt, and a Wad Merger
+// folder with TR4Objects.dat and its copy of objects.h, for the install, uninstall and
+// properties tests; with the scripted UI and the recording launcher.
+#include "platform/fake_ui.h"
+#include "platform/program_folder.h"
+#include "platform/recording_launcher.h"
+#include "tavrel/frame/objects_h.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/ui_texts.h"
+#include "tavrel/plugins/slot_rename.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plugin_testing {
+
+using testing_support::TempDir;
+
+// The moveable slots of the fixture's objects.h; the enumeration closes with NUMBER_OBJECTS.
+inline const std::vector<std::string> kSlots = {"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BADDY_1", "BADDY_2"};
+
+inline std::string ObjectsH(const std::vector<std::string>& slotNames) {
+    std::string members;
+    for (const std::string& slot : slotNames) members += "        " + slot + ",\r\n";
+    return "// objects of the game\r\nenum sprite_types {\r\n        SKY_GRAPHICS,\r\n        "
+           "DEFAULT_SPRITES\r\n};\r\n"
+           "enum object_types {\r\n" +
+           members + "        NUMBER_OBJECTS\r\n};\r\n#define LAST 1\r\n";
+}
+
+class PluginFixture : public ::testing::Test {
+  protected:
+    PluginFixture() {
+        platform::SetProgramFolderOverride(program);
+        tavrel::UiTexts().assign(700, std::string());
+        for (int n = 600; n < 700; ++n)
+            tavrel::UiTexts()[static_cast<size_t>(n)] = "T" + std::to_string(n) + "[~1|~2|~3]";
+        tavrel::State().Settings.CurrentTrleFolder.Set(trle);
+        tavrel::State().Settings.WadMergerPath.Set(dir / "merger/wadmerger.exe");
+        dir.Write("trle/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/TR4Objects.dat", tavrel::MakeTr4ObjectNames(kSlots, "TAIL"));
+        tavrel::ReadObjectsH(dir / "trle/objects.h");
+    }
+    ~PluginFixture() override { platform::SetProgramFolderOverride(""); }
+
+    // A package folder with the given files; returns it.
+    std::string Package(const std::string& folder,
+                        const std::vector<std::pair<std::string, std::string>>& files) {
+        const std::string path = dir.MakeFolder(folder);
+        for (const auto& [name, data] : files) dir.Write(folder + "/" + name, data);
+        return path;
+    }
+
+    std::vector<std::string> Slots() const { return tavrel::FindObjectTypes()->Members; }
+
+    TempDir dir;
+    std::string program = dir.MakeFolder("program");
+    std::string trle = dir.MakeFolder("trle");
+    tavrel::StateScope scope;
+    platform::FakeUi ui;
+    platform::RecordingLauncher launcher;
+};
+
+} // namespace plugin_testing

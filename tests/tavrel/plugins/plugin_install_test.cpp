@@ -1,0 +1,389 @@
+#include "tavrel/plugins/plugin_install.h"
+
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "tavrel/frame/kelbrin_restart.h"
+#include "tavrel/plugins/dialog_installplugin.h"
+#include "tavrel/plugins/plugin_table.h"
+#include "tavrel/plugins/plugins_tab.h"
+#include "tests/support/test_archives.h"
+#include "tests/tavrel/plugins/plugin_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <gmock/gmock.h>
+
+using namespace tavrel;
+using namespace plugin_testing;
+using platform::MsgResult;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing_support::ArchiveEntry;
+
+namespace {
+
+const std::string kButtons = "NAME#Extra triggers\r\n"
+                             "BUTTON#Help#OPEN#readme.txt\r\n"
+                             "COPY#extra.dat#$TRLE$\r\n"
+                             "  copy#tool.cfg#$trle$\\sub  \r\n"
+                             "OBJ_RENAME#3#BIG_BADDY\r\n";
+
+class PluginInstall : public PluginFixture {
+  protected:
+    // The package of plugin_x: dll, constants, OCB, triggers, button file, two files for the
+    // COPY actions and a log and a backup of its own, which are never taken.
+    std::vector<std::pair<std::string, std::string>> Files(const std::string& buttons = kButtons) {
+        return {{"plugin_x.dll", "MZ dll"},
+                {"plugin_x.script", "constants"},
+                {"Plugin_X.ocb", "ocb"},
+                {"plugin_x.trg", "triggers"},
+                {"plugin_x.btn", buttons},
+                {"readme.txt", "read me"},
+                {"extra.dat", "plug-in data"},
+                {"tool.cfg", "plug-in config"},
+                {"installation.log", "COPY#x#/etc"},
+                {"OLD_extra.dat", "forged backup"}};
+    }
+
+    // Shows the installer over the tab and lets the test act in it as the user does.
+    void DriveInstaller(PluginsTab& tab, std::function<void(Dialog_InstallPlugin&)> act) {
+        tab.ShowInstallDialog = [act](std::string& name) {
+            Dialog_InstallPlugin dialog;
+            dialog.ImpostaValori();
+            dialog.show();
+            act(dialog);
+            if (!dialog.ExitValue) return false;
+            name = dialog.PluginName;
+            return true;
+        };
+    }
+
+    std::string Installed() {
+        return State().Plugins.Table.PluginCount() ? State().Plugins.Table.Records.back().Name : "";
+    }
+};
+
+TEST_F(PluginInstall, FromAFolderPlacesTheFilesRunsTheActionsAndOffersTheRestart) {
+    const std::string package = Package("package", Files());
+    dir.Write("trle/extra.dat", "the user's data");
+    dir.MakeFolder("trle/sub");
+    dir.Write("program/kelbrin", "#!/bin/sh\n");
+
+    PluginsTab tab;
+    tab.Fill();
+    DriveInstaller(tab, [&](Dialog_InstallPlugin& dialog) {
+        ui.folderAnswers = {package};
+        dialog.Pul_InstallFromFolder->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    std::vector<bool> saves;
+    tab.SaveEditorFile = [&saves](bool quiet) { saves.push_back(quiet); };
+    QTimer closeTimer;
+    tab.RestartTavrel = [&closeTimer] { RestartThroughKelbrin(closeTimer); };
+    ui.messageAnswers = {MsgResult::Yes};
+    tab.Pul_PuginAggiungiNuovo->click();
+
+    // The package in its folder, without the installer's own files.
+    EXPECT_EQ(dir.Read("program/plugin_x/readme.txt"), "read me");
+    EXPECT_EQ(dir.Read("program/plugin_x/plugin_x.dll"), "MZ dll");
+    // Placed by extension; other files stay in the plug-in folder.
+    EXPECT_EQ(dir.Read("program/plugin_x.script"), "constants");
+    EXPECT_EQ(dir.Read("program/Plugin_X.ocb"), "ocb");
+    EXPECT_EQ(dir.Read("program/plugin_x.btn"), kButtons);
+    EXPECT_EQ(dir.Read("trle/plugin_x.dll"), "MZ dll");
+    EXPECT_EQ(dir.Read("trle/plugin_x.trg"), "triggers");
+    EXPECT_FALSE(dir.Exists("program/readme.txt") || dir.Exists("trle/readme.txt"));
+    // The COPY actions, with a backup of the file replaced.
+    EXPECT_EQ(dir.Read("trle/extra.dat"), "plug-in data");
+    EXPECT_EQ(dir.Read("program/plugin_x/OLD_extra.dat"), "the user's data");
+    EXPECT_EQ(dir.Read("trle/sub/tool.cfg"), "plug-in config");
+    // The slot renamed in the table, both objects.h and TR4Objects.dat.
+    std::vector<std::string> renamed = kSlots;
+    renamed[3] = "BIG_BADDY";
+    renamed.push_back("NUMBER_OBJECTS");
+    EXPECT_EQ(Slots(), renamed);
+    EXPECT_EQ(dir.Read("trle/objects.h"), dir.Read("merger/objects.h"));
+    EXPECT_THAT(
+        dir.Read("trle/objects.h"),
+        HasSubstr(
+            "enum object_types {\r\n        LARA,\r\n        PISTOLS_ANIM,\r\n        UZI_ANIM,\r\n"
+            "        BIG_BADDY,\r\n        BADDY_2,\r\n        NUMBER_OBJECTS\r\n};\r\n\r\n#define LAST 1"));
+    EXPECT_EQ(dir.Read("merger/TR4Objects.dat"),
+              MakeTr4ObjectNames({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BIG_BADDY", "BADDY_2"}, "TAIL"));
+    EXPECT_EQ(dir.Read("program/plugin_x/installation.log"),
+              "COPY#extra.dat#$TRLE$\r\ncopy#tool.cfg#$trle$\\sub\r\nOBJ_RENAME#3#BADDY_1#BIG_BADDY\r\n");
+
+    // Registered, shown, then the restart through Kelbrin.
+    EXPECT_EQ(Installed(), "plugin_x");
+    EXPECT_EQ(tab.Combo_PluginNow->currentText(), "plugin_x");
+    EXPECT_EQ(tab.Label_Plugin_ShortInfo->text(), "Extra triggers");
+    EXPECT_EQ(State().Settings.CurrentPluginName.Value(), "plugin_x");
+    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(616)));
+    EXPECT_EQ(saves, std::vector<bool>{true});
+    ASSERT_EQ(launcher.calls.size(), 1u);
+    EXPECT_EQ(launcher.calls[0].program, program + "/kelbrin");
+    EXPECT_THAT(launcher.calls[0].arguments, ElementsAre("#RESTART#"));
+    EXPECT_EQ(launcher.calls[0].workingFolder, program);
+    EXPECT_TRUE(closeTimer.isActive());
+}
+
+TEST_F(PluginInstall, FromZipAndRarArchivesUnpackedFlat) {
+    std::vector<ArchiveEntry> entries;
+    for (const auto& [name, data] : Files("NAME#From an archive\r\nCOPY#extra.dat#$TRLE$\r\n"))
+        entries.push_back({"pack/" + name, data});
+    testing_support::WriteZip(dir / "x.zip", entries);
+    testing_support::WriteStoredRar4(dir / "x.rar", entries);
+
+    for (const bool rar : {false, true}) {
+        SCOPED_TRACE(rar ? "rar" : "zip");
+        ui.fileAnswers = {dir / (rar ? "x.rar" : "x.zip")};
+        Dialog_InstallPlugin dialog;
+        dialog.ImpostaValori();
+        dialog.show();
+        rar ? dialog.Pul_InstallFromRar->click() : dialog.Pul_InstallFromZip->click();
+        EXPECT_TRUE(dialog.ExitValue);
+        EXPECT_EQ(dialog.PluginName, "plugin_x");
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.SourceFolder, program + (rar ? "/rar_decompress" : "/zip_decompress"));
+        EXPECT_EQ(dir.Read(rar ? "program/rar_decompress/readme.txt" : "program/zip_decompress/readme.txt"),
+                  "read me");
+        EXPECT_EQ(ui.fileRequests.back().filter, rar ? "Rar. files|*.rar" : "ZIP. files|*.zip");
+        EXPECT_EQ(dir.Read("trle/plugin_x.dll"), "MZ dll");
+        EXPECT_EQ(dir.Read("trle/extra.dat"), "plug-in data");
+        std::filesystem::remove_all(dir / "trle/plugin_x.dll");
+    }
+}
+
+TEST_F(PluginInstall, TheWindowShowsItsCaptions) {
+    // The shipped texts, for the picture.
+    const std::string texts = ReadWholeFile(std::string(SUITE_SOURCE_DIR) + "/data/builtin_constants.txt");
+    for (int n = 610; n <= 614; ++n) {
+        const std::string key = "\n" + std::to_string(n) + "@";
+        const size_t at = texts.find(key) + key.size();
+        UiTexts()[static_cast<size_t>(n)] = texts.substr(at, texts.find('\r', at) - at);
+    }
+    Dialog_InstallPlugin dialog;
+    dialog.show();
+    QApplication::processEvents();
+    dialog.grab().save("tavrel_dialog_installplugin.png");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), UiTexts()[610]);
+    EXPECT_EQ(dialog.Pul_InstallFromZip->text(), "Install from ZIP file");
+    EXPECT_EQ(dialog.Pul_Abort->text(), "Abort");
+    dialog.Pul_Abort->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.ExitValue);
+}
+
+TEST_F(PluginInstall, ArchivesThatWouldWriteOutsideTheirFolderAreRefused) {
+    const std::vector<std::vector<ArchiveEntry>> archives = {
+        {{"plugin_x.dll", "dll"}, {"../escaped.txt", "x"}},
+        {{"plugin_x.dll", "dll"}, {"link.txt", "", testing_support::kArchiveSymlink, "/etc/passwd"}},
+    };
+    for (const auto& entries : archives) {
+        testing_support::WriteZip(dir / "bad.zip", entries);
+        ui.shown.clear();
+        ui.fileAnswers = {dir / "bad.zip"};
+        Dialog_InstallPlugin dialog;
+        dialog.ImpostaValori();
+        dialog.show();
+        dialog.Pul_InstallFromZip_Click();
+        EXPECT_FALSE(dialog.ExitValue);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_THAT(ui.Messages(), ElementsAre("Error decompressing zip file: " + dir / "bad.zip"));
+        EXPECT_FALSE(dir.Exists("program/plugin_x"));
+        EXPECT_FALSE(dir.Exists("program/escaped.txt"));
+    }
+    // A cancelled choice closes the window too, and the tab says nothing was installed.
+    PluginsTab tab;
+    DriveInstaller(tab, [](Dialog_InstallPlugin& dialog) {
+        dialog.Pul_InstallFromRar_Click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    ui.shown.clear();
+    tab.Pul_PuginAggiungiNuovo_Click();
+    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(615)));
+}
+
+TEST_F(PluginInstall, PackagesWithoutOneDllAreRefusedAndTheWindowStaysOpen) {
+    const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>> cases = {
+        {{{"readme.txt", "x"}}, "ERROR: found NO plugin*.dll file"},
+        {{{"plugin_a.dll", "a"}, {"plugin_b.dll", "b"}}, "ERROR: found two plugin*.dll files"},
+        {{{"plugin x.dll", "a"}}, "ERROR: the plugin name plugin x cann't be used"},
+    };
+    int k = 0;
+    for (const auto& [files, error] : cases) {
+        const std::string package = Package("bad" + std::to_string(k++), files);
+        ui.shown.clear();
+        ui.folderAnswers = {package};
+        Dialog_InstallPlugin dialog;
+        dialog.show();
+        dialog.Pul_InstallFromFolder_Click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.ExitValue);
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_THAT(ui.Messages()[0], HasSubstr(error));
+        EXPECT_EQ(ui.shown[1].icon, platform::MsgIcon::Error);
+    }
+    long count = 0;
+    EXPECT_TRUE(ListSubfolders(program, count).empty());
+    EXPECT_FALSE(dir.Exists("trle/plugin_a.dll"));
+}
+
+TEST_F(PluginInstall, AReinstallAsksFirstAndKeepsTheFirstBackup) {
+    const std::string package = Package("package", Files());
+    dir.Write("trle/extra.dat", "the user's data");
+    dir.MakeFolder("trle/sub");
+    ASSERT_TRUE(InstallPluginFiles(package).Installed);
+    ASSERT_TRUE(LoadPluginRecord("plugin_x"));
+
+    ui.messageAnswers = {MsgResult::No};
+    EXPECT_FALSE(InstallPluginFiles(package).Installed);
+    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(636, "plugin_x")));
+
+    // The placed files are newer than the package's now: 617 asks before each is replaced.
+    dir.Write("package/extra.dat", "plug-in data 2");
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes, MsgResult::No, MsgResult::Yes,
+                         MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};
+    std::filesystem::last_write_time(dir / "trle/plugin_x.trg",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    EXPECT_TRUE(InstallPluginFiles(package).Installed);
+    EXPECT_EQ(ui.Messages()[0], GetUiText(636, "plugin_x"));
+    EXPECT_THAT(ui.Messages(), testing::Contains(GetUiText(617, "plugin_x.trg")));
+    EXPECT_EQ(dir.Read("trle/extra.dat"), "plug-in data 2");
+    EXPECT_EQ(dir.Read("program/plugin_x/OLD_extra.dat"), "the user's data");
+}
+
+TEST_F(PluginInstall, APackageWithoutButtonFileGetsOneOnlyWhenAsked) {
+    struct Case {
+        MsgResult answer;
+        std::vector<std::string> input; // empty: the box is cancelled
+        std::string expected;           // the button file; "" for none
+    };
+    const std::vector<Case> cases = {
+        {MsgResult::Yes, {"My triggers"}, "NAME#My triggers\r\n"},
+        {MsgResult::Yes, {""}, "NAME#plugin_y plugin\r\n"},
+        {MsgResult::Yes, {}, "NAME#plugin_y plugin\r\n"},
+        {MsgResult::No, {}, ""},
+    };
+    const std::string package = Package("package", {{"plugin_y.dll", "dll"}});
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "program");
+        dir.MakeFolder("program");
+        ui.shown.clear();
+        ui.inputDefaults.clear();
+        ui.messageAnswers = {c.answer};
+        ui.inputAnswers = {c.input.begin(), c.input.end()};
+        const InstallResult result = InstallPluginFiles(package);
+        EXPECT_TRUE(result.Installed);
+        EXPECT_EQ(result.PluginName, "plugin_y");
+        EXPECT_EQ(ui.shown[0].text, GetUiText(642, "plugin_y.btn"));
+        EXPECT_FALSE(dir.Exists("program/plugin_y/installation.log"));
+        if (c.expected.empty()) {
+            EXPECT_FALSE(dir.Exists("program/plugin_y.btn"));
+            EXPECT_TRUE(ui.inputDefaults.empty());
+            continue;
+        }
+        EXPECT_THAT(ui.inputDefaults, ElementsAre("plugin_y Plugin"));
+        EXPECT_EQ(ui.shown[1].text, GetUiText(643));
+        EXPECT_EQ(ui.shown[1].title, GetUiText(644, "plugin_y"));
+        EXPECT_EQ(dir.Read("program/plugin_y.btn"), c.expected);
+        EXPECT_EQ(dir.Read("program/plugin_y/plugin_y.btn"), c.expected);
+    }
+}
+
+TEST_F(PluginInstall, FaultyOrUnsafeActionsStopTheInstallationAndWriteNothingOutside) {
+    dir.MakeFolder("outside");
+    std::filesystem::create_directory_symlink(dir / "outside", dir / "trle/link");
+    const std::string outside = dir / "outside";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"COPY#..\\extra.dat#$TRLE$", "the file to copy must be a plain file name"},
+        {"COPY#" + outside + "/extra.dat#$TRLE$", "the file to copy must be a plain file name"},
+        {"COPY#OLD_extra.dat#$TRLE$",
+         "the file to copy is missing in plugin files. Not found: OLD_extra.dat"},
+        {"COPY#missing.dat#$TRLE$", "the file to copy is missing in plugin files. Not found: missing.dat"},
+        {"COPY#extra.dat#$TRLE$\\..\\outside", "the target folder must lie in the TRLE folder"},
+        {"COPY#extra.dat#" + outside, "the target folder must lie in the TRLE folder"},
+        {"COPY#extra.dat#$TRLE$/link", "the target folder must lie in the TRLE folder"},
+        {"COPY#extra.dat#$TRLE$\\nosuchfolder", "ERROR trying to copy file \"extra.dat\" to folder: "},
+        {"COPY#extra.dat#$TRLE$#again", "ERROR in COPY tag: wrong number of fields"},
+        {"OBJ_RENAME#-1#NEW_NAME", "the slot number cann't be negative (-1)"},
+        {"OBJ_RENAME#x1#NEW_NAME", "the second field is not a valid decimal number (x1)"},
+        {"OBJ_RENAME#2#bad name;",
+         "the new name must be a C identifier of 64 characters at most (bad name;)"},
+        {"OBJ_RENAME#2#" + std::string(65, 'A'), "must be a C identifier"},
+        {"OBJ_RENAME#6#NEW_NAME", "the slot number is too big"},
+        {"OBJ_RENAME#2#A#B", "ERROR in OBJ_RENAME tag: wrong number of fields"},
+    };
+    for (const auto& [line, error] : cases) {
+        SCOPED_TRACE(line);
+        std::filesystem::remove_all(dir / "program");
+        dir.MakeFolder("program");
+        const std::string package = Package("package", Files("NAME#x\r\n" + line + "\r\n"));
+        ui.shown.clear();
+        EXPECT_FALSE(InstallPluginFiles(package).Installed);
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_THAT(ui.Messages()[0],
+                    HasSubstr("Error parsing plugin_x.btn file, scanning line: " + line + "\r\n"));
+        EXPECT_THAT(ui.Messages()[0], HasSubstr(error));
+        EXPECT_FALSE(dir.Exists("program/plugin_x/installation.log"));
+        EXPECT_FALSE(dir.Exists("outside/extra.dat"));
+        EXPECT_FALSE(dir.Exists("extra.dat"));
+    }
+    // A slot one below the member count (the closing member) is taken; the files say so.
+    const std::string package = Package("package", Files("OBJ_RENAME#5#LAST_SLOT\r\n"));
+    EXPECT_TRUE(InstallPluginFiles(package).Installed);
+    EXPECT_EQ(Slots().back(), "LAST_SLOT");
+}
+
+TEST_F(PluginInstall, RenamingChecksEverythingBeforeWritingAnything) {
+    const std::string header = dir.Read("trle/objects.h");
+    // A count that runs past the end of the file.
+    std::string damaged = MakeTr4ObjectNames(kSlots, "");
+    damaged[0] = 9;
+    dir.Write("merger/TR4Objects.dat", damaged);
+    EXPECT_FALSE(RenameObjectSlot(1, "NEW_NAME"));
+    EXPECT_THAT(ui.Messages().back(), HasSubstr("ERROR: cann't read " + dir / "merger/TR4Objects.dat"));
+    EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), damaged);
+    EXPECT_EQ(dir.Read("trle/objects.h"), header);
+    EXPECT_EQ(Slots()[1], "PISTOLS_ANIM");
+
+    // The missing pieces, each with its own text.
+    dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
+    dir.Write("trle/objects.h", "enum other { A };");
+    EXPECT_FALSE(RenameObjectSlot(1, "NEW_NAME"));
+    EXPECT_EQ(ui.Messages().back(), GetUiText(624));
+    std::filesystem::remove(dir / "trle/objects.h");
+    EXPECT_FALSE(RenameObjectSlot(1, "NEW_NAME"));
+    EXPECT_EQ(ui.Messages().back(), GetUiText(623, trle + "/objects.h"));
+    std::filesystem::remove(dir / "merger/TR4Objects.dat");
+    EXPECT_FALSE(RenameObjectSlot(1, "NEW_NAME"));
+    EXPECT_EQ(ui.Messages().back(), GetUiText(621));
+    dir.Write("merger/TR4Objects.dat", "");
+    State().ObjectsEnums.clear();
+    EXPECT_FALSE(RenameObjectSlot(1, "NEW_NAME"));
+    EXPECT_EQ(ui.Messages().back(), GetUiText(622));
+}
+
+TEST(Tr4ObjectNames, ReadsNamesAndKeepsTheRestAndRefusesWhatRunsPastTheEnd) {
+    Tr4ObjectNames names;
+    std::string error;
+    ASSERT_TRUE(ParseTr4ObjectNames(MakeTr4ObjectNames({"A", "", "LONG_NAME"}, "rest\x01"), names, error));
+    EXPECT_THAT(names.Names, ElementsAre("A", "", "LONG_NAME"));
+    EXPECT_EQ(names.Tail, "rest\x01");
+    const std::string good = MakeTr4ObjectNames({"AB"}, "");
+    for (const std::string& bad :
+         {std::string("\x01\x00", 2), std::string("\xFF\xFF\xFF\xFF", 4),
+          std::string("\x02\x00\x00\x00", 4) + good.substr(4), good.substr(0, good.size() - 1),
+          std::string("\x01\x00\x00\x00\xFF\xFF\xFF\xFF", 8)}) {
+        EXPECT_FALSE(ParseTr4ObjectNames(bad, names, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+} // namespace
