@@ -10,6 +10,7 @@
 #include "tavrel/app/object_tools.h"
 #include "tavrel/app/level_tools.h"
 #include "tavrel/app/updates_tools.h"
+#include "tavrel/app/plugin_exchange.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
 #include "tavrel/editors/help_files.h"
@@ -165,6 +166,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallPluginHooks(hooks, parts.Plugins, parts.Script);
     InstallEditorHooks(hooks, parts);
     parts.Commands = &InstallScriptCommands(window, parts);
+    InstallPluginExchange(window, parts);
     InstallBuilder();
     return parts;
 }

@@ -263,15 +263,6 @@ std::string ExternalFileName(std::string_view reference) {
     return IsPlainFileName(name) ? name : std::string();
 }
 
-bool IsPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127 || c == '/' || c == '\\' || c == ':') return false;
-    }
-    return true;
-}
-
 std::string BinaryStringFileName(std::string_view typedName) {
     std::string name(typedName);
     if (!platform::EndsWithNoCase(name, ".txt")) name += ".txt";

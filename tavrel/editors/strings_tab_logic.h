@@ -3,6 +3,7 @@
 // edit text of a string and back, the changes of standard and extra strings (update, add,
 // remove, block renumbering), the search of the list, the "@" file references, the export and
 // the main-language choice. Changes work on a LanguageFile; saving it is the caller's part.
+#include "shared/path_text.h"
 #include "tavrel/builder/language_file.h"
 
 #include <cstdint>
@@ -85,10 +86,6 @@ std::string ExternalFileReference(std::string_view line);
 // The file name of such a reference: the part after the "@"; "" when the name is not a plain
 // file name inside its folder.
 std::string ExternalFileName(std::string_view reference);
-
-// True for a name that stays inside its folder: not empty, no folder separator, no drive colon,
-// not "." or "..", no control characters.
-bool IsPlainFileName(std::string_view name);
 
 // The name a binary string is kept under: ".txt" appended unless the name already ends so.
 std::string BinaryStringFileName(std::string_view typedName);

@@ -1,6 +1,7 @@
 #include "tavrel/plugins/plugins_tab.h"
 
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
@@ -12,6 +13,8 @@
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/plugin_table.h"
+#include "tavrel/plugins/swap_exchange.h"
+#include "tavrel/plugins/swap_file.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -206,6 +209,12 @@ void PluginsTab::Pul_PluginButton1_Click(int index) {
     const PluginRecord* record = State().Plugins.Table.At(SelectedPluginIndex());
     if (!record || index < 0 || index >= record->ButtonCount()) return;
     const PluginButton& button = record->Buttons[static_cast<size_t>(index)];
+    if (!button.IsDocument()) {
+        WriteDataPathFile(button.Program);
+        if (ArgumentAsksForSwap(button.Argument))
+            FillSwapRecord(JoinPath(GetFileFolder(button.Program), "Swap.bin"), SelectedPluginIndex(),
+                           platform::IsWindowsProgram(button.Program));
+    }
     // The argument text becomes an argument list; no shell ever sees it.
     const bool started =
         button.IsDocument()
