@@ -111,8 +111,6 @@ struct PluginState {
     std::string PluginMessagePath;
     int PluginHookHandle = 0;
     std::shared_ptr<class PluginMessageChannel> Channel;
-    // The hidden window of the relay that Windows plug-in programs send to (0 while none runs).
-    uint32_t RelayWindowHandle = 0;
 };
 
 } // namespace tavrel

@@ -1,7 +1,6 @@
 #include "tavrel/plugins/plugins_tab.h"
 
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
@@ -212,8 +211,7 @@ void PluginsTab::Pul_PluginButton1_Click(int index) {
     if (!button.IsDocument()) {
         WriteDataPathFile(button.Program);
         if (ArgumentAsksForSwap(button.Argument))
-            FillSwapRecord(JoinPath(GetFileFolder(button.Program), "Swap.bin"), SelectedPluginIndex(),
-                           platform::IsWindowsProgram(button.Program));
+            FillSwapRecord(JoinPath(GetFileFolder(button.Program), "Swap.bin"), SelectedPluginIndex());
     }
     // The argument text becomes an argument list; no shell ever sees it.
     const bool started =

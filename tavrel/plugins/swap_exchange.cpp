@@ -13,7 +13,7 @@
 
 namespace tavrel {
 
-void FillSwapRecord(const std::string& path, int32_t pluginIndex, bool forWindowsProgram) {
+void FillSwapRecord(const std::string& path, int32_t pluginIndex) {
     PluginState& plugins = State().Plugins;
     const PluginWindowLink& window = plugins.Window;
     SwapData& swap = plugins.Swap;
@@ -27,10 +27,8 @@ void FillSwapRecord(const std::string& path, int32_t pluginIndex, bool forWindow
     const std::string tag = window.CurrentTabTag ? window.CurrentTabTag() : "";
     for (size_t number = 1; number < TabTagList.size(); ++number)
         if (platform::EqualsNoCase(TabTagList[number], tag)) record.TabNumber = static_cast<int32_t>(number);
-    // Our windows have no handles a Windows program could use; only the relay's window, through
-    // which such a program sends its message, is one.
+    // Our windows have no handles that a plug-in program could use.
     record.Windows.fill(0);
-    if (forWindowsProgram) record.Windows[0] = plugins.RelayWindowHandle;
     swap.ScriptText = window.ScriptText ? window.ScriptText() : "";
     const std::string language = window.CurrentLanguagePath ? window.CurrentLanguagePath() : "";
     swap.LanguageText = language.empty() ? "" : ReadWholeFile(language);

@@ -12,7 +12,7 @@ namespace tavrel {
 
 
 // Fills the swap record from the window and writes it to `path`.
-void FillSwapRecord(const std::string& path, int32_t pluginIndex, bool forWindowsProgram);
+void FillSwapRecord(const std::string& path, int32_t pluginIndex);
 
 // Loads <plug-in folder>\swap.bin and applies what it asks. The answer for the sender: "done",
 // "none" (no swap file) or "error " and the reasons (also in the program log).

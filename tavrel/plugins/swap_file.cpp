@@ -65,13 +65,12 @@ std::string EncodeSwapFile(const SwapData& data) {
 }
 
 SwapReadResult DecodeSwapFile(std::string_view bytes, SwapData& data, std::string& error) {
-    SwapData read = data;
-    SwapRecord& record = read.Record;
-    platform::BinaryReader reader(bytes);
     if (bytes.size() < kSwapRecordBytes) {
         error = "the file is shorter than its record of " + std::to_string(kSwapRecordBytes) + " bytes";
         return SwapReadResult::ReadError;
     }
+    platform::BinaryReader reader(bytes);
+    SwapRecord record;
     reader.Bool16(record.UpdateScript);
     reader.Bool16(record.UpdateLanguage);
     reader.Bool16(record.BuildRequest);
@@ -84,16 +83,21 @@ SwapReadResult DecodeSwapFile(std::string_view bytes, SwapData& data, std::strin
     for (uint32_t& window : record.Windows) reader.U32(window);
     reader.Fixed(kSwapReserved2Bytes, record.Reserved2);
 
-    bool present = false;
-    if (!ReadSwapText(reader, "script text", read.ScriptText, present, error) ||
-        !ReadSwapText(reader, "language text", read.LanguageText, present, error))
+    // Nothing is kept unless the whole file reads, check text included.
+    std::string script, language, check;
+    bool hasScript = false, hasLanguage = false;
+    if (!ReadSwapText(reader, "script text", script, hasScript, error) ||
+        !ReadSwapText(reader, "language text", language, hasLanguage, error))
         return SwapReadResult::ReadError;
-    if (!reader.Fixed(kSwapCheckText.size(), read.CheckText)) {
+    if (!reader.Fixed(kSwapCheckText.size(), check)) {
         error = "the file ends before its check text";
         return SwapReadResult::ReadError;
     }
-    if (read.CheckText != kSwapCheckText) return SwapReadResult::BadCheck;
-    data = std::move(read);
+    if (check != kSwapCheckText) return SwapReadResult::BadCheck;
+    data.Record = std::move(record);
+    if (hasScript) data.ScriptText = std::move(script);
+    if (hasLanguage) data.LanguageText = std::move(language);
+    data.CheckText = std::move(check);
     return SwapReadResult::Ok;
 }
 
