@@ -34,6 +34,14 @@ void PluginMessageChannel::Close() {
     listener_.Close();
 }
 
+void PluginMessageChannel::Release() {
+    Close();
+    if (applying_)
+        releaseWhenDone_ = true;
+    else
+        delete this;
+}
+
 void PluginMessageChannel::AcceptWaiting() {
     for (;;) {
         int connection = -1;
@@ -52,7 +60,10 @@ void PluginMessageChannel::AcceptWaiting() {
 void PluginMessageChannel::Drop(int connection) {
     const auto found = connections_.find(connection);
     if (found == connections_.end()) return;
+    // The notifier may be the one whose signal runs now: it goes once that is over, even when
+    // the channel itself is deleted before.
     found->second.notifier->setEnabled(false);
+    found->second.notifier->setParent(nullptr);
     found->second.notifier->deleteLater();
     ::close(connection);
     connections_.erase(found);
@@ -98,6 +109,7 @@ void PluginMessageChannel::ApplyWaiting() {
         const Request request = waiting_.front();
         waiting_.pop_front();
         const std::string answer = handler_(request.wParam, request.lParam) + "\n";
+        if (releaseWhenDone_) break; // the channel was closed meanwhile: nobody left to answer
         if (connections_.count(request.connection)) {
             // A short line into an empty socket buffer: it never blocks.
             (void)::send(request.connection, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -105,6 +117,7 @@ void PluginMessageChannel::ApplyWaiting() {
         }
     }
     applying_ = false;
+    if (releaseWhenDone_) delete this;
 }
 
 std::string AnswerPluginMessage(int32_t wParam, int32_t pluginIndex) {
@@ -128,7 +141,8 @@ void InstallPluginHook() {
         WriteProgramLog("Plug-in message: no channel, plug-in programs cannot send their message");
         return;
     }
-    auto channel = std::make_shared<PluginMessageChannel>(AnswerPluginMessage);
+    std::shared_ptr<PluginMessageChannel> channel(new PluginMessageChannel(AnswerPluginMessage),
+                                                  [](PluginMessageChannel* open) { open->Release(); });
     std::string error;
     if (!channel->Open(plugins.PluginMessagePath, error)) {
         WriteProgramLog("Plug-in message: " + error);

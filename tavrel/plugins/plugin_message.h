@@ -30,6 +30,9 @@ class PluginMessageChannel : public QObject {
 
     bool Open(const std::string& path, std::string& error);
     void Close();
+    // Closes and deletes the channel; while a request is applied (the exit during a requested
+    // build), only once that request has returned.
+    void Release();
     int Descriptor() const { return listener_.Descriptor(); }
 
   private:
@@ -54,6 +57,7 @@ class PluginMessageChannel : public QObject {
     std::map<int, Connection> connections_;
     std::deque<Request> waiting_;
     bool applying_ = false;
+    bool releaseWhenDone_ = false;
 };
 
 // The answer to a request: wParam 1 reloads the plug-in's swap file; any other is "none".

@@ -129,6 +129,28 @@ TEST_F(PluginChannelTest, BadRequestsAreClosedUnanswered) {
     EXPECT_FALSE(dir.Exists("PLUGIN_TAVREL"));
 }
 
+// The exit while a request is applied (during its build): the request ends unanswered and the
+// channel goes once the request has returned.
+TEST_F(PluginChannelTest, ClosingWhileApplyingWaitsForTheRequestToReturn) {
+    PluginMessageChannel* channel = nullptr;
+    bool returned = false;
+    channel = new PluginMessageChannel([&](int32_t, int32_t) {
+        channel->Release();
+        returned = true;
+        return std::string("done");
+    });
+    std::string error;
+    ASSERT_TRUE(channel->Open(path, error)) << error;
+    std::string answer = "pending";
+    std::thread client([&] { answer = Exchange(path, "1 0\n"); });
+    SpinUntil([&] { return answer != "pending"; });
+    client.join();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(answer, "");
+    EXPECT_FALSE(dir.Exists("PLUGIN_TAVREL"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(PluginMessage, OnlyWParamOneReloads) {
     StateScope scope;
     EXPECT_EQ(AnswerPluginMessage(0, 0), "none");
