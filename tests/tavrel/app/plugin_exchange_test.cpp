@@ -47,7 +47,6 @@ struct ExchangeWorld {
     std::string plugin;
 
     ExchangeWorld() {
-        setenv("TAVREL_CHANNEL", ("exchange-test-" + std::to_string(::getpid())).c_str(), 1);
         setenv("TAVREL_TEST_CLIENT", (std::string(SUITE_PROGRAM_DIR) + "/tavrel-plugin-message").c_str(), 1);
         world.MakeEngineFolder();
         for (const char* help : {"help_new_script_command.txt", "help_old_script_command.txt"})
@@ -62,7 +61,6 @@ struct ExchangeWorld {
         ::chmod(plugin.c_str(), 0755);
         parts = InstallTavrelParts(window);
     }
-    ~ExchangeWorld() { unsetenv("TAVREL_CHANNEL"); }
 
     // Clicks the button and lets the window run until the plug-in has noted its reply.
     std::string RunButton(int button, const std::string& index) {
