@@ -1,5 +1,7 @@
 #include "dunmoral/log_channel.h"
 
+#include "platform/local_channel.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,75 +19,14 @@ std::string SystemError(std::string_view what, std::string_view name) {
     return std::string(what) + " " + std::string(name) + ": " + std::strerror(errno);
 }
 
-bool IsAllowedSuffix(std::string_view suffix) {
-    if (suffix.size() > 64) return false;
-    for (const char c : suffix) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
-
-// The folder must be a real folder of this user that nobody else can enter.
-bool CheckPrivateFolder(const std::string& folder, std::string& error) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) {
-        error = SystemError("cannot find the folder", folder);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        error = "the folder " + folder + " is not a folder of this user";
-        return false;
-    }
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        error = SystemError("cannot make private the folder", folder);
-        return false;
-    }
-    return true;
-}
-
-sockaddr_un SocketAddress(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return address;
-}
-
 } // namespace
 
 bool ResolveChannelNames(bool makeFolder, ChannelNames& names, std::string& error) {
-    const char* suffixValue = std::getenv(kChannelSuffixVariable);
-    const std::string suffix = suffixValue ? suffixValue : "";
-    if (!IsAllowedSuffix(suffix)) {
-        error = std::string(kChannelSuffixVariable) + " may hold only letters, digits, '.', '_' and '-'";
+    if (!platform::LocalChannelPath("dunmoral", kWindowClassName, kChannelSuffixVariable, makeFolder,
+                                    names.socketPath, error))
         return false;
-    }
-
-    std::string folder;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st {};
-    if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
-        folder = runtime;
-        if (st.st_uid != ::geteuid()) {
-            error = "the runtime folder " + folder + " is not a folder of this user";
-            return false;
-        }
-    } else {
-        folder = "/tmp/dunmoral-" + std::to_string(::geteuid());
-        if (makeFolder && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = SystemError("cannot create the folder", folder);
-            return false;
-        }
-        if (!CheckPrivateFolder(folder, error)) return false;
-    }
-
-    names.sharedMemory = "/" + std::string(kSharedMemoryName) + suffix;
-    names.socketPath = folder + "/" + std::string(kWindowClassName) + suffix;
-    if (names.socketPath.size() >= sizeof(sockaddr_un{}.sun_path)) {
-        error = "the socket path " + names.socketPath + " is too long";
-        return false;
-    }
+    const char* suffix = std::getenv(kChannelSuffixVariable);
+    names.sharedMemory = "/" + std::string(kSharedMemoryName) + (suffix ? suffix : "");
     return true;
 }
 
@@ -170,26 +111,10 @@ bool LogReceiver::Open(const ChannelNames& names, std::string& error) {
         Close();
         return false;
     }
-    // A socket of an earlier run (or of another window that runs) gives way to this one.
-    struct stat old {};
-    if (::lstat(names.socketPath.c_str(), &old) == 0) {
-        if (!S_ISSOCK(old.st_mode) || old.st_uid != ::geteuid()) {
-            error = names.socketPath + " exists and is not a socket of this user";
-            Close();
-            return false;
-        }
-        ::unlink(names.socketPath.c_str());
-    }
-    const sockaddr_un address = SocketAddress(names.socketPath);
-    struct stat bound {};
-    if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(names.socketPath.c_str(), 0600) != 0 || ::lstat(names.socketPath.c_str(), &bound) != 0) {
-        error = SystemError("cannot create the socket", names.socketPath);
+    if (!socketName_.Bind(socket_, names.socketPath, error)) {
         Close();
         return false;
     }
-    socketDevice_ = bound.st_dev;
-    socketInode_ = bound.st_ino;
     return true;
 }
 
@@ -198,13 +123,9 @@ void LogReceiver::Close() {
     // took over leaves it to that one. The block stays: a writer that keeps it mapped across a
     // restart of the window goes on writing into the block the next receiver opens. Only an
     // Open that failed before its socket was bound removes the block it has just made.
+    const bool bound = !socketName_.Path().empty();
     if (socket_ >= 0) {
-        if (socketInode_ != 0) {
-            struct stat st {};
-            if (::lstat(names_.socketPath.c_str(), &st) == 0 && st.st_dev == socketDevice_ &&
-                st.st_ino == socketInode_)
-                ::unlink(names_.socketPath.c_str());
-        }
+        socketName_.Remove();
         ::close(socket_);
         socket_ = -1;
     }
@@ -212,8 +133,8 @@ void LogReceiver::Close() {
         ::munmap(const_cast<unsigned char*>(view_), kLogBlockSize);
         view_ = nullptr;
     }
-    if (createdBlock_ && socketInode_ == 0) ::shm_unlink(names_.sharedMemory.c_str());
-    socketInode_ = 0;
+    if (createdBlock_ && !bound) ::shm_unlink(names_.sharedMemory.c_str());
+    socketName_ = platform::BoundSocketName();
     createdBlock_ = false;
 }
 
@@ -333,7 +254,8 @@ bool LogWriter::SendNotice(uint32_t offset, std::string& error) {
         return false;
     }
     const auto notice = EncodeNotice(offset);
-    const sockaddr_un address = SocketAddress(names_.socketPath);
+    sockaddr_un address{};
+    if (!platform::LocalSocketAddress(names_.socketPath, address, error)) return false;
     ssize_t n = -1;
     do {
         n = ::sendto(socket_, notice.data(), notice.size(), 0, reinterpret_cast<const sockaddr*>(&address),

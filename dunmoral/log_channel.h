@@ -17,6 +17,8 @@
 //
 // The environment variable DUNMORAL_CHANNEL, when set, is appended to both names (letters,
 // digits, ".", "_" and "-" only), so that test runs beside each other get channels of their own.
+#include "platform/local_channel.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -84,8 +86,7 @@ class LogReceiver {
     const unsigned char* view_ = nullptr;
     bool createdBlock_ = false;
     int socket_ = -1;
-    dev_t socketDevice_ = 0;
-    ino_t socketInode_ = 0;
+    platform::BoundSocketName socketName_;
 };
 
 // The writing end, as the engine uses it.

@@ -100,6 +100,15 @@ std::string RemoveLastUrlPart(std::string_view url) {
     return cut == npos ? std::string() : std::string(url.substr(0, cut));
 }
 
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127 || c == '/' || c == '\\' || c == ':') return false;
+    }
+    return true;
+}
+
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string out(folder);
     if (out.empty() || !IsPathSeparator(out.back())) {

@@ -15,6 +15,7 @@
 #include "tavrel/app/updates_tools.h"
 #include "tavrel/app/video_tools.h"
 #include "tavrel/app/plugin_tools.h"
+#include "tavrel/app/plugin_exchange.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
 #include "tavrel/editors/help_files.h"
@@ -175,6 +176,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallEditorHooks(hooks, parts);
     parts.Commands = &InstallScriptCommands(window, parts);
     InstallPluginTools(window, *parts.Plugins, *parts.Commands);
+    InstallPluginExchange(window, parts);
     InstallBuilder();
     return parts;
 }

@@ -2,7 +2,10 @@
 // The plug-in part of Tavrel's state as plain data: the installed plug-ins' records and the
 // script's "Plugin=" declarations. The plug-ins part (tavrel/plugins) fills them; the frame and
 // the builder only read them.
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,10 +57,60 @@ struct PluginTable {
     const PluginRecord* At(int32_t index) const;
 };
 
+// The fixed part of the swap file that a plug-in program gets and sends back (318 bytes).
+struct SwapRecord {
+    bool UpdateScript = false;
+    bool UpdateLanguage = false;
+    bool BuildRequest = false;
+    int32_t TabNumber = 0;
+    uint32_t Reserved1 = 0;
+    int32_t PluginIndex = 0;
+    std::string LanguageName; // up to 60 characters; blank-padded in the file
+    int32_t ScriptSelStart = 0;
+    int32_t ScriptSelLength = 0;
+    // Window handles for the plug-in program, in file order from MainWindow on; never read back.
+    std::array<uint32_t, 7> Windows{};
+    std::string Reserved2; // 204 bytes as the last loaded file had them ("" = zeros)
+};
+
+// What the plug-in exchange needs of the main window; filled once the window's tabs exist.
+struct PluginWindowLink {
+    // The script editor: its whole text and selection in editor positions (a break counts 2).
+    std::function<std::string()> ScriptText;
+    std::function<void(int32_t& start, int32_t& length)> ScriptSelection;
+    // Replaces the text as one undoable step and selects (clamped to the new text).
+    std::function<void(const std::string& text, int32_t start, int32_t length)> SetScript;
+    // The text of the Strings tab's language list (the language's bare name).
+    std::function<std::string()> LanguageName;
+    // Reads the language lists again, keeping the positions of the lists.
+    std::function<void()> ReloadLanguageLists;
+    std::function<std::string()> CurrentTabTag;
+    std::function<void(const std::string& tag)> SelectTab;
+    // The Build button's build; returns when it is over.
+    std::function<void()> Build;
+    // The path of the language file read last ("" when none).
+    std::function<std::string()> CurrentLanguagePath;
+};
+
+// The whole swap file as held in memory between two exchanges.
+struct SwapData {
+    SwapRecord Record;
+    std::string ScriptText;
+    std::string LanguageText;
+    std::string CheckText;
+};
+
 // The plug-in part of Tavrel's state.
 struct PluginState {
     PluginTable Table;
     PluginDeclarations Declarations;
+    SwapData Swap;
+    PluginWindowLink Window;
+    // The channel of the plug-in message: its path once registered, its descriptor while it
+    // listens (0 when closed).
+    std::string PluginMessagePath;
+    int PluginHookHandle = 0;
+    std::shared_ptr<class PluginMessageChannel> Channel;
 };
 
 } // namespace tavrel

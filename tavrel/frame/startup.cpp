@@ -367,8 +367,9 @@ InitialiseResult InitialiseSteps(StartupWindow& window) {
     window.CloseSteps(); // 27
     if (LoadFolderData(window) == InitialiseResult::Ended) return InitialiseResult::Ended;
 
-    // 28: the plug-in message hook comes with the plug-ins' messages.
-    if (!state.Options.BuildMode) WriteProgramLog("Plug-in message hook: not installed in this version");
+    if (!state.Options.BuildMode && !platform::EqualsNoCase(TrimBlanks(state.CommandLine), "-D") &&
+        state.Plugins.PluginHookHandle == 0) // 28
+        CallHook(state.Hooks.InstallPluginHook, "plug-in message hook");
 
     window.LeggeVersioni(); // 29
 
@@ -511,6 +512,10 @@ void TerminateProgram() {
     TavrelState& state = State();
     SaveNotices(ProgramFile(kNoticesFileName));
     WriteProgramLog("Terminate program");
+    if (state.Plugins.PluginHookHandle != 0) {
+        CallHook(state.Hooks.RemovePluginHook, "plug-in message hook");
+        state.Plugins.PluginHookHandle = 0;
+    }
     if (state.Settings.TrleFolderCount == 0) return;
     WriteProgramLog("Save the preferences");
     std::string error;

@@ -28,6 +28,9 @@ struct BuildOutcome {
 struct StartupHooks {
     // ---- plug-ins ----
     std::function<void()> RegisterPluginMessage;
+    // Open and close the channel that plug-in programs send their message to.
+    std::function<void()> InstallPluginHook;
+    std::function<void()> RemovePluginHook;
     // true: read the level-editor folder's saved script.txt; false: the script editor's text.
     std::function<void(bool fromSavedScript)> ReadPluginDeclarations;
     std::function<int32_t(const std::string& pluginName, int32_t fallbackId)> GetPluginId;

@@ -12,6 +12,8 @@
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/plugin_table.h"
+#include "tavrel/plugins/swap_exchange.h"
+#include "tavrel/plugins/swap_file.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -209,6 +211,11 @@ void PluginsTab::Pul_PluginButton1_Click(int index) {
     const PluginRecord* record = State().Plugins.Table.At(SelectedPluginIndex());
     if (!record || index < 0 || index >= record->ButtonCount()) return;
     const PluginButton& button = record->Buttons[static_cast<size_t>(index)];
+    if (!button.IsDocument()) {
+        WriteDataPathFile(button.Program);
+        if (ArgumentAsksForSwap(button.Argument))
+            FillSwapRecord(JoinPath(GetFileFolder(button.Program), "Swap.bin"), SelectedPluginIndex());
+    }
     // The argument text becomes an argument list; no shell ever sees it.
     const bool started =
         button.IsDocument()

@@ -112,8 +112,8 @@ TEST(TavrelApp, StartsWithEveryTabFilledFromTheFolder) {
     ASSERT_TRUE(app.window.isVisible());
     EXPECT_TRUE(app.world.ui.shown.empty()) << app.world.ui.Messages().front();
 
-    // Every part that start-up calls is there; the plug-ins' message comes with a later part.
-    EXPECT_THAT(app.MissingParts(), ElementsAre("plug-in message"));
+    // Every part that start-up calls is there.
+    EXPECT_THAT(app.MissingParts(), ::testing::IsEmpty());
 
     // Script: script.txt in the editor, named in the caption.
     EXPECT_THAT(app.parts.Script->Text_Script->toPlainText().toStdString(), HasSubstr("File= 1,FRENCH.TXT"));

@@ -8,6 +8,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ class FrameWorld {
         if (prefix) savedPrefix = prefix;
         hadPrefix = prefix != nullptr;
         setenv("WINEPREFIX", dir.MakeFolder("wine").c_str(), 1);
+        // A Tavrel that starts opens the plug-in channel: one of the test's own.
+        const char* channel = getenv("TAVREL_CHANNEL");
+        if (channel) savedChannel = channel;
+        hadChannel = channel != nullptr;
+        setenv("TAVREL_CHANNEL", ("test-" + std::to_string(getpid())).c_str(), 1);
     }
     ~FrameWorld() {
         platform::SetProgramFolderOverride("");
@@ -45,6 +51,10 @@ class FrameWorld {
             setenv("WINEPREFIX", savedPrefix.c_str(), 1);
         else
             unsetenv("WINEPREFIX");
+        if (hadChannel)
+            setenv("TAVREL_CHANNEL", savedChannel.c_str(), 1);
+        else
+            unsetenv("TAVREL_CHANNEL");
     }
     FrameWorld(const FrameWorld&) = delete;
     FrameWorld& operator=(const FrameWorld&) = delete;
@@ -85,6 +95,8 @@ class FrameWorld {
 
     std::string savedPrefix;
     bool hadPrefix = false;
+    std::string savedChannel;
+    bool hadChannel = false;
     testing_support::TempDir dir;
     std::string program;
     std::string trle;
