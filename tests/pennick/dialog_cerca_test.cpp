@@ -9,6 +9,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -299,7 +300,8 @@ TEST_F(FileSearch, ChooseFolderUsesTheFolderOnlyPicker) {
         EXPECT_TRUE(picker->Pul_NuovaCartella->isHidden());
         picker->OpenFolder(sub);
         QApplication::processEvents();
-        picker->grab().save("pennick_choose_folder.png");
+        QDir().mkpath(QCoreApplication::applicationDirPath() + "/screenshots");
+        picker->grab().save(QCoreApplication::applicationDirPath() + "/screenshots/pennick_choose_folder.png");
         picker->Pul_Ok_Click();
     });
     dialog.Pul_BrowseFolder_Click();

@@ -7,6 +7,7 @@
 #include "tavrel/frame/ui_texts.h"
 #include "tests/platform/system_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tavrel/frame/window_pictures.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -135,7 +136,7 @@ TEST_F(ChooserTest, TheInstalledVersionCannotBeChosen) {
     dialog.ImpostaValori();
     dialog.show();
     dialog.SelectVersion(1);
-    dialog.grab().save("tavrel_version_chooser.png");
+    frame_testing::SaveWindowPicture(dialog, "tavrel_version_chooser");
     dialog.SelectVersion(-1);
 
     dialog.Pul_CambiaVersione->click();

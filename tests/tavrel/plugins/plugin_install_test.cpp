@@ -8,6 +8,7 @@
 #include "tavrel/plugins/plugins_tab.h"
 #include "tests/support/test_archives.h"
 #include "tests/tavrel/plugins/plugin_fixture.h"
+#include "tests/tavrel/frame/window_pictures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -170,7 +171,7 @@ TEST_F(PluginInstall, TheWindowShowsItsCaptions) {
     Dialog_InstallPlugin dialog;
     dialog.show();
     QApplication::processEvents();
-    dialog.grab().save("tavrel_dialog_installplugin.png");
+    frame_testing::SaveWindowPicture(dialog, "tavrel_dialog_installplugin");
     EXPECT_EQ(dialog.windowTitle().toStdString(), UiTexts()[610]);
     EXPECT_EQ(dialog.Pul_InstallFromZip->text(), "Install from ZIP file");
     EXPECT_EQ(dialog.Pul_Abort->text(), "Abort");

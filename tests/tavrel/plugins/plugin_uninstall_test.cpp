@@ -5,6 +5,7 @@
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugins_tab.h"
 #include "tests/tavrel/plugins/plugin_fixture.h"
+#include "tests/tavrel/frame/window_pictures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -100,7 +101,7 @@ TEST_F(PluginUninstall, RemovesFilesUndoesTheLogAndCommentsTheScript) {
     EXPECT_EQ(tab.Combo_PluginNow->count(), 0);
     EXPECT_EQ(State().Settings.CurrentPluginName.Value(), "");
     QApplication::processEvents();
-    tab.grab().save("tavrel_plugins_tab_empty.png");
+    frame_testing::SaveWindowPicture(tab, "tavrel_plugins_tab_empty");
     EXPECT_TRUE(tab.Image_Plugin->isVisible());
     EXPECT_EQ(tab.Image_Plugin->pixmap().size(), QSize(320, 180));
     EXPECT_FALSE(tab.Label_Plugin_ShortInfo->isVisible());

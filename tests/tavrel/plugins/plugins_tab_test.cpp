@@ -8,6 +8,7 @@
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tavrel/frame/window_pictures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -98,7 +99,7 @@ TEST_F(PluginsTabTest, ShowsTheCurrentPluginWithLogoAndButtons) {
     tab.show();
     tab.Fill();
     QApplication::processEvents();
-    tab.grab().save("tavrel_plugins_tab.png");
+    frame_testing::SaveWindowPicture(tab, "tavrel_plugins_tab");
 
     // Sorted by name; the item data is the table index (alpha was loaded first: listing order).
     EXPECT_THAT(Entries(tab.Combo_PluginNow), ElementsAre("plugin_alpha=0", "plugin_beta=1"));
@@ -133,7 +134,7 @@ TEST_F(PluginsTabTest, ShowsTheCurrentPluginWithLogoAndButtons) {
     // Another plug-in: its buttons only, no long information, and it becomes the current one.
     tab.SelectPluginEntry(0);
     QApplication::processEvents();
-    tab.grab().save("tavrel_plugins_tab_alpha.png");
+    frame_testing::SaveWindowPicture(tab, "tavrel_plugins_tab_alpha");
     EXPECT_EQ(VisibleButtons(tab), 2);
     EXPECT_FALSE(tab.Text_Plugin->isVisible());
     EXPECT_EQ(tab.Label_Plugin_ShortInfo->text(), "Alpha");
