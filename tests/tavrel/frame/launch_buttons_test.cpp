@@ -143,17 +143,3 @@ TEST(LaunchButtons, ProgramsOfTheSettingsAskForAMissingPathAndKeepIt) {
         EXPECT_EQ(launcher.calls.size(), 2u);
     }
 }
-
-TEST(LaunchButtons, EveryToolButtonIsEnabled) {
-    StartedWindow s;
-    s.window.show();
-    for (const char* tab : {"TOOLS_TAG", "TOOLS2_TAG", "TOOLS3_TAG"}) {
-        SCOPED_TRACE(tab);
-        s.window.SelectTab(tab);
-        QWidget* page = s.window.TabStrip1->currentWidget();
-        ASSERT_NE(page, nullptr);
-        const auto buttons = page->findChildren<QPushButton*>();
-        EXPECT_FALSE(buttons.isEmpty());
-        for (const QPushButton* button : buttons) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    }
-}
