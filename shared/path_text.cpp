@@ -119,15 +119,6 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     return out;
 }
 
-bool IsPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127 || c == '/' || c == '\\' || c == ':') return false;
-    }
-    return true;
-}
-
 // ---- Characters and character classes ----
 
 bool IsIdentifierChar(std::string_view ch) {

@@ -21,9 +21,6 @@ std::string GetLastPathPart(std::string_view pathOrUrl);
 std::string RemoveLastUrlPart(std::string_view url);
 // folder + separator + name; the separator is "/" when the folder is written the Linux way
 // (it has a "/" and no "\"), else "\". A folder that already ends in a separator gets none.
-// True for a name that stays inside its folder: not empty, no folder separator, no drive colon,
-// not "." or "..", no control characters.
-bool IsPlainFileName(std::string_view name);
 std::string JoinPath(std::string_view folder, std::string_view name);
 // True for a name that stays inside its folder: not empty, no folder separator, no drive colon,
 // not "." or "..", no control characters.
