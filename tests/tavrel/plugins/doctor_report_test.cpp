@@ -10,7 +10,7 @@
 using namespace tavrel;
 using doctor_testing::DoctorWorld;
 using doctor_testing::ProjectHeader;
-using doctor_testing::ProjectSpec;
+using doctor_testing::ProjectFixture;
 using doctor_testing::Section;
 using doctor_testing::Tail;
 using ::testing::HasSubstr;
@@ -234,7 +234,7 @@ TEST(DoctorReportTest, FreeSpaceLinePerFileSystem) {
 
 struct ProjectCase {
     const char* name;
-    ProjectSpec spec;
+    ProjectFixture project;
     Finding expected;
 };
 
@@ -296,7 +296,7 @@ TEST(DoctorReportTest, ProjectTailInfosWadAndMap) {
     for (const ProjectCase& c : cases) {
         SCOPED_TRACE(c.name);
         DoctorWorld world;
-        world.SetProject(c.spec);
+        world.SetProject(c.project);
         ExpectFindings(world.Run(), c.expected);
     }
 }
@@ -305,9 +305,9 @@ TEST(DoctorReportTest, LongWadPathAndMissingWadFolderFiles) {
     DoctorWorld world;
     const std::string wad = world.wroot + "\\trle\\graphics\\" + std::string(80, 'w') + "\\level.swd";
     world.dir.Write("trle/graphics/" + std::string(80, 'w') + "/level.swd", "x");
-    ProjectSpec spec;
-    spec.wadPath = wad;
-    world.SetProject(spec);
+    ProjectFixture project;
+    project.wadPath = wad;
+    world.SetProject(project);
     const std::string folder = "<WROOT>\\trle\\graphics\\" + std::string(80, 'w');
     const std::string report = world.Run();
     ExpectFindings(report, {"ERROR: too long path for wad file in project: \"level.swd\"\r\n"
@@ -341,10 +341,10 @@ TEST(DoctorReportTest, TextureMapSizeAndDefaultTextures) {
         SCOPED_TRACE(c.width);
         DoctorWorld world;
         world.dir.Write("trle/maps/level.tga", doctor_testing::TgaHeader(c.width, c.height));
-        ProjectSpec spec;
-        spec.version = c.version;
-        if (c.version == 49) spec.tails = {Tail(0, 0, 63, 63)};
-        world.SetProject(spec);
+        ProjectFixture project;
+        project.version = c.version;
+        if (c.version == 49) project.tails = {Tail(0, 0, 63, 63)};
+        world.SetProject(project);
         const std::string report = world.Run();
         EXPECT_EQ(Section(report, "WARNINGS"), c.warnings);
         EXPECT_THAT(report, HasSubstr("Height=" + std::to_string(std::abs(c.height)) + "\r\n"));
@@ -384,7 +384,7 @@ TEST(DoctorReportTest, ProjectChoiceAutosaveAndNone) {
 TEST(DoctorReportTest, FailuresNameTheStageInProgress) {
     struct Case {
         const char* name;
-        ProjectSpec spec;
+        ProjectFixture project;
         std::string stage;
     };
     const std::vector<Case> cases = {
@@ -406,7 +406,7 @@ TEST(DoctorReportTest, FailuresNameTheStageInProgress) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DoctorWorld world;
-        world.SetProject(c.spec);
+        world.SetProject(c.project);
         const std::string report = world.Run();
         EXPECT_THAT(report,
                     testing::EndsWith("\r\n\r\nEXCEPTION BREAK during operation: \"" + c.stage + "\"\r\n"));

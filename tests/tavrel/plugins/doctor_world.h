@@ -45,7 +45,7 @@ inline std::string ProjectHeader(int animWords, bool withVersion = true) {
     return block;
 }
 
-struct ProjectSpec {
+struct ProjectFixture {
     int32_t version = 50;
     uint32_t countField = 300;
     std::string tgaPath;            // Windows form
@@ -54,20 +54,20 @@ struct ProjectSpec {
     std::string header = ProjectHeader(123);
 };
 
-inline std::string ProjectBytes(const ProjectSpec& spec) {
+inline std::string ProjectBytes(const ProjectFixture& project) {
     platform::BinaryWriter w;
     w.Bytes(std::string_view("PRJ2\0\0\0\0", 8));
-    w.I32(spec.version);
+    w.I32(project.version);
     w.Bytes("room data C:\\not a path");
-    w.Bytes(spec.tgaPath);
+    w.Bytes(project.tgaPath);
     w.Bytes(" ");
-    w.U32(spec.countField);
-    const uint32_t count = spec.countField & 0xFFFF;
+    w.U32(project.countField);
+    const uint32_t count = project.countField & 0xFFFF;
     for (uint32_t i = 0; i < count; ++i)
-        w.Bytes(i < spec.tails.size() ? spec.tails[i] : Tail(0x10, 0x20, 127, 127));
-    w.Bytes(spec.wadPath);
+        w.Bytes(i < project.tails.size() ? project.tails[i] : Tail(0x10, 0x20, 127, 127));
+    w.Bytes(project.wadPath);
     w.Bytes(" more project data");
-    w.Bytes(spec.header);
+    w.Bytes(project.header);
     return w.Take();
 }
 
@@ -116,8 +116,8 @@ class DoctorWorld : public frame_testing::FrameWorld {
         tga = wroot + "\\trle\\maps\\level.tga";
         wad = wroot + "\\trle\\graphics\\wads\\level.swd";
         dir.Write("trle/maps/level.tga", TgaHeader(512, 512));
-        ProjectSpec spec;
-        SetProject(spec);
+        ProjectFixture project;
+        SetProject(project);
     }
 
     // The game executable; its sum is listed as known when `listed`.
@@ -144,10 +144,10 @@ class DoctorWorld : public frame_testing::FrameWorld {
         }
     }
 
-    void SetProject(ProjectSpec spec) {
-        if (spec.tgaPath.empty()) spec.tgaPath = tga;
-        if (spec.wadPath.empty()) spec.wadPath = wad;
-        dir.Write("trle/maps/level.prj", ProjectBytes(spec));
+    void SetProject(ProjectFixture project) {
+        if (project.tgaPath.empty()) project.tgaPath = tga;
+        if (project.wadPath.empty()) project.wadPath = wad;
+        dir.Write("trle/maps/level.prj", ProjectBytes(project));
     }
 
     tavrel::DoctorInputs Inputs() const {

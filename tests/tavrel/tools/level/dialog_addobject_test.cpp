@@ -9,6 +9,7 @@
 #include "tavrel/tools/level/dialog_mostraoggetti.h"
 #include "tavrel/tools/level/object_database.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
+#include "tests/tavrel/frame/window_pictures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -68,12 +69,6 @@ std::string Shown(const QLabel* label) {
     return platform::FromQString(label->text());
 }
 
-void SavePicture(QWidget& window, const QString& name) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    window.grab().save(folder + "/" + name + ".png");
-}
-
 // A catalogue of two records and a capture window opened on it.
 struct CaptureWorld {
     frame_testing::FrameWorld world;
@@ -130,7 +125,7 @@ TEST(DialogAddObject, OpensOnANewRecordCopyingTheLastOneAndQuitDropsItUnnamed) {
     EXPECT_TRUE(d.Text_NomeOggetto->text().isEmpty());
     d.show();
     QApplication::processEvents();
-    SavePicture(d, "add_object_compact");
+    frame_testing::SaveWindowPicture(d, "add_object_compact");
 
     // Moving on from a record without a picture is refused; next from the last does nothing.
     d.Pul_OggettoPrima_Click();
@@ -170,7 +165,7 @@ TEST(DialogAddObject, ACaptureStoresTheThumbnailUnderTheNextNumberAndExpandsTheW
     SelectListIndex(d.Combo_TipoOggetto, 3);
     d.show();
     QApplication::processEvents();
-    SavePicture(d, "add_object_expanded");
+    frame_testing::SaveWindowPicture(d, "add_object_expanded");
 
     // Another object: the record is stored and a new one starts compact.
     d.Pul_NewOggetto_Click();

@@ -11,6 +11,7 @@
 #include "tavrel/tools/level/dialog_metacabinet.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 #include "tests/tavrel/tools/level/tr4_builder.h"
+#include "tests/tavrel/frame/window_pictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,12 +90,6 @@ struct CabinetWindow {
     }
 };
 
-void SavePicture(QWidget& window, const QString& name) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    window.grab().save(folder + "/" + name + ".png");
-}
-
 } // namespace
 
 TEST(DialogMetaCabinet, AnUntouchedWindowCreatesACabinetWithTheStartingChoices) {
@@ -131,7 +126,7 @@ TEST(DialogMetaCabinet, AnUntouchedWindowCreatesACabinetWithTheStartingChoices) 
 
     w.dialog->show();
     QApplication::processEvents();
-    SavePicture(*w.dialog, "cabinet_after_create");
+    frame_testing::SaveWindowPicture(*w.dialog, "cabinet_after_create");
 }
 
 TEST(DialogMetaCabinet, ANameUnlikeTheWadFilesIsQuestionedAndNoWritesNothing) {

@@ -9,6 +9,7 @@
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/tools/level/dialog_mostraoggetti.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
+#include "tests/tavrel/frame/window_pictures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,12 +34,6 @@ namespace {
 
 std::string Shown(const QLabel* label) {
     return platform::FromQString(label->text());
-}
-
-void SavePicture(QWidget& window, const QString& name) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    window.grab().save(folder + "/" + name + ".png");
 }
 
 // A catalogue of three records with tiny pictures in its image folder.
@@ -99,12 +94,12 @@ TEST(DialogMostraOggetti, OpensModalFromItsButtonOnceTheDatabaseLoads) {
             EXPECT_EQ(Shown(dialog->Label_TrovatoNow), "Found (1 / 3)  Abs=0");
             EXPECT_EQ(dialog->Pul_Aggiorna->text().toStdString(), "Update values");
             EXPECT_EQ(dialog->Frame_Cerca->title().toStdString(), " Search Parameters ");
-            SavePicture(*dialog, "object_manager");
+            frame_testing::SaveWindowPicture(*dialog, "object_manager");
             dialog->Pul_CercaDopo_Click();
             dialog->Image1_DblClick();
             EXPECT_TRUE(dialog->PictureEnlarged());
             QApplication::processEvents();
-            SavePicture(*dialog, "object_manager_enlarged");
+            frame_testing::SaveWindowPicture(*dialog, "object_manager_enlarged");
             dialog->Pul_QuitAndSave_Click();
         }
     });
@@ -390,7 +385,7 @@ TEST(DialogMostraOggetti, TheStarterCatalogueOpensFromTheProgramFolderWithEveryP
     for (int32_t i = 0; i < State().Objects.count; ++i) {
         if (i == 0) {
             QApplication::processEvents();
-            SavePicture(*w.dialog, "object_manager_starter");
+            frame_testing::SaveWindowPicture(*w.dialog, "object_manager_starter");
         }
         EXPECT_FALSE(w.dialog->Image1->pixmap().isNull()) << i;
         w.dialog->Pul_CercaDopo_Click();

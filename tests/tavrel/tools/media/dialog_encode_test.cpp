@@ -12,6 +12,7 @@
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/tools/media/dialog_advancedencoding.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
+#include "tests/tavrel/frame/window_pictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,12 +37,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
-
-void SavePicture(QWidget& window, const QString& name) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    window.grab().save(folder + "/" + name + ".png");
-}
 
 // Answers No to every question (so nothing is played), and lets a test act where the window
 // yields to its events during a run.
@@ -264,7 +259,7 @@ TEST(DialogAdvancedEncoding, ValuesChecksAndInterval) {
     EXPECT_EQ(dialog.Combo_KeyFrame->currentText(), "10");
     EXPECT_FALSE(dialog.Check_AttivaIntervallo->isChecked());
     EXPECT_EQ(dialog.Text_EndMs->text(), "end");
-    SavePicture(dialog, "dialog_advancedencoding");
+    frame_testing::SaveWindowPicture(dialog, "dialog_advancedencoding");
 
     struct Case {
         const char* buffer;
@@ -339,12 +334,12 @@ TEST(DialogEncode, EncodesASynthesizedAviWithOurUtility) {
     SelectListIndex(d.Combo_FrameRate, 19);
     SelectListIndex(d.Combo_AudioSettings, 1); // 32_44_2
     SelectListIndex(d.Combo_StepEncoding, 1);
-    SavePicture(d, "dialog_encode");
+    frame_testing::SaveWindowPicture(d, "dialog_encode");
     const std::string wmv = w.world.dir / "flyby.wmv";
     w.ui.fileAnswers = {wmv};
     d.Pul_Encode_Click();
     EXPECT_THAT(w.ui.Messages(), ElementsAre(GetUiText(330, wmv))) << d.LastReport;
-    SavePicture(d, "dialog_encode_done");
+    frame_testing::SaveWindowPicture(d, "dialog_encode_done");
 
     std::string probe;
     ASSERT_EQ(
