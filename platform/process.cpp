@@ -105,14 +105,35 @@ int AboveStandard(int fd) {
     return moved;
 }
 
+void ClosePipe(int fds[2]) {
+    for (int k = 0; k < 2; ++k) {
+        if (fds[k] >= 0) close(fds[k]);
+        fds[k] = -1;
+    }
+}
+
+// A close-on-exec pipe with both ends above the standard three.
+bool MakePipe(int fds[2]) {
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    fds[0] = AboveStandard(fds[0]);
+    fds[1] = AboveStandard(fds[1]);
+    if (fds[0] >= 0 && fds[1] >= 0) return true;
+    const int failure = errno;
+    ClosePipe(fds);
+    errno = failure;
+    return false;
+}
+
 class Process final : public ChildProcess {
   public:
-    Process(pid_t pid, int outputFd, bool ownGroup) : pid_(pid), outputFd_(outputFd), ownGroup_(ownGroup) {}
+    Process(pid_t pid, int outputFd, int inputFd, bool ownGroup)
+        : pid_(pid), outputFd_(outputFd), inputFd_(inputFd), ownGroup_(ownGroup) {}
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
     ~Process() override {
         if (outputFd_ >= 0) close(outputFd_);
+        CloseInput();
         if (Reap(WNOHANG)) return;
         // Still running: it goes on, and a waiter collects its end so it never stays a zombie.
         const pid_t pid = pid_;
@@ -157,6 +178,44 @@ class Process final : public ChildProcess {
         }
     }
 
+    int OutputDescriptor() override { return outputFd_; }
+
+    bool WriteInput(std::string_view data) override {
+        if (inputFd_ < 0) return false;
+        // A program that no longer reads must not end this one with SIGPIPE: the signal is
+        // held back during the write, and taken away again when the write raised it.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+        sigset_t previous;
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+        int failure = 0;
+        while (!data.empty()) {
+            const ssize_t n = write(inputFd_, data.data(), data.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                failure = errno;
+                break;
+            }
+            data.remove_prefix(static_cast<size_t>(n));
+        }
+        if (failure == EPIPE && !wasPending) {
+            const timespec now{};
+            while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return failure == 0;
+    }
+
+    void CloseInput() override {
+        if (inputFd_ >= 0) close(inputFd_);
+        inputFd_ = -1;
+    }
+
     void Terminate(int exitCode) override {
         if (reaped_) return; // the id may belong to someone else by now
         killCode_ = exitCode;
@@ -189,6 +248,7 @@ class Process final : public ChildProcess {
 
     pid_t pid_;
     int outputFd_;
+    int inputFd_;
     bool ownGroup_;
     bool reaped_ = false;
     int exitCode_ = 0;
@@ -257,20 +317,21 @@ std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::str
     SpawnSetup setup;
     int pipeFds[2] = {-1, -1};
     if (request.captureOutput) {
-        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        if (!MakePipe(pipeFds)) {
             error = std::string(kOutputPipeError) + ": " + std::strerror(errno);
-            return nullptr;
-        }
-        pipeFds[0] = AboveStandard(pipeFds[0]);
-        pipeFds[1] = AboveStandard(pipeFds[1]);
-        if (pipeFds[0] < 0 || pipeFds[1] < 0) {
-            error = std::string(kOutputPipeError) + ": " + std::strerror(errno);
-            if (pipeFds[0] >= 0) close(pipeFds[0]);
-            if (pipeFds[1] >= 0) close(pipeFds[1]);
             return nullptr;
         }
         posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], STDERR_FILENO);
+        if (request.captureErrors) posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], STDERR_FILENO);
+    }
+    int inputFds[2] = {-1, -1};
+    if (request.inputPipe) {
+        if (!MakePipe(inputFds)) {
+            error = std::string(kInputPipeError) + ": " + std::strerror(errno);
+            ClosePipe(pipeFds);
+            return nullptr;
+        }
+        posix_spawn_file_actions_adddup2(&setup.actions, inputFds[0], STDIN_FILENO);
     }
     std::string outputNative;
     std::string errorNative;
@@ -286,7 +347,7 @@ std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::str
     }
     // Started programs never read this program's terminal: in their own process group they
     // would be stopped by the first read.
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!request.inputPipe) posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
 
@@ -312,13 +373,16 @@ std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::str
 
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
-    if (pipeFds[1] >= 0) close(pipeFds[1]); // the child holds its own copy
+    // The child holds its own copies of its ends.
+    if (pipeFds[1] >= 0) close(pipeFds[1]);
+    if (inputFds[0] >= 0) close(inputFds[0]);
     if (rc != 0) {
         if (pipeFds[0] >= 0) close(pipeFds[0]);
+        if (inputFds[1] >= 0) close(inputFds[1]);
         error = "Cannot start '" + request.program + "': " + Utf8ToCp1252(std::strerror(rc));
         return nullptr;
     }
-    return std::make_unique<Process>(pid, pipeFds[0], request.ownProcessGroup);
+    return std::make_unique<Process>(pid, pipeFds[0], inputFds[1], request.ownProcessGroup);
 }
 
 std::vector<std::string> SplitWindowsArguments(std::string_view line) {

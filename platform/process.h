@@ -29,6 +29,8 @@ struct StartRequest {
     // False keeps the program in this program's process group, so that terminating this
     // program's group (as a caller of ours does) ends it too.
     bool ownProcessGroup = true;
+    bool captureErrors = true; // false: standard error stays out of the pipe of captureOutput
+    bool inputPipe = false;    // standard input from a pipe (WriteInput), else nothing
 };
 
 // A started program. The handle never leaves a zombie behind: a program that is still running
@@ -51,12 +53,19 @@ class ChildProcess {
     // Blocking read of the captured output: the number of bytes read (up to `size`, as many as
     // are there), 0 once every writer of the pipe has ended, -1 on error or without capture.
     virtual long ReadOutput(char* buffer, size_t size) = 0;
+    // Readable when captured output (or its end) waits, for the event loop; -1 without capture.
+    virtual int OutputDescriptor() = 0;
+    // Blocking write to the input pipe; false without one or when the program no longer reads.
+    virtual bool WriteInput(std::string_view data) = 0;
+    // Closes the input pipe: the program reads its end.
+    virtual void CloseInput() = 0;
     // Kills the program's whole process group at once; `exitCode` becomes its exit code.
     virtual void Terminate(int exitCode) = 0;
 };
 
 // How the error of a start begins when the output pipe could not be made.
 inline constexpr std::string_view kOutputPipeError = "Cannot create the output pipe";
+inline constexpr std::string_view kInputPipeError = "Cannot create the input pipe";
 
 // Starts a program. Null (with `error` set) when it cannot be started.
 std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::string& error);

@@ -28,6 +28,8 @@ class RecordingLauncher : public Launcher {
         bool waited = false;
         bool terminated = false;
         int terminateCode = 0;
+        std::string input; // what was written to its input pipe
+        bool inputClosed = false;
     };
     struct Call {
         enum class Kind { Start, Open };
@@ -37,6 +39,8 @@ class RecordingLauncher : public Launcher {
         std::string workingFolder;
         bool hidden = false;
         bool captureOutput = false;
+        bool captureErrors = true;
+        bool inputPipe = false;
         std::string outputFile;
         std::string errorFile;
         std::shared_ptr<ChildState> child; // null when the start failed

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,64 @@ TEST(Process, RunsWithAnArgumentListInItsWorkingFolderAndCapturesBothStreams) {
     EXPECT_EQ(child->Wait(), 3);
     EXPECT_EQ(child->ExitCode(), 3);
     EXPECT_FALSE(t.Exists("marker"));
+}
+
+// A program that answers each line it reads, until its input ends; its errors stay out of the
+// captured output. A write once it is gone fails instead of ending the test with SIGPIPE.
+TEST(Process, AnInputPipeFeedsTheProgramAndItsOutputIsReadyForTheEventLoop) {
+    TempDir t;
+    const std::string prog = Script(t, "echo.sh",
+                                    "echo ready\n"
+                                    "echo noise >&2\n"
+                                    "while read -r line; do echo \"got $line\"; done\n"
+                                    "echo bye\n");
+    StartRequest req;
+    req.program = prog;
+    req.captureOutput = true;
+    req.captureErrors = false;
+    req.inputPipe = true;
+    req.errorFile = t / "err.txt";
+    std::string error;
+    auto child = StartProcess(req, error);
+    ASSERT_TRUE(child) << error;
+    const auto readLine = [&] {
+        std::string out;
+        char buf[64];
+        while (out.find('\n') == std::string::npos) {
+            pollfd ready{child->OutputDescriptor(), POLLIN, 0};
+            if (poll(&ready, 1, 10000) != 1) return out + "<timeout>";
+            const long n = child->ReadOutput(buf, sizeof buf);
+            if (n <= 0) return out + "<end>";
+            out.append(buf, static_cast<size_t>(n));
+        }
+        return out;
+    };
+    ASSERT_GE(child->OutputDescriptor(), 0);
+    EXPECT_EQ(readLine(), "ready\n");
+    EXPECT_TRUE(child->WriteInput("one\n"));
+    EXPECT_EQ(readLine(), "got one\n");
+    child->CloseInput();
+    EXPECT_EQ(readLine(), "bye\n");
+    EXPECT_EQ(child->Wait(), 0);
+    EXPECT_FALSE(child->WriteInput("late\n"));
+    EXPECT_EQ(t.Read("err.txt"), "noise\n");
+
+    // Without an input pipe the program reads nothing, and there is nothing to write.
+    req.inputPipe = false;
+    child = StartProcess(req, error);
+    ASSERT_TRUE(child) << error;
+    EXPECT_FALSE(child->WriteInput("x\n"));
+    EXPECT_EQ(ReadAll(*child), "ready\nbye\n");
+    child->Wait();
+
+    // A program that has ended while its input pipe is open: the write fails, quietly.
+    const std::string quick = Script(t, "quick.sh", "exit 0\n");
+    req.program = quick;
+    req.inputPipe = true;
+    child = StartProcess(req, error);
+    ASSERT_TRUE(child) << error;
+    child->Wait();
+    EXPECT_FALSE(child->WriteInput(std::string(100000, 'x')));
 }
 
 TEST(Process, TerminateEndsTheWholeProcessGroup) {
@@ -293,6 +352,28 @@ TEST(Shell, RecordingLauncherRecordsAndAnswersAsSetUp) {
         EXPECT_EQ(fake.calls[1].child, nullptr);
         EXPECT_TRUE(fake.calls[2].child->terminated);
         EXPECT_EQ(fake.calls[2].child->terminateCode, -1);
+
+        // A running program's output waits in a real pipe for the event loop; what is written
+        // to its input is kept for the test.
+        fake.results.push_back({true, "", 0, "466\n", true});
+        StartRequest relay{"relay.exe", {}, "", true, true};
+        relay.inputPipe = true;
+        auto running = CurrentLauncher().Start(relay, error);
+        ASSERT_TRUE(running);
+        const int fd = running->OutputDescriptor();
+        ASSERT_GE(fd, 0);
+        pollfd ready{fd, POLLIN, 0};
+        EXPECT_EQ(poll(&ready, 1, 0), 1);
+        EXPECT_EQ(running->ReadOutput(buf, sizeof buf), 4);
+        EXPECT_EQ(poll(&ready, 1, 0), 0); // nothing more, and not ended
+        EXPECT_TRUE(running->WriteInput("done\n"));
+        running->CloseInput();
+        EXPECT_FALSE(running->WriteInput("late\n"));
+        EXPECT_EQ(fake.calls[3].child->input, "done\n");
+        EXPECT_TRUE(fake.calls[3].child->inputClosed);
+        EXPECT_TRUE(fake.calls[3].inputPipe);
+        running->Terminate(0);
+        EXPECT_EQ(running->ReadOutput(buf, sizeof buf), 0);
     }
     EXPECT_EQ(&CurrentLauncher(), before);
 }
