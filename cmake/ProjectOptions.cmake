@@ -73,3 +73,22 @@ function(suite_program_files target name)
   add_custom_target(${name} ALL DEPENDS ${copies})
   add_dependencies(${target} ${name})
 endfunction()
+
+# suite_windows_program(target OUTPUT file SOURCES ...): a small 64-bit Windows program in C,
+# built with mingw-w64, for what has to run under wine beside a Windows program.
+function(suite_windows_program target)
+  cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES" ${ARGN})
+  find_program(SUITE_MINGW_CC x86_64-w64-mingw32-gcc)
+  if(NOT SUITE_MINGW_CC)
+    message(FATAL_ERROR "x86_64-w64-mingw32-gcc was not found: the Windows helper programs need it "
+                        "(Debian package gcc-mingw-w64-x86-64, see scripts/install-deps.sh)")
+  endif()
+  list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_custom_command(
+    OUTPUT ${ARG_OUTPUT}
+    COMMAND ${SUITE_MINGW_CC} -O2 -Wall -Wextra -Werror -s -o ${ARG_OUTPUT} ${ARG_SOURCES}
+    DEPENDS ${ARG_SOURCES}
+    COMMENT "Building the Windows program ${target}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+endfunction()

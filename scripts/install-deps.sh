@@ -14,6 +14,9 @@ packages=(
   libsoxr-dev # sample-rate changes of the wav converter
   ffmpeg # ffmpeg and ffprobe, which our WMV encoder utility drives (and the benchmarks' reference)
   locales # localedef's locale sources, for the decimal-separator test
+  wine # runs Windows plug-in programs and the plug-in message relay
+  wine64 # the 64-bit wine that the relay and the test sender need
+  gcc-mingw-w64-x86-64 # builds the relay tavrel-plugin-relay.exe and the tests' Windows sender
 )
 
 missing=()

@@ -111,6 +111,8 @@ struct PluginState {
     std::string PluginMessagePath;
     int PluginHookHandle = 0;
     std::shared_ptr<class PluginMessageChannel> Channel;
+    // The relay of Windows plug-in programs; "" for tavrel-plugin-relay.exe beside the program.
+    std::string RelayProgram;
 };
 
 } // namespace tavrel

@@ -4,6 +4,11 @@
 // thread and answered only afterwards, so the sender waits until its swap file is applied, a
 // requested build included. A request that comes while another is applied (a build lets the
 // event loop run) waits for it and runs next.
+//
+// Windows plug-in programs (run under wine) send a window message instead; the relay, a small
+// Windows program of ours started under wine, owns the window that takes it. The relay writes
+// each request as a line on its output and waits for the answer line on its input, so its
+// sender's call returns after the apply too. Its requests go through the same queue.
 #include <QObject>
 
 #include <cstdint>
@@ -14,6 +19,7 @@
 #include <string>
 
 #include "platform/local_channel.h"
+#include "platform/process.h"
 
 class QSocketNotifier;
 
@@ -34,6 +40,9 @@ class PluginMessageChannel : public QObject {
     // build), only once that request has returned.
     void Release();
     int Descriptor() const { return listener_.Descriptor(); }
+    // The handle of the relay's window, the relay started through the launcher when it is not
+    // running yet; 0 (logged) when it cannot be started or does not report its window.
+    uint32_t RelayWindow(const std::string& relayProgram);
 
   private:
     struct Connection {
@@ -50,6 +59,15 @@ class PluginMessageChannel : public QObject {
     void ReadFrom(int connection);
     void Drop(int connection);
     void ApplyWaiting();
+    std::string ReadRelayLine(int timeoutMs);
+    void ReadRelay();
+    void TakeRelayLines();
+    void RefuseRelayLine();
+    void AnswerRelay(const std::string& answer);
+    void StopRelay();
+
+    // The connection of a request that came through the relay.
+    static constexpr int kRelay = -2;
 
     Handler handler_;
     platform::LocalStreamListener listener_;
@@ -58,6 +76,11 @@ class PluginMessageChannel : public QObject {
     std::deque<Request> waiting_;
     bool applying_ = false;
     bool releaseWhenDone_ = false;
+    std::unique_ptr<platform::ChildProcess> relay_;
+    QSocketNotifier* relayNotifier_ = nullptr;
+    uint32_t relayWindow_ = 0;
+    std::string relayReceived_;
+    bool relaySkipping_ = false; // the rest of a refused line is still to come
 };
 
 // The answer to a request: wParam 1 reloads the plug-in's swap file; any other is "none".
@@ -67,6 +90,9 @@ std::string AnswerPluginMessage(int32_t wParam, int32_t pluginIndex);
 void RegisterPluginMessage();
 // Opens the channel (the end of the start-up); failures are logged.
 void InstallPluginHook();
+// The window handle a Windows plug-in program sends its message to (the relay's); 0 when there
+// is none.
+uint32_t PluginRelayWindow();
 // Closes the channel (the exit) and ends the relay.
 void RemovePluginHook();
 

@@ -1,6 +1,7 @@
 #include "tavrel/plugins/plugins_tab.h"
 
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
@@ -11,6 +12,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tavrel/plugins/plugin_message.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/swap_exchange.h"
 #include "tavrel/plugins/swap_file.h"
@@ -213,8 +215,11 @@ void PluginsTab::Pul_PluginButton1_Click(int index) {
     const PluginButton& button = record->Buttons[static_cast<size_t>(index)];
     if (!button.IsDocument()) {
         WriteDataPathFile(button.Program);
-        if (ArgumentAsksForSwap(button.Argument))
-            FillSwapRecord(JoinPath(GetFileFolder(button.Program), "Swap.bin"), SelectedPluginIndex());
+        if (ArgumentAsksForSwap(button.Argument)) {
+            // A Windows program sends its message to the relay's window; it must exist first.
+            const uint32_t mainWindow = platform::IsWindowsProgram(button.Program) ? PluginRelayWindow() : 0;
+            FillSwapRecord(JoinPath(GetFileFolder(button.Program), "Swap.bin"), SelectedPluginIndex(), mainWindow);
+        }
     }
     // The argument text becomes an argument list; no shell ever sees it.
     const bool started =

@@ -13,7 +13,7 @@
 
 namespace tavrel {
 
-void FillSwapRecord(const std::string& path, int32_t pluginIndex) {
+void FillSwapRecord(const std::string& path, int32_t pluginIndex, uint32_t mainWindow) {
     PluginState& plugins = State().Plugins;
     const PluginWindowLink& window = plugins.Window;
     SwapData& swap = plugins.Swap;
@@ -27,8 +27,10 @@ void FillSwapRecord(const std::string& path, int32_t pluginIndex) {
     const std::string tag = window.CurrentTabTag ? window.CurrentTabTag() : "";
     for (size_t number = 1; number < TabTagList.size(); ++number)
         if (platform::EqualsNoCase(TabTagList[number], tag)) record.TabNumber = static_cast<int32_t>(number);
-    // Our windows have no handles that a plug-in program could use.
+    // Our windows have no handles that a plug-in program could use; only the relay's window
+    // takes its message.
     record.Windows.fill(0);
+    record.Windows[0] = mainWindow;
     swap.ScriptText = window.ScriptText ? window.ScriptText() : "";
     const std::string language = window.CurrentLanguagePath ? window.CurrentLanguagePath() : "";
     swap.LanguageText = language.empty() ? "" : ReadWholeFile(language);

@@ -11,8 +11,9 @@
 namespace tavrel {
 
 
-// Fills the swap record from the window and writes it to `path`.
-void FillSwapRecord(const std::string& path, int32_t pluginIndex);
+// Fills the swap record from the window and writes it to `path`. `mainWindow` is the handle
+// the plug-in program sends its message to (the relay's window; 0 for a native program).
+void FillSwapRecord(const std::string& path, int32_t pluginIndex, uint32_t mainWindow);
 
 // Loads <plug-in folder>\swap.bin and applies what it asks. The answer for the sender: "done",
 // "none" (no swap file) or "error " and the reasons (also in the program log).

@@ -2,14 +2,11 @@
 // with the tavrel-plugin-message client: Tavrel applies its swap.bin before the client returns.
 #include "platform/binary_io.h"
 #include "shared/path_text.h"
-#include "tavrel/app/tavrel_parts.h"
 #include "tavrel/editors/script_tab.h"
 #include "tavrel/editors/strings_tab.h"
-#include "tavrel/frame/principale.h"
 #include "tavrel/frame/tavrel_state.h"
-#include "tavrel/plugins/plugins_tab.h"
 #include "tavrel/plugins/swap_file.h"
-#include "tests/tavrel/frame/frame_fixtures.h"
+#include "tests/tavrel/app/plugin_exchange_world.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,11 +16,8 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace tavrel;
-using frame_testing::FrameWorld;
 using ::testing::HasSubstr;
 
 namespace {
@@ -40,42 +34,9 @@ echo "exit $?" >> reply.tmp
 mv reply.tmp "reply$1.txt"
 )sh";
 
-struct ExchangeWorld {
-    FrameWorld world;
-    Principale window;
-    TavrelParts parts;
-    std::string plugin;
-
-    ExchangeWorld() {
-        setenv("TAVREL_TEST_CLIENT", (std::string(SUITE_PROGRAM_DIR) + "/tavrel-plugin-message").c_str(), 1);
-        world.MakeEngineFolder();
-        for (const char* help : {"help_new_script_command.txt", "help_old_script_command.txt"})
-            std::filesystem::copy_file(std::string(SUITE_SOURCE_DIR) + "/data/" + help, world.dir / ("program/" + std::string(help)));
-        std::filesystem::copy(std::string(SUITE_SOURCE_DIR) + "/data/sample_trle", world.trle,
-                              std::filesystem::copy_options::recursive);
-        world.WriteSettings({world.trle});
-        // Button 0 runs the script for plug-in index 0, button 1 for index 7 (no such plug-in).
-        world.dir.Write("program/plugin_kit.btn",
-                        "NAME#Kit\r\nBUTTON#Edit#kit.sh#0 SWAP\r\nBUTTON#Wrong index#kit.sh#7 swap\r\n");
-        plugin = world.dir.Write("program/plugin_kit/kit.sh", kPluginScript);
-        ::chmod(plugin.c_str(), 0755);
-        parts = InstallTavrelParts(window);
-    }
-
-    // Clicks the button and lets the window run until the plug-in has noted its reply.
-    std::string RunButton(int button, const std::string& index) {
-        parts.Plugins->Pul_PluginButton1_Click(button);
-        const std::string reply = "program/plugin_kit/reply" + index + ".txt";
-        QElapsedTimer timer;
-        timer.start();
-        while (!world.dir.Exists(reply) && timer.elapsed() < 30000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return world.dir.Exists(reply) ? world.dir.Read(reply) : "no reply";
-    }
-};
-
 TEST(PluginExchange, TheAnswerOfAPluginProgramIsAppliedBeforeItsMessageReturns) {
-    ExchangeWorld app;
+    // Button 0 runs the script for plug-in index 0, button 1 for index 7 (no such plug-in).
+    ExchangeWorld app("kit.sh", kPluginScript, {"0 SWAP", "7 swap"});
     app.window.Form_Load();
     QApplication::processEvents();
     ASSERT_NE(State().Plugins.PluginHookHandle, 0);
@@ -105,6 +66,7 @@ TEST(PluginExchange, TheAnswerOfAPluginProgramIsAppliedBeforeItsMessageReturns) 
     std::string error;
     ASSERT_EQ(DecodeSwapFile(app.world.dir.Read("program/plugin_kit/Swap.bin"), given, error), SwapReadResult::Ok);
     EXPECT_EQ(given.ScriptText, script);
+    EXPECT_EQ(given.Record.Windows, (std::array<uint32_t, 7>{})); // a native program has no window to send to
     EXPECT_EQ(given.Record.TabNumber, 5);
     EXPECT_EQ(TrimBlanks(given.Record.LanguageName), "ENGLISH");
 
@@ -146,7 +108,7 @@ TEST(PluginExchange, TheAnswerOfAPluginProgramIsAppliedBeforeItsMessageReturns) 
 
 TEST(PluginExchange, NoChannelInABuildOrWithDashD) {
     for (const char* commandLine : {"-D", "-d "}) {
-        ExchangeWorld app;
+        ExchangeWorld app("kit.sh", kPluginScript, {"0 SWAP", "7 swap"});
         State().CommandLine = commandLine;
         app.window.Form_Load();
         EXPECT_EQ(State().Plugins.PluginHookHandle, 0) << commandLine;

@@ -1,6 +1,7 @@
 #include "tavrel/plugins/plugin_message.h"
 
 #include "platform/local_channel.h"
+#include "platform/recording_launcher.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/plugins/plugin_request.h"
 #include "tests/support/temp_dir.h"
@@ -10,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sstream>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -149,6 +151,55 @@ TEST_F(PluginChannelTest, ClosingWhileApplyingWaitsForTheRequestToReturn) {
     EXPECT_EQ(answer, "");
     EXPECT_FALSE(dir.Exists("PLUGIN_TAVREL"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The relay's lines through the fake launcher: requests join the queue and are answered on its
+// input once applied; a line too long or not two numbers gets an error at once, so the relay
+// never waits for nothing; the channel's close ends the relay.
+TEST_F(PluginChannelTest, TheRelaysRequestsAreAppliedAndAnsweredOnItsInput) {
+    platform::RecordingLauncher launcher;
+    launcher.results.push_back({true, "", 0,
+                                "4660\n1 3\n1 x\n1 " + std::string(40, '0') + "\n2 5\n1 2" + std::string(40, ' ') +
+                                    "tail\n1 4\n",
+                                true});
+    std::vector<std::pair<int32_t, int32_t>> applied;
+    PluginMessageChannel channel([&](int32_t wParam, int32_t index) {
+        applied.emplace_back(wParam, index);
+        return wParam == 1 ? "done " + std::to_string(index) : std::string("none");
+    });
+    std::string error;
+    ASSERT_TRUE(channel.Open(path, error)) << error;
+    EXPECT_EQ(channel.RelayWindow("C:\\relay.exe"), 4660u);
+    ASSERT_EQ(launcher.calls.size(), 1u);
+    const auto& call = launcher.calls[0];
+    EXPECT_EQ(call.program, "C:\\relay.exe");
+    EXPECT_TRUE(call.captureOutput && call.inputPipe && !call.captureErrors);
+    SpinUntil([&] { return applied.size() == 3; });
+    EXPECT_EQ(applied, (std::vector<std::pair<int32_t, int32_t>>{{1, 3}, {2, 5}, {1, 4}}));
+    // The real relay sends one line at a time; here all come at once, so only the set counts.
+    std::vector<std::string> answers;
+    std::istringstream input(call.child->input);
+    for (std::string line; std::getline(input, line);) answers.push_back(line);
+    EXPECT_THAT(answers, ::testing::UnorderedElementsAre("error bad request", "error bad request",
+                                                         "error bad request", "done 3", "none", "done 4"));
+    // A running relay is kept: no second start.
+    EXPECT_EQ(channel.RelayWindow("C:\\relay.exe"), 4660u);
+    EXPECT_EQ(launcher.calls.size(), 1u);
+    channel.Close();
+    EXPECT_TRUE(call.child->inputClosed);
+    EXPECT_TRUE(call.child->terminated); // the fake lingers after its input has ended
+}
+
+TEST_F(PluginChannelTest, ARelayThatDoesNotReportItsWindowGivesNone) {
+    platform::RecordingLauncher launcher;
+    launcher.results.push_back({false, "wine is not installed", 0, "", false});
+    launcher.results.push_back({true, "", 1, "not a handle\n", false});
+    launcher.results.push_back({true, "", 1, "", false});
+    PluginMessageChannel channel([](int32_t, int32_t) { return std::string("done"); });
+    std::string error;
+    ASSERT_TRUE(channel.Open(path, error)) << error;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(channel.RelayWindow("relay.exe"), 0u) << k;
+    EXPECT_EQ(launcher.calls.size(), 3u);
 }
 
 TEST(PluginMessage, OnlyWParamOneReloads) {
