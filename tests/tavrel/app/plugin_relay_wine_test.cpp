@@ -7,19 +7,19 @@
 #include "tavrel/frame/program_log.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/plugins/swap_file.h"
+#include "tests/platform/system_fixtures.h"
 #include "tests/tavrel/app/plugin_exchange_world.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <map>
-#include <optional>
 
 using namespace tavrel;
 using ::testing::HasSubstr;
@@ -34,14 +34,14 @@ class WineSandbox {
         const std::string home = dir.MakeFolder("home");
         const std::string runtime = dir.MakeFolder("runtime");
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        Set("HOME", home);
-        Set("XDG_RUNTIME_DIR", runtime);
-        Set("XDG_CONFIG_HOME", home + "/.config");
-        Set("XDG_DATA_HOME", home + "/.local/share");
-        Set("XDG_CACHE_HOME", home + "/.cache");
-        Set("WINEDEBUG", "-all");
-        Set("DISPLAY", std::nullopt);
-        Set("WAYLAND_DISPLAY", std::nullopt);
+        const std::pair<const char*, std::string> folders[] = {{"HOME", home},
+                                                               {"XDG_RUNTIME_DIR", runtime},
+                                                               {"XDG_CONFIG_HOME", home + "/.config"},
+                                                               {"XDG_DATA_HOME", home + "/.local/share"},
+                                                               {"XDG_CACHE_HOME", home + "/.cache"},
+                                                               {"WINEDEBUG", "-all"}};
+        for (const auto& [name, value] : folders) settings_.emplace_back(name, value.c_str());
+        for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY"}) settings_.emplace_back(display, nullptr);
     }
     ~WineSandbox() {
         platform::StartRequest request;
@@ -49,27 +49,12 @@ class WineSandbox {
         request.arguments = {"-k"};
         std::string error;
         if (auto server = platform::StartProcess(request, error)) server->Wait();
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
     }
     WineSandbox(const WineSandbox&) = delete;
     WineSandbox& operator=(const WineSandbox&) = delete;
 
   private:
-    void Set(const std::string& name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-
-    std::map<std::string, std::optional<std::string>> saved_;
+    std::deque<testing_support::ScopedEnv> settings_;
 };
 
 // How many relay processes run in the prefix `prefix`.
