@@ -191,9 +191,8 @@ class RecordFields {
   public:
     explicit RecordFields(const char* at) : p_(reinterpret_cast<const unsigned char*>(at)) {}
     template <typename T> void operator()(T& value) {
-        std::make_unsigned_t<T> v = 0;
-        for (size_t k = 0; k < sizeof(T); ++k) v |= static_cast<std::make_unsigned_t<T>>(p_[k]) << (8 * k);
-        value = static_cast<T>(v);
+        std::memcpy(&value, p_, sizeof(T));
+        if constexpr (std::endian::native == std::endian::big) value = std::byteswap(value);
         p_ += sizeof(T);
     }
 
