@@ -74,7 +74,7 @@ void BM_View5WalkOverFolder(benchmark::State& state) {
     }
     state.counters["wads_listed"] = static_cast<double>(listed);
 }
-BENCHMARK(BM_View5WalkOverFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_View5WalkOverFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainReadOfTheSameFiles(benchmark::State& state) {
     long count = 0;

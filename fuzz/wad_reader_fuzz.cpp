@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to both forms of the wad reader, then decodes the commands of every
-// animation read. The tables read must agree with the counts and fit in the file, the kept
-// offsets must lie inside it, and no decode may leave the command table's rows.
+// Feeds arbitrary bytes to both forms of the wad reader and to the comparison read, then decodes
+// the commands of every animation read. The tables read must agree with the counts and fit in
+// the file, the kept offsets must lie inside it, the comparison read must give the offsets form's
+// verdict and tables, and no decode may leave the command table's rows.
 #include "platform/ui_services.h"
 #include "tavrel/tools/wad/anim_commands.h"
 #include "tavrel/tools/wad/wad_reader.h"
@@ -64,9 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   size_t(mesh.PolygonsOffset) + 12 * mesh.Polygons.size() <= size);
     }
 
-    tavrel::WadRecord wad;
-    tavrel::MemoryWadSource source(bytes);
-    if (tavrel::ParseWadAnimations(source, wad) != tavrel::WadParse::Ok) return 0;
+    tavrel::WadRecord wad, light;
+    tavrel::MemoryWadSource source(bytes), lightSource(bytes);
+    const tavrel::WadParse result = tavrel::ParseWadAnimations(source, wad);
+    Check(tavrel::ParseWadComparisonTables(lightSource, light) == result);
+    if (result != tavrel::WadParse::Ok) return 0;
+    Check(light.Animations == wad.Animations && light.CommandWords == wad.CommandWords &&
+          light.Moveables == wad.Moveables && light.CommandsOffset == wad.CommandsOffset &&
+          light.AnimationsOffset == wad.AnimationsOffset && light.KeyframeWords.empty());
     CheckTables(wad, size);
     Check(size_t(wad.CommandsOffset) + 2 * wad.CommandWords.size() <= size);
     Check(size_t(wad.MeshTreeOffset) + 4 * wad.MeshTreeWords.size() <= size);

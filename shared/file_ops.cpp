@@ -37,7 +37,9 @@ PathList ListMatching(std::string_view folder, std::string_view pattern, bool wa
                       long& count) {
     PathList list;
     std::vector<platform::DirEntry> entries;
-    if (platform::ListFolder(folder, entries)) {
+    // Names and kinds are all a search looks at: the directory read gives them, one look-up per
+    // entry would cost more than the read.
+    if (platform::ListFolderKinds(folder, entries)) {
         for (const auto& e : entries) {
             if (e.isHidden && !includeHidden) continue;
             const bool wanted = wantFolders ? IsListedFolder(e) : IsListedFile(e);

@@ -6,6 +6,7 @@
 #include "shared/numbers.h"
 #include "shared/path_text.h"
 #include "tavrel/tools/wad/anim_commands.h"
+#include "tavrel/tools/wad/wad_read_ahead.h"
 
 #include <cmath>
 #include <cstdio>
@@ -375,19 +376,42 @@ std::string CompareText(WadRecord& main, int32_t animation, int32_t slot, WadRec
 namespace {
 
 // The wads of the main wad's folder, with progress; `visit` gets each readable wad other than
-// the main one, read into `work`, with its position in the folder list.
+// the main one, with its position in the folder list. The files are read ahead on worker threads
+// in the form the comparisons need and taken here in folder order, so every message, line and
+// progress step comes as if each file were read in its turn; `work` ends holding the last wad
+// read, in the offsets form of the other views.
 template <typename Visit>
 void WalkFolder(const WadRecord& main, WadRecord& work, const WalkHooks& hooks, Visit visit) {
     long count = 0;
-    const PathList files = ListFiles(GetFileFolder(main.WadPath), "*.wad", count);
+    const std::string folder = GetFileFolder(main.WadPath);
+    const PathList files = ListFiles(folder, "*.wad", count);
     const std::string mainName = GetFileName(main.WadPath);
-    for (long k = 0; k < count; ++k) {
-        if (hooks.Progress) hooks.Progress(count, k + 1);
-        platform::Ui().DoEvents();
-        std::string path = files[size_t(k)];
-        if (platform::EqualsNoCase(GetFileName(path), mainName)) continue;
-        if (!ReadWadAnimations(path, work)) continue;
-        visit(path, static_cast<int32_t>(k));
+    const auto isMain = [&](const std::string& path) {
+        return platform::EqualsNoCase(GetFileName(path), mainName);
+    };
+    std::vector<std::string> others;
+    for (const std::string& path : files)
+        if (!isMain(path)) others.push_back(path);
+    std::string lastRead;
+    {
+        WadReadAhead ahead(folder, std::move(others), WadForm::Comparison);
+        for (long k = 0; k < count; ++k) {
+            if (hooks.Progress) hooks.Progress(count, k + 1);
+            platform::Ui().DoEvents();
+            const std::string& path = files[size_t(k)];
+            if (isMain(path)) continue;
+            WadParse result = WadParse::Damaged;
+            WadRecord& wad = ahead.Next(result);
+            if (!ReportWadParse(path, result)) continue;
+            lastRead = path;
+            visit(path, static_cast<int32_t>(k), wad);
+        }
+    }
+    if (!lastRead.empty()) {
+        WadRecord full;
+        // A file changed since its turn leaves no record rather than another file's tables.
+        if (ParseWadFile(lastRead, WadForm::Offsets, full) != WadParse::Ok) full = WadRecord{};
+        work = std::move(full);
     }
     if (hooks.Progress) hooks.Progress(count, 0);
 }
@@ -398,10 +422,10 @@ ViewList SearchFolderView(WadRecord& main, int32_t animation, int32_t slot, int3
                           WadRecord& work, NumberBase base, const WalkHooks& hooks) {
     ViewList view{"Wad-File     ABS  Anim Differences", {}};
     const int32_t inSlot = animation - GetSlotRange(main, slot).First;
-    WalkFolder(main, work, hooks, [&](const std::string& path, int32_t position) {
+    WalkFolder(main, work, hooks, [&](const std::string& path, int32_t position, WadRecord& wad) {
         if (hooks.ShowSecondWad) hooks.ShowSecondWad(path);
         const std::string name = FixedWidthText(GetBareFileName(path), 11, ' ') + "  ";
-        const SlotRange range = GetSlotRange(work, secondSlot);
+        const SlotRange range = GetSlotRange(wad, secondSlot);
         if (range.Count == 0) {
             view.Lines.push_back({name + "  -  " + "  -  " + "MISSING SLOT", position});
             return;
@@ -409,8 +433,8 @@ ViewList SearchFolderView(WadRecord& main, int32_t animation, int32_t slot, int3
         // A slot too short for the searched index has nothing to compare.
         if (inSlot < 0 || inSlot >= range.Count) return;
         const int32_t b = range.First + inSlot;
-        if (work.Animations[size_t(b)].FrameSize == 0) return;
-        const Comparison c = CompareAnimations(main, animation, work, b);
+        if (wad.Animations[size_t(b)].FrameSize == 0) return;
+        const Comparison c = CompareAnimations(main, animation, wad, b);
         view.Lines.push_back(
             {name + NumberText(b, 3, base) + "  " + NumberText(inSlot, 3, base) + "  " + c.Findings,
              position});
@@ -421,8 +445,8 @@ ViewList SearchFolderView(WadRecord& main, int32_t animation, int32_t slot, int3
 ViewList SlotInFolderView(const WadRecord& main, int32_t slot, std::string_view slotName, WadRecord& work,
                           const WalkHooks& hooks) {
     ViewList view{"Wad files with moveable: " + std::string(slotName), {}};
-    WalkFolder(main, work, hooks, [&](const std::string& path, int32_t position) {
-        if (FindMoveable(work, slot)) view.Lines.push_back({path, position});
+    WalkFolder(main, work, hooks, [&](const std::string& path, int32_t position, const WadRecord& wad) {
+        if (FindMoveable(wad, slot)) view.Lines.push_back({path, position});
     });
     if (view.Lines.empty())
         view.Lines.push_back({"NOT FOUND in any wad files of folder: " + GetFileFolder(main.WadPath), -1});

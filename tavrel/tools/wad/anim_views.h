@@ -91,8 +91,8 @@ struct WalkHooks {
     std::function<void(long total, long done)> Progress;
     std::function<void(const std::string& path)> ShowSecondWad;
 };
-// View 5: the searched animation in every other wad of the main wad's folder, read one after the
-// other into `work`.
+// View 5: the searched animation in every other wad of the main wad's folder. The walks of views
+// 5 and 6 leave `work` holding the last wad they read (empty when that file changed meanwhile).
 ViewList SearchFolderView(WadRecord& main, int32_t animation, int32_t slot, int32_t secondSlot,
                           WadRecord& work, NumberBase base, const WalkHooks& hooks);
 // View 6: the wads of the main wad's folder that hold the slot.

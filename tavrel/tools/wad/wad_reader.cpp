@@ -2,6 +2,7 @@
 
 #include "platform/binary_io.h"
 #include "platform/paths.h"
+#include "platform/text_codec.h"
 #include "platform/ui_services.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/tavrel_state.h"
@@ -38,8 +39,19 @@ namespace {
 // A wad on disk, read with positioned reads so that skipped sections are never touched.
 class FileWadSource : public WadSource {
   public:
-    explicit FileWadSource(std::string_view path) {
-        fd_ = open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    explicit FileWadSource(std::string_view path) { Open(open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC)); }
+    // A file of an open folder by its name there; resolved from its whole path when the name is
+    // not found as written.
+    FileWadSource(int folder, std::string_view path) {
+        const int fd = openat(folder, platform::Cp1252ToUtf8(GetFileName(path)).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            Open(open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+        } else {
+            Open(fd);
+        }
+    }
+    void Open(int fd) {
+        fd_ = fd;
         struct stat info {};
         if (fd_ >= 0 && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
             size_ = static_cast<uint64_t>(info.st_size);
@@ -76,7 +88,9 @@ class FileWadSource : public WadSource {
 // Walks the sections in file order; every count is checked against what the file still holds.
 class SectionReader {
   public:
-    explicit SectionReader(WadSource& source) : source_(source) {}
+    // `lean`: a miss reads what is asked plus one block, never the long read-ahead, so a reader
+    // that jumps over most tables reads only the bytes it keeps and the count words after them.
+    explicit SectionReader(WadSource& source, bool lean = false) : source_(source), lean_(lean) {}
 
     uint64_t Position() const { return pos_; }
     bool Seek(uint64_t position) {
@@ -98,8 +112,11 @@ class SectionReader {
         return reader.I32(value);
     }
     // Reads ahead from here: one read serves the tables after the mesh data up to the keyframes,
-    // which, being most of what follows, are read straight into their list.
-    bool ReadRest() { return Fill(pos_, static_cast<size_t>(std::min<uint64_t>(source_.Size() - pos_, kReadAhead))); }
+    // which, being most of what follows, are read straight into their list (or jumped over).
+    bool ReadRest() {
+        const uint64_t ahead = lean_ ? kLeanReadAhead : kReadAhead;
+        return pos_ <= source_.Size() && Load(pos_, std::min<uint64_t>(source_.Size() - pos_, ahead));
+    }
     // A non-negative count of records of `width` bytes that the file still holds.
     bool Count(int32_t& count, size_t width) {
         if (!Int32(count) || count < 0) return false;
@@ -145,9 +162,11 @@ class SectionReader {
             count <= tail_.size() - (offset - tailStart_))
             return true;
         if (offset > source_.Size() || count > source_.Size() - offset) return false;
-        const size_t block =
-            static_cast<size_t>(std::min<uint64_t>(std::max(count, kBlock), source_.Size() - offset));
-        if (!source_.Read(offset, block, tail_)) {
+        const uint64_t wanted = lean_ ? uint64_t(count) + kBlock : std::max(count, kBlock);
+        return Load(offset, std::min<uint64_t>(wanted, source_.Size() - offset));
+    }
+    bool Load(uint64_t offset, uint64_t size) {
+        if (!source_.Read(offset, static_cast<size_t>(size), tail_)) {
             tail_.clear();
             return false;
         }
@@ -157,36 +176,61 @@ class SectionReader {
 
     static constexpr size_t kBlock = 4096;
     static constexpr uint64_t kReadAhead = 64 * 1024;
+    static constexpr uint64_t kLeanReadAhead = 16 * 1024; // the small tables after the animations
 
     WadSource& source_;
+    bool lean_ = false;
     uint64_t pos_ = 0;
     std::string tail_;
     uint64_t tailStart_ = 0;
 };
 
-bool ReadAnimation(platform::BinaryReader& r, WadAnimation& a) {
-    return r.I32(a.FrameOffset) && r.U8(a.FrameRate) && r.U8(a.FrameSize) && r.I16(a.StateId) &&
-           r.I32(a.Speed) && r.I32(a.Accel) && r.I32(a.SpeedSide) && r.I32(a.AccelSide) &&
-           r.I16(a.FrameStart) && r.I16(a.FrameEnd) && r.I16(a.NextAnim) && r.I16(a.FrameNext) &&
-           r.I16(a.NumStateChanges) && r.I16(a.StateChangeIndex) && r.I16(a.NumAnimCommands) &&
-           r.I16(a.AnimCommandsIndex);
+// The fields of one record of a table read whole, so every byte is there: plain little-endian
+// loads, which a wad's thousands of animation records make worth it.
+class RecordFields {
+  public:
+    explicit RecordFields(const char* at) : p_(reinterpret_cast<const unsigned char*>(at)) {}
+    template <typename T> void operator()(T& value) {
+        std::memcpy(&value, p_, sizeof(T));
+        if constexpr (std::endian::native == std::endian::big) value = std::byteswap(value);
+        p_ += sizeof(T);
+    }
+
+  private:
+    const unsigned char* p_;
+};
+
+void ReadAnimation(RecordFields& f, WadAnimation& a) {
+    f(a.FrameOffset);
+    f(a.FrameRate);
+    f(a.FrameSize);
+    f(a.StateId);
+    for (int32_t* v : {&a.Speed, &a.Accel, &a.SpeedSide, &a.AccelSide}) f(*v);
+    for (int16_t* v : {&a.FrameStart, &a.FrameEnd, &a.NextAnim, &a.FrameNext, &a.NumStateChanges,
+                       &a.StateChangeIndex, &a.NumAnimCommands, &a.AnimCommandsIndex})
+        f(*v);
 }
 
-bool ReadMoveable(platform::BinaryReader& r, WadMoveable& m) {
-    return r.I32(m.ObjectId) && r.I16(m.NumMeshes) && r.I16(m.MeshPointerIndex) && r.I32(m.MeshTreeIndex) &&
-           r.I32(m.KeyframeOffset) && r.I16(m.AnimIndex);
+void ReadMoveable(RecordFields& f, WadMoveable& m) {
+    f(m.ObjectId);
+    f(m.NumMeshes);
+    f(m.MeshPointerIndex);
+    f(m.MeshTreeIndex);
+    f(m.KeyframeOffset);
+    f(m.AnimIndex);
 }
 
-// Reads a counted table into `list` with `one` per record.
+// Reads a counted table of `width`-byte records into `list` with `one` per record.
 template <typename T, typename ReadOne>
 bool ReadList(SectionReader& in, int32_t& count, size_t width, std::vector<T>& list, ReadOne one) {
     list.clear();
     std::string_view bytes;
     if (!in.Count(count, width) || !in.Table(count, width, bytes)) return false;
-    platform::BinaryReader r(bytes);
     list.resize(static_cast<size_t>(count));
-    for (T& item : list)
-        if (!one(r, item)) return false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        RecordFields fields(bytes.data() + i * width);
+        one(fields, list[i]);
+    }
     return true;
 }
 
@@ -213,6 +257,12 @@ template <typename Word> bool ReadWords(SectionReader& in, int32_t& count, std::
     return true;
 }
 
+// A counted table jumped over, checked as a read of it would be.
+bool SkipList(SectionReader& in, size_t width) {
+    int32_t count = 0;
+    return in.Count(count, width) && in.Skip(uint64_t(count) * width);
+}
+
 bool ReadVersion(SectionReader& in, WadRecord& wad) {
     return in.Int32(wad.Version) && (wad.Version == 129 || wad.Version == 130);
 }
@@ -228,18 +278,25 @@ bool ReadPointers(SectionReader& in, WadRecord& wad) {
     return ReadWords(in, wad.MeshPointerCount, wad.MeshPointers);
 }
 
-// Sections 10 to 23: animations to moveables, with the offsets the writers use.
-bool ReadTables(SectionReader& in, WadRecord& wad) {
+enum class Tables { All, Comparison };
+
+// Sections 10 to 23: animations to moveables, with the offsets the writers use. The comparison
+// set jumps over what the comparisons across wads never look at, with the same checks.
+bool ReadTables(SectionReader& in, WadRecord& wad, Tables tables) {
+    const bool all = tables == Tables::All;
     if (!in.Offset32(wad.AnimationsOffset) || !in.ReadRest()) return false;
     if (!ReadList(in, wad.AnimationCount, kWadAnimationBytes, wad.Animations, ReadAnimation)) return false;
-    if (!ReadList(in, wad.StateChangeCount, 6, wad.StateChanges,
-                  [](platform::BinaryReader& r, WadStateChange& s) {
-                      return r.I16(s.StateId) && r.I16(s.NumAnimDispatches) && r.I16(s.AnimDispatchOff);
-                  }))
+    if (all ? !ReadList(in, wad.StateChangeCount, 6, wad.StateChanges,
+                        [](RecordFields& f, WadStateChange& s) {
+                            for (int16_t* v : {&s.StateId, &s.NumAnimDispatches, &s.AnimDispatchOff}) f(*v);
+                        })
+            : !SkipList(in, 6))
         return false;
-    if (!ReadList(in, wad.DispatchCount, 8, wad.Dispatches, [](platform::BinaryReader& r, WadDispatch& d) {
-            return r.I16(d.Words[0]) && r.I16(d.Words[1]) && r.I16(d.Words[2]) && r.I16(d.Words[3]);
-        }))
+    if (all ? !ReadList(in, wad.DispatchCount, 8, wad.Dispatches,
+                        [](RecordFields& f, WadDispatch& d) {
+                            for (int16_t& word : d.Words) f(word);
+                        })
+            : !SkipList(in, 8))
         return false;
     int32_t count = 0;
     if (!in.Count(count, 2)) return false;
@@ -247,8 +304,8 @@ bool ReadTables(SectionReader& in, WadRecord& wad) {
     if (!ReadWords(in, wad.CommandWordCount, wad.CommandWords)) return false;
     if (!in.Count(count, 4)) return false;
     if (!in.Offset32(wad.MeshTreeOffset) || !in.Seek(in.Position() - 4)) return false;
-    if (!ReadWords(in, wad.MeshTreeWordCount, wad.MeshTreeWords)) return false;
-    if (!ReadWords(in, wad.KeyframeWordCount, wad.KeyframeWords)) return false;
+    if (all ? !ReadWords(in, wad.MeshTreeWordCount, wad.MeshTreeWords) : !SkipList(in, 4)) return false;
+    if (all ? !ReadWords(in, wad.KeyframeWordCount, wad.KeyframeWords) : !SkipList(in, 2)) return false;
     return ReadList(in, wad.MoveableCount, 18, wad.Moveables, ReadMoveable);
 }
 
@@ -292,14 +349,26 @@ bool ReadMesh(platform::BinaryReader& r, uint64_t base, WadMesh& mesh) {
 
 } // namespace
 
-WadParse ParseWadAnimations(WadSource& source, WadRecord& wad) {
-    SectionReader in(source);
+namespace {
+
+WadParse ParseOffsetsForm(WadSource& source, WadRecord& wad, Tables tables) {
+    SectionReader in(source, tables == Tables::Comparison);
     if (!ReadVersion(in, wad)) return WadParse::WrongVersion;
-    int32_t meshWords = 0;
-    const bool ok = SkipTextures(in) && in.Offset32(wad.MeshPointersOffset) && ReadPointers(in, wad) &&
-                    in.Count(meshWords, 2) && in.Skip(uint64_t(meshWords) * 2) && ReadTables(in, wad);
+    const bool ok = SkipTextures(in) && in.Offset32(wad.MeshPointersOffset) &&
+                    (tables == Tables::All ? ReadPointers(in, wad) : SkipList(in, 4)) && SkipList(in, 2) &&
+                    ReadTables(in, wad, tables);
     wad.FileLength = source.Size();
     return ok ? WadParse::Ok : WadParse::Damaged;
+}
+
+} // namespace
+
+WadParse ParseWadAnimations(WadSource& source, WadRecord& wad) {
+    return ParseOffsetsForm(source, wad, Tables::All);
+}
+
+WadParse ParseWadComparisonTables(WadSource& source, WadRecord& wad) {
+    return ParseOffsetsForm(source, wad, Tables::Comparison);
 }
 
 WadParse ParseWadMeshes(WadSource& source, WadRecord& wad) {
@@ -331,7 +400,7 @@ WadParse ParseWadMeshes(WadSource& source, WadRecord& wad) {
     wad.Meshes.resize(static_cast<size_t>(wad.MeshCount));
     for (WadMesh& mesh : wad.Meshes)
         if (!ReadMesh(meshes, base, mesh)) return WadParse::Damaged;
-    if (!ReadTables(in, wad)) return WadParse::Damaged;
+    if (!ReadTables(in, wad, Tables::All)) return WadParse::Damaged;
     // The offsets belong to the offsets form only.
     wad.AnimationsOffset = wad.CommandsOffset = wad.MeshTreeOffset = wad.MeshPointersOffset = 0;
     wad.FileLength = source.Size();
@@ -352,27 +421,49 @@ bool ChooseWadFile(std::string& path) {
     return true;
 }
 
-enum class Form { Offsets, Full };
+} // namespace
 
-bool ReadWad(std::string& path, WadRecord& record, Form form) {
-    if (!ChooseWadFile(path)) return false;
+namespace {
+
+WadParse ParseFrom(FileWadSource& source, const std::string& path, WadForm form, WadRecord& record) {
+    if (!source.IsOpen()) return WadParse::Damaged;
+    const WadParse result = form == WadForm::Full         ? ParseWadMeshes(source, record)
+                            : form == WadForm::Comparison ? ParseWadComparisonTables(source, record)
+                                                          : ParseWadAnimations(source, record);
+    if (result == WadParse::Ok) record.WadPath = path;
+    return result;
+}
+
+} // namespace
+
+WadParse ParseWadFile(const std::string& path, WadForm form, WadRecord& record) {
     FileWadSource source(path);
-    WadRecord fresh;
-    WadParse result = WadParse::Damaged;
-    if (source.IsOpen())
-        result = form == Form::Offsets ? ParseWadAnimations(source, fresh) : ParseWadMeshes(source, fresh);
-    if (result == WadParse::WrongVersion) {
+    return ParseFrom(source, path, form, record);
+}
+
+WadParse ParseWadFileIn(int folder, const std::string& path, WadForm form, WadRecord& record) {
+    FileWadSource source(folder, path);
+    return ParseFrom(source, path, form, record);
+}
+
+bool ReportWadParse(const std::string& path, WadParse result) {
+    if (result == WadParse::WrongVersion)
         platform::Ui().Message("File " + GetFileName(path) + " is not a correct wad file",
                                platform::MsgButtons::Ok, platform::MsgIcon::Error);
-        return false;
-    }
-    if (result == WadParse::Damaged) {
-        if (form == Form::Full) record = WadRecord{};
+    if (result == WadParse::Damaged)
         platform::Ui().Message("Unhandled error trying to load wad file: " + path, platform::MsgButtons::Ok,
                                platform::MsgIcon::Error);
-        return false;
-    }
-    fresh.WadPath = path;
+    return result == WadParse::Ok;
+}
+
+namespace {
+
+bool ReadWad(std::string& path, WadRecord& record, WadForm form) {
+    if (!ChooseWadFile(path)) return false;
+    WadRecord fresh;
+    const WadParse result = ParseWadFile(path, form, fresh);
+    if (result == WadParse::Damaged && form == WadForm::Full) record = WadRecord{};
+    if (!ReportWadParse(path, result)) return false;
     record = std::move(fresh);
     return true;
 }
@@ -380,11 +471,11 @@ bool ReadWad(std::string& path, WadRecord& record, Form form) {
 } // namespace
 
 bool ReadWadAnimations(std::string& path, WadRecord& record) {
-    return ReadWad(path, record, Form::Offsets);
+    return ReadWad(path, record, WadForm::Offsets);
 }
 
 bool ReadWadMeshes(std::string& path, WadRecord& record) {
-    return ReadWad(path, record, Form::Full);
+    return ReadWad(path, record, WadForm::Full);
 }
 
 void WriteWadAnimation(platform::BinaryWriter& w, const WadAnimation& a) {

@@ -42,6 +42,21 @@ enum class WadParse { Ok, WrongVersion, Damaged };
 // undefined. `WadPath` is left to the caller.
 WadParse ParseWadAnimations(WadSource& source, WadRecord& record);
 WadParse ParseWadMeshes(WadSource& source, WadRecord& record);
+// The offsets form cut to what the comparisons across wads look at: the animations, the command
+// words and the moveables, with their offsets and the version. The other tables are jumped over
+// (their lists stay empty, their counts 0) after the same checks, so a file that the offsets form
+// refuses is refused here too, with the same result.
+WadParse ParseWadComparisonTables(WadSource& source, WadRecord& record);
+
+enum class WadForm { Offsets, Full, Comparison };
+// The file at `path` read into a fresh `record` without any dialog or message, so it may run on
+// any thread; `WadPath` is set on Ok. A file that cannot be opened is Damaged.
+WadParse ParseWadFile(const std::string& path, WadForm form, WadRecord& record);
+// The same for a file of the folder open as descriptor `folder` (the folder of `path`): opened by
+// its name there, which spares resolving the folder's path again for each file of a walk.
+WadParse ParseWadFileIn(int folder, const std::string& path, WadForm form, WadRecord& record);
+// The readers' message for a read of `path` that failed (none for Ok); true for Ok.
+bool ReportWadParse(const std::string& path, WadParse result);
 
 // The offsets form. An empty `path` first asks for a file (and stores the choice in `path`);
 // cancelling gives false without a message. A wrong version word shows "File <name> is not a

@@ -4,6 +4,7 @@
 #include "tests/tavrel/tools/wad/wad_builder.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace tavrel;
@@ -319,4 +320,90 @@ TEST(AnimViews, FolderWalksPassOverTheMainWadAndUnreadableWads) {
     ASSERT_EQ(none.Lines.size(), 1u);
     EXPECT_EQ(none.Lines[0].Text, "NOT FOUND in any wad files of folder: " + world.wads);
     EXPECT_EQ(none.Lines[0].ItemData, -1);
+}
+
+TEST(AnimViews, FolderWalkOverManyWadsKeepsFolderOrderAndEndsOnTheLastWadRead) {
+    wad_testing::WadWorld world;
+    WadBuilder main;
+    main.AddSlot(0, {WadBuilder::Anim(), WadBuilder::Anim(0, 5)});
+    main.SetCommands(1, 1, {3});
+    main.KeyframeWords = {1, 2, 3};
+    main.StateChanges = {{2, 1, 0}};
+    const std::string mainPath = world.WriteWad("main.wad", main); // first in the folder list
+
+    // More wads than are ever read ahead at a time, the bad ones spread among them.
+    std::vector<std::string> expectedLines, expectedMessages, expectedShown, paths;
+    std::vector<size_t> messagesBefore = {0, 0}; // at each progress step; the main wad comes first
+    std::string lastRead;
+    for (int i = 0; i < 150; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "w%03d", i);
+        WadBuilder b = main;
+        b.KeyframeWords.push_back(static_cast<int16_t>(i));
+        std::string bytes;
+        const std::string path = world.wads + "/" + name + ".wad";
+        const std::string column = std::string(name) + std::string(9, ' ');
+        if (i % 7 == 3) {
+            b.Version = 7;
+            expectedMessages.push_back("File " + std::string(name) + ".wad is not a correct wad file");
+        } else if (i % 11 == 5) {
+            bytes = b.Build();
+            bytes.resize(bytes.size() - b.Tail.size() - 5); // the moveables cut short
+            expectedMessages.push_back("Unhandled error trying to load wad file: " + path);
+        } else {
+            if (i % 13 == 0) {
+                b.Moveables[0].AnimIndex = -1;
+                expectedLines.push_back(column + "  -    -  MISSING SLOT");
+            } else if (i == 20) {
+                b.CommandWords[0] = 42;
+                expectedMessages.push_back("Error: found unknown AnimCommand (42) in animation 1");
+                expectedLines.push_back(column + "  1    1  AnimCommands ");
+            } else {
+                b.Animations[1].Speed = i % 2;
+                expectedLines.push_back(column + "  1    1  " + (i % 2 ? "Speed " : "PERFECT MATCHING"));
+            }
+            expectedShown.push_back(std::string(name) + ".wad");
+            lastRead = path;
+        }
+        world.dir.Write("trle/graphics/wads/" + std::string(name) + ".wad", bytes.empty() ? b.Build() : bytes);
+        messagesBefore.push_back(expectedMessages.size());
+    }
+    // The last step puts the bar back to 0, after every file.
+
+    WadRecord& m = world.scope.state().MainWad;
+    std::string path = mainPath;
+    ASSERT_TRUE(ReadWadAnimations(path, m));
+    std::vector<size_t> messagesAtStep;
+    std::vector<std::string> shown;
+    WalkHooks hooks{[&](long, long) { messagesAtStep.push_back(world.ui.Messages().size()); },
+                    [&](const std::string& p) { shown.push_back(GetFileName(p)); }};
+    WadRecord& work = world.scope.state().SecWad;
+    const ViewList found = SearchFolderView(m, 1, 0, 0, work, NumberBase::Decimal, hooks);
+    std::vector<std::string> lines;
+    for (const ViewLine& line : found.Lines) lines.push_back(line.Text);
+    EXPECT_EQ(lines, expectedLines);
+    EXPECT_EQ(world.ui.Messages(), expectedMessages);
+    EXPECT_EQ(shown, expectedShown);
+    // Each message came at its file's turn, between the same progress steps as a read in turn.
+    EXPECT_EQ(messagesAtStep, messagesBefore);
+    ASSERT_EQ(found.Lines.size(), expectedLines.size());
+    EXPECT_EQ(found.Lines[0].ItemData, 1); // w000, after the main wad
+
+    // The work record holds the last wad read, whole, as a read of it on its own gives.
+    WadRecord alone;
+    std::string last = lastRead;
+    ASSERT_TRUE(ReadWadAnimations(last, alone));
+    EXPECT_EQ(work.WadPath, lastRead);
+    EXPECT_EQ(work.KeyframeWords, alone.KeyframeWords);
+    EXPECT_EQ(work.StateChanges, alone.StateChanges);
+    EXPECT_EQ(work.Animations, alone.Animations);
+    EXPECT_EQ(work.MeshTreeOffset, alone.MeshTreeOffset);
+
+    work = WadRecord{};
+    world.ui.shown.clear();
+    const ViewList holders = SlotInFolderView(m, 0, "LARA", work, {});
+    ASSERT_EQ(holders.Lines.size(), expectedShown.size());
+    EXPECT_EQ(GetFileName(holders.Lines.back().Text), GetFileName(lastRead));
+    EXPECT_EQ(work.WadPath, lastRead);
+    EXPECT_EQ(world.ui.Messages().size(), expectedMessages.size() - 1) << "no decoding in this view";
 }

@@ -181,6 +181,95 @@ TEST(WadReader, DamagedFilesAreRefusedInBothForms) {
     }
 }
 
+namespace {
+
+// A source that counts the bytes asked of it.
+class CountingSource : public MemoryWadSource {
+  public:
+    using MemoryWadSource::MemoryWadSource;
+    bool ReadInto(uint64_t offset, size_t count, char* dest) override {
+        bytesRead += count;
+        return MemoryWadSource::ReadInto(offset, count, dest);
+    }
+    size_t bytesRead = 0;
+};
+
+// The comparison read next to the offsets form: the same verdict, and on success the same
+// tables and offsets that the comparisons use, with nothing else kept.
+void ExpectComparisonReadAgrees(const std::string& bytes, const std::string& what) {
+    WadRecord offsets, light;
+    MemoryWadSource a(bytes), b(bytes);
+    const WadParse expected = ParseWadAnimations(a, offsets);
+    ASSERT_EQ(ParseWadComparisonTables(b, light), expected) << what;
+    if (expected != WadParse::Ok) return;
+    EXPECT_EQ(light.Animations, offsets.Animations) << what;
+    EXPECT_EQ(light.AnimationCount, offsets.AnimationCount) << what;
+    EXPECT_EQ(light.CommandWords, offsets.CommandWords) << what;
+    EXPECT_EQ(light.CommandWordCount, offsets.CommandWordCount) << what;
+    EXPECT_EQ(light.Moveables, offsets.Moveables) << what;
+    EXPECT_EQ(light.MoveableCount, offsets.MoveableCount) << what;
+    EXPECT_EQ(light.AnimationsOffset, offsets.AnimationsOffset) << what;
+    EXPECT_EQ(light.CommandsOffset, offsets.CommandsOffset) << what;
+    EXPECT_EQ(light.Version, offsets.Version) << what;
+    EXPECT_TRUE(light.KeyframeWords.empty() && light.StateChanges.empty() && light.Dispatches.empty() &&
+                light.MeshTreeWords.empty() && light.MeshPointers.empty())
+        << what;
+}
+
+} // namespace
+
+TEST(WadReader, ComparisonReadRefusesWhatTheOffsetsFormRefuses) {
+    WadBuilder b = SampleWad();
+    b.Tail.clear();
+    const std::string bytes = b.Build();
+    // Cut anywhere: in a table that is read, one that is jumped over, or a count word.
+    for (size_t cut = 0; cut <= bytes.size(); ++cut)
+        ExpectComparisonReadAgrees(bytes.substr(0, cut), "cut at " + std::to_string(cut));
+    // Every count word made impossible, negative or one too large.
+    const size_t keyframes = b.MeshTreeOffset() + 4 * b.MeshTreeWords.size();
+    const size_t moveables = keyframes + 4 + 2 * b.KeyframeWords.size();
+    const size_t states = b.AnimationsOffset() + 4 + 40 * b.Animations.size();
+    const size_t counts[] = {4,
+                             8 + 8 * size_t(b.TextureSampleCount),
+                             b.MeshPointersOffset(),
+                             b.MeshPointersOffset() + 4 + 4 * b.MeshPointers.size(),
+                             b.AnimationsOffset(),
+                             states,
+                             states + 4 + 6 * b.StateChanges.size(),
+                             b.CommandsOffset() - 4,
+                             b.MeshTreeOffset() - 4,
+                             keyframes,
+                             moveables};
+    for (size_t at : counts) {
+        uint32_t word = 0;
+        ASSERT_TRUE(platform::ReadU32At(bytes, at, word));
+        const auto count = static_cast<int32_t>(word);
+        for (int32_t value : {-1, count + 1, 0x7fffffff, 50000000}) {
+            std::string patched = bytes;
+            platform::PutU32At(patched, at, static_cast<uint32_t>(value));
+            ExpectComparisonReadAgrees(patched, "count at " + std::to_string(at) + " = " + std::to_string(value));
+        }
+    }
+    b.Version = 129;
+    ExpectComparisonReadAgrees(b.Build(), "version 129");
+    b.Version = 131;
+    ExpectComparisonReadAgrees(b.Build(), "version 131");
+}
+
+TEST(WadReader, ComparisonReadJumpsOverTheLargeTables) {
+    WadBuilder b = SampleWad();
+    b.TextureMap = std::string(300000, '\x40');
+    b.MeshData = std::string(200000, '\x01');
+    b.KeyframeWords = std::vector<int16_t>(400000, 3);
+    b.MeshTreeWords = std::vector<int32_t>(50000, 2);
+    const std::string bytes = b.Build();
+    ExpectComparisonReadAgrees(bytes, "large wad");
+    CountingSource source(bytes);
+    WadRecord light;
+    ASSERT_EQ(ParseWadComparisonTables(source, light), WadParse::Ok);
+    EXPECT_LT(source.bytesRead, 64u * 1024) << "of " << bytes.size();
+}
+
 TEST(WadReader, ReadingKeepsTheRecordOnFailureAndReplacesItOnSuccess) {
     wad_testing::WadWorld world;
     WadBuilder first = SampleWad();
