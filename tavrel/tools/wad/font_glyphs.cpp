@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 namespace tavrel {
 
@@ -65,6 +66,14 @@ bool AnyInk(const QRgb* line, int32_t n, QRgb paper) {
         for (int32_t k = 0; k < kBlock; ++k) differs |= line[x + k] ^ paper;
     for (; x < n; ++x) differs |= line[x] ^ paper;
     return (differs & kRgbMask) != 0;
+}
+
+// ORs the differences from `paper` of the row's first n pixels into the columns' marks.
+void MarkInkColumns(const QRgb* __restrict line, int32_t n, QRgb paper, QRgb* __restrict inkOfColumn) {
+    int32_t x = 0;
+    for (; x + kBlock <= n; x += kBlock)
+        for (int32_t k = 0; k < kBlock; ++k) inkOfColumn[x + k] |= (line[x + k] ^ paper) & kRgbMask;
+    for (; x < n; ++x) inkOfColumn[x] |= (line[x] ^ paper) & kRgbMask;
 }
 
 // Whether each of the first n pixels of the run is an opaque grey (black and white included),
@@ -165,29 +174,22 @@ bool MeasureGlyph(const QImage& picture, int32_t side, uint32_t background, Glyp
     const QImage rgb = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
     const int32_t n = std::min({side, int32_t(rgb.width()), int32_t(rgb.height())});
     const QRgb paper = PixelOfColour(background) & kRgbMask;
-    // The first and last columns and rows with ink, in one pass: a row is searched from each
-    // end only up to the columns already found.
-    int32_t left = n, right = -1, top = -1, bottom = -1;
-    for (int32_t y = 0; y < n; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        if (!AnyInk(line, n, paper)) continue;
-        if (top < 0) top = y;
-        bottom = y;
-        for (int32_t x = 0; x < left; ++x)
-            if ((line[x] & kRgbMask) != paper) {
-                left = x;
-                break;
-            }
-        for (int32_t x = n - 1; x > right; --x)
-            if ((line[x] & kRgbMask) != paper) {
-                right = x;
-                break;
-            }
-    }
-    if (top < 0) {
+    // The first and last rows with ink are looked for from each end; the columns of the rows
+    // between are marked with no branch per pixel.
+    const auto row = [&rgb](int32_t y) { return reinterpret_cast<const QRgb*>(rgb.constScanLine(y)); };
+    int32_t top = 0;
+    while (top < n && !AnyInk(row(top), n, paper)) ++top;
+    if (top >= n) {
         empty = true;
         return false;
     }
+    int32_t bottom = n - 1;
+    while (!AnyInk(row(bottom), n, paper)) --bottom;
+    std::vector<QRgb> inkOfColumn(size_t(n), 0);
+    for (int32_t y = top; y <= bottom; ++y) MarkInkColumns(row(y), n, paper, inkOfColumn.data());
+    int32_t left = 0, right = n - 1;
+    while (inkOfColumn[size_t(left)] == 0) ++left;
+    while (inkOfColumn[size_t(right)] == 0) --right;
     box.Left = left;
     box.Right = right;
     box.Top = top;
