@@ -217,8 +217,9 @@ void RemoveAntiAlias(QImage& picture, int32_t side, AntiAliasMode mode, const Bo
         // A grey that rounds to white or black is no edge pixel for the mode.
         return keepGrey || g == 0 || g == 0xff ? 0xFF000000u | g * 0x010101u : replacement;
     };
-    // An opaque grey is its own grey, and one of 1 to 254 is an edge pixel for the mode: rows of
-    // such pixels (nearly all of them) need no sums, and rows of black and white none at all.
+    // An opaque grey is its own grey, and one of 1 to 254 is an edge pixel for the mode: runs of
+    // such pixels (anti-aliased white text gives no others) need no sums, and runs of black and
+    // white no change at all.
     const auto cleanGrey = [replacement](QRgb pixel) { return IsEdge(pixel & kRgbMask) ? replacement : pixel; };
     // The pixels are read first: writable ones are taken only for a run that changes, since
     // taking them makes the picture's next drawing slower.
