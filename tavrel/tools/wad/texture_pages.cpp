@@ -15,6 +15,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace tavrel {
@@ -264,16 +266,20 @@ int32_t ReadPictureRgb(const PictureBox& box, std::string& bytes) {
     const size_t width = size_t(rgb.width());
     const bool oneRun = rgb.bytesPerLine() == qsizetype(width * sizeof(QRgb));
     const size_t runLength = oneRun ? width * size_t(rgb.height()) : width;
-    bytes.resize(width * size_t(rgb.height()) * 3);
+    // Each pixel is written as one four-byte word (red, green, blue, and a byte that the next
+    // pixel overwrites), so the bytes have one byte of room past their end while they are filled.
+    const size_t size = width * size_t(rgb.height()) * 3;
+    bytes.resize(size + 1);
     char* out = bytes.data();
     for (int y = 0; y < (oneRun ? 1 : rgb.height()); ++y) {
         const auto* run = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (size_t x = 0; x < runLength; ++x, out += 3) {
-            out[0] = char(qRed(run[x]));
-            out[1] = char(qGreen(run[x]));
-            out[2] = char(qBlue(run[x]));
+            const uint32_t word = uint32_t(qRed(run[x])) | uint32_t(qGreen(run[x])) << 8 | uint32_t(qBlue(run[x])) << 16;
+            const uint32_t inOrder = std::endian::native == std::endian::little ? word : std::byteswap(word);
+            std::memcpy(out, &inOrder, sizeof inOrder);
         }
     }
+    bytes.resize(size);
     return int32_t(bytes.size());
 }
 
