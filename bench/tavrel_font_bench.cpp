@@ -77,18 +77,24 @@ void BM_FontEditorImport(benchmark::State& state) {
     state.counters["draws"] = double(Draws().size());
 }
 
+// The same characters (their Windows-1252 texts) in the same font, hints and positions.
 void BM_QPainterSameDraws(benchmark::State& state) {
-    const QFont font = tavrel::DefaultGlyphFont();
+    const tavrel::GlyphFont glyphs;
+    std::vector<std::tuple<QString, QPointF>> draws;
+    for (const auto& [code, x, y] : Draws())
+        draws.emplace_back(tavrel::GlyphFont::Text(code), QPointF(x, y + glyphs.Ascent()));
     QImage picture(42, 42, QImage::Format_RGB32);
     picture.setDotsPerMeterX(3780);
     picture.setDotsPerMeterY(3780);
     for (auto _ : state) {
-        for (const auto& [code, x, y] : Draws()) {
+        for (const auto& [text, at] : draws) {
             picture.fill(Qt::black);
             QPainter painter(&picture);
-            painter.setFont(font);
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setFont(glyphs.Font());
             painter.setPen(Qt::white);
-            painter.drawText(QPointF(x, y + painter.fontMetrics().ascent()), QString(QChar(code)));
+            painter.drawText(at, text);
         }
         benchmark::DoNotOptimize(picture.constBits());
     }

@@ -300,12 +300,9 @@ Dialog_FontEditor::Dialog_FontEditor(QWidget* parent) : QDialog(parent) {
     for (auto [button, handler] : clicks)
         connect(button, &QPushButton::clicked, this, [this, handler = handler] { (this->*handler)(); });
 
-    font_ = DefaultGlyphFont();
     fontChoice_.name = "DejaVu Sans";
     fontChoice_.size = 28;
-    GlyphPainter = [this](QImage& picture, int32_t code, int32_t x, int32_t y) {
-        DrawCharacter(picture, font_, code, x, y);
-    };
+    GlyphPainter = [this](QImage& picture, int32_t code, int32_t x, int32_t y) { font_.Draw(picture, code, x, y); };
 
     // Form_Load
     ApplyUiFont(this);
@@ -722,12 +719,13 @@ void Dialog_FontEditor::Pul_ScegliFont_Click() {
     choice.size = 28;
     if (!platform::Ui().FontDialog(choice)) return;
     fontChoice_ = choice;
-    font_ = QFont(platform::ToQString(choice.name));
-    font_.setPointSizeF(choice.size > 0 ? choice.size : 28);
-    font_.setBold(choice.bold);
-    font_.setItalic(choice.italic);
-    font_.setUnderline(choice.underline);
-    font_.setStrikeOut(choice.strikeout);
+    QFont font(platform::ToQString(choice.name));
+    font.setPointSizeF(choice.size > 0 ? choice.size : 28);
+    font.setBold(choice.bold);
+    font.setItalic(choice.italic);
+    font.setUnderline(choice.underline);
+    font.setStrikeOut(choice.strikeout);
+    font_ = GlyphFont(font);
     std::string text = "Name=\"" + choice.name + "\"  Size=" + FormatSize(choice.size) + " ";
     if (choice.bold) text += " Bold";
     if (choice.italic) text += " Italic";
@@ -842,6 +840,8 @@ void Dialog_FontEditor::Pul_Trasferisci_Click() {
         if (StorePictureInTexture(*Picture_Carattere, false)) ++imported;
         Picture_Carattere->update();
     }
+    // The texture and then character 33 are shown: only the last one's work files are kept.
+    const ShownPictureFiles shownOnce;
     ShowFontTexture(0);
     Message("Importing completed\r\n\r\nCharacter Imported: " + std::to_string(imported));
     busy_ = false;

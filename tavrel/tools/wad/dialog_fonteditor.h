@@ -11,7 +11,6 @@
 #include "platform/ui_services.h"
 
 #include <QDialog>
-#include <QFont>
 
 #include <cstdint>
 #include <functional>
@@ -133,7 +132,7 @@ class Dialog_FontEditor : public QDialog {
     bool busy_ = false;
     uint64_t loaded_ = 0; // the read counter of the swd file this window loaded (0: none)
     platform::FontChoice fontChoice_;
-    QFont font_;
+    GlyphFont font_;
 };
 
 // The list text of record `index` of the block.

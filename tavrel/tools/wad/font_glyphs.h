@@ -57,8 +57,23 @@ void MakeBlackTransparent(QImage& picture, int32_t side);
 // The font an import uses before any font was chosen.
 QFont DefaultGlyphFont();
 
-// Clears the picture to black and draws the character of the ANSI code in white with the top-left
-// corner of its text box at (x, y), anti-aliased, at 96 dots per inch.
-void DrawCharacter(QImage& picture, const QFont& font, int32_t code, int32_t x, int32_t y);
+// A font made ready once for drawing single characters anti-aliased at 96 dots per inch: an
+// import draws hundreds of them, and the font's engine and ascent are looked up only here.
+class GlyphFont {
+  public:
+    explicit GlyphFont(const QFont& font = DefaultGlyphFont());
+    // Clears the picture to black and draws the character of the ANSI code in white with the
+    // top-left corner of its text box at (x, y).
+    void Draw(QImage& picture, int32_t code, int32_t x, int32_t y) const;
+    // What Draw paints with: the font, the distance from the top of the text box to the
+    // baseline, and the text of a code.
+    const QFont& Font() const { return font_; }
+    int Ascent() const { return ascent_; }
+    static QString Text(int32_t code);
+
+  private:
+    QFont font_;
+    int ascent_ = 0;
+};
 
 } // namespace tavrel

@@ -2,18 +2,22 @@
 
 #include "platform/atomic_file.h"
 #include "platform/binary_io.h"
-#include "platform/paths.h"
 #include "platform/program_folder.h"
-#include "platform/qt/qt_text.h"
 #include "platform/ui_services.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/tools/wad/pixel_pass.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
 
 namespace tavrel {
 
@@ -110,6 +114,39 @@ bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_
     return workFile ? platform::WriteWorkFile(path, out.Data(), error) : platform::WriteFileAtomic(path, out.Data(), error);
 }
 
+namespace {
+
+ShownPictureFiles* activeBatch = nullptr;
+
+// Writes the work files of a shown area; false after the message.
+bool WriteShownPictureFiles(int32_t width, int32_t height, const std::string& area) {
+    const std::string bmp = JoinPath(platform::ProgramFolder(), "temp_img.bmp");
+    std::string error;
+    if (WriteBmp24File(bmp, width, height, 24, area, int32_t(area.size()), &error, true)) return true;
+    platform::Ui().Message("ERROR: cann't write the file: " + bmp + ": " + error, platform::MsgButtons::Ok,
+                           platform::MsgIcon::Error);
+    return false;
+}
+
+} // namespace
+
+ShownPictureFiles::ShownPictureFiles() : outer_(activeBatch) {
+    activeBatch = this;
+}
+
+ShownPictureFiles::~ShownPictureFiles() {
+    activeBatch = outer_;
+    if (!pending_) return;
+    if (outer_) {
+        outer_->pending_ = true;
+        outer_->width_ = width_;
+        outer_->height_ = height_;
+        outer_->area_ = std::move(area_);
+    } else {
+        WriteShownPictureFiles(width_, height_, area_);
+    }
+}
+
 bool ShowSwdTexture(PictureBox& box) {
     const TextureView& view = State().View;
     size_t start = 0;
@@ -124,17 +161,22 @@ bool ShowSwdTexture(PictureBox& box) {
     area.reserve(size_t(view.Width) * size_t(view.Height) * 3);
     for (int32_t r = 0; r < view.Height; ++r)
         area.append(pages, start + size_t(r) * kPageRowBytes, size_t(view.Width) * 3);
-    const std::string bmp = JoinPath(platform::ProgramFolder(), "temp_img.bmp");
-    std::string error;
-    if (!WriteBmp24File(bmp, view.Width, view.Height, 24, area, int32_t(area.size()), &error, true)) {
-        platform::Ui().Message("ERROR: cann't write the file: " + bmp + ": " + error, platform::MsgButtons::Ok,
-                               platform::MsgIcon::Error);
-        return false;
+    if (!activeBatch && !WriteShownPictureFiles(view.Width, view.Height, area)) return false;
+    // The box shows the pixels of the file, taken from memory rather than read back.
+    QImage& shown = box.Image();
+    for (int32_t y = 0; y < view.Height; ++y) {
+        const char* in = area.data() + size_t(y) * size_t(view.Width) * 3;
+        auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
+        for (int32_t x = 0; x < view.Width; ++x, in += 3) line[x] = qRgb(uint8_t(in[0]), uint8_t(in[1]), uint8_t(in[2]));
     }
-    QImage shown(platform::ToQString(platform::NativePath(bmp)), "BMP");
-    if (!shown.isNull()) box.Image() = shown.convertToFormat(QImage::Format_RGB32);
     box.update();
-    return !shown.isNull();
+    if (activeBatch) {
+        activeBatch->pending_ = true;
+        activeBatch->width_ = view.Width;
+        activeBatch->height_ = view.Height;
+        activeBatch->area_ = std::move(area);
+    }
+    return true;
 }
 
 bool DecodePictureInto(std::string_view bytes, int width, int height, QImage& out, std::string& error) {
@@ -212,16 +254,32 @@ bool LoadImageIntoPicture(PictureBox& box, bool iconMode) {
 }
 
 int32_t ReadPictureRgb(const PictureBox& box, std::string& bytes) {
+    BeginPixelPass();
     const QImage& image = box.Image();
     if (image.isNull() || image.width() < 1 || image.height() < 1) {
         platform::Ui().Message("Error cann't read pixels of current image", platform::MsgButtons::Ok);
         return 0;
     }
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    bytes.clear();
-    bytes.reserve(size_t(rgb.width()) * size_t(rgb.height()) * 3);
-    for (int y = 0; y < rgb.height(); ++y)
-        bytes.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), size_t(rgb.width()) * 3);
+    // The boxes hold 32-bit pictures: their rows are read as they are, with no converted copy.
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    // Rows that follow one another in memory are read as one run.
+    const size_t width = size_t(rgb.width());
+    const bool oneRun = rgb.bytesPerLine() == qsizetype(width * sizeof(QRgb));
+    const size_t runLength = oneRun ? width * size_t(rgb.height()) : width;
+    // Each pixel is written as one four-byte word (red, green, blue, and a byte that the next
+    // pixel overwrites), so the bytes have one byte of room past their end while they are filled.
+    const size_t size = width * size_t(rgb.height()) * 3;
+    bytes.resize(size + 1);
+    char* out = bytes.data();
+    for (int y = 0; y < (oneRun ? 1 : rgb.height()); ++y) {
+        const auto* run = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (size_t x = 0; x < runLength; ++x, out += 3) {
+            const uint32_t word = uint32_t(qRed(run[x])) | uint32_t(qGreen(run[x])) << 8 | uint32_t(qBlue(run[x])) << 16;
+            const uint32_t inOrder = std::endian::native == std::endian::little ? word : std::byteswap(word);
+            std::memcpy(out, &inOrder, sizeof inOrder);
+        }
+    }
+    bytes.resize(size);
     return int32_t(bytes.size());
 }
 
@@ -239,7 +297,7 @@ bool PutTextureRgb(std::string_view bytes, int32_t count) {
     std::string& pages = State().Swd.Pages;
     const size_t row = size_t(view.Width) * 3;
     for (int32_t r = 0; r < view.Height; ++r)
-        pages.replace(start + size_t(r) * kPageRowBytes, row, bytes.substr(size_t(r) * row, row));
+        std::copy_n(bytes.data() + size_t(r) * row, row, pages.data() + start + size_t(r) * kPageRowBytes);
     return true;
 }
 

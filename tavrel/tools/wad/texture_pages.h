@@ -43,6 +43,26 @@ bool TextureAreaStart(size_t& start, std::string& refusal);
 // message) when the area lies outside its page.
 bool ShowSwdTexture(PictureBox& box);
 
+// While one lives, ShowSwdTexture shows its pictures at once but leaves their work files
+// (temp_raw.bin, temp_img.bmp) to its end, written once for the last picture shown: a run that
+// shows several pictures in a row leaves the same files as one that writes each in turn, and a
+// failed write is reported then.
+class ShownPictureFiles {
+  public:
+    ShownPictureFiles();
+    ~ShownPictureFiles();
+    ShownPictureFiles(const ShownPictureFiles&) = delete;
+    ShownPictureFiles& operator=(const ShownPictureFiles&) = delete;
+
+  private:
+    friend bool ShowSwdTexture(PictureBox& box);
+    ShownPictureFiles* outer_;
+    bool pending_ = false;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    std::string area_;
+};
+
 // Writes `bytes` (RGB rows, `count` of them usable) as a bottom-up 24-bit BMP file at `path`.
 // The raw bytes are also left in temp_raw.bin of the program folder. False with the reason.
 // A `workFile` (a picture only written to be shown) is not flushed to the disk.

@@ -447,6 +447,15 @@ TEST(FontEditor, ImportsInDejaVuSansAndShowsIt) {
     EXPECT_GT(a.SizeY, 15);
     EXPECT_LE(a.OffsetY + a.SizeY, 41);
     EXPECT_LT(State().Font.Records['g'].BaseY, 0); // the descender had to move up
+    // The run ends showing the first texture and then character 33: the work files are that
+    // character's, as showing it again writes them.
+    EXPECT_EQ(w.Label_TextureNow->text(), "1 / 21");
+    const std::string raw = e.world.dir.Read("program/temp_raw.bin");
+    const std::string bmp = e.world.dir.Read("program/temp_img.bmp");
+    EXPECT_EQ(raw.size(), 42u * 42 * 3);
+    e.Select(33);
+    EXPECT_EQ(e.world.dir.Read("program/temp_raw.bin"), raw);
+    EXPECT_EQ(e.world.dir.Read("program/temp_img.bmp"), bmp);
     e.Select('A');
     e.SavePicture(w, "font_editor");
 
