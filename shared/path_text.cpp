@@ -2,6 +2,7 @@
 
 #include "platform/text_compare.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -243,11 +244,15 @@ std::array<std::string, 3> SplitAtFirst(std::string_view text, std::string_view 
 }
 
 std::string TrimNulls(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c == '\0') c = ' ';
-    }
-    return TrimBlanks(out);
+    // NULs count as blanks: trimmed at both ends, blanks within.
+    const auto blank = [](char c) { return c == ' ' || c == '\0'; };
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && blank(text[first])) ++first;
+    while (last > first && blank(text[last - 1])) --last;
+    std::string out(text.substr(first, last - first));
+    std::ranges::replace(out, '\0', ' ');
+    return out;
 }
 
 std::string CutAtNul(std::string_view text) {
