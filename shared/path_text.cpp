@@ -201,23 +201,22 @@ std::string CleanScriptLine(std::string_view line, bool keepComments) {
         if (cut == npos) cut = kept.find("//");
         if (cut != npos) kept = kept.substr(0, cut);
     }
-    std::string blanked;
-    blanked.reserve(kept.size());
+    // One pass: tabs and CR LF pairs become blanks, runs of blanks one blank, none at either end.
+    std::string cleaned;
+    cleaned.reserve(kept.size());
     for (size_t i = 0; i < kept.size(); ++i) {
-        if (kept[i] == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') {
-            blanked += ' ';
+        char c = kept[i];
+        if (c == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') {
+            c = ' ';
             ++i;
-        } else {
-            blanked += kept[i] == '\t' ? ' ' : kept[i];
+        } else if (c == '\t') {
+            c = ' ';
         }
+        if (c == ' ' && (cleaned.empty() || cleaned.back() == ' ')) continue;
+        cleaned += c;
     }
-    std::string collapsed;
-    collapsed.reserve(blanked.size());
-    for (const char c : blanked) {
-        if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
-        collapsed += c;
-    }
-    return TrimBlanks(collapsed);
+    if (!cleaned.empty() && cleaned.back() == ' ') cleaned.pop_back();
+    return cleaned;
 }
 
 std::string BlankSpecialChars(std::string_view text) {
@@ -275,10 +274,15 @@ std::string WidenText(std::string_view text) {
 }
 
 std::string TrimBlanks(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == npos) return {};
-    const size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(TrimmedBlanks(text));
+}
+
+std::string_view TrimmedBlanks(std::string_view text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && text[first] == ' ') ++first;
+    while (last > first && text[last - 1] == ' ') --last;
+    return text.substr(first, last - first);
 }
 
 // ---- Numbers and widths ----

@@ -55,12 +55,19 @@ bool HeaderBuild::EncodeSection(const NewCommandLines& lines, Section section, u
     BuildContext& context = BuildState();
     TavrelState& state = State();
     const std::string scriptFolder = JoinPath(TrimBlanks(state.Settings.CurrentTrleFolder.Value()), "script");
+    // Reused for every line: a section has thousands.
+    std::string fileName;
+    std::string scanning;
     for (size_t i = 0; i < lines.Lines.size(); ++i) {
         const std::string& raw = lines.Lines[i];
         const int32_t lineNumber = i < lines.LineNumbers.size() ? lines.LineNumbers[i] : -1;
-        context.CurrentSourceFile =
-            JoinPath(scriptFolder, i < lines.FileNames.size() ? lines.FileNames[i] : "");
-        if (!state.Options.Concise) AddCompileLogLine("\tScanning: " + raw, true);
+        const std::string_view lineFile =
+            i < lines.FileNames.size() ? std::string_view(lines.FileNames[i]) : std::string_view();
+        if (i == 0 || lineFile != fileName) {
+            fileName = lineFile;
+            context.CurrentSourceFile = JoinPath(scriptFolder, fileName);
+        }
+        if (!state.Options.Concise) AddCompileLogLine(scanning.assign("\tScanning: ").append(raw), true);
         std::string cleaned = CleanScriptLine(raw, false);
         const bool pluginDefine = IsPluginDefineLine(section == Section::Options ? raw : cleaned);
         if (pluginDefine) {

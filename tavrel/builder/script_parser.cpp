@@ -13,6 +13,9 @@
 #include "tavrel/frame/ui_texts.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 namespace tavrel {
 
@@ -29,16 +32,18 @@ struct HandlerFailure {
 };
 
 bool IsLevelCommand(std::string_view command) {
-    return std::ranges::any_of(LevelCommandKeys,
-                               [&](std::string_view key) { return platform::EqualsNoCase(key, command); });
+    return std::ranges::any_of(LevelCommandKeys, [&](std::string_view key) {
+        return key.size() == command.size() && platform::EqualsNoCase(key, command);
+    });
 }
 
 class FirstPass {
   public:
     explicit FirstPass(ScriptRecord& script) : script_(script) {}
 
-    // False after an error, which is reported.
-    bool Run(const std::string& mainPath);
+    // False after an error, which is reported. `mainLines` are the physical lines of the main
+    // file when they were read already.
+    bool Run(const std::string& mainPath, std::optional<std::vector<std::string>> mainLines);
 
   private:
     bool Push(const std::string& path);
@@ -64,8 +69,11 @@ class FirstPass {
         return false;
     }
 
+    using Lines = std::shared_ptr<const std::vector<std::string>>;
     ScriptRecord& script_;
-    std::vector<std::vector<std::string>> fileLines_; // physical lines of each open file
+    std::vector<Lines> fileLines_; // physical lines of each open file
+    // The lines of every file read so far: a file included again is not read again.
+    std::unordered_map<std::string, Lines> readFiles_;
 };
 
 std::string FirstPass::Chain(const std::string& next) const {
@@ -98,26 +106,32 @@ bool FirstPass::Push(const std::string& path) {
     context.CurrentLineText = lineText;
     AddCompileLogLine("======== Start scanning of #include file: " + GetFileName(path) + "  ==========");
     script_.IncludeStack.push_back({path, 0});
-    // The lines the directives were read from, or the file read now when they were applied before.
-    fileLines_.push_back(lines ? std::move(*lines) : SplitPhysicalLines(ReadWholeFile(path)));
+    // The lines the directives were read from, or those of the file's earlier inclusion.
+    Lines& known = readFiles_[path];
+    if (lines)
+        known = std::make_shared<const std::vector<std::string>>(std::move(*lines));
+    else if (!known)
+        known = std::make_shared<const std::vector<std::string>>(SplitPhysicalLines(ReadWholeFile(path)));
+    fileLines_.push_back(known);
     context.CurrentSourceFile = path;
     return true;
 }
 
-bool FirstPass::Run(const std::string& mainPath) {
+bool FirstPass::Run(const std::string& mainPath, std::optional<std::vector<std::string>> mainLines) {
     BuildContext& context = BuildState();
     script_.IncludeStack.push_back({mainPath, 0});
-    fileLines_.push_back(SplitPhysicalLines(ReadWholeFile(mainPath)));
+    fileLines_.push_back(std::make_shared<const std::vector<std::string>>(
+        mainLines ? std::move(*mainLines) : SplitPhysicalLines(ReadWholeFile(mainPath))));
     context.CurrentSourceFile = mainPath;
     bool announce = true;
+    std::string raw;
     while (!script_.IncludeStack.empty()) {
         IncludeEntry& top = script_.IncludeStack.back();
         if (announce)
             AddCompileLogLine("------------ PARSING FILE <" + GetFileName(top.Path) + "> ----------");
         announce = false;
-        std::string raw;
         int32_t firstLine = 0;
-        if (!ReadLogicalLine(fileLines_.back(), top.LinesRead, raw, firstLine)) {
+        if (!ReadLogicalLine(*fileLines_.back(), top.LinesRead, raw, firstLine)) {
             AddCompileLogLine("------------ END FILE <" + GetFileName(top.Path) + "> ----------");
             script_.IncludeStack.pop_back();
             fileLines_.pop_back();
@@ -155,7 +169,9 @@ bool FirstPass::Run(const std::string& mainPath) {
 bool FirstPass::HandleLine(const std::string& cleaned) {
     BuildContext& context = BuildState();
     if (cleaned.empty() || IsDefineDirective(cleaned)) return true;
-    for (int32_t section = 1; section < static_cast<int32_t>(ScriptSectionNames.size()); ++section) {
+    // Every section name is in brackets.
+    for (int32_t section = 1; cleaned.front() == '[' && section < static_cast<int32_t>(ScriptSectionNames.size());
+         ++section) {
         if (!platform::EqualsNoCase(cleaned, ScriptSectionNames[static_cast<size_t>(section)])) continue;
         script_.CurrentSection = section;
         if (section == kSectionTitle || section == kSectionLevel) {
@@ -311,12 +327,13 @@ bool ParseScriptTxt(std::string_view pathView) {
     context.DirectivesRead.clear();
     InvalidateSymbolIndex();
     int32_t unused = 0;
-    if (!ReadIncludeDirectives(path, "", unused)) return false;
+    std::optional<std::vector<std::string>> mainLines;
+    if (!ReadIncludeDirectives(path, "", unused, &mainLines)) return false;
 
     ScriptRecord& script = context.Script;
     script = ScriptRecord{};
     FirstPass first(script);
-    if (!first.Run(path)) return false;
+    if (!first.Run(path, std::move(mainLines))) return false;
 
     if (script.PcExtensionCount != 3)
         AddBuildMessage(-1, false,
