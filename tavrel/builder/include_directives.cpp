@@ -103,9 +103,9 @@ void CloseIncludeFiles() {
 }
 
 bool ReadIncludeDirectives(std::string_view path, std::string_view command, int32_t& firstId,
-                           std::optional<std::vector<std::string>>* linesRead) {
+                           ScriptFileText* fileRead) {
     firstId = -1;
-    if (linesRead) linesRead->reset();
+    if (fileRead) fileRead->Clear();
     BuildContext& context = BuildState();
     if (!FileExists(path)) {
         AddBuildMessage(context.CurrentLineNumber, true, GetUiText(553, path), context.CurrentLineText);
@@ -118,7 +118,10 @@ bool ReadIncludeDirectives(std::string_view path, std::string_view command, int3
         context.CurrentSourceFile = std::string(path);
         return true;
     }
-    std::vector<std::string> lines = SplitPhysicalLines(ReadWholeFile(path));
+    ScriptFileText own;
+    ScriptFileText& file = fileRead ? *fileRead : own;
+    file.Read(path);
+    const std::vector<std::string_view>& lines = file.Lines;
     for (size_t i = 0; i < lines.size(); ++i) {
         context.CurrentLineNumber = static_cast<int32_t>(i + 1);
         context.CurrentLineText = lines[i];
@@ -128,7 +131,6 @@ bool ReadIncludeDirectives(std::string_view path, std::string_view command, int3
         if (!command.empty() && lineId != -1) firstId = lineId;
     }
     if (!cached) context.DirectivesRead.push_back(key);
-    if (linesRead) *linesRead = std::move(lines);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "tavrel/builder/script_lines.h"
 
+#include "platform/atomic_file.h"
 #include "platform/text_compare.h"
+#include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/builder/binary_strings.h"
 #include "tavrel/builder/build_context.h"
@@ -132,9 +134,10 @@ bool FitsWidth(int64_t total, int width) {
 
 } // namespace
 
-std::vector<std::string> SplitPhysicalLines(std::string_view text) {
-    std::vector<std::string> lines;
-    // Each line ends at the first CR or LF after it; a CR is looked for only up to the next LF.
+namespace {
+
+// Each line ends at the first CR or LF after it; a CR is looked for only up to the next LF.
+template <typename Line> void AppendPhysicalLines(std::string_view text, std::vector<Line>& lines) {
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
@@ -143,28 +146,56 @@ std::vector<std::string> SplitPhysicalLines(std::string_view text) {
         lines.emplace_back(text.substr(start, end - start));
         start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     }
-    return lines;
 }
 
-bool ReadLogicalLine(const std::vector<std::string>& lines, int32_t& linesRead, std::string& raw,
-                     int32_t& firstLine) {
+template <typename Line>
+bool ReadLogical(const std::vector<Line>& lines, int32_t& linesRead, std::string& raw, int32_t& firstLine) {
     if (linesRead < 0 || static_cast<size_t>(linesRead) >= lines.size()) return false;
     raw.clear();
     firstLine = linesRead + 1;
     bool first = true;
     while (static_cast<size_t>(linesRead) < lines.size()) {
-        const std::string& line = lines[static_cast<size_t>(linesRead++)];
+        const std::string_view line = lines[static_cast<size_t>(linesRead++)];
         const size_t more = line.find('>');
         const size_t comment = line.find(';');
         const bool continues = more != std::string::npos && (comment == std::string::npos || comment > more);
         if (!continues) {
-            raw += first ? line : TrimBlanks(line);
+            raw += first ? line : TrimmedBlanks(line);
             return true;
         }
-        raw += TrimBlanks(std::string_view(line).substr(0, more));
+        raw += TrimmedBlanks(line.substr(0, more));
         first = false;
     }
     return true;
+}
+
+} // namespace
+
+std::vector<std::string> SplitPhysicalLines(std::string_view text) {
+    std::vector<std::string> lines;
+    AppendPhysicalLines(text, lines);
+    return lines;
+}
+
+void ScriptFileText::Read(std::string_view path) {
+    Clear();
+    if (FileExists(path) && !platform::ReadFileBytes(CutAtNul(path), Text)) Text.clear();
+    AppendPhysicalLines<std::string_view>(Text, Lines);
+}
+
+void ScriptFileText::Clear() {
+    Text.clear();
+    Lines.clear();
+}
+
+bool ReadLogicalLine(const std::vector<std::string>& lines, int32_t& linesRead, std::string& raw,
+                     int32_t& firstLine) {
+    return ReadLogical(lines, linesRead, raw, firstLine);
+}
+
+bool ReadLogicalLine(const std::vector<std::string_view>& lines, int32_t& linesRead, std::string& raw,
+                     int32_t& firstLine) {
+    return ReadLogical(lines, linesRead, raw, firstLine);
 }
 
 std::vector<std::string> SplitCommandLine(std::string& line, std::string& command) {

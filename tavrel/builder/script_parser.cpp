@@ -14,8 +14,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
-#include <unordered_map>
 
 namespace tavrel {
 
@@ -41,9 +39,8 @@ class FirstPass {
   public:
     explicit FirstPass(ScriptRecord& script) : script_(script) {}
 
-    // False after an error, which is reported. `mainLines` are the physical lines of the main
-    // file when they were read already.
-    bool Run(const std::string& mainPath, std::optional<std::vector<std::string>> mainLines);
+    // False after an error, which is reported.
+    bool Run(const std::string& mainPath);
 
   private:
     bool Push(const std::string& path);
@@ -69,11 +66,18 @@ class FirstPass {
         return false;
     }
 
-    using Lines = std::shared_ptr<const std::vector<std::string>>;
+    // The open files, innermost last. The texts stay for the next file opened as deep, to be
+    // read into the room they have.
+    ScriptFileText& OpenFile() {
+        if (files_.size() == open_) files_.push_back(std::make_unique<ScriptFileText>());
+        return *files_[open_++];
+    }
+    ScriptFileText& TopFile() { return *files_[open_ - 1]; }
+    void CloseFile() { --open_; }
+
     ScriptRecord& script_;
-    std::vector<Lines> fileLines_; // physical lines of each open file
-    // The lines of every file read so far: a file included again is not read again.
-    std::unordered_map<std::string, Lines> readFiles_;
+    std::vector<std::unique_ptr<ScriptFileText>> files_;
+    size_t open_ = 0;
 };
 
 std::string FirstPass::Chain(const std::string& next) const {
@@ -97,8 +101,9 @@ bool FirstPass::Push(const std::string& path) {
     const int32_t line = context.CurrentLineNumber;
     const std::string lineText = context.CurrentLineText;
     int32_t unused = 0;
-    std::optional<std::vector<std::string>> lines;
-    if (!ReadIncludeDirectives(path, "", unused, &lines)) {
+    ScriptFileText& file = OpenFile();
+    if (!ReadIncludeDirectives(path, "", unused, &file)) {
+        CloseFile();
         CloseIncludeFiles();
         return false;
     }
@@ -106,22 +111,16 @@ bool FirstPass::Push(const std::string& path) {
     context.CurrentLineText = lineText;
     AddCompileLogLine("======== Start scanning of #include file: " + GetFileName(path) + "  ==========");
     script_.IncludeStack.push_back({path, 0});
-    // The lines the directives were read from, or those of the file's earlier inclusion.
-    Lines& known = readFiles_[path];
-    if (lines)
-        known = std::make_shared<const std::vector<std::string>>(std::move(*lines));
-    else if (!known)
-        known = std::make_shared<const std::vector<std::string>>(SplitPhysicalLines(ReadWholeFile(path)));
-    fileLines_.push_back(known);
+    // The text the directives were read from, or the file read now when they were applied before.
+    if (file.Lines.empty()) file.Read(path);
     context.CurrentSourceFile = path;
     return true;
 }
 
-bool FirstPass::Run(const std::string& mainPath, std::optional<std::vector<std::string>> mainLines) {
+bool FirstPass::Run(const std::string& mainPath) {
     BuildContext& context = BuildState();
     script_.IncludeStack.push_back({mainPath, 0});
-    fileLines_.push_back(std::make_shared<const std::vector<std::string>>(
-        mainLines ? std::move(*mainLines) : SplitPhysicalLines(ReadWholeFile(mainPath))));
+    OpenFile().Read(mainPath);
     context.CurrentSourceFile = mainPath;
     bool announce = true;
     std::string raw;
@@ -131,10 +130,10 @@ bool FirstPass::Run(const std::string& mainPath, std::optional<std::vector<std::
             AddCompileLogLine("------------ PARSING FILE <" + GetFileName(top.Path) + "> ----------");
         announce = false;
         int32_t firstLine = 0;
-        if (!ReadLogicalLine(*fileLines_.back(), top.LinesRead, raw, firstLine)) {
+        if (!ReadLogicalLine(TopFile().Lines, top.LinesRead, raw, firstLine)) {
             AddCompileLogLine("------------ END FILE <" + GetFileName(top.Path) + "> ----------");
             script_.IncludeStack.pop_back();
-            fileLines_.pop_back();
+            CloseFile();
             if (script_.IncludeStack.empty()) break;
             context.CurrentSourceFile = script_.IncludeStack.back().Path;
             if (!platform::EqualsNoCase(GetFileName(context.CurrentSourceFile), "script.txt")) {
@@ -327,13 +326,12 @@ bool ParseScriptTxt(std::string_view pathView) {
     context.DirectivesRead.clear();
     InvalidateSymbolIndex();
     int32_t unused = 0;
-    std::optional<std::vector<std::string>> mainLines;
-    if (!ReadIncludeDirectives(path, "", unused, &mainLines)) return false;
+    if (!ReadIncludeDirectives(path, "", unused)) return false;
 
     ScriptRecord& script = context.Script;
     script = ScriptRecord{};
     FirstPass first(script);
-    if (!first.Run(path, std::move(mainLines))) return false;
+    if (!first.Run(path)) return false;
 
     if (script.PcExtensionCount != 3)
         AddBuildMessage(-1, false,
