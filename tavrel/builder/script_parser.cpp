@@ -46,17 +46,18 @@ class FirstPass {
     bool Push(const std::string& path);
     std::string Chain(const std::string& next) const;
     // False after an error.
-    bool HandleLine(const std::string& cleaned);
-    bool HandleLevelLine(const std::string& line, const std::string& command,
+    // `cleaned` may be taken into the script record.
+    bool HandleLine(std::string& cleaned);
+    bool HandleLevelLine(std::string& line, const std::string& command,
                          const std::vector<std::string>& args);
-    void HandleOptionsLine(const std::string& line, const std::string& command,
+    void HandleOptionsLine(std::string& line, const std::string& command,
                            const std::vector<std::string>& args);
     void HandleLanguageLine(const std::string& line, const std::string& command,
                             const std::vector<std::string>& args);
     void HandleExtensionLine(const std::string& line, const std::string& command,
                              const std::vector<std::string>& args);
-    void Append(NewCommandLines& lines, const std::string& line) const {
-        lines.Lines.push_back(line);
+    void Append(NewCommandLines& lines, std::string&& line) const {
+        lines.Lines.push_back(std::move(line));
         lines.LineNumbers.push_back(BuildState().CurrentLineNumber);
         lines.FileNames.push_back(GetFileName(BuildState().CurrentSourceFile));
     }
@@ -148,7 +149,7 @@ bool FirstPass::Run(const std::string& mainPath) {
         }
         context.CurrentLineNumber = firstLine;
         context.CurrentLineText = raw;
-        const std::string cleaned = CleanScriptLine(raw, false);
+        std::string cleaned = CleanScriptLine(raw, false);
         bool includeError = false;
         std::string includePath;
         if (ParseIncludeLine(cleaned, includeError, includePath)) {
@@ -165,7 +166,7 @@ bool FirstPass::Run(const std::string& mainPath) {
     return true;
 }
 
-bool FirstPass::HandleLine(const std::string& cleaned) {
+bool FirstPass::HandleLine(std::string& cleaned) {
     BuildContext& context = BuildState();
     if (cleaned.empty() || IsDefineDirective(cleaned)) return true;
     // Every section name is in brackets.
@@ -191,7 +192,7 @@ bool FirstPass::HandleLine(const std::string& cleaned) {
                         GetUiText(271, std::to_string(context.CurrentLineNumber)) + cleaned, "");
         return true;
     }
-    std::string line = cleaned;
+    std::string& line = cleaned;
     std::string command;
     std::vector<std::string> args;
     if (IsPluginDefineLine(cleaned)) {
@@ -224,13 +225,13 @@ bool FirstPass::HandleLine(const std::string& cleaned) {
     return true;
 }
 
-bool FirstPass::HandleLevelLine(const std::string& line, const std::string& command,
+bool FirstPass::HandleLevelLine(std::string& line, const std::string& command,
                                 const std::vector<std::string>& args) {
     BuildContext& context = BuildState();
     if (IsLevelCommand(command)) {
         if (script_.Levels.empty()) return true; // only an ignored [Title] has no record
         LevelRecord& level = script_.Levels.back();
-        level.Lines.push_back(line);
+        level.Lines.push_back(std::move(line));
         level.LineNumbers.push_back(context.CurrentLineNumber);
         level.SourceFiles.push_back(GetFileName(context.CurrentSourceFile));
         if (platform::EqualsNoCase(command, "Name=") && !args.empty()) level.Name = args[0];
@@ -242,11 +243,11 @@ bool FirstPass::HandleLevelLine(const std::string& line, const std::string& comm
     if (found->OptionsOnly) return Fail(context.CurrentLineNumber, GetUiText(274, command), line);
     if (found->Code == 41 && script_.CurrentSection != kSectionTitle)
         return Fail(context.CurrentLineNumber, GetUiText(576, command), line);
-    Append(script_.SectionLines.back(), line);
+    Append(script_.SectionLines.back(), std::move(line));
     return true;
 }
 
-void FirstPass::HandleOptionsLine(const std::string& line, const std::string& command,
+void FirstPass::HandleOptionsLine(std::string& line, const std::string& command,
                                   const std::vector<std::string>& args) {
     static constexpr std::array<std::pair<std::string_view, int32_t>, 5> kSwitches = {{
         {"LoadSave=", kOptionLoadSave},
@@ -274,7 +275,7 @@ void FirstPass::HandleOptionsLine(const std::string& line, const std::string& co
     const NewCommand* found = State().NewCommands.Find(command);
     if (found == nullptr) throw HandlerFailure{GetUiText(283) + line};
     if (!found->OptionsOnly) throw HandlerFailure{GetUiText(284, command) + line};
-    Append(script_.OptionsLines, line);
+    Append(script_.OptionsLines, std::move(line));
 }
 
 void FirstPass::HandleLanguageLine(const std::string& line, const std::string& command,
