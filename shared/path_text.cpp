@@ -202,20 +202,24 @@ std::string CleanScriptLine(std::string_view line, bool keepComments) {
         if (cut != npos) kept = kept.substr(0, cut);
     }
     // One pass: tabs and CR LF pairs become blanks, runs of blanks one blank, none at either end.
+    // The text only shrinks, so it is written straight into room of the kept length.
     std::string cleaned;
-    cleaned.reserve(kept.size());
-    for (size_t i = 0; i < kept.size(); ++i) {
-        char c = kept[i];
-        if (c == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') {
-            c = ' ';
-            ++i;
-        } else if (c == '\t') {
-            c = ' ';
+    cleaned.resize_and_overwrite(kept.size(), [&](char* out, size_t) {
+        size_t length = 0;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            char c = kept[i];
+            if (c == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') {
+                c = ' ';
+                ++i;
+            } else if (c == '\t') {
+                c = ' ';
+            }
+            if (c == ' ' && (length == 0 || out[length - 1] == ' ')) continue;
+            out[length++] = c;
         }
-        if (c == ' ' && (cleaned.empty() || cleaned.back() == ' ')) continue;
-        cleaned += c;
-    }
-    if (!cleaned.empty() && cleaned.back() == ' ') cleaned.pop_back();
+        if (length > 0 && out[length - 1] == ' ') --length;
+        return length;
+    });
     return cleaned;
 }
 

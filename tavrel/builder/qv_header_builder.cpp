@@ -58,6 +58,8 @@ bool HeaderBuild::EncodeSection(const NewCommandLines& lines, Section section, u
     // Reused for every line: a section has thousands.
     std::string fileName;
     std::string scanning;
+    std::string name;
+    std::vector<std::string> args;
     for (size_t i = 0; i < lines.Lines.size(); ++i) {
         const std::string& raw = lines.Lines[i];
         const int32_t lineNumber = i < lines.LineNumbers.size() ? lines.LineNumbers[i] : -1;
@@ -74,8 +76,7 @@ bool HeaderBuild::EncodeSection(const NewCommandLines& lines, Section section, u
             if (!ParsePluginDefine(raw, lineNumber)) return false;
             continue;
         }
-        std::string name;
-        std::vector<std::string> args = SplitCommandLine(cleaned, name);
+        SplitCommandLine(cleaned, name, args);
         context.CurrentLineNumber = lineNumber;
         context.CurrentLineText = raw;
         const int32_t index = state.NewCommands.IndexOf(name);

@@ -199,20 +199,33 @@ bool ReadLogicalLine(const std::vector<std::string_view>& lines, int32_t& linesR
 }
 
 std::vector<std::string> SplitCommandLine(std::string& line, std::string& command) {
+    std::vector<std::string> args;
+    SplitCommandLine(line, command, args);
+    return args;
+}
+
+void SplitCommandLine(std::string& line, std::string& command, std::vector<std::string>& args) {
     if (line.find('\r') != std::string::npos || line.find('\n') != std::string::npos)
         std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
-    std::vector<std::string> args;
+    size_t count = 0;
     const size_t equals = line.find('=');
     if (equals == std::string::npos) {
         command.clear();
-        return args;
+    } else {
+        command.assign(TrimmedBlanks(std::string_view(line).substr(0, equals + 1)));
+        const std::string_view rest = TrimmedBlanks(std::string_view(line).substr(equals + 1));
+        if (!rest.empty()) {
+            ForEachPiece(rest, ',', [&](std::string_view piece) {
+                piece = TrimmedBlanks(piece);
+                if (count < args.size())
+                    args[count].assign(piece);
+                else
+                    args.emplace_back(piece);
+                ++count;
+            });
+        }
     }
-    command.assign(TrimmedBlanks(std::string_view(line).substr(0, equals + 1)));
-    const std::string_view rest = TrimmedBlanks(std::string_view(line).substr(equals + 1));
-    if (rest.empty()) return args;
-    args.reserve(static_cast<size_t>(std::ranges::count(rest, ',')) + 1);
-    ForEachPiece(rest, ',', [&](std::string_view piece) { args.emplace_back(TrimmedBlanks(piece)); });
-    return args;
+    args.resize(count);
 }
 
 bool ParseEnabledDisabled(const std::vector<std::string>& args, bool& error) {

@@ -34,6 +34,8 @@ bool ReadLogicalLine(const std::vector<std::string_view>& lines, int32_t& linesR
 // ("" without "="); the arguments are the comma-separated pieces after it, trimmed. CR and LF
 // are removed from `line` itself.
 std::vector<std::string> SplitCommandLine(std::string& line, std::string& command);
+// The same into `args`, whose room (and that of its texts) is used again: for a loop over lines.
+void SplitCommandLine(std::string& line, std::string& command, std::vector<std::string>& args);
 
 // ENABLED (true) or DISABLED (false) as the only argument.
 bool ParseEnabledDisabled(const std::vector<std::string>& args, bool& error);

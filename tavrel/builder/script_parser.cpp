@@ -77,6 +77,9 @@ class FirstPass {
     void CloseFile() { --open_; }
 
     ScriptRecord& script_;
+    // The command and arguments of the line being handled, their room used again line by line.
+    std::string command_;
+    std::vector<std::string> args_;
     std::vector<std::unique_ptr<ScriptFileText>> files_;
     size_t open_ = 0;
 };
@@ -193,12 +196,13 @@ bool FirstPass::HandleLine(std::string& cleaned) {
         return true;
     }
     std::string& line = cleaned;
-    std::string command;
-    std::vector<std::string> args;
+    std::string& command = command_;
+    std::vector<std::string>& args = args_;
     if (IsPluginDefineLine(cleaned)) {
         command = "#define";
+        args.clear();
     } else {
-        args = SplitCommandLine(line, command);
+        SplitCommandLine(line, command, args);
         if (command.empty()) return Fail(context.CurrentLineNumber, GetUiText(272), line);
     }
     try {
