@@ -586,4 +586,12 @@ bool EncodeNewCommand(EncoderState& state, int32_t command, std::vector<std::str
     return encoder.Run();
 }
 
+int32_t CommandIndexMemo::IndexOf(std::string_view name) {
+    key_ = platform::FoldCaseText(name);
+    if (const auto known = known_.find(key_); known != known_.end()) return known->second;
+    const int32_t index = table_.IndexOf(name);
+    known_.emplace(key_, index);
+    return index;
+}
+
 } // namespace tavrel

@@ -33,7 +33,7 @@ void AddError(int32_t line, const std::string& text, const std::string& lineText
 // One header build: the buffers and the state shared by its steps.
 class HeaderBuild {
   public:
-    explicit HeaderBuild(const RandomFn& random) : random_(random) {}
+    explicit HeaderBuild(const RandomFn& random) : random_(random), commands_(State().NewCommands) {}
     bool Run(std::string_view path);
 
   private:
@@ -43,6 +43,7 @@ class HeaderBuild {
     void AppendLevelNames();
 
     RandomFn random_;
+    CommandIndexMemo commands_;
     EncoderState encoder_;
     WordBuffer main_;
     WordBuffer section_;
@@ -79,7 +80,7 @@ bool HeaderBuild::EncodeSection(const NewCommandLines& lines, Section section, u
         SplitCommandLine(cleaned, name, args);
         context.CurrentLineNumber = lineNumber;
         context.CurrentLineText = raw;
-        const int32_t index = state.NewCommands.IndexOf(name);
+        const int32_t index = commands_.IndexOf(name);
         if (index < 0) {
             AddError(lineNumber, "INTERNAL ERROR: cann't locate syntax data for command: " + name +
                                      (section == Section::Options ? " in [Options] section"

@@ -4,6 +4,7 @@
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/builder/build_context.h"
+#include "tavrel/builder/command_encoding.h"
 #include "tavrel/builder/include_directives.h"
 #include "tavrel/builder/language_file.h"
 #include "tavrel/builder/level_commands.h"
@@ -37,7 +38,7 @@ bool IsLevelCommand(std::string_view command) {
 
 class FirstPass {
   public:
-    explicit FirstPass(ScriptRecord& script) : script_(script) {}
+    explicit FirstPass(ScriptRecord& script) : script_(script), commands_(State().NewCommands) {}
 
     // False after an error, which is reported.
     bool Run(const std::string& mainPath);
@@ -76,7 +77,14 @@ class FirstPass {
     ScriptFileText& TopFile() { return *files_[open_ - 1]; }
     void CloseFile() { --open_; }
 
+    // A command of the table by name, or nullptr.
+    const NewCommand* FindCommand(std::string_view name) {
+        const int32_t index = commands_.IndexOf(name);
+        return index < 0 ? nullptr : &State().NewCommands.Commands[static_cast<size_t>(index)];
+    }
+
     ScriptRecord& script_;
+    CommandIndexMemo commands_;
     // The command and arguments of the line being handled, their room used again line by line.
     std::string command_;
     std::vector<std::string> args_;
@@ -242,7 +250,7 @@ bool FirstPass::HandleLevelLine(std::string& line, const std::string& command,
         return true;
     }
     const std::string lookup = command == "#define" ? "triggergroup=" : command;
-    const NewCommand* found = State().NewCommands.Find(lookup);
+    const NewCommand* found = FindCommand(lookup);
     if (found == nullptr) return Fail(context.CurrentLineNumber, GetUiText(273, command) + line, "");
     if (found->OptionsOnly) return Fail(context.CurrentLineNumber, GetUiText(274, command), line);
     if (found->Code == 41 && script_.CurrentSection != kSectionTitle)
@@ -276,7 +284,7 @@ void FirstPass::HandleOptionsLine(std::string& line, const std::string& command,
         if (error) throw HandlerFailure{GetUiText(285) + line};
         return;
     }
-    const NewCommand* found = State().NewCommands.Find(command);
+    const NewCommand* found = FindCommand(command);
     if (found == nullptr) throw HandlerFailure{GetUiText(283) + line};
     if (!found->OptionsOnly) throw HandlerFailure{GetUiText(284, command) + line};
     Append(script_.OptionsLines, std::move(line));
