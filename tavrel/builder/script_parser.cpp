@@ -186,7 +186,13 @@ bool FirstPass::HandleLine(std::string& cleaned) {
         if (!platform::EqualsNoCase(cleaned, ScriptSectionNames[static_cast<size_t>(section)])) continue;
         script_.CurrentSection = section;
         if (section == kSectionTitle || section == kSectionLevel) {
-            script_.SectionLines.emplace_back();
+            // Sections of a script tend to be alike: room for as many lines as the section
+            // before had spares the copies of lists that grow line by line.
+            const size_t expected = script_.SectionLines.empty() ? 0 : script_.SectionLines.back().Lines.size();
+            NewCommandLines& lines = script_.SectionLines.emplace_back();
+            lines.Lines.reserve(expected);
+            lines.LineNumbers.reserve(expected);
+            lines.FileNames.reserve(expected);
             if (section == kSectionTitle && script_.IgnoreTitle) {
                 AddCompileLogLine("\tIgnore Title section");
             } else {
