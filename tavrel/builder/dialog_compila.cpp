@@ -55,21 +55,19 @@ Dialog_Compila::~Dialog_Compila() {
 }
 
 void Dialog_Compila::AddLogLine(std::string_view text, bool replaceLast) {
+    if (replaceLast && lastPending_) {
+        // Replaced again within one event-loop turn: nothing has touched the list since the
+        // text before, so only the text changes.
+        pendingWider_ = Widen(text) || pendingWider_;
+        pendingLast_.assign(text);
+        return;
+    }
     const bool replacing = replaceLast && List_Log->count() > 0;
     if (!replacing) {
         ApplyPendingLast();
         if (List_Log->count() == 0) widestLength_ = widestPixels_ = 0;
     }
-    // All lines share one size, the last line's: it carries the width of the widest line so
-    // far, so that the list still scrolls sideways over every line. The font has a fixed pitch
-    // and a byte is one character: only a line with more characters than any before can be
-    // wider, and only such a line is measured.
-    const bool wider = static_cast<qsizetype>(text.size()) > widestLength_;
-    if (wider) {
-        widestLength_ = static_cast<qsizetype>(text.size());
-        widestPixels_ = std::max(widestPixels_,
-                                 List_Log->fontMetrics().horizontalAdvance(platform::ToQString(text)) + Px(120));
-    }
+    const bool wider = Widen(text);
     if (replacing) {
         pendingLast_.assign(text);
         lastPending_ = true;
@@ -90,6 +88,18 @@ void Dialog_Compila::AddLogLine(std::string_view text, bool replaceLast) {
         showLastPending_ = true;
         QMetaObject::invokeMethod(this, &Dialog_Compila::ShowLastLine, Qt::QueuedConnection);
     }
+}
+
+bool Dialog_Compila::Widen(std::string_view text) {
+    // All lines share one size, the last line's: it carries the width of the widest line so
+    // far, so that the list still scrolls sideways over every line. The font has a fixed pitch
+    // and a byte is one character: only a line with more characters than any before can be
+    // wider, and only such a line is measured.
+    if (static_cast<qsizetype>(text.size()) <= widestLength_) return false;
+    widestLength_ = static_cast<qsizetype>(text.size());
+    widestPixels_ =
+        std::max(widestPixels_, List_Log->fontMetrics().horizontalAdvance(platform::ToQString(text)) + Px(120));
+    return true;
 }
 
 QSize Dialog_Compila::LineSize() const {

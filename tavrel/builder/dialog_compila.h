@@ -34,6 +34,8 @@ class Dialog_Compila : public QDialog, public BuildLogView {
     // Scrolls to the last line and repaints the list: once an event-loop turn, however many
     // lines came.
     void ShowLastLine();
+    // Widens every line for `text` when it is the longest so far; true then.
+    bool Widen(std::string_view text);
     // Lays the text that replaces the last line into the list.
     void ApplyPendingLast();
     QSize LineSize() const;
