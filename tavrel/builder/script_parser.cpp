@@ -57,10 +57,16 @@ class FirstPass {
                             const std::vector<std::string>& args);
     void HandleExtensionLine(const std::string& line, const std::string& command,
                              const std::vector<std::string>& args);
-    void Append(NewCommandLines& lines, std::string&& line) const {
+    void Append(NewCommandLines& lines, std::string&& line) {
         lines.Lines.push_back(std::move(line));
         lines.LineNumbers.push_back(BuildState().CurrentLineNumber);
-        lines.FileNames.push_back(GetFileName(BuildState().CurrentSourceFile));
+        // The name is made once for each run of lines of one file.
+        const std::string& source = BuildState().CurrentSourceFile;
+        if (source != appendedSource_) {
+            appendedSource_ = source;
+            appendedName_ = GetFileName(source);
+        }
+        lines.FileNames.push_back(appendedName_);
     }
     bool Fail(int32_t line, const std::string& text, const std::string& lineText = "") {
         AddBuildMessage(line, true, text, lineText);
@@ -85,6 +91,8 @@ class FirstPass {
 
     ScriptRecord& script_;
     CommandIndexMemo commands_;
+    std::string appendedSource_; // the source file of the line appended last, and its name
+    std::string appendedName_;
     // The command and arguments of the line being handled, their room used again line by line.
     std::string command_;
     std::vector<std::string> args_;
