@@ -281,19 +281,26 @@ int32_t ParseNumericArgument(std::string_view text, int width, bool& error, bool
             // An empty piece repeats the value before it, so "-5" is 0 - 5.
         } else if (piece.front() == '$' || piece.front() == '#') {
             const std::string_view digits = piece.substr(1);
-            if (!IsStrictHexText(digits) || digits.size() > 8) return fail(268, std::string(piece)), false;
+            if (!IsStrictHexText(digits) || digits.size() > 8) {
+                fail(268, std::string(piece));
+                return false;
+            }
             uint32_t bits = 0;
             std::from_chars(digits.data(), digits.data() + digits.size(), bits, 16);
             value = static_cast<int32_t>(bits);
         } else if (double decimal = 0; ReadDecimal(piece, decimal)) {
             // Pieces are summed in 64 bits and only the total must fit the field ("-2147483648"
             // is 0 - 2147483648); the bound keeps the sum itself from overflowing.
-            if (decimal > kLargestPiece) return fail(270, std::string(piece)), false;
+            if (decimal > kLargestPiece) {
+                fail(270, std::string(piece));
+                return false;
+            }
             value = static_cast<int64_t>(decimal);
         } else if (int32_t resolved = 0; ResolveSymbol(piece, resolved)) {
             value = resolved;
         } else if (!quiet) {
-            return fail(269, std::string(piece)), false;
+            fail(269, std::string(piece));
+            return false;
         }
         total += firstPiece ? value : -value;
         previous = value;

@@ -46,8 +46,7 @@ class FirstPass {
   private:
     bool Push(const std::string& path);
     std::string Chain(const std::string& next) const;
-    // False after an error.
-    // `cleaned` may be taken into the script record.
+    // False after an error. `cleaned` may be moved into the script record.
     bool HandleLine(std::string& cleaned);
     bool HandleLevelLine(std::string& line, const std::string& command,
                          const std::vector<std::string>& args);
