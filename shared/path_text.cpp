@@ -2,6 +2,7 @@
 
 #include "platform/text_compare.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -200,23 +201,26 @@ std::string CleanScriptLine(std::string_view line, bool keepComments) {
         if (cut == npos) cut = kept.find("//");
         if (cut != npos) kept = kept.substr(0, cut);
     }
-    std::string blanked;
-    blanked.reserve(kept.size());
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (kept[i] == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') {
-            blanked += ' ';
-            ++i;
-        } else {
-            blanked += kept[i] == '\t' ? ' ' : kept[i];
+    // One pass: tabs and CR LF pairs become blanks, runs of blanks one blank, none at either end.
+    // The text only shrinks, so it is written straight into room of the kept length.
+    std::string cleaned;
+    cleaned.resize_and_overwrite(kept.size(), [&](char* out, size_t) {
+        size_t length = 0;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            char c = kept[i];
+            if (c == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') {
+                c = ' ';
+                ++i;
+            } else if (c == '\t') {
+                c = ' ';
+            }
+            if (c == ' ' && (length == 0 || out[length - 1] == ' ')) continue;
+            out[length++] = c;
         }
-    }
-    std::string collapsed;
-    collapsed.reserve(blanked.size());
-    for (const char c : blanked) {
-        if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
-        collapsed += c;
-    }
-    return TrimBlanks(collapsed);
+        if (length > 0 && out[length - 1] == ' ') --length;
+        return length;
+    });
+    return cleaned;
 }
 
 std::string BlankSpecialChars(std::string_view text) {
@@ -243,11 +247,15 @@ std::array<std::string, 3> SplitAtFirst(std::string_view text, std::string_view 
 }
 
 std::string TrimNulls(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c == '\0') c = ' ';
-    }
-    return TrimBlanks(out);
+    // NULs count as blanks: trimmed at both ends, blanks within.
+    const auto blank = [](char c) { return c == ' ' || c == '\0'; };
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && blank(text[first])) ++first;
+    while (last > first && blank(text[last - 1])) --last;
+    std::string out(text.substr(first, last - first));
+    std::ranges::replace(out, '\0', ' ');
+    return out;
 }
 
 std::string CutAtNul(std::string_view text) {
@@ -270,10 +278,15 @@ std::string WidenText(std::string_view text) {
 }
 
 std::string TrimBlanks(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == npos) return {};
-    const size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(TrimmedBlanks(text));
+}
+
+std::string_view TrimmedBlanks(std::string_view text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && text[first] == ' ') ++first;
+    while (last > first && text[last - 1] == ' ') --last;
+    return text.substr(first, last - first);
 }
 
 // ---- Numbers and widths ----

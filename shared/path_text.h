@@ -54,6 +54,8 @@ bool StartsWithText(std::string_view text, std::string_view prefix);
 std::string WidenText(std::string_view text);
 // Leading and trailing blanks removed (blanks only, as the programs trim).
 std::string TrimBlanks(std::string_view text);
+// The same, as a view of `text`.
+std::string_view TrimmedBlanks(std::string_view text);
 
 // Numbers and widths
 std::string HexPadded(int32_t value, int digits);

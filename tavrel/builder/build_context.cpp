@@ -40,7 +40,7 @@ void AddCompileLogLine(std::string_view text, bool replaceLast) {
     context.BuildLogText.append(text);
     context.BuildLogText.append("\r\n");
     if (State().Options.LogToFile) AppendCompilerLog(text);
-    if (context.LogView != nullptr) context.LogView->AddLogLine(std::string(text), replaceLast);
+    if (context.LogView != nullptr) context.LogView->AddLogLine(text, replaceLast);
 }
 
 void TraceLine(std::string_view) {}

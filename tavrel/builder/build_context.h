@@ -27,7 +27,7 @@ class BuildLogView {
   public:
     virtual ~BuildLogView() = default;
     // Adds the line as the new last entry, or replaces the last entry; then shows the last one.
-    virtual void AddLogLine(const std::string& text, bool replaceLast) = 0;
+    virtual void AddLogLine(std::string_view text, bool replaceLast) = 0;
 };
 
 struct BuildContext {

@@ -132,7 +132,7 @@ RepeatKind RepeatKindOf(int32_t code) {
 
 RepeatEntry* FindRepeatEntry(EncoderState& state, std::string_view name) {
     for (RepeatEntry& entry : state.RepeatTable)
-        if (platform::EqualsNoCase(entry.Name, name)) return &entry;
+        if (entry.Name.size() == name.size() && platform::EqualsNoCase(entry.Name, name)) return &entry;
     return nullptr;
 }
 
@@ -584,6 +584,14 @@ bool EncodeNewCommand(EncoderState& state, int32_t command, std::vector<std::str
     BuildState().CurrentLineNumber = line;
     CommandEncoder encoder(state, command, args, buffer, value);
     return encoder.Run();
+}
+
+int32_t CommandIndexMemo::IndexOf(std::string_view name) {
+    key_ = platform::FoldCaseText(name);
+    if (const auto known = known_.find(key_); known != known_.end()) return known->second;
+    const int32_t index = table_.IndexOf(name);
+    known_.emplace(key_, index);
+    return index;
 }
 
 } // namespace tavrel

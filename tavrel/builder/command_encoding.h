@@ -4,10 +4,13 @@
 // that every QV header writer uses, and EncodeNewCommand, which turns one command line into its
 // mini-tag and checks it (argument count, ranges, strings, slot names, imported files, repeats
 // within a section, plug-in ids of exported triggers).
+#include "tavrel/frame/command_database.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tavrel {
@@ -97,5 +100,20 @@ int16_t ConvertExportedTriggerId(int16_t id, bool& failed, std::string& message)
 // its field, such as more than 255 packed elements or a type code above 255, is one too).
 bool EncodeNewCommand(EncoderState& state, int32_t command, std::vector<std::string>& args,
                       WordBuffer& buffer, bool& value, int32_t line);
+
+// Positions of command names in a command table, each name looked up in the table once: a
+// build looks up the same few names for thousands of lines, and the table stays as it is
+// while the build runs.
+class CommandIndexMemo {
+  public:
+    explicit CommandIndexMemo(const NewCommandTable& table) : table_(table) {}
+    // As NewCommandTable::IndexOf.
+    int32_t IndexOf(std::string_view name);
+
+  private:
+    const NewCommandTable& table_;
+    std::unordered_map<std::string, int32_t> known_; // by case-folded name
+    std::string key_;
+};
 
 } // namespace tavrel

@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <utility>
 
 namespace tavrel {
 
@@ -53,30 +54,27 @@ Dialog_Compila::~Dialog_Compila() {
     if (g_window == this) g_window = nullptr;
 }
 
-void Dialog_Compila::AddLogLine(const std::string& text, bool replaceLast) {
-    const QString line = platform::ToQString(text);
-    const bool replacing = replaceLast && List_Log->count() > 0;
-    if (!replacing && List_Log->count() == 0) widestLength_ = widestPixels_ = 0;
-    // All lines share one size, the last line's: it carries the width of the widest line so
-    // far, so that the list still scrolls sideways over every line. The font has a fixed pitch:
-    // only a line with more characters than any before can be wider.
-    const bool wider = line.size() > widestLength_;
-    if (wider) {
-        widestLength_ = line.size();
-        widestPixels_ = std::max(widestPixels_, List_Log->fontMetrics().horizontalAdvance(line) + Px(120));
+void Dialog_Compila::AddLogLine(std::string_view text, bool replaceLast) {
+    if (replaceLast && lastPending_) {
+        // Replaced again within one event-loop turn: nothing has touched the list since the
+        // text before, so only the text changes.
+        pendingWider_ = Widen(text) || pendingWider_;
+        pendingLast_.assign(text);
+        return;
     }
-    const QSize size(widestPixels_, List_Log->fontMetrics().height() + 2);
+    const bool replacing = replaceLast && List_Log->count() > 0;
+    if (!replacing) {
+        ApplyPendingLast();
+        if (List_Log->count() == 0) widestLength_ = widestPixels_ = 0;
+    }
+    const bool wider = Widen(text);
     if (replacing) {
-        QListWidgetItem* last = List_Log->item(List_Log->count() - 1);
-        {
-            // Repainted with the next turn of the event loop, like the selection below.
-            const QSignalBlocker quiet(List_Log->model());
-            last->setText(line);
-        }
-        if (wider) last->setSizeHint(size);
+        pendingLast_.assign(text);
+        lastPending_ = true;
+        pendingWider_ = pendingWider_ || wider;
     } else {
-        auto* item = new QListWidgetItem(line);
-        item->setSizeHint(size);
+        auto* item = new QListWidgetItem(platform::ToQString(text));
+        item->setSizeHint(LineSize());
         List_Log->addItem(item);
     }
     // The last line is selected at once, but quietly: told of each change, the list would
@@ -92,8 +90,40 @@ void Dialog_Compila::AddLogLine(const std::string& text, bool replaceLast) {
     }
 }
 
+bool Dialog_Compila::Widen(std::string_view text) {
+    // All lines share one size, the last line's: it carries the width of the widest line so
+    // far, so that the list still scrolls sideways over every line. The font has a fixed pitch
+    // and a byte is one character: only a line with more characters than any before can be
+    // wider, and only such a line is measured.
+    if (static_cast<qsizetype>(text.size()) <= widestLength_) return false;
+    widestLength_ = static_cast<qsizetype>(text.size());
+    widestPixels_ =
+        std::max(widestPixels_, List_Log->fontMetrics().horizontalAdvance(platform::ToQString(text)) + Px(120));
+    return true;
+}
+
+QSize Dialog_Compila::LineSize() const {
+    return {widestPixels_, List_Log->fontMetrics().height() + 2};
+}
+
+void Dialog_Compila::ApplyPendingLast() {
+    if (!lastPending_) return;
+    lastPending_ = false;
+    const bool wider = std::exchange(pendingWider_, false);
+    // The list was cleared since: the text has no line left to replace.
+    if (List_Log->count() == 0) return;
+    QListWidgetItem* last = List_Log->item(List_Log->count() - 1);
+    {
+        // Repainted with the next turn of the event loop, like the selection.
+        const QSignalBlocker quiet(List_Log->model());
+        last->setText(platform::ToQString(pendingLast_));
+    }
+    if (wider) last->setSizeHint(LineSize());
+}
+
 void Dialog_Compila::ShowLastLine() {
     showLastPending_ = false;
+    ApplyPendingLast();
     List_Log->scrollToBottom();
     List_Log->viewport()->update();
 }

@@ -5,6 +5,9 @@
 
 #include <QDialog>
 
+#include <string>
+#include <string_view>
+
 class QListWidget;
 
 namespace tavrel {
@@ -17,7 +20,7 @@ class Dialog_Compila : public QDialog, public BuildLogView {
 
     QListWidget* List_Log = nullptr;
 
-    void AddLogLine(const std::string& text, bool replaceLast) override;
+    void AddLogLine(std::string_view text, bool replaceLast) override;
     // Esc sets EscPressed; other keys do nothing.
     void Form_KeyDown(int key);
 
@@ -31,7 +34,18 @@ class Dialog_Compila : public QDialog, public BuildLogView {
     // Scrolls to the last line and repaints the list: once an event-loop turn, however many
     // lines came.
     void ShowLastLine();
+    // Widens every line for `text` when it is the longest so far; true then.
+    bool Widen(std::string_view text);
+    // Lays the text that replaces the last line into the list.
+    void ApplyPendingLast();
+    QSize LineSize() const;
     bool showLastPending_ = false;
+    // The newest text of the last line, not yet in the list: a line replaced again before the
+    // list is next painted was never seen, so only the last text of an event-loop turn is laid
+    // into the list.
+    std::string pendingLast_;
+    bool lastPending_ = false;
+    bool pendingWider_ = false; // the pending text widened every line
     qsizetype widestLength_ = 0; // characters of the longest line so far
     int widestPixels_ = 0;
 };

@@ -29,6 +29,21 @@ std::vector<std::string> Words(std::string_view cleaned) {
     return words;
 }
 
+// Whether the first character that is not a blank, a tab or a CR LF pair is "#": every
+// directive starts so, and most lines of a script do not.
+bool StartsWithHash(std::string_view line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t') continue;
+        if (c == '\r' && i + 1 < line.size() && line[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        return c == '#';
+    }
+    return false;
+}
+
 std::string FirstWord(std::string_view cleaned) {
     const size_t blank = cleaned.find(' ');
     return TrimBlanks(cleaned.substr(0, blank));
@@ -51,6 +66,7 @@ std::string CurrentScriptFolder() {
 bool ParseIncludeLine(std::string_view cleanedLine, bool& error, std::string& includePath) {
     includePath.clear();
     error = false;
+    if (!StartsWithHash(cleanedLine)) return false;
     const std::vector<std::string> words = Words(cleanedLine);
     if (words.empty() || !platform::EqualsNoCase(TrimBlanks(words[0]), "#INCLUDE")) return false;
     const BuildContext& context = BuildState();
@@ -70,12 +86,14 @@ bool ParseIncludeLine(std::string_view cleanedLine, bool& error, std::string& in
 }
 
 bool IsDefineDirective(std::string_view cleanedLine) {
+    if (!StartsWithHash(cleanedLine)) return false;
     if (IsPluginDefineLine(cleanedLine)) return false; // the parser keeps these
     const std::string first = FirstWord(cleanedLine);
     return platform::EqualsNoCase(first, "#DEFINE") || platform::EqualsNoCase(first, "#FIRST_ID");
 }
 
 bool IsPluginDefineLine(std::string_view line) {
+    if (line.find('@') == std::string_view::npos) return false;
     return platform::FindNoCase(line, "@plugin") != std::string_view::npos &&
            platform::FindNoCase(line, "#define") != std::string_view::npos;
 }
@@ -85,9 +103,9 @@ void CloseIncludeFiles() {
 }
 
 bool ReadIncludeDirectives(std::string_view path, std::string_view command, int32_t& firstId,
-                           std::optional<std::vector<std::string>>* linesRead) {
+                           ScriptFileText* fileRead) {
     firstId = -1;
-    if (linesRead) linesRead->reset();
+    if (fileRead) fileRead->Clear();
     BuildContext& context = BuildState();
     if (!FileExists(path)) {
         AddBuildMessage(context.CurrentLineNumber, true, GetUiText(553, path), context.CurrentLineText);
@@ -100,22 +118,25 @@ bool ReadIncludeDirectives(std::string_view path, std::string_view command, int3
         context.CurrentSourceFile = std::string(path);
         return true;
     }
-    std::vector<std::string> lines = SplitPhysicalLines(ReadWholeFile(path));
+    ScriptFileText own;
+    ScriptFileText& file = fileRead ? *fileRead : own;
+    file.Read(path);
+    const std::vector<std::string_view>& lines = file.Lines;
     for (size_t i = 0; i < lines.size(); ++i) {
         context.CurrentLineNumber = static_cast<int32_t>(i + 1);
         context.CurrentLineText = lines[i];
-        context.CurrentSourceFile = std::string(path);
+        context.CurrentSourceFile.assign(path);
         int32_t lineId = -1;
         if (!ParseDefineLine(lines[i], command, lineId)) return false;
         if (!command.empty() && lineId != -1) firstId = lineId;
     }
     if (!cached) context.DirectivesRead.push_back(key);
-    if (linesRead) *linesRead = std::move(lines);
     return true;
 }
 
 bool ParseDefineLine(std::string_view rawLine, std::string_view command, int32_t& firstId) {
     firstId = -1;
+    if (!StartsWithHash(rawLine)) return true;
     const std::string cleaned = CleanScriptLine(rawLine, false);
     const std::vector<std::string> words = Words(cleaned);
     if (words.empty()) return true;

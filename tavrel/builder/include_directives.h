@@ -1,8 +1,9 @@
 #pragma once
 // Include files and directives of a level script: #INCLUDE "file.txt", #DEFINE name value,
 // #FIRST_ID Command=number and #define @plugin name id.
+#include "tavrel/builder/script_lines.h"
+
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +31,11 @@ void CloseIncludeFiles();
 
 // Applies the directives of the file at path to DefineTable; firstId gets the value of the last
 // #FIRST_ID line for `command` (-1 without one, or when command is ""). False after an error.
-// When the file is read, its physical lines are handed to `linesRead` (if given), so a caller
-// that goes on to parse the file need not read it again; a file whose directives were applied
-// before is not read, and `linesRead` is left empty then.
+// When the file is read, it is read into `fileRead` (if given), so a caller that goes on to parse
+// the file need not read it again; a file whose directives were applied before is not read, and
+// `fileRead` is left empty then.
 bool ReadIncludeDirectives(std::string_view path, std::string_view command, int32_t& firstId,
-                           std::optional<std::vector<std::string>>* linesRead = nullptr);
+                           ScriptFileText* fileRead = nullptr);
 
 bool ParseDefineLine(std::string_view rawLine, std::string_view command, int32_t& firstId);
 bool ParseFirstIdLine(std::string_view rawLine, std::string& command, int32_t& value);

@@ -139,7 +139,7 @@ std::string EscapeControlChars(std::string_view text) {
 
 bool ProcessLanguageLine(std::string& text, bool cutLabel, std::string_view filePath,
                          const LanguageReport& report) {
-    const std::string given = text;
+    // `text` stays as given until the end: the error message quotes it.
     std::string work = StripComment(Trim(text));
     if (work.empty()) {
         text.clear();
@@ -147,7 +147,9 @@ bool ProcessLanguageLine(std::string& text, bool cutLabel, std::string_view file
     }
     // Hex escapes: each "\x" takes exactly two hexadecimal digits; every occurrence of the same
     // escape goes at once, and the text is looked at again (a resolved "\" may form a new escape).
-    while (true) {
+    // Every escape starts with a backslash; most strings have none.
+    const bool escapes = work.find('\\') != std::string::npos;
+    while (escapes) {
         const size_t found = platform::FindNoCase(work, "\\x");
         if (found == std::string::npos) break;
         const bool twoDigits =
@@ -155,15 +157,17 @@ bool ProcessLanguageLine(std::string& text, bool cutLabel, std::string_view file
         if (!twoDigits) {
             Report(report, true,
                    "ERROR in " + std::string(filePath) +
-                       " file: non hexadecimal value after '0x' in line: " + given);
+                       " file: non hexadecimal value after '0x' in line: " + text);
             return false;
         }
         const std::string escape = work.substr(found, 4);
         const char code = static_cast<char>(HexValue(escape[2]) * 16 + HexValue(escape[3]));
         work = ReplaceNoCase(work, escape, std::string_view(&code, 1));
     }
-    work = ReplaceNoCase(work, "\\t", "\t");
-    work = ReplaceNoCase(work, "\\n", "\n");
+    if (escapes) {
+        work = ReplaceNoCase(work, "\\t", "\t");
+        work = ReplaceNoCase(work, "\\n", "\n");
+    }
     if (cutLabel) {
         const size_t colon = work.find(':');
         if (colon != std::string::npos) {

@@ -33,7 +33,7 @@ void AddError(int32_t line, const std::string& text, const std::string& lineText
 // One header build: the buffers and the state shared by its steps.
 class HeaderBuild {
   public:
-    explicit HeaderBuild(const RandomFn& random) : random_(random) {}
+    explicit HeaderBuild(const RandomFn& random) : random_(random), commands_(State().NewCommands) {}
     bool Run(std::string_view path);
 
   private:
@@ -43,6 +43,7 @@ class HeaderBuild {
     void AppendLevelNames();
 
     RandomFn random_;
+    CommandIndexMemo commands_;
     EncoderState encoder_;
     WordBuffer main_;
     WordBuffer section_;
@@ -55,23 +56,31 @@ bool HeaderBuild::EncodeSection(const NewCommandLines& lines, Section section, u
     BuildContext& context = BuildState();
     TavrelState& state = State();
     const std::string scriptFolder = JoinPath(TrimBlanks(state.Settings.CurrentTrleFolder.Value()), "script");
+    // Reused for every line: a section has thousands.
+    std::string fileName;
+    std::string scanning;
+    std::string name;
+    std::vector<std::string> args;
     for (size_t i = 0; i < lines.Lines.size(); ++i) {
         const std::string& raw = lines.Lines[i];
         const int32_t lineNumber = i < lines.LineNumbers.size() ? lines.LineNumbers[i] : -1;
-        context.CurrentSourceFile =
-            JoinPath(scriptFolder, i < lines.FileNames.size() ? lines.FileNames[i] : "");
-        if (!state.Options.Concise) AddCompileLogLine("\tScanning: " + raw, true);
+        const std::string_view lineFile =
+            i < lines.FileNames.size() ? std::string_view(lines.FileNames[i]) : std::string_view();
+        if (i == 0 || lineFile != fileName) {
+            fileName = lineFile;
+            context.CurrentSourceFile = JoinPath(scriptFolder, fileName);
+        }
+        if (!state.Options.Concise) AddCompileLogLine(scanning.assign("\tScanning: ").append(raw), true);
         std::string cleaned = CleanScriptLine(raw, false);
         const bool pluginDefine = IsPluginDefineLine(section == Section::Options ? raw : cleaned);
         if (pluginDefine) {
             if (!ParsePluginDefine(raw, lineNumber)) return false;
             continue;
         }
-        std::string name;
-        std::vector<std::string> args = SplitCommandLine(cleaned, name);
+        SplitCommandLine(cleaned, name, args);
         context.CurrentLineNumber = lineNumber;
         context.CurrentLineText = raw;
-        const int32_t index = state.NewCommands.IndexOf(name);
+        const int32_t index = commands_.IndexOf(name);
         if (index < 0) {
             AddError(lineNumber, "INTERNAL ERROR: cann't locate syntax data for command: " + name +
                                      (section == Section::Options ? " in [Options] section"

@@ -1,6 +1,8 @@
 #include "tavrel/builder/script_lines.h"
 
+#include "platform/atomic_file.h"
 #include "platform/text_compare.h"
+#include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/builder/binary_strings.h"
 #include "tavrel/builder/build_context.h"
@@ -9,6 +11,7 @@
 #include "tavrel/frame/ui_texts.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace tavrel {
@@ -83,23 +86,42 @@ const MnemonicConstant* FindConstant(std::string_view name) {
 // Digits with an optional fraction ("." or ","), rounded half to even.
 bool ReadDecimal(std::string_view text, double& value) {
     if (text.empty()) return false;
-    std::string normal;
     bool point = false;
     bool digits = false;
-    for (char c : text) {
+    uint64_t whole = 0;
+    for (const char c : text) {
         if (c >= '0' && c <= '9') {
-            normal += c;
+            whole = whole * 10 + static_cast<uint64_t>(c - '0');
             digits = true;
         } else if ((c == '.' || c == ',') && !point) {
-            normal += '.';
             point = true;
         } else {
             return false;
         }
     }
     if (!digits) return false;
+    // A whole number of up to 15 digits is exact as a double: no conversion needed.
+    if (!point && text.size() <= 15) {
+        value = static_cast<double>(whole);
+        return true;
+    }
+    std::string normal(text);
+    std::ranges::replace(normal, ',', '.');
     value = std::nearbyint(std::strtod(normal.c_str(), nullptr)); // default rounding: half to even
     return true;
+}
+
+// Calls `each` with every piece of `text` between separators (an empty text is one empty piece).
+template <typename Each> void ForEachPiece(std::string_view text, char separator, Each&& each) {
+    for (size_t start = 0;;) {
+        const size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            each(text.substr(start));
+            return;
+        }
+        each(text.substr(start, at - start));
+        start = at + 1;
+    }
 }
 
 constexpr double kLargestPiece = 1e12;
@@ -112,54 +134,98 @@ bool FitsWidth(int64_t total, int width) {
 
 } // namespace
 
-std::vector<std::string> SplitPhysicalLines(std::string_view text) {
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<size_t>(std::ranges::count(text, '\n')) + 1);
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+namespace {
+
+// Each line ends at the first CR or LF after it; a CR is looked for only up to the next LF.
+template <typename Line> void AppendPhysicalLines(std::string_view text, std::vector<Line>& lines) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const size_t cr = text.substr(0, end).find('\r', start);
+        if (cr != std::string_view::npos) end = cr;
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
-    return lines;
 }
 
-bool ReadLogicalLine(const std::vector<std::string>& lines, int32_t& linesRead, std::string& raw,
-                     int32_t& firstLine) {
+template <typename Line>
+bool ReadLogical(const std::vector<Line>& lines, int32_t& linesRead, std::string& raw, int32_t& firstLine) {
     if (linesRead < 0 || static_cast<size_t>(linesRead) >= lines.size()) return false;
     raw.clear();
     firstLine = linesRead + 1;
     bool first = true;
     while (static_cast<size_t>(linesRead) < lines.size()) {
-        const std::string& line = lines[static_cast<size_t>(linesRead++)];
+        const std::string_view line = lines[static_cast<size_t>(linesRead++)];
         const size_t more = line.find('>');
         const size_t comment = line.find(';');
         const bool continues = more != std::string::npos && (comment == std::string::npos || comment > more);
         if (!continues) {
-            raw += first ? line : TrimBlanks(line);
+            raw += first ? line : TrimmedBlanks(line);
             return true;
         }
-        raw += TrimBlanks(std::string_view(line).substr(0, more));
+        raw += TrimmedBlanks(line.substr(0, more));
         first = false;
     }
     return true;
 }
 
+} // namespace
+
+std::vector<std::string> SplitPhysicalLines(std::string_view text) {
+    std::vector<std::string> lines;
+    AppendPhysicalLines(text, lines);
+    return lines;
+}
+
+void ScriptFileText::Read(std::string_view path) {
+    Clear();
+    if (FileExists(path) && !platform::ReadFileBytes(CutAtNul(path), Text)) Text.clear();
+    AppendPhysicalLines<std::string_view>(Text, Lines);
+}
+
+void ScriptFileText::Clear() {
+    Text.clear();
+    Lines.clear();
+}
+
+bool ReadLogicalLine(const std::vector<std::string>& lines, int32_t& linesRead, std::string& raw,
+                     int32_t& firstLine) {
+    return ReadLogical(lines, linesRead, raw, firstLine);
+}
+
+bool ReadLogicalLine(const std::vector<std::string_view>& lines, int32_t& linesRead, std::string& raw,
+                     int32_t& firstLine) {
+    return ReadLogical(lines, linesRead, raw, firstLine);
+}
+
 std::vector<std::string> SplitCommandLine(std::string& line, std::string& command) {
-    std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
     std::vector<std::string> args;
+    SplitCommandLine(line, command, args);
+    return args;
+}
+
+void SplitCommandLine(std::string& line, std::string& command, std::vector<std::string>& args) {
+    if (line.find('\r') != std::string::npos || line.find('\n') != std::string::npos)
+        std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
+    size_t count = 0;
     const size_t equals = line.find('=');
     if (equals == std::string::npos) {
         command.clear();
-        return args;
+    } else {
+        command.assign(TrimmedBlanks(std::string_view(line).substr(0, equals + 1)));
+        const std::string_view rest = TrimmedBlanks(std::string_view(line).substr(equals + 1));
+        if (!rest.empty()) {
+            ForEachPiece(rest, ',', [&](std::string_view piece) {
+                piece = TrimmedBlanks(piece);
+                if (count < args.size())
+                    args[count].assign(piece);
+                else
+                    args.emplace_back(piece);
+                ++count;
+            });
+        }
     }
-    command = TrimBlanks(std::string_view(line).substr(0, equals + 1));
-    const std::string rest = TrimBlanks(std::string_view(line).substr(equals + 1));
-    if (rest.empty()) return args;
-    for (std::string_view piece : SplitText(rest, ',')) args.push_back(TrimBlanks(piece));
-    return args;
+    args.resize(count);
 }
 
 bool ParseEnabledDisabled(const std::vector<std::string>& args, bool& error) {
@@ -187,7 +253,7 @@ int32_t ParseArgumentAt(const std::vector<std::string>& args, size_t index, int 
         }
         return 0;
     }
-    if (TrimBlanks(TrimNulls(args[index])).empty()) {
+    if (std::ranges::all_of(args[index], [](char c) { return c == ' ' || c == '\0'; })) {
         if (!quiet) {
             AddBuildMessage(context.CurrentLineNumber, true, GetUiText(664, std::to_string(index + 1)), "");
             error = true;
@@ -207,40 +273,55 @@ int32_t ParseNumericArgument(std::string_view text, int width, bool& error, bool
     };
     int64_t total = 0;
     int64_t previous = 0;
-    for (std::string_view term : SplitText(text, '+')) {
-        bool firstPiece = true;
-        for (std::string_view rawPiece : SplitText(term, '-')) {
-            const std::string piece = TrimBlanks(rawPiece);
-            int64_t value = previous;
-            if (piece.empty()) {
-                // An empty piece repeats the value before it, so "-5" is 0 - 5.
-            } else if (piece.front() == '$' || piece.front() == '#') {
-                const std::string_view digits = std::string_view(piece).substr(1);
-                if (!IsStrictHexText(digits) || digits.size() > 8) return fail(268, piece);
-                value =
-                    static_cast<int32_t>(static_cast<uint32_t>(std::stoul(std::string(digits), nullptr, 16)));
-            } else if (double decimal = 0; ReadDecimal(piece, decimal)) {
-                // Pieces are summed in 64 bits and only the total must fit the field ("-2147483648"
-                // is 0 - 2147483648); the bound keeps the sum itself from overflowing.
-                if (decimal > kLargestPiece) return fail(270, piece);
-                value = static_cast<int64_t>(decimal);
-            } else if (int32_t resolved = 0; ResolveSymbol(piece, resolved)) {
-                value = resolved;
-            } else if (!quiet) {
-                return fail(269, piece);
+    bool failed = false;
+    // A piece: a hexadecimal, a decimal or a name; the first of a "+" term adds, the others subtract.
+    const auto addPiece = [&](std::string_view piece, bool firstPiece) {
+        int64_t value = previous;
+        if (piece.empty()) {
+            // An empty piece repeats the value before it, so "-5" is 0 - 5.
+        } else if (piece.front() == '$' || piece.front() == '#') {
+            const std::string_view digits = piece.substr(1);
+            if (!IsStrictHexText(digits) || digits.size() > 8) {
+                fail(268, std::string(piece));
+                return false;
             }
-            total += firstPiece ? value : -value;
-            previous = value;
-            firstPiece = false;
+            uint32_t bits = 0;
+            std::from_chars(digits.data(), digits.data() + digits.size(), bits, 16);
+            value = static_cast<int32_t>(bits);
+        } else if (double decimal = 0; ReadDecimal(piece, decimal)) {
+            // Pieces are summed in 64 bits and only the total must fit the field ("-2147483648"
+            // is 0 - 2147483648); the bound keeps the sum itself from overflowing.
+            if (decimal > kLargestPiece) {
+                fail(270, std::string(piece));
+                return false;
+            }
+            value = static_cast<int64_t>(decimal);
+        } else if (int32_t resolved = 0; ResolveSymbol(piece, resolved)) {
+            value = resolved;
+        } else if (!quiet) {
+            fail(269, std::string(piece));
+            return false;
         }
-    }
+        total += firstPiece ? value : -value;
+        previous = value;
+        return true;
+    };
+    ForEachPiece(text, '+', [&](std::string_view term) {
+        bool firstPiece = true;
+        ForEachPiece(term, '-', [&](std::string_view rawPiece) {
+            if (failed) return;
+            failed = !addPiece(TrimmedBlanks(rawPiece), firstPiece);
+            firstPiece = false;
+        });
+    });
+    if (failed) return 0;
     if (!FitsWidth(total, width) || total < INT32_MIN || total > INT32_MAX)
         return fail(270, std::to_string(previous));
     return static_cast<int32_t>(total);
 }
 
 bool ResolveSymbol(std::string_view rawName, int32_t& value) {
-    const std::string name = TrimBlanks(rawName);
+    const std::string_view name = TrimmedBlanks(rawName);
     BuildContext& context = BuildState();
     if (const MnemonicConstant* constant = FindConstant(name)) {
         value = constant->Value;

@@ -13,15 +13,29 @@ namespace tavrel {
 // The physical lines of a script file (CR LF, LF or CR end a line).
 std::vector<std::string> SplitPhysicalLines(std::string_view text);
 
+// A script file's text and its physical lines, which are views of the text. Read again, it
+// reuses the room of the text before: a build reads its include files one after another.
+struct ScriptFileText {
+    std::string Text;
+    std::vector<std::string_view> Lines;
+    // Empty when the file is missing or cannot be read.
+    void Read(std::string_view path);
+    void Clear();
+};
+
 // Reads the next logical line from `lines`, starting after the `linesRead` lines already read.
 // False at the end of the file. `firstLine` is the 1-based number of its first physical line.
 bool ReadLogicalLine(const std::vector<std::string>& lines, int32_t& linesRead, std::string& raw,
+                     int32_t& firstLine);
+bool ReadLogicalLine(const std::vector<std::string_view>& lines, int32_t& linesRead, std::string& raw,
                      int32_t& firstLine);
 
 // Cuts a command line: the command is the text up to and including the first "=", trimmed
 // ("" without "="); the arguments are the comma-separated pieces after it, trimmed. CR and LF
 // are removed from `line` itself.
 std::vector<std::string> SplitCommandLine(std::string& line, std::string& command);
+// The same into `args`, whose room (and that of its texts) is used again: for a loop over lines.
+void SplitCommandLine(std::string& line, std::string& command, std::vector<std::string>& args);
 
 // ENABLED (true) or DISABLED (false) as the only argument.
 bool ParseEnabledDisabled(const std::vector<std::string>& args, bool& error);

@@ -4,6 +4,7 @@
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/builder/build_context.h"
+#include "tavrel/builder/command_encoding.h"
 #include "tavrel/builder/include_directives.h"
 #include "tavrel/builder/language_file.h"
 #include "tavrel/builder/level_commands.h"
@@ -13,6 +14,7 @@
 #include "tavrel/frame/ui_texts.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace tavrel {
 
@@ -29,13 +31,14 @@ struct HandlerFailure {
 };
 
 bool IsLevelCommand(std::string_view command) {
-    return std::ranges::any_of(LevelCommandKeys,
-                               [&](std::string_view key) { return platform::EqualsNoCase(key, command); });
+    return std::ranges::any_of(LevelCommandKeys, [&](std::string_view key) {
+        return key.size() == command.size() && platform::EqualsNoCase(key, command);
+    });
 }
 
 class FirstPass {
   public:
-    explicit FirstPass(ScriptRecord& script) : script_(script) {}
+    explicit FirstPass(ScriptRecord& script) : script_(script), commands_(State().NewCommands) {}
 
     // False after an error, which is reported.
     bool Run(const std::string& mainPath);
@@ -43,20 +46,26 @@ class FirstPass {
   private:
     bool Push(const std::string& path);
     std::string Chain(const std::string& next) const;
-    // False after an error.
-    bool HandleLine(const std::string& cleaned);
-    bool HandleLevelLine(const std::string& line, const std::string& command,
+    // False after an error. `cleaned` may be moved into the script record.
+    bool HandleLine(std::string& cleaned);
+    bool HandleLevelLine(std::string& line, const std::string& command,
                          const std::vector<std::string>& args);
-    void HandleOptionsLine(const std::string& line, const std::string& command,
+    void HandleOptionsLine(std::string& line, const std::string& command,
                            const std::vector<std::string>& args);
     void HandleLanguageLine(const std::string& line, const std::string& command,
                             const std::vector<std::string>& args);
     void HandleExtensionLine(const std::string& line, const std::string& command,
                              const std::vector<std::string>& args);
-    void Append(NewCommandLines& lines, const std::string& line) const {
-        lines.Lines.push_back(line);
+    void Append(NewCommandLines& lines, std::string&& line) {
+        lines.Lines.push_back(std::move(line));
         lines.LineNumbers.push_back(BuildState().CurrentLineNumber);
-        lines.FileNames.push_back(GetFileName(BuildState().CurrentSourceFile));
+        // The name is made once for each run of lines of one file.
+        const std::string& source = BuildState().CurrentSourceFile;
+        if (source != appendedSource_) {
+            appendedSource_ = source;
+            appendedName_ = GetFileName(source);
+        }
+        lines.FileNames.push_back(appendedName_);
     }
     bool Fail(int32_t line, const std::string& text, const std::string& lineText = "") {
         AddBuildMessage(line, true, text, lineText);
@@ -64,8 +73,30 @@ class FirstPass {
         return false;
     }
 
+    // The open files, innermost last. The texts stay for the next file opened as deep, to be
+    // read into the room they have.
+    ScriptFileText& OpenFile() {
+        if (files_.size() == open_) files_.push_back(std::make_unique<ScriptFileText>());
+        return *files_[open_++];
+    }
+    ScriptFileText& TopFile() { return *files_[open_ - 1]; }
+    void CloseFile() { --open_; }
+
+    // A command of the table by name, or nullptr.
+    const NewCommand* FindCommand(std::string_view name) {
+        const int32_t index = commands_.IndexOf(name);
+        return index < 0 ? nullptr : &State().NewCommands.Commands[static_cast<size_t>(index)];
+    }
+
     ScriptRecord& script_;
-    std::vector<std::vector<std::string>> fileLines_; // physical lines of each open file
+    CommandIndexMemo commands_;
+    std::string appendedSource_; // the source file of the line appended last, and its name
+    std::string appendedName_;
+    // The command and arguments of the line being handled, their room used again line by line.
+    std::string command_;
+    std::vector<std::string> args_;
+    std::vector<std::unique_ptr<ScriptFileText>> files_;
+    size_t open_ = 0;
 };
 
 std::string FirstPass::Chain(const std::string& next) const {
@@ -89,8 +120,9 @@ bool FirstPass::Push(const std::string& path) {
     const int32_t line = context.CurrentLineNumber;
     const std::string lineText = context.CurrentLineText;
     int32_t unused = 0;
-    std::optional<std::vector<std::string>> lines;
-    if (!ReadIncludeDirectives(path, "", unused, &lines)) {
+    ScriptFileText& file = OpenFile();
+    if (!ReadIncludeDirectives(path, "", unused, &file)) {
+        CloseFile();
         CloseIncludeFiles();
         return false;
     }
@@ -98,8 +130,8 @@ bool FirstPass::Push(const std::string& path) {
     context.CurrentLineText = lineText;
     AddCompileLogLine("======== Start scanning of #include file: " + GetFileName(path) + "  ==========");
     script_.IncludeStack.push_back({path, 0});
-    // The lines the directives were read from, or the file read now when they were applied before.
-    fileLines_.push_back(lines ? std::move(*lines) : SplitPhysicalLines(ReadWholeFile(path)));
+    // The text the directives were read from, or the file read now when they were applied before.
+    if (file.Lines.empty()) file.Read(path);
     context.CurrentSourceFile = path;
     return true;
 }
@@ -107,20 +139,20 @@ bool FirstPass::Push(const std::string& path) {
 bool FirstPass::Run(const std::string& mainPath) {
     BuildContext& context = BuildState();
     script_.IncludeStack.push_back({mainPath, 0});
-    fileLines_.push_back(SplitPhysicalLines(ReadWholeFile(mainPath)));
+    OpenFile().Read(mainPath);
     context.CurrentSourceFile = mainPath;
     bool announce = true;
+    std::string raw;
     while (!script_.IncludeStack.empty()) {
         IncludeEntry& top = script_.IncludeStack.back();
         if (announce)
             AddCompileLogLine("------------ PARSING FILE <" + GetFileName(top.Path) + "> ----------");
         announce = false;
-        std::string raw;
         int32_t firstLine = 0;
-        if (!ReadLogicalLine(fileLines_.back(), top.LinesRead, raw, firstLine)) {
+        if (!ReadLogicalLine(TopFile().Lines, top.LinesRead, raw, firstLine)) {
             AddCompileLogLine("------------ END FILE <" + GetFileName(top.Path) + "> ----------");
             script_.IncludeStack.pop_back();
-            fileLines_.pop_back();
+            CloseFile();
             if (script_.IncludeStack.empty()) break;
             context.CurrentSourceFile = script_.IncludeStack.back().Path;
             if (!platform::EqualsNoCase(GetFileName(context.CurrentSourceFile), "script.txt")) {
@@ -135,7 +167,7 @@ bool FirstPass::Run(const std::string& mainPath) {
         }
         context.CurrentLineNumber = firstLine;
         context.CurrentLineText = raw;
-        const std::string cleaned = CleanScriptLine(raw, false);
+        std::string cleaned = CleanScriptLine(raw, false);
         bool includeError = false;
         std::string includePath;
         if (ParseIncludeLine(cleaned, includeError, includePath)) {
@@ -152,14 +184,22 @@ bool FirstPass::Run(const std::string& mainPath) {
     return true;
 }
 
-bool FirstPass::HandleLine(const std::string& cleaned) {
+bool FirstPass::HandleLine(std::string& cleaned) {
     BuildContext& context = BuildState();
     if (cleaned.empty() || IsDefineDirective(cleaned)) return true;
-    for (int32_t section = 1; section < static_cast<int32_t>(ScriptSectionNames.size()); ++section) {
+    // Every section name is in brackets.
+    for (int32_t section = 1; cleaned.front() == '[' && section < static_cast<int32_t>(ScriptSectionNames.size());
+         ++section) {
         if (!platform::EqualsNoCase(cleaned, ScriptSectionNames[static_cast<size_t>(section)])) continue;
         script_.CurrentSection = section;
         if (section == kSectionTitle || section == kSectionLevel) {
-            script_.SectionLines.emplace_back();
+            // Sections of a script tend to be alike: room for as many lines as the section
+            // before had spares the copies of lists that grow line by line.
+            const size_t expected = script_.SectionLines.empty() ? 0 : script_.SectionLines.back().Lines.size();
+            NewCommandLines& lines = script_.SectionLines.emplace_back();
+            lines.Lines.reserve(expected);
+            lines.LineNumbers.reserve(expected);
+            lines.FileNames.reserve(expected);
             if (section == kSectionTitle && script_.IgnoreTitle) {
                 AddCompileLogLine("\tIgnore Title section");
             } else {
@@ -176,13 +216,14 @@ bool FirstPass::HandleLine(const std::string& cleaned) {
                         GetUiText(271, std::to_string(context.CurrentLineNumber)) + cleaned, "");
         return true;
     }
-    std::string line = cleaned;
-    std::string command;
-    std::vector<std::string> args;
+    std::string& line = cleaned;
+    std::string& command = command_;
+    std::vector<std::string>& args = args_;
     if (IsPluginDefineLine(cleaned)) {
         command = "#define";
+        args.clear();
     } else {
-        args = SplitCommandLine(line, command);
+        SplitCommandLine(line, command, args);
         if (command.empty()) return Fail(context.CurrentLineNumber, GetUiText(272), line);
     }
     try {
@@ -209,29 +250,29 @@ bool FirstPass::HandleLine(const std::string& cleaned) {
     return true;
 }
 
-bool FirstPass::HandleLevelLine(const std::string& line, const std::string& command,
+bool FirstPass::HandleLevelLine(std::string& line, const std::string& command,
                                 const std::vector<std::string>& args) {
     BuildContext& context = BuildState();
     if (IsLevelCommand(command)) {
         if (script_.Levels.empty()) return true; // only an ignored [Title] has no record
         LevelRecord& level = script_.Levels.back();
-        level.Lines.push_back(line);
+        level.Lines.push_back(std::move(line));
         level.LineNumbers.push_back(context.CurrentLineNumber);
         level.SourceFiles.push_back(GetFileName(context.CurrentSourceFile));
         if (platform::EqualsNoCase(command, "Name=") && !args.empty()) level.Name = args[0];
         return true;
     }
     const std::string lookup = command == "#define" ? "triggergroup=" : command;
-    const NewCommand* found = State().NewCommands.Find(lookup);
+    const NewCommand* found = FindCommand(lookup);
     if (found == nullptr) return Fail(context.CurrentLineNumber, GetUiText(273, command) + line, "");
     if (found->OptionsOnly) return Fail(context.CurrentLineNumber, GetUiText(274, command), line);
     if (found->Code == 41 && script_.CurrentSection != kSectionTitle)
         return Fail(context.CurrentLineNumber, GetUiText(576, command), line);
-    Append(script_.SectionLines.back(), line);
+    Append(script_.SectionLines.back(), std::move(line));
     return true;
 }
 
-void FirstPass::HandleOptionsLine(const std::string& line, const std::string& command,
+void FirstPass::HandleOptionsLine(std::string& line, const std::string& command,
                                   const std::vector<std::string>& args) {
     static constexpr std::array<std::pair<std::string_view, int32_t>, 5> kSwitches = {{
         {"LoadSave=", kOptionLoadSave},
@@ -256,10 +297,10 @@ void FirstPass::HandleOptionsLine(const std::string& line, const std::string& co
         if (error) throw HandlerFailure{GetUiText(285) + line};
         return;
     }
-    const NewCommand* found = State().NewCommands.Find(command);
+    const NewCommand* found = FindCommand(command);
     if (found == nullptr) throw HandlerFailure{GetUiText(283) + line};
     if (!found->OptionsOnly) throw HandlerFailure{GetUiText(284, command) + line};
-    Append(script_.OptionsLines, line);
+    Append(script_.OptionsLines, std::move(line));
 }
 
 void FirstPass::HandleLanguageLine(const std::string& line, const std::string& command,

@@ -357,8 +357,10 @@ void StringsTab::ShowListaStringhe() {
     int selectRow = -1;
     for (const StringListLine& line :
          BuildStringListLines(BuildState().CurrentLanguage, shownSectionIndex_, extraSectionShown_)) {
-        auto* item = new QListWidgetItem(platform::ToQString(line.Text), List_Stringhe);
+        // The key is set before the item joins the list: the list is told of the item once.
+        auto* item = new QListWidgetItem(platform::ToQString(line.Text));
         item->setData(Qt::UserRole, line.Key);
+        List_Stringhe->addItem(item);
         if (selectRow < 0 && line.Key == selectedStringKey_) selectRow = List_Stringhe->count() - 1;
     }
     if (selectRow >= 0) {

@@ -133,7 +133,15 @@ bool WriteProgramLog(std::string_view text) {
 
 bool AppendCompilerLog(std::string_view text) {
     if (!State().Options.LogToFile) return true;
-    const std::string path = CompilerLogPath();
+    // A build writes a line tens of thousands of times: the path is made again only when the
+    // folder setting's bytes have changed since the last line.
+    static std::string folderBytes;
+    static std::string path;
+    const std::string_view folderNow = State().Settings.CurrentTrleFolder.Raw();
+    if (folderNow != folderBytes) {
+        folderBytes = folderNow;
+        path = CompilerLogPath();
+    }
     if (path.empty()) return false;
     return CompilerLogFile().AppendLine(path, {}, text);
 }
