@@ -1,3 +1,4 @@
+#include "platform/heap_pages.h"
 #include "platform/qt/qt_ui_services.h"
 #include "platform/system_info.h"
 #include "tavrel/app/tavrel_parts.h"
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
+    platform::PreferLargeHeapPages();
     platform::CatchEndRequests();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tavrel");
