@@ -175,11 +175,11 @@ bool ConvertStream(WavReader& reader, int32_t mode,
 
     soxr_t resampler = nullptr;
     if (outRate != reader.Rate()) {
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        // The resampler's defaults are what we want: interleaved 32-bit float samples in and
+        // out, high quality, one thread.
         soxr_error_t error = nullptr;
-        resampler = soxr_create(reader.Rate(), outRate, static_cast<unsigned>(mixChannels), &error, &io,
-                                &quality, nullptr);
+        resampler = soxr_create(reader.Rate(), outRate, static_cast<unsigned>(mixChannels), &error, nullptr,
+                                nullptr, nullptr);
         if (!resampler) {
             errorText = std::string("Cannot change the sample rate: ") + (error ? error : "");
             return false;
