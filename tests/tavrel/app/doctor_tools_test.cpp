@@ -16,9 +16,7 @@ using ::testing::HasSubstr;
 
 TEST(DoctorToolButton, OpensTheDoctorModalWhichStaysOpenWhileItAnalyses) {
     frame_testing::FrameWorld world;
-    world.MakeTrleFolder();
-    world.MakeEngineFolder();
-    world.WriteSettings({world.trle});
+    world.MakeCurrentProject();
     Principale window;
     InstallTavrelParts(window);
     window.Form_Load();

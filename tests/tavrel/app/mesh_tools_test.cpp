@@ -16,9 +16,7 @@ using namespace tavrel;
 
 TEST(MeshToolButtons, OpenTheRestorerModalAndOneFast3dWindow) {
     frame_testing::FrameWorld world;
-    world.MakeTrleFolder();
-    world.MakeEngineFolder();
-    world.WriteSettings({world.trle});
+    world.MakeCurrentProject();
     platform::FakeUi ui;
     Principale window;
     InstallTavrelParts(window);

@@ -17,9 +17,7 @@ using namespace tavrel;
 
 TEST(RemapToolButton, OpensTheSkinRemappingModalAndFreshEachTime) {
     frame_testing::FrameWorld world;
-    world.MakeTrleFolder();
-    world.MakeEngineFolder();
-    world.WriteSettings({world.trle});
+    world.MakeCurrentProject();
     platform::FakeUi ui;
     Principale window;
     InstallTavrelParts(window);

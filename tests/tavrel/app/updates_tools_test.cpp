@@ -38,9 +38,7 @@ TEST(UpdatesTools, ShippedAddressesAreEmpty) {
 // the ready folder and end the program.
 TEST(UpdatesTools, ASuccessfulCheckEndsTavrelOnTheUpdateFolder) {
     frame_testing::FrameWorld world;
-    world.MakeTrleFolder();
-    world.MakeEngineFolder();
-    world.WriteSettings({world.trle});
+    world.MakeCurrentProject();
     LoopbackHttpServer server;
     world.dir.Write("program/update_servers.txt", "UpdateServer=" + server.Url("/download") + "\r\n");
     server.ServeFile("/download/dll_update_list.txt",

@@ -77,6 +77,13 @@ class FrameWorld {
         dir.Write("program/zarnak/tomb4.exe", Executable(tavrel::kTomb4SizeRelease2, 8408, true));
         dir.Write("program/zarnak/Objects.h", "enum object_types { LARA, BAT, NUMBER_OBJECTS };\r\n");
     }
+    // What a started Tavrel loads without a question: the level-editor folder "trle", the
+    // engine files and settings that make that folder current.
+    void MakeCurrentProject() const {
+        MakeTrleFolder();
+        MakeEngineFolder();
+        WriteSettings({trle});
+    }
     // A settings file that lists the folders and makes the first current.
     void WriteSettings(const std::vector<std::string>& folders) const {
         tavrel::ProgramSettings settings;

@@ -45,9 +45,7 @@ struct Started {
 
 TEST(TavrelStart, StartsOnAFolderShowsEveryTextAndSavesOnClose) {
     FrameWorld world;
-    world.MakeTrleFolder();
-    world.MakeEngineFolder();
-    world.WriteSettings({world.trle});
+    world.MakeCurrentProject();
     std::vector<std::string> opened;
     State().Hooks.OpenScriptFile = [&opened](const std::string& path) { opened.push_back(path); };
 
@@ -163,9 +161,7 @@ TEST(TavrelStart, WithoutAFolderTheProgramEndsOnceAndWritesNoSettings) {
 
 TEST(TavrelStart, ABadConstantsFileEndsTheProgramOnce) {
     FrameWorld world;
-    world.MakeTrleFolder();
-    world.MakeEngineFolder();
-    world.WriteSettings({world.trle});
+    world.MakeCurrentProject();
     // A translation whose constants lines lack their ":" cannot be used.
     world.dir.Write("program/My_Velquin_Constants.txt",
                     "<START_CONFIGURATION>\r\nVersion=Testish\r\n<END>\r\n<START_CONSTANTS>\r\nNO COLON "

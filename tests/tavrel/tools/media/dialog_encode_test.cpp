@@ -357,9 +357,7 @@ TEST(DialogEncode, EncodesASynthesizedAviWithOurUtility) {
 
 TEST(WmvEncoderButton, FindsOurUtilityAndOpensTheWindowModeless) {
     frame_testing::FrameWorld world;
-    world.MakeTrleFolder();
-    world.MakeEngineFolder();
-    world.WriteSettings({world.trle});
+    world.MakeCurrentProject();
     const std::string own = world.dir.Write("program/wm8eutil", "#!/bin/sh\n");
     chmod(own.c_str(), 0755);
     Principale window;
