@@ -63,8 +63,7 @@ std::string FoldCaseText(std::string_view text) {
     return out;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+bool EqualsNoCaseSameLength(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i) {
         if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
             return false;

@@ -13,8 +13,12 @@ unsigned char FoldCase(unsigned char c);
 const unsigned char* FoldCaseTable();
 std::string FoldCaseText(std::string_view text);
 
-// Equal without regard to case (accents count).
-bool EqualsNoCase(std::string_view a, std::string_view b);
+// Equal without regard to case (accents count). Texts of different lengths are told apart
+// inline, without a call: look-ups by name compare mostly such texts.
+bool EqualsNoCaseSameLength(std::string_view a, std::string_view b);
+inline bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && EqualsNoCaseSameLength(a, b);
+}
 
 // <0, 0 or >0. Primary key: letters folded to their base letter and case; then the
 // case-folded text; 0 only when the case-folded texts are equal.

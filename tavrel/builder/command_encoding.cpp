@@ -132,7 +132,7 @@ RepeatKind RepeatKindOf(int32_t code) {
 
 RepeatEntry* FindRepeatEntry(EncoderState& state, std::string_view name) {
     for (RepeatEntry& entry : state.RepeatTable)
-        if (entry.Name.size() == name.size() && platform::EqualsNoCase(entry.Name, name)) return &entry;
+        if (platform::EqualsNoCase(entry.Name, name)) return &entry;
     return nullptr;
 }
 

@@ -31,9 +31,8 @@ struct HandlerFailure {
 };
 
 bool IsLevelCommand(std::string_view command) {
-    return std::ranges::any_of(LevelCommandKeys, [&](std::string_view key) {
-        return key.size() == command.size() && platform::EqualsNoCase(key, command);
-    });
+    return std::ranges::any_of(LevelCommandKeys,
+                               [&](std::string_view key) { return platform::EqualsNoCase(key, command); });
 }
 
 class FirstPass {

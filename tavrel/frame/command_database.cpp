@@ -48,9 +48,7 @@ int32_t ArgumentKindOf(std::string_view word) {
 int32_t NewCommandTable::IndexOf(std::string_view name) const {
     if (name.empty()) return -1;
     for (size_t i = 0; i < Commands.size(); ++i) {
-        // Most names differ in length: that is told without a call.
-        if (Commands[i].Name.size() == name.size() && platform::EqualsNoCase(Commands[i].Name, name))
-            return static_cast<int32_t>(i);
+        if (platform::EqualsNoCase(Commands[i].Name, name)) return static_cast<int32_t>(i);
     }
     return -1;
 }
