@@ -58,13 +58,16 @@ class FirstPass {
     void Append(NewCommandLines& lines, std::string&& line) {
         lines.Lines.push_back(std::move(line));
         lines.LineNumbers.push_back(BuildState().CurrentLineNumber);
-        // The name is made once for each run of lines of one file.
+        lines.FileNames.push_back(SourceName());
+    }
+    // The name of the current source file, made once for each run of lines of one file.
+    const std::string& SourceName() {
         const std::string& source = BuildState().CurrentSourceFile;
         if (source != appendedSource_) {
             appendedSource_ = source;
             appendedName_ = GetFileName(source);
         }
-        lines.FileNames.push_back(appendedName_);
+        return appendedName_;
     }
     bool Fail(int32_t line, const std::string& text, const std::string& lineText = "") {
         AddBuildMessage(line, true, text, lineText);
@@ -89,7 +92,7 @@ class FirstPass {
 
     ScriptRecord& script_;
     CommandIndexMemo commands_;
-    std::string appendedSource_; // the source file of the line appended last, and its name
+    std::string appendedSource_; // the source file SourceName was asked for last, and its name
     std::string appendedName_;
     // The command and arguments of the line being handled, their room used again line by line.
     std::string command_;
@@ -257,7 +260,7 @@ bool FirstPass::HandleLevelLine(std::string& line, const std::string& command,
         LevelRecord& level = script_.Levels.back();
         level.Lines.push_back(std::move(line));
         level.LineNumbers.push_back(context.CurrentLineNumber);
-        level.SourceFiles.push_back(GetFileName(context.CurrentSourceFile));
+        level.SourceFiles.push_back(SourceName());
         if (platform::EqualsNoCase(command, "Name=") && !args.empty()) level.Name = args[0];
         return true;
     }
