@@ -108,10 +108,13 @@ bool FolderExists(std::string_view path) {
 // ---- Whole files ----
 
 std::string ReadWholeFile(std::string_view path) {
-    if (!FileExists(path)) return {};
     std::string bytes;
-    if (!platform::ReadFileBytes(CutAtNul(path), bytes)) return {};
+    ReadWholeFile(path, bytes);
     return bytes;
+}
+
+void ReadWholeFile(std::string_view path, std::string& bytes) {
+    if (!FileExists(path) || !platform::ReadFileBytes(CutAtNul(path), bytes)) bytes.clear();
 }
 
 bool WriteTextFile(std::string_view path, std::string_view text) {

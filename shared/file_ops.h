@@ -19,6 +19,8 @@ bool FolderExists(std::string_view path);
 
 // Whole files (one character a byte, no conversion)
 std::string ReadWholeFile(std::string_view path);
+// The same into `bytes`, whose room is used again.
+void ReadWholeFile(std::string_view path, std::string& bytes);
 bool WriteTextFile(std::string_view path, std::string_view text);
 
 // A file date as the programs show it: day/month/year hours:minutes:seconds, local time.

@@ -1,6 +1,5 @@
 #include "tavrel/builder/script_lines.h"
 
-#include "platform/atomic_file.h"
 #include "platform/text_compare.h"
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
@@ -179,7 +178,7 @@ std::vector<std::string> SplitPhysicalLines(std::string_view text) {
 
 void ScriptFileText::Read(std::string_view path) {
     Clear();
-    if (FileExists(path) && !platform::ReadFileBytes(CutAtNul(path), Text)) Text.clear();
+    ReadWholeFile(path, Text);
     AppendPhysicalLines<std::string_view>(Text, Lines);
 }
 
