@@ -135,11 +135,14 @@ bool FitsWidth(int64_t total, int width) {
 
 namespace {
 
-// Each line ends at the first CR or LF after it; a CR is looked for only up to the next LF.
+// Each line ends at the first CR or LF after it; a CR is looked for only up to the next LF. That
+// LF is kept while lines end before it, so a file of CR-ended lines is read once, not once a line.
 template <typename Line> void AppendPhysicalLines(std::string_view text, std::vector<Line>& lines) {
+    const auto nextLf = [&](size_t from) { return std::min(text.find('\n', from), text.size()); };
+    size_t lf = nextLf(0);
     for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
+        if (lf < start) lf = nextLf(start);
+        size_t end = lf;
         const size_t cr = text.substr(0, end).find('\r', start);
         if (cr != std::string_view::npos) end = cr;
         lines.emplace_back(text.substr(start, end - start));

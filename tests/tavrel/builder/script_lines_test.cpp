@@ -110,6 +110,17 @@ TEST_F(ScriptLinesTest, LogicalLinesJoinContinuationsUnlessACommentComesFirst) {
     EXPECT_FALSE(ReadLogicalLine(lines, read, raw, first));
 }
 
+TEST_F(ScriptLinesTest, PhysicalLinesEndAtCrLfCrOrLf) {
+    const std::pair<std::string_view, std::vector<std::string>> cases[] = {
+        {"a\rb\r\nc\n\nd", {"a", "b", "c", "", "d"}},
+        {"a\r\r\nb\r", {"a", "", "b"}},
+        {"x\ry\rz\n", {"x", "y", "z"}},
+        {"\n\r", {"", ""}},
+        {"", {}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(SplitPhysicalLines(text), expected) << text;
+}
+
 TEST_F(ScriptLinesTest, SymbolsResolveInTheirOrder) {
     State().Constants.MnemonicConstantTable = {{"SPEED", 77, "", 0}, {"PLUGCONST", 9, "", 3}};
     State().ObjectsEnums = {{"object_types", {"LARA", "SPEED", "DOOR"}},
