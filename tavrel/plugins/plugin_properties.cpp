@@ -24,7 +24,8 @@ constexpr std::string_view kCrLf = "\r\n";
 using LineReport = std::function<void(std::string_view line, std::string& out)>;
 
 // Reads the file; false with the two error lines in `failure` when it cannot be read.
-bool ReadReportFile(std::string_view path, std::string_view prefix, std::string& bytes, std::string& failure) {
+bool ReadReportFile(std::string_view path, std::string_view prefix, std::string& bytes,
+                    std::string& failure) {
     std::string error;
     if (platform::ReadFileBytes(CutAtNul(path), bytes, &error)) return true;
     if (error.empty()) error = "the file cann't be read";
@@ -138,7 +139,7 @@ std::string MakePluginProperties(const PluginRecord& record) {
     const TavrelState& state = State();
     const std::string& name = record.Name;
     const std::string program = platform::ProgramFolder();
-    const std::string trle = TrimBlanks(state.Settings.CurrentTrleFolder.Value());
+    const std::string trle = PluginTrleFolder();
     std::string text;
 
     int32_t id = -1;
