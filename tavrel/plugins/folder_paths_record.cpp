@@ -1,26 +1,20 @@
 #include "tavrel/plugins/folder_paths_record.h"
 
-#include "platform/binary_io.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/plugins/swap_file.h"
 
 namespace tavrel {
 
 std::string EncodeFolderPathsRecord(const FolderPathsRecord& record, std::string* tooLong) {
-    platform::BinaryWriter out;
-    out.Reserve(kFolderFieldWidth * record.Folder.size());
-    for (size_t i = 0; i < record.Folder.size(); ++i) {
-        const std::string& path = record.Folder[i];
-        if (path.size() > kFolderFieldWidth) {
-            if (tooLong) *tooLong += (tooLong->empty() ? "" : ", ") + ("Folder" + std::to_string(i + 1));
-            out.Fixed("", kFolderFieldWidth);
-        } else {
-            out.Fixed(path, kFolderFieldWidth);
-        }
-    }
-    return out.Take();
+    std::string numbers;
+    std::string bytes = EncodeFolderPaths(record.Folder, &numbers);
+    if (tooLong && !numbers.empty())
+        for (const std::string_view number : SplitText(numbers, ' '))
+            *tooLong += (tooLong->empty() ? "Folder" : ", Folder") + std::string(number);
+    return bytes;
 }
 
 FolderPathsRecord BaseFoldersRecord() {

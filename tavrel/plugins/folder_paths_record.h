@@ -1,7 +1,7 @@
 #pragma once
 // Six folder paths handed to programs outside Tavrel as one record of 1,536 bytes: each field
-// 256 bytes, the text followed by blanks. The update check writes it as BaseFolders.bin for the
-// family's installer, a Windows program, so its paths are in the Windows form.
+// 256 bytes, the text followed by blanks (the layout of datapath.bin). The update check writes it as
+// BaseFolders.bin for the family's installer, a Windows program, so its paths are in the Windows form.
 #include <array>
 #include <cstddef>
 #include <string>
@@ -9,7 +9,6 @@
 
 namespace tavrel {
 
-inline constexpr size_t kFolderFieldWidth = 256;
 inline constexpr std::string_view kBaseFoldersFileName = "BaseFolders.bin";
 
 struct FolderPathsRecord {

@@ -27,10 +27,6 @@ using platform::MsgButtons;
 using platform::MsgIcon;
 using platform::MsgResult;
 
-std::string TrleFolder() {
-    return TrimBlanks(State().Settings.CurrentTrleFolder.Value());
-}
-
 // Separators as "/", no doubled or trailing ones: two spellings of one folder compare equal.
 std::string NormaliseSeparators(std::string_view path) {
     std::string out;
@@ -62,10 +58,10 @@ bool LiesUnder(std::string_view folder, std::string_view root) {
 // Placement of a plug-in folder file by its extension: the folder it goes to, "" to stay.
 std::string PlacementFolder(std::string_view fileName) {
     const std::string extension = GetExtension(fileName);
-    for (const char* kind : {".script", ".btn", ".ocb"})
+    for (const std::string_view kind : kProgramFolderPluginKinds)
         if (platform::EqualsNoCase(extension, kind)) return platform::ProgramFolder();
-    for (const char* kind : {".trg", ".dll"})
-        if (platform::EqualsNoCase(extension, kind)) return TrleFolder();
+    for (const std::string_view kind : kTrleFolderPluginKinds)
+        if (platform::EqualsNoCase(extension, kind)) return PluginTrleFolder();
     return {};
 }
 
@@ -278,6 +274,10 @@ InstallResult InstallPackage(std::string_view sourceFolder) {
 
 } // namespace
 
+std::string PluginTrleFolder() {
+    return TrimBlanks(State().Settings.CurrentTrleFolder.Value());
+}
+
 bool IsInstallerOwnFile(std::string_view fileName) {
     return platform::EqualsNoCase(fileName, kInstallationLogName) ||
            platform::StartsWithNoCase(fileName, kBackupPrefix);
@@ -304,7 +304,7 @@ bool IsSlotIdentifier(std::string_view name) {
 
 std::string ExpandTrleMarker(std::string_view folder) {
     constexpr std::string_view kMarker = "$TRLE$";
-    const std::string trle = TrleFolder();
+    const std::string trle = PluginTrleFolder();
     std::string out;
     size_t from = 0;
     for (size_t found = platform::FindNoCase(folder, kMarker, 0); found != std::string_view::npos;
@@ -318,7 +318,7 @@ std::string ExpandTrleMarker(std::string_view folder) {
 }
 
 bool IsAllowedCopyFolder(std::string_view folder) {
-    const std::string trle = TrleFolder();
+    const std::string trle = PluginTrleFolder();
     return (!trle.empty() && LiesUnder(folder, trle)) || LiesUnder(folder, platform::ProgramFolder());
 }
 

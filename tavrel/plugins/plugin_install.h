@@ -4,6 +4,7 @@
 // and OCB files go to the program folder, its dll and trigger files to the level-editor folder;
 // then the COPY and OBJ_RENAME actions of its button file are carried out, each recorded in the
 // plug-in folder's installation.log as soon as it is done, so that the uninstall can undo it.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,14 @@ namespace tavrel {
 
 inline constexpr std::string_view kInstallationLogName = "installation.log";
 inline constexpr std::string_view kBackupPrefix = "OLD_";
+
+// The plug-in's own files by extension: the ones the installation places in the program folder
+// and in the level-editor folder, and the uninstall removes from there.
+inline constexpr std::array<std::string_view, 3> kProgramFolderPluginKinds = {".script", ".btn", ".ocb"};
+inline constexpr std::array<std::string_view, 2> kTrleFolderPluginKinds = {".trg", ".dll"};
+
+// The level-editor folder of the settings, trimmed.
+std::string PluginTrleFolder();
 
 // Files of a package that are never copied into the plug-in folder: the installer keeps its
 // own log and backups there.

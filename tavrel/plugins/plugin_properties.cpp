@@ -21,20 +21,30 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-// Reads the file and hands each of its lines to `line`; the two error lines when it cannot be
-// read.
-std::string ForEachLine(std::string_view path, std::string_view prefix,
-                        const std::function<void(std::string_view line, std::string& out)>& line) {
-    std::string bytes;
+using LineReport = std::function<void(std::string_view line, std::string& out)>;
+
+// Reads the file; false with the two error lines in `failure` when it cannot be read.
+bool ReadReportFile(std::string_view path, std::string_view prefix, std::string& bytes,
+                    std::string& failure) {
     std::string error;
-    if (!platform::ReadFileBytes(CutAtNul(path), bytes, &error)) {
-        if (error.empty()) error = "the file cann't be read";
-        return std::string(prefix) + "ERROR: trying to read " + std::string(path) + "\r\n" +
-               std::string(prefix) + "ERROR: " + error + "\r\n";
-    }
+    if (platform::ReadFileBytes(CutAtNul(path), bytes, &error)) return true;
+    if (error.empty()) error = "the file cann't be read";
+    failure = std::string(prefix) + "ERROR: trying to read " + std::string(path) + "\r\n" +
+              std::string(prefix) + "ERROR: " + error + "\r\n";
+    return false;
+}
+
+std::string ForEachLineOf(std::string_view bytes, const LineReport& line) {
     std::string out;
     for (const std::string& text : SplitIntoLines(bytes)) line(text, out);
     return out;
+}
+
+// Reads the file and hands each of its lines to `line`; the two error lines when it cannot be
+// read.
+std::string ForEachLine(std::string_view path, std::string_view prefix, const LineReport& line) {
+    std::string bytes, failure;
+    return ReadReportFile(path, prefix, bytes, failure) ? ForEachLineOf(bytes, line) : failure;
 }
 
 bool Contains(std::string_view text, std::string_view part) {
@@ -70,10 +80,11 @@ std::string DescribePluginFile(std::string_view path, std::string_view prefix) {
            "\r\n";
 }
 
-std::string ReadTriggerSection(std::string_view path, std::string_view startTag, std::string_view prefix) {
+// The section of a trigger file's text; see ReadTriggerSection.
+std::string TriggerSectionOf(std::string_view bytes, std::string_view startTag, std::string_view prefix) {
     bool inSection = false;
     bool inDocumentation = false;
-    return ForEachLine(path, prefix, [&](std::string_view read, std::string& out) {
+    return ForEachLineOf(bytes, [&](std::string_view read, std::string& out) {
         std::string line = CleanScriptLine(read, false);
         if (inDocumentation) {
             if (Contains(line, "#END_DOC#")) inDocumentation = false;
@@ -96,6 +107,11 @@ std::string ReadTriggerSection(std::string_view path, std::string_view startTag,
         out += std::string(prefix) + FixedWidthText(TrimBlanks(parts[0]), 3, ' ') + " : " +
                parts[1].substr(0, 90) + "\r\n";
     });
+}
+
+std::string ReadTriggerSection(std::string_view path, std::string_view startTag, std::string_view prefix) {
+    std::string bytes, failure;
+    return ReadReportFile(path, prefix, bytes, failure) ? TriggerSectionOf(bytes, startTag, prefix) : failure;
 }
 
 std::string ListButtonLines(std::string_view path, std::string_view prefix) {
@@ -123,7 +139,7 @@ std::string MakePluginProperties(const PluginRecord& record) {
     const TavrelState& state = State();
     const std::string& name = record.Name;
     const std::string program = platform::ProgramFolder();
-    const std::string trle = TrimBlanks(state.Settings.CurrentTrleFolder.Value());
+    const std::string trle = PluginTrleFolder();
     std::string text;
 
     int32_t id = -1;
@@ -181,9 +197,15 @@ std::string MakePluginProperties(const PluginRecord& record) {
     text += "\r\n------------------ TRIGGERS ------------------------------\r\n";
     const std::string triggers = JoinPath(JoinPath(program, name), name + ".trg");
     if (FileExists(triggers)) {
-        text += "\tFLIPEFFECTs\r\n" + ReadTriggerSection(triggers, "<START_TRIGGERWHAT_9_O_", "\t\t") +
-                "\r\n\tACTIONs\r\n" + ReadTriggerSection(triggers, "<START_TRIGGERWHAT_11_T_", "\t\t") +
-                "\r\n\tCONDITIONs\r\n" + ReadTriggerSection(triggers, "<START_TRIGGERTYPE_12_T_", "\t\t");
+        // One read serves the three sections; a file that cannot be read says so in each.
+        std::string bytes, failure;
+        const bool read = ReadReportFile(triggers, "\t\t", bytes, failure);
+        const auto section = [&](std::string_view tag) {
+            return read ? TriggerSectionOf(bytes, tag, "\t\t") : failure;
+        };
+        text += "\tFLIPEFFECTs\r\n" + section("<START_TRIGGERWHAT_9_O_") + "\r\n\tACTIONs\r\n" +
+                section("<START_TRIGGERWHAT_11_T_") + "\r\n\tCONDITIONs\r\n" +
+                section("<START_TRIGGERTYPE_12_T_");
     } else {
         text += "\tMISSING .TRG FILE";
     }

@@ -16,14 +16,6 @@
 
 namespace tavrel {
 
-namespace {
-
-std::string TrleFolder() {
-    return TrimBlanks(State().Settings.CurrentTrleFolder.Value());
-}
-
-} // namespace
-
 std::vector<LoggedAction> ReadInstallationLog(std::string_view logText) {
     std::vector<LoggedAction> actions;
     for (const std::string& read : SplitIntoLines(logText)) {
@@ -64,12 +56,13 @@ void UndoInstallationLog(std::string_view logText, std::string_view pluginFolder
 
 void RemovePluginFiles(std::string_view name) {
     const std::string program = platform::ProgramFolder();
-    const std::string trle = TrleFolder();
+    const std::string trle = PluginTrleFolder();
     const std::string n(name);
-    for (const char* extension : {".script", ".btn", ".ocb"}) RemoveFile(JoinPath(program, n + extension));
+    for (const std::string_view kind : kProgramFolderPluginKinds)
+        RemoveFile(JoinPath(program, n + std::string(kind)));
     if (!trle.empty()) {
-        RemoveFile(JoinPath(trle, n + ".dll"));
-        RemoveFile(JoinPath(trle, n + ".trg"));
+        for (const std::string_view kind : kTrleFolderPluginKinds)
+            RemoveFile(JoinPath(trle, n + std::string(kind)));
         RemoveFile(JoinPath(trle, n + "_warm_up_log.txt"));
         RemoveFile(JoinPath(JoinPath(trle, "TEMP_LOGs"), n + "_warm_up_log.txt"));
     }
@@ -127,8 +120,9 @@ std::string CommentOutPluginLines(std::string_view scriptText, std::string_view 
 }
 
 bool CommentOutPluginDeclarations(std::string_view name, std::string& newText) {
-    const std::string path = JoinPath(JoinPath(TrleFolder(), "script"), "script.txt");
-    if (TrleFolder().empty() || !FileExists(path)) return false;
+    const std::string trle = PluginTrleFolder();
+    const std::string path = JoinPath(JoinPath(trle, "script"), "script.txt");
+    if (trle.empty() || !FileExists(path)) return false;
     newText = CommentOutPluginLines(ReadWholeFile(path), name);
     if (WriteTextFile(path, newText)) return true;
     platform::Ui().Message("ERROR: cann't write the file " + path, platform::MsgButtons::Ok,

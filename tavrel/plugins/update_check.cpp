@@ -189,20 +189,19 @@ void UpdatesTab::Pul_CheckUpdates_Click() {
         return;
     }
     const std::string local = JoinPath(platform::ProgramFolder(), kUpdateListLocal);
-    std::string text = ReadWholeFile(local);
+    std::string text = ReadCrlfFile(local);
     if (platform::FindNoCase(text, "<HTML>") != std::string::npos) {
         // The server answered with a web page: the mirror's list instead.
         if (!DownloadUpdateList(true, error)) {
             Show(impossible + error);
             return;
         }
-        text = ReadWholeFile(local);
+        text = ReadCrlfFile(local);
         if (platform::FindNoCase(text, "<HTML>") != std::string::npos) {
             Show(impossible + error);
             return;
         }
     }
-    text = ReadCrlfFile(local);
     ReadFetchedList(text);
     OfferNewNotices();
     if (updateTable_.empty()) {

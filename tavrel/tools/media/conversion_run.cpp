@@ -22,7 +22,7 @@ using platform::MsgResult;
 const std::string kStandardDescription = "44100 stereo 16 bits";
 
 bool IsMp3Name(std::string_view path) {
-    return path.size() >= 4 && platform::EqualsNoCase(path.substr(path.size() - 4), ".mp3");
+    return platform::EndsWithNoCase(path, ".mp3");
 }
 
 bool SameFolder(std::string_view a, std::string_view b) {

@@ -55,10 +55,6 @@ void RedrawWindowOf(QWidget* control) {
     if (control && control->window()) control->window()->repaint();
 }
 
-bool EndsWithNoCase(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && platform::EqualsNoCase(text.substr(text.size() - tail.size()), tail);
-}
-
 // The folder the file dialog opens first: the user's audio folder, "c:\" until one is known.
 std::string AudioSourceFolder() {
     const std::string folder = TrimBlanks(State().Settings.AudioSourceFolder.Value());
@@ -269,7 +265,7 @@ void Dialog_ConvertAudio::RefreshFileList() {
     for (size_t i = 0; i < WorkFiles.size(); ++i) {
         const std::string& path = WorkFiles[i];
         std::string line = PadRight(GetFileName(path), 17) + " ";
-        if (EndsWithNoCase(path, ".wav")) {
+        if (platform::EndsWithNoCase(path, ".wav")) {
             WavHead head;
             IsStandardWav(path, head);
             line += std::to_string(head.SampleRate) + "Hz " + ChannelName(head.Channels) + " " +
@@ -467,7 +463,7 @@ bool AddAudioFolder(std::string_view targetFolder, QProgressBar* progressBar, QL
         FolderScan scan;
         ScanFolderTree(source, scan);
         for (const std::string& file : scan.ScannedFiles)
-            if (EndsWithNoCase(file, extension)) files.push_back(file);
+            if (platform::EndsWithNoCase(file, extension)) files.push_back(file);
     } else {
         files = ListFiles(source, "*" + std::string(extension), count);
     }

@@ -177,6 +177,10 @@ TEST(BaseFolders, RecordOfSixBlankPaddedFieldsInWindowsForm) {
     EXPECT_EQ(edge.substr(0, 256), std::string(256, 'a'));
     EXPECT_EQ(edge.substr(768, 256), std::string(256, ' '));
     EXPECT_EQ(tooLong, "Folder4");
+    record.Folder[5] = std::string(300, 'c');
+    tooLong.clear();
+    EncodeFolderPathsRecord(record, &tooLong);
+    EXPECT_EQ(tooLong, "Folder4, Folder6");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tavrel/tools/media/wm8eutil/utility_core.h"
 
+#include "platform/text_compare.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -8,15 +10,6 @@
 
 namespace wm8eutil {
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 bool ReadInt(std::string_view text, int64_t& value) {
     if (text.empty()) return false;
@@ -165,13 +158,13 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             return true;
         };
         std::string text;
-        if (EqualNoCase(option, "-input")) {
+        if (platform::EqualsNoCase(option, "-input")) {
             if (!value(o.Input)) return fail("-input needs a file");
             haveInput = true;
-        } else if (EqualNoCase(option, "-output")) {
+        } else if (platform::EqualsNoCase(option, "-output")) {
             if (!value(o.Output)) return fail("-output needs a file");
             haveOutput = true;
-        } else if (EqualNoCase(option, "-a_setting")) {
+        } else if (platform::EqualsNoCase(option, "-a_setting")) {
             if (!value(text)) return fail("-a_setting needs a code");
             o.AudioBitRate = o.AudioSampleRate = o.AudioChannels = 0;
             if (text == "0") continue;
@@ -191,53 +184,53 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             o.AudioBitRate = kbps * 1000;
             o.AudioSampleRate = SampleRateOfCode(rate);
             o.AudioChannels = channels;
-        } else if (EqualNoCase(option, "-v_bitrate")) {
+        } else if (platform::EqualsNoCase(option, "-v_bitrate")) {
             if (!number(o.VideoBitRate, 1000, 100000000)) return fail("-v_bitrate needs a whole number");
-        } else if (EqualNoCase(option, "-v_framerate")) {
+        } else if (platform::EqualsNoCase(option, "-v_framerate")) {
             if (!number(o.FrameRate, 1, 120)) return fail("-v_framerate needs a whole number");
-        } else if (EqualNoCase(option, "-v_height")) {
+        } else if (platform::EqualsNoCase(option, "-v_height")) {
             if (!number(o.Height, 1, 4096)) return fail("-v_height needs a whole number");
-        } else if (EqualNoCase(option, "-v_width")) {
+        } else if (platform::EqualsNoCase(option, "-v_width")) {
             if (!number(o.Width, 1, 4096)) return fail("-v_width needs a whole number");
-        } else if (EqualNoCase(option, "-v_keydist")) {
+        } else if (platform::EqualsNoCase(option, "-v_keydist")) {
             if (!number(o.KeyDistance, 1, 60)) return fail("-v_keydist needs a whole number");
-        } else if (EqualNoCase(option, "-v_mode")) {
+        } else if (platform::EqualsNoCase(option, "-v_mode")) {
             int32_t mode = 0;
             if (!number(mode, 0, 1)) return fail("-v_mode needs 0 or 1");
             o.Passes = mode + 1;
-        } else if (EqualNoCase(option, "-v_quality")) {
+        } else if (platform::EqualsNoCase(option, "-v_quality")) {
             if (!number(o.Quality, 1, 100)) return fail("-v_quality needs a whole number");
-        } else if (EqualNoCase(option, "-v_buffer")) {
+        } else if (platform::EqualsNoCase(option, "-v_buffer")) {
             if (!number(o.BufferMs, 100, 60000)) return fail("-v_buffer needs a whole number");
-        } else if (EqualNoCase(option, "-v_codec")) {
+        } else if (platform::EqualsNoCase(option, "-v_codec")) {
             if (!value(text)) return fail("-v_codec needs a codec");
-            if (EqualNoCase(text, "WMV7")) {
+            if (platform::EqualsNoCase(text, "WMV7")) {
                 o.Wmv7 = true;
             } else {
                 o.Wmv7 = false;
-                if (!EqualNoCase(text, "WMV8"))
+                if (!platform::EqualsNoCase(text, "WMV8"))
                     out.Warnings.push_back("unknown codec " + text + ": WMV8 is used");
             }
-        } else if (EqualNoCase(option, "-v_preproc")) {
+        } else if (platform::EqualsNoCase(option, "-v_preproc")) {
             if (!value(text) || !ReadInt32(text, o.Filter) || o.Filter < 0 ||
                 o.Filter >= static_cast<int32_t>(kFilters.size())) {
                 out.Warnings.push_back("unknown preprocessing filter " + text + ": no filter is used");
                 o.Filter = 0;
             }
-        } else if (EqualNoCase(option, "-title")) {
+        } else if (platform::EqualsNoCase(option, "-title")) {
             if (!value(o.Title)) return fail("-title needs a text");
-        } else if (EqualNoCase(option, "-time")) {
+        } else if (platform::EqualsNoCase(option, "-time")) {
             std::string end;
             if (!value(text) || !value(end) || !ReadInt32(text, o.StartMs) || o.StartMs < 0)
                 return fail("-time needs a start and an end in milliseconds");
-            if (EqualNoCase(end, "end")) {
+            if (platform::EqualsNoCase(end, "end")) {
                 o.EndMs = -1;
             } else if (!ReadInt32(end, o.EndMs) || o.EndMs < 0) {
                 return fail("-time needs a start and an end in milliseconds");
             }
             if (o.EndMs > 0 && o.EndMs <= o.StartMs) return fail("-time: the end comes before the start");
             o.HasInterval = o.EndMs != 0;
-        } else if (EqualNoCase(option, "-allstats")) {
+        } else if (platform::EqualsNoCase(option, "-allstats")) {
             // Statistics are always written at the end.
         } else {
             out.Warnings.push_back("unknown option " + option + " is ignored");
