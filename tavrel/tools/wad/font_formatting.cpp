@@ -92,9 +92,9 @@ bool LoadSpriteFormatting() {
         platform::Ui().Message(kChecksumError, platform::MsgButtons::Ok);
         return false;
     }
+    // Read back at once: a work file, replaced in one step, needs no flush to the disk.
     const std::string work = FontReadWorkPath();
-    RemoveFile(work);
-    if (!platform::WriteFileAtomic(work, block, &error)) {
+    if (!platform::WriteWorkFile(work, block, &error)) {
         platform::Ui().Message("ERROR: cann't write the file: " + work + ": " + error, platform::MsgButtons::Ok,
                                platform::MsgIcon::Error);
         return false;
