@@ -1,6 +1,5 @@
 #include "tavrel/tools/mesh/dialog_remapskin.h"
 
-#include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui_services.h"
@@ -227,22 +226,16 @@ void Dialog_RemapSkin::Pul_SfogliaWad_Click(const std::string& given) {
     }
     SetStatus("Loading wad file in progress...");
     // Read apart: a failed load leaves the wad loaded before, and the buttons, as they were.
-    std::string bytes, error;
     WadRecord fresh;
-    WadParse result = WadParse::Damaged;
-    if (platform::ReadFileBytes(path, bytes, &error)) {
-        MemoryWadSource source(bytes);
-        result = ParseWadMeshes(source, fresh);
-        if (result == WadParse::WrongVersion) error = "it is not a wad file of version 129 or 130";
-        if (result == WadParse::Damaged) error = "the file is damaged or cut short";
-    }
+    const WadParse result = ParseWadFile(path, WadForm::Full, fresh);
     if (result != WadParse::Ok) {
         SetStatus("Error on loading wad");
-        platform::Ui().Message("Error trying to load: " + path + (error.empty() ? "" : "\r\n" + error),
-                               platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        const char* reason = result == WadParse::WrongVersion ? "it is not a wad file of version 129 or 130"
+                                                              : "the file is damaged or cut short";
+        platform::Ui().Message("Error trying to load: " + path + "\r\n" + reason, platform::MsgButtons::Ok,
+                               platform::MsgIcon::Error);
         return;
     }
-    fresh.WadPath = path;
     State().RemapWad = std::move(fresh);
     loadedPath_ = path;
     SetStatus("Loaded wad file: " + GetFileName(path));

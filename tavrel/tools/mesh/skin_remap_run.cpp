@@ -21,6 +21,18 @@ std::string Le16(int16_t value) {
     return w.Take();
 }
 
+// Vertices or normals as the wad stores them: three 16-bit words each.
+std::string TripleBytes(const std::vector<WadVertex>& list) {
+    platform::BinaryWriter w;
+    w.Reserve(6 * list.size());
+    for (const WadVertex& v : list) {
+        w.I16(v.X);
+        w.I16(v.Y);
+        w.I16(v.Z);
+    }
+    return w.Take();
+}
+
 } // namespace
 
 RemapOutcome SkinRemapper::Run(RemapOptions& options, const std::string& wadPath) {
@@ -299,27 +311,16 @@ void SkinRemapper::WriteBack(const std::string& wadPath, const std::string& back
         patch.expected.push_back({uint64_t(mesh.NormalsOffset) - 2, Le16(mesh.NormalCount)});
         patch.expected.push_back({uint64_t(mesh.PolygonsOffset) - 2, Le16(mesh.PolygonCount)});
         if (mesh.VertexCount > 0) {
-            platform::BinaryWriter w;
-            for (const WadVertex& v : mesh.Vertices) {
-                w.I16(v.X);
-                w.I16(v.Y);
-                w.I16(v.Z);
-            }
-            patch.writes.push_back({uint64_t(mesh.VerticesOffset), w.Take()});
+            patch.writes.push_back({uint64_t(mesh.VerticesOffset), TripleBytes(mesh.Vertices)});
             AddLogLine("Saved " + std::to_string(mesh.VertexCount) + " vertices");
         }
-        if (mesh.NormalCount != 0) {
+        if (mesh.NormalCount > 0) {
+            patch.writes.push_back({uint64_t(mesh.NormalsOffset), TripleBytes(mesh.Normals)});
+            AddLogLine("Saved " + std::to_string(mesh.NormalCount) + " normals");
+        } else if (mesh.NormalCount < 0) {
             platform::BinaryWriter w;
-            if (mesh.NormalCount > 0)
-                for (const WadVertex& v : mesh.Normals) {
-                    w.I16(v.X);
-                    w.I16(v.Y);
-                    w.I16(v.Z);
-                }
-            else
-                for (int16_t light : mesh.Lights) w.I16(light);
+            for (int16_t light : mesh.Lights) w.I16(light);
             patch.writes.push_back({uint64_t(mesh.NormalsOffset), w.Take()});
-            if (mesh.NormalCount > 0) AddLogLine("Saved " + std::to_string(mesh.NormalCount) + " normals");
         }
         if (change.Level == 2 && !mesh.Polygons.empty()) {
             platform::BinaryWriter w;

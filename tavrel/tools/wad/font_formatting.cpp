@@ -67,20 +67,6 @@ bool VerifyFontChecksum(std::string_view path) {
     return platform::ReadFileBytes(path, bytes) && FontChecksum(false, bytes);
 }
 
-std::string ReadTextureRgb(int32_t& count) {
-    count = 0;
-    size_t start = 0;
-    std::string refusal;
-    if (!TextureAreaStart(start, refusal)) return {};
-    const TextureView& view = State().View;
-    const std::string& pages = State().Swd.Pages;
-    std::string bytes;
-    bytes.reserve(size_t(view.Width) * size_t(view.Height) * 3);
-    for (int32_t r = 0; r < view.Height; ++r) bytes.append(pages, start + size_t(r) * 768, size_t(view.Width) * 3);
-    count = int32_t(bytes.size());
-    return bytes;
-}
-
 bool LoadSpriteFormatting() {
     // The stored block's header (14 bytes, in the first five pixels) says in which cell size it
     // was stored and how many records follow: a font of another cell size still reads.
@@ -106,9 +92,9 @@ bool LoadSpriteFormatting() {
         platform::Ui().Message(kChecksumError, platform::MsgButtons::Ok);
         return false;
     }
+    // Read back at once: a work file, replaced in one step, needs no flush to the disk.
     const std::string work = FontReadWorkPath();
-    RemoveFile(work);
-    if (!platform::WriteFileAtomic(work, block, &error)) {
+    if (!platform::WriteWorkFile(work, block, &error)) {
         platform::Ui().Message("ERROR: cann't write the file: " + work + ": " + error, platform::MsgButtons::Ok,
                                platform::MsgIcon::Error);
         return false;

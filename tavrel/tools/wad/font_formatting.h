@@ -24,10 +24,6 @@ bool WriteFontFormatting(std::string_view path, std::string* error = nullptr);
 // Whether the file's first byte is the sum of the bytes after it (False when unreadable).
 bool VerifyFontChecksum(std::string_view path);
 
-// The view's area of the loaded swd file's pages as RGB rows, top row first; `count` gets the
-// byte count. Nothing (0) when the area lies outside its page.
-std::string ReadTextureRgb(int32_t& count);
-
 // Replaces the state's block with the one stored in the font slot of the loaded swd file, read
 // in the cell size and with the record count that the stored block gives in the cell's top row
 // (through TempFontRead.bin). False after the checksum message when the stored block is

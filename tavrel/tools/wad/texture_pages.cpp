@@ -46,6 +46,17 @@ namespace {
 
 constexpr int64_t kPageRowBytes = 768;
 
+// The view's area as RGB rows, top row first, from `start` in the page bytes.
+std::string TextureAreaRows(size_t start) {
+    const TextureView& view = State().View;
+    const std::string& pages = State().Swd.Pages;
+    std::string area;
+    area.reserve(size_t(view.Width) * size_t(view.Height) * 3);
+    for (int32_t r = 0; r < view.Height; ++r)
+        area.append(pages, start + size_t(r) * kPageRowBytes, size_t(view.Width) * 3);
+    return area;
+}
+
 } // namespace
 
 bool TextureAreaStart(size_t& start, std::string& refusal) {
@@ -156,11 +167,7 @@ bool ShowSwdTexture(PictureBox& box) {
         return false;
     }
     box.SetPixelSize(view.Width, view.Height);
-    const std::string& pages = State().Swd.Pages;
-    std::string area;
-    area.reserve(size_t(view.Width) * size_t(view.Height) * 3);
-    for (int32_t r = 0; r < view.Height; ++r)
-        area.append(pages, start + size_t(r) * kPageRowBytes, size_t(view.Width) * 3);
+    std::string area = TextureAreaRows(start);
     if (!activeBatch && !WriteShownPictureFiles(view.Width, view.Height, area)) return false;
     // The box shows the pixels of the file, taken from memory rather than read back.
     QImage& shown = box.Image();
@@ -281,6 +288,16 @@ int32_t ReadPictureRgb(const PictureBox& box, std::string& bytes) {
     }
     bytes.resize(size);
     return int32_t(bytes.size());
+}
+
+std::string ReadTextureRgb(int32_t& count) {
+    count = 0;
+    size_t start = 0;
+    std::string refusal;
+    if (!TextureAreaStart(start, refusal)) return {};
+    std::string bytes = TextureAreaRows(start);
+    count = int32_t(bytes.size());
+    return bytes;
 }
 
 bool PutTextureRgb(std::string_view bytes, int32_t count) {

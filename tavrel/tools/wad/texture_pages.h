@@ -81,6 +81,10 @@ bool LoadImageIntoPicture(PictureBox& box, bool iconMode);
 // The box's pixels as RGB rows; the byte count, 0 (after a message) on failure.
 int32_t ReadPictureRgb(const PictureBox& box, std::string& bytes);
 
+// The view's area of the loaded swd file's pages as RGB rows, top row first; `count` gets the
+// byte count. Nothing (0) when the area lies outside its page.
+std::string ReadTextureRgb(int32_t& count);
+
 // Writes RGB rows into the view's area of the page bytes; false (after a message) when the area
 // lies outside its page or `count` does not cover it.
 bool PutTextureRgb(std::string_view bytes, int32_t count);

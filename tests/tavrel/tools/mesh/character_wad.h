@@ -8,9 +8,22 @@
 #include "tests/tavrel/tools/wad/wad_builder.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace remap_testing {
+
+// The object slot names the character wad's slots go by.
+inline std::vector<std::string> CharacterSlotNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i <= 31; ++i) names.push_back("SLOT_" + std::to_string(i));
+    names[8] = "LARA_SKIN";
+    names[9] = "LARA_SKIN_JOINTS";
+    names[10] = "LARA_SCREAM";
+    names[17] = "LARA_HEAD_X";
+    names[30] = "HAIR";
+    return names;
+}
 
 inline tavrel::WadMesh MakeMesh(const std::vector<tavrel::WadVertex>& vertices, bool lights = false) {
     tavrel::WadMesh mesh;

@@ -7,12 +7,12 @@
 #include "tavrel/tools/mesh/dialog_showvertices.h"
 #include "shared/path_text.h"
 #include "tests/tavrel/tools/mesh/character_wad.h"
+#include "tests/tavrel/frame/window_pictures.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,23 +30,14 @@ namespace {
 class RemapWindowTest : public ::testing::Test {
   protected:
     RemapWindowTest() {
-        std::vector<std::string> names;
-        for (int i = 0; i <= 31; ++i) names.push_back("SLOT_" + std::to_string(i));
-        names[8] = "LARA_SKIN";
-        names[9] = "LARA_SKIN_JOINTS";
-        names[10] = "LARA_SCREAM";
-        names[17] = "LARA_HEAD_X";
-        names[30] = "HAIR";
-        world.SetSlots(names);
+        world.SetSlots(remap_testing::CharacterSlotNames());
         world.scope.state().TrleLogFolder = world.dir.MakeFolder("trle/TEMP_LOGs");
     }
 
     static void SavePicture(QWidget& window, const QString& name) {
-        const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-        QDir().mkpath(folder);
         window.show();
         QApplication::processEvents();
-        window.grab().save(folder + "/" + name + ".png");
+        frame_testing::SaveWindowPicture(window, name);
     }
 
     // The window with the character wad loaded through Browse.

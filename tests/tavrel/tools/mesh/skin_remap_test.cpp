@@ -16,20 +16,9 @@ using remap_testing::MakeMesh;
 
 namespace {
 
-std::vector<std::string> SlotNames() {
-    std::vector<std::string> names;
-    for (int i = 0; i <= 31; ++i) names.push_back("SLOT_" + std::to_string(i));
-    names[8] = "LARA_SKIN";
-    names[9] = "LARA_SKIN_JOINTS";
-    names[10] = "LARA_SCREAM";
-    names[17] = "LARA_HEAD_X";
-    names[30] = "HAIR";
-    return names;
-}
-
 class SkinRemapTest : public ::testing::Test {
   protected:
-    SkinRemapTest() { world.SetSlots(SlotNames()); }
+    SkinRemapTest() { world.SetSlots(remap_testing::CharacterSlotNames()); }
 
     // The character wad on disk, loaded into the remapper.
     std::string Load(const CharacterWad& wad = CharacterWad()) {

@@ -1,6 +1,7 @@
 // The font editor driven as the user drives it on synthesized font swd files, the glyph
 // cleaning and measuring on small pictures, and the border settings window.
 #include "tests/tavrel/tools/wad/swd_builder.h"
+#include "tests/tavrel/frame/window_pictures.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
 #include "platform/atomic_file.h"
 #include "shared/widgets/click_handlers.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
@@ -81,9 +81,7 @@ struct Editor {
     void SavePicture(QWidget& w, const char* name) {
         w.show();
         QApplication::processEvents();
-        const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-        QDir().mkpath(folder);
-        w.grab().save(folder + "/" + name + ".png");
+        frame_testing::SaveWindowPicture(w, name);
     }
 };
 
