@@ -110,7 +110,17 @@ bool SaveSpriteFormatting(std::string_view path) {
         return false;
     }
     const int32_t side = State().Font.CellSize;
-    bytes.resize(size_t(side) * size_t(side) * 3);
+    const size_t room = size_t(side) * size_t(side) * 3;
+    // A block cut to its square could never be read back: its header would promise records the
+    // square does not hold. Nothing is stored then.
+    if (bytes.size() > room) {
+        platform::Ui().Message("The font list (" + std::to_string(bytes.size()) +
+                                   " bytes) does not fit a character cell of " + std::to_string(side) +
+                                   " pixels (" + std::to_string(room) + " bytes): choose a larger cell size.",
+                               platform::MsgButtons::Ok);
+        return false;
+    }
+    bytes.resize(room);
     ViewBlockSquare(side);
     State().View.Unsaved = true;
     return PutTextureRgb(bytes, int32_t(bytes.size()));

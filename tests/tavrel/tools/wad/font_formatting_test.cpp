@@ -207,14 +207,14 @@ TEST(FontBlockInTexture, IsStoredAsPixelBytesAndTakenOutAgain) {
     }
     EXPECT_TRUE(world.ui.shown.empty());
 
-    // A block longer than its square is cut when stored: its header then promises more records
-    // than the square holds, and taking it out fails as a checksum error.
+    // A block longer than its square is refused with a message; the stored block stays.
+    const std::string storedPages = State().Swd.Pages;
     State().Font = Sample(256, 20);
     ASSERT_TRUE(WriteFontFormatting(FontWriteWorkPath()));
-    ASSERT_TRUE(SaveSpriteFormatting(FontWriteWorkPath()));
-    EXPECT_TRUE(StoredSquare(20) == world.dir.Read("program/TempFontWrite.bin").substr(0, 1200));
-    EXPECT_FALSE(LoadSpriteFormatting());
-    EXPECT_EQ(world.ui.Messages().back(), kChecksumMessage);
+    EXPECT_FALSE(SaveSpriteFormatting(FontWriteWorkPath()));
+    EXPECT_EQ(world.ui.Messages().back(), "The font list (3086 bytes) does not fit a character cell of 20 "
+                                          "pixels (1200 bytes): choose a larger cell size.");
+    EXPECT_TRUE(State().Swd.Pages == storedPages);
 
     // A stored block whose bytes were changed fails its checksum.
     State().Font = Sample(10);
