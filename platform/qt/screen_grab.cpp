@@ -19,6 +19,11 @@ class DisplayScreen : public ScreenSource {
         return true;
     }
 
+    double DevicePixelRatio() override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen == nullptr ? 1.0 : screen->devicePixelRatio();
+    }
+
     bool Grab(QImage& image, std::string& error) override {
         QScreen* screen = QGuiApplication::primaryScreen();
         if (screen == nullptr) {

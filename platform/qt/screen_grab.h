@@ -15,6 +15,9 @@ class ScreenSource {
     virtual ~ScreenSource() = default;
     // The primary display's size in device pixels; false (both 0) when there is no display.
     virtual bool Size(int& width, int& height) = 0;
+    // Device pixels per logical pixel of the primary display (2 on a display scaled to 200%):
+    // windows are placed in logical pixels, the grab and Size count device pixels.
+    virtual double DevicePixelRatio() = 0;
     // The whole primary display, from its top-left corner, in device pixels. False with the
     // reason in `error` when the screen cannot be read.
     virtual bool Grab(QImage& image, std::string& error) = 0;

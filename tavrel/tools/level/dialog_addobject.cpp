@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 
 namespace tavrel {
 
@@ -91,7 +92,8 @@ void Dialog_AddObject::BuildControls() {
     constexpr int half = (kInner - 4) / 2;
     constexpr int arrow = 26;
 
-    Pul_Cattura = button("Pul_Cattura", "Capture Image", &Dialog_AddObject::Pul_Cattura_Click, kMargin, 6, kInner, 28);
+    Pul_Cattura =
+        button("Pul_Cattura", "Capture Image", &Dialog_AddObject::Pul_Cattura_Click, kMargin, 6, kInner, 28);
     Image1 = WithObjectName(new QLabel(this), "Image1");
     Image1->setGeometry((kWindowWidth - kThumbnailSide) / 2 - 1, 40, kThumbnailSide + 2, kThumbnailSide + 2);
     Image1->setFrameShape(QFrame::Box);
@@ -111,30 +113,34 @@ void Dialog_AddObject::BuildControls() {
     Text_Note->setGeometry(kMargin + kLabelWidth, 312, kInner - kLabelWidth, 56);
     Text_Note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    Pul_NewOggetto = button("Pul_NewOggetto", "Add another Image", &Dialog_AddObject::Pul_NewOggetto_Click, kMargin,
-                            374, kInner, 26);
+    Pul_NewOggetto = button("Pul_NewOggetto", "Add another Image", &Dialog_AddObject::Pul_NewOggetto_Click,
+                            kMargin, 374, kInner, 26);
     Pul_NewOggetto->setStyleSheet(
         "QPushButton { background-color: rgb(255, 255, 0); color: black; font-weight: bold; }");
-    Pul_OggettoPrima = button("Pul_OggettoPrima", "<", &Dialog_AddObject::Pul_OggettoPrima_Click, kMargin, 406,
-                              arrow, 24);
+    Pul_OggettoPrima =
+        button("Pul_OggettoPrima", "<", &Dialog_AddObject::Pul_OggettoPrima_Click, kMargin, 406, arrow, 24);
     Label_NumeroOggetto = WithObjectName(new QLabel(this), "Label_NumeroOggetto");
     Label_NumeroOggetto->setGeometry(kMargin + arrow + 2, 406, kInner - 2 * arrow - 4, 24);
     Label_NumeroOggetto->setAlignment(Qt::AlignCenter);
     Label_NumeroOggetto->setAutoFillBackground(true);
-    Label_NumeroOggetto->setStyleSheet("QLabel { color: rgb(128, 255, 128); background-color: rgb(0, 64, 0); }");
+    Label_NumeroOggetto->setStyleSheet(
+        "QLabel { color: rgb(128, 255, 128); background-color: rgb(0, 64, 0); }");
     Label_NumeroOggetto->installEventFilter(this);
     Pul_OggettoDopo = button("Pul_OggettoDopo", ">", &Dialog_AddObject::Pul_OggettoDopo_Click,
                              kWindowWidth - kMargin - arrow, 406, arrow, 24);
-    Pul_FindPrima = button("Pul_FindPrima", "<", &Dialog_AddObject::Pul_FindPrima_Click, kMargin, 434, arrow, 24);
+    Pul_FindPrima =
+        button("Pul_FindPrima", "<", &Dialog_AddObject::Pul_FindPrima_Click, kMargin, 434, arrow, 24);
     Pul_Find = button("Pul_Find", "Find", &Dialog_AddObject::Pul_Find_Click, kMargin + arrow + 2, 434,
                       kInner - 2 * arrow - 4, 24);
-    Pul_FindDopo = button("Pul_FindDopo", ">", &Dialog_AddObject::Pul_FindDopo_Click, kWindowWidth - kMargin - arrow,
-                          434, arrow, 24);
-    Pul_EliminaOggetto =
-        button("Pul_EliminaOggetto", "Remove", &Dialog_AddObject::Pul_EliminaOggetto_Click, kMargin, 462, half, 24);
-    Pul_Ordina = button("Pul_Ordina", "Sort", &Dialog_AddObject::Pul_Ordina_Click, kMargin + half + 4, 462, half, 24);
-    Pul_RemoveImmaginiNonUsate = button("Pul_RemoveImmaginiNonUsate", "Del aloof images",
-                                        &Dialog_AddObject::Pul_RemoveImmaginiNonUsate_Click, kMargin, 490, kInner, 24);
+    Pul_FindDopo = button("Pul_FindDopo", ">", &Dialog_AddObject::Pul_FindDopo_Click,
+                          kWindowWidth - kMargin - arrow, 434, arrow, 24);
+    Pul_EliminaOggetto = button("Pul_EliminaOggetto", "Remove", &Dialog_AddObject::Pul_EliminaOggetto_Click,
+                                kMargin, 462, half, 24);
+    Pul_Ordina =
+        button("Pul_Ordina", "Sort", &Dialog_AddObject::Pul_Ordina_Click, kMargin + half + 4, 462, half, 24);
+    Pul_RemoveImmaginiNonUsate =
+        button("Pul_RemoveImmaginiNonUsate", "Del aloof images",
+               &Dialog_AddObject::Pul_RemoveImmaginiNonUsate_Click, kMargin, 490, kInner, 24);
     ProgressBar1 = WithObjectName(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setGeometry(kMargin, 518, kInner, 10);
     ProgressBar1->setRange(0, 100);
@@ -149,7 +155,10 @@ void Dialog_AddObject::SetCaptureLayout(bool expanded) {
     expanded_ = expanded;
     const int height = expanded ? kExpandedHeight : kCompactHeight;
     setFixedSize(kWindowWidth, height);
-    const int top = expanded ? 100 : ScreenHeight - 120;
+    // The compact strip keeps its place 120 device pixels above the screen's bottom, where the
+    // grab looks; windows are placed in logical pixels.
+    const double ratio = std::max(platform::CurrentScreen().DevicePixelRatio(), 1.0);
+    const int top = expanded ? 100 : static_cast<int>((ScreenHeight - 120) / ratio);
     move(TwipsToPixels(50), std::max(0, top));
 }
 
@@ -243,8 +252,8 @@ void Dialog_AddObject::Pul_Cattura_Click() {
     std::string error;
     QImage thumbnail;
     if (!platform::CurrentScreen().Grab(screen, error)) {
-        platform::Ui().Message("Error: no image captured\r\nThe screen cannot be read: " + error, MsgButtons::Ok,
-                               MsgIcon::Error);
+        platform::Ui().Message("Error: no image captured\r\nThe screen cannot be read: " + error,
+                               MsgButtons::Ok, MsgIcon::Error);
     } else if (!CropToThumbnail(screen, GetCaptureArea(ScreenWidth, ScreenHeight), thumbnail)) {
         platform::Ui().Message("Error: no image captured", MsgButtons::Ok, MsgIcon::Error);
     } else {
@@ -311,7 +320,8 @@ void Dialog_AddObject::FindRecordText(int32_t from, int step) {
 void Dialog_AddObject::Pul_Find_Click() {
     if (!StoreCurrentRecord()) return;
     std::string answer;
-    if (!platform::Ui().InputBox("Type text to search", "Find object with text ...", answer) || answer.empty())
+    if (!platform::Ui().InputBox("Type text to search", "Find object with text ...", answer) ||
+        answer.empty())
         return;
     SearchText = answer;
     FindRecordText(0, 1);
@@ -330,12 +340,13 @@ void Dialog_AddObject::Pul_FindPrima_Click() {
 void Dialog_AddObject::Pul_EliminaOggetto_Click() {
     ObjectTable& table = Table();
     if (CurrentIndex < 0 || CurrentIndex >= table.count) return;
-    if (platform::Ui().Message("Remove current object?", MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+    if (platform::Ui().Message("Remove current object?", MsgButtons::YesNo, MsgIcon::Question) !=
+        MsgResult::Yes)
         return;
     const std::string picture = ObjectImagePath(ImageFolder, CurrentImageName);
     if (!CurrentImageName.empty() && !picture.empty() && FileExists(picture) &&
-        platform::Ui().Message("Do you want remove image file: " + picture, MsgButtons::YesNo, MsgIcon::Question) ==
-            MsgResult::Yes)
+        platform::Ui().Message("Do you want remove image file: " + picture, MsgButtons::YesNo,
+                               MsgIcon::Question) == MsgResult::Yes)
         RemoveFile(picture);
     if (table.count == 1) {
         // The only record stays, with an empty form.
@@ -395,7 +406,8 @@ void Dialog_AddObject::Pul_RemoveImmaginiNonUsate_Click() {
         // The thumbnail of the record in the form counts as named, stored or not.
         bool named = platform::EqualsNoCase(name, CurrentImageName);
         for (int32_t i = 0; i < table.count && !named; ++i)
-            named = platform::EqualsNoCase(name, GetFileName(table.records[static_cast<size_t>(i)].ImageFile));
+            named =
+                platform::EqualsNoCase(name, GetFileName(table.records[static_cast<size_t>(i)].ImageFile));
         if (!named && RemoveFile(files[k])) ++removed;
     }
     platform::Ui().Message("Removed " + std::to_string(removed) + " images");

@@ -504,20 +504,32 @@ void Dialog_MostraOggetti::Pul_SfogliaDatabase_Click() {
     ShowAllObjects();
 }
 
+int Dialog_MostraOggetti::exec() {
+    int result = 0;
+    do {
+        steppedAside_ = false;
+        result = QDialog::exec();
+    } while (steppedAside_);
+    return result;
+}
+
 void Dialog_MostraOggetti::Pul_AddNewObjects_Click() {
     ProgramSettings& settings = State().Settings;
     std::string viewer = TrimBlanks(TrimNulls(settings.TrViewerPath.Value()));
     if (!FileExists(viewer)) {
-        if (platform::Ui().Message(GetUiText(317), MsgButtons::OkCancel, MsgIcon::Question) != MsgResult::Ok) return;
+        if (platform::Ui().Message(GetUiText(317), MsgButtons::OkCancel, MsgIcon::Question) != MsgResult::Ok)
+            return;
         platform::FileDialogRequest request;
         request.title = "Select TrViewer program";
         request.filter = "Executable files|*.exe";
         if (!platform::Ui().OpenFileDialog(request, viewer)) return;
         settings.TrViewerPath.Set(viewer);
     }
-    // The viewer gets the whole screen: the main window and this one step aside.
+    // The viewer gets the whole screen: the main window and this one step aside. Hiding ends
+    // this window's modal loop, which exec() then runs again.
     QWidget* main = parentWidget();
     if (main != nullptr) main->hide();
+    steppedAside_ = true;
     hide();
     {
         Dialog_AddObject capture(this);

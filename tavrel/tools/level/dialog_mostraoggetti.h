@@ -26,6 +26,9 @@ class Dialog_MostraOggetti : public QDialog {
     explicit Dialog_MostraOggetti(QWidget* parent = nullptr);
 
     bool ImpostaValori();
+    // Runs the window modal until Save and Quit or Cancel closes it, also across the capture
+    // window, for which it steps aside.
+    int exec() override;
 
     // User actions.
     void Pul_Primo_Click();
@@ -103,6 +106,8 @@ class Dialog_MostraOggetti : public QDialog {
     void ShowCurrentObject();
     bool SaveOpenDatabase();
     QLabel* AddLabel(int number, const char* name, const char* caption);
+
+    bool steppedAside_ = false;
 };
 
 } // namespace tavrel

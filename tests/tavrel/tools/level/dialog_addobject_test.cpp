@@ -2,7 +2,9 @@
 #include "platform/qt/screen_grab.h"
 #include "platform/recording_launcher.h"
 #include "shared/widgets/click_handlers.h"
+#include "tavrel/app/object_tools.h"
 #include "tavrel/frame/constants_file.h"
+#include "tavrel/frame/principale.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/tools/level/dialog_addobject.h"
@@ -47,11 +49,14 @@ class FakeScreen : public platform::ScreenSource {
         for (int y = 300; y < 340; ++y)
             for (int x = 500; x < 560; ++x) picture.setPixel(x, y, colour);
     }
+    // A display scaled to 200% shows the same picture on twice the device pixels.
+    double ratio = 1.0;
     bool Size(int& width, int& height) override {
-        width = 1024;
-        height = 768;
+        width = static_cast<int>(1024 * ratio);
+        height = static_cast<int>(768 * ratio);
         return true;
     }
+    double DevicePixelRatio() override { return ratio; }
     bool Grab(QImage& image, std::string& error) override {
         if (picture.isNull()) {
             error = "no display here";
@@ -189,7 +194,8 @@ TEST(DialogAddObject, ACaptureStoresTheThumbnailUnderTheNextNumberAndExpandsTheW
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0], "Error: no image captured");
     EXPECT_EQ(messages[1], "Error: no image captured\r\nThe screen cannot be read: no display here");
-    EXPECT_THAT(messages[2], ::testing::StartsWith("Error converting image in jpg format: " + w.world.dir / "gone"));
+    EXPECT_THAT(messages[2],
+                ::testing::StartsWith("Error converting image in jpg format: " + w.world.dir / "gone"));
     EXPECT_TRUE(d.CurrentImageName.empty());
     EXPECT_TRUE(d.Expanded());
 }
@@ -200,7 +206,8 @@ TEST(DialogAddObject, GotoSearchRemoveAndSort) {
     w.world.ui.inputAnswers = {"abc", "9", "1.5"};
     d.Label_NumeroOggetto_DblClick();
     d.Label_NumeroOggetto_DblClick();
-    EXPECT_THAT(w.world.ui.Messages(), ElementsAre("You must type a number", "Index not valid: valid range is 1-3"));
+    EXPECT_THAT(w.world.ui.Messages(),
+                ElementsAre("You must type a number", "Index not valid: valid range is 1-3"));
     std::vector<platform::MsgIcon> icons;
     for (const auto& shown : w.world.ui.shown)
         if (shown.kind == "message") icons.push_back(shown.icon);
@@ -242,7 +249,8 @@ TEST(DialogAddObject, GotoSearchRemoveAndSort) {
     w.world.ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
     d.Pul_EliminaOggetto_Click();
     EXPECT_THAT(w.world.ui.Messages(),
-                ElementsAre("Remove current object?", "Do you want remove image file: " + w.images + "/ObjImage2.jpg"));
+                ElementsAre("Remove current object?",
+                            "Do you want remove image file: " + w.images + "/ObjImage2.jpg"));
     EXPECT_EQ(State().Objects.count, 2);
     EXPECT_FALSE(w.world.dir.Exists("cat/ObjImages/ObjImage2.jpg"));
     EXPECT_EQ(d.CurrentIndex, 1);
@@ -322,4 +330,64 @@ TEST(DialogAddObject, TheManagerAsksForTrViewerHidesItselfAndReloadsTheListAfter
     EXPECT_EQ(manager.FoundCount, 3);
     ASSERT_EQ(w.launcher.calls.size(), 1u);
     EXPECT_TRUE(w.launcher.calls[0].child->terminated);
+}
+
+TEST(DialogAddObject, OnAScaledDisplayTheCompactStripStaysOnTheScreen) {
+    CaptureWorld w;
+    w.screen.ratio = 2.0;
+    auto& d = w.Open();
+    EXPECT_EQ(d.ScreenHeight, 1536); // the grab keeps counting device pixels
+    EXPECT_EQ(d.y(), (1536 - 120) / 2);
+    EXPECT_LE(d.y() + d.height(), 768);
+}
+
+TEST(DialogAddObject, QuitComesBackToTheManagerWhichStoresTheNewRecord) {
+    CaptureWorld w;
+    const std::string database = w.world.dir / "cat/objects.od";
+    ASSERT_TRUE(SaveObjectDatabase(database, State().Objects));
+    State().Settings.ObjectDatabasePath.Set(database);
+    State().Settings.TrViewerPath.Set(w.viewer);
+    w.screen.PaintObject(qRgb(200, 60, 60));
+    Principale window;
+    InstallObjectTools(window);
+    window.show();
+    auto* button = qobject_cast<QPushButton*>(window.Control("Pul_MostraOggetti"));
+    ASSERT_NE(button, nullptr);
+
+    const auto visibleTop = [](auto* type) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<decltype(type)>(top); found && found->isVisible()) return found;
+        return decltype(type){};
+    };
+    bool captured = false;
+    bool managerBack = false;
+    QTimer::singleShot(0, [&] {
+        auto* manager = visibleTop(static_cast<Dialog_MostraOggetti*>(nullptr));
+        ASSERT_NE(manager, nullptr);
+        QTimer::singleShot(0, [&] {
+            auto* capture = visibleTop(static_cast<Dialog_AddObject*>(nullptr));
+            ASSERT_NE(capture, nullptr);
+            EXPECT_FALSE(window.isVisible());
+            capture->Pul_Cattura->click();
+            capture->Text_NomeOggetto->setText("Red box");
+            capture->Pul_Ok->click();
+            captured = true;
+        });
+        manager->Pul_AddNewObjects->click();
+        // The manager is back, still modal, and takes clicks once the handler is over.
+        QTimer::singleShot(0, manager, [&, manager] {
+            managerBack = manager->isVisible() && manager->isModal();
+            EXPECT_TRUE(window.isVisible());
+            manager->Pul_QuitAndSave->click();
+        });
+    });
+    button->click();
+    EXPECT_TRUE(captured);
+    EXPECT_TRUE(managerBack);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ObjectTable saved;
+    ASSERT_TRUE(LoadObjectDatabase(database, saved));
+    ASSERT_EQ(saved.count, 3);
+    EXPECT_EQ(saved.records[2].ObjectName, "Red box");
+    EXPECT_EQ(saved.records[2].ImageFile, "ObjImage3.jpg");
 }
