@@ -23,8 +23,12 @@ namespace tavrel {
 
 namespace {
 
-const std::vector<Notice>& Notices() { return State().Notices.Notices; }
-int32_t NoticeCount() { return static_cast<int32_t>(Notices().size()); }
+const std::vector<Notice>& Notices() {
+    return State().Notices.Notices;
+}
+int32_t NoticeCount() {
+    return static_cast<int32_t>(Notices().size());
+}
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
@@ -46,7 +50,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name) {
 std::string WarningFileName(std::string_view date) {
     std::string name = "Warning_" + std::string(date) + ".txt";
     for (char& c : name)
-        if (static_cast<unsigned char>(c) < 32 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+        if (static_cast<unsigned char>(c) < 32 ||
+            std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
             c = '_';
     return name;
 }
@@ -78,16 +83,24 @@ Dialog_ShowWarnings::Dialog_ShowWarnings(QWidget* parent) : QDialog(parent) {
     Text_Warning->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(Text_Warning, 1);
 
-    auto* bottom = new QHBoxLayout;
+    // Two rows, so that the search box never squeezes the buttons beside it.
+    auto* browse = new QHBoxLayout;
     Pul_Inizio = MakeButton(this, "Pul_Inizio", "|<");
     Pul_Prima = MakeButton(this, "Pul_Prima", "<");
     Pul_Dopo = MakeButton(this, "Pul_Dopo", ">");
     Pul_Fine = MakeButton(this, "Pul_Fine", ">|");
     for (QPushButton* b : {Pul_Inizio, Pul_Prima, Pul_Dopo, Pul_Fine}) {
         b->setFixedWidth(34);
-        bottom->addWidget(b);
+        browse->addWidget(b);
     }
-    bottom->addSpacing(16);
+    browse->addStretch(1);
+    Pul_Save = MakeButton(this, "Pul_Save", "");
+    Pul_Chiudi = MakeButton(this, "Pul_Chiudi", "");
+    browse->addWidget(Pul_Save);
+    browse->addWidget(Pul_Chiudi);
+    layout->addLayout(browse);
+
+    auto* search = new QHBoxLayout;
     Pul_Find = MakeButton(this, "Pul_Find", "");
     Pul_CercaPrima = MakeButton(this, "Pul_CercaPrima", "<");
     Pul_CercaDopo = MakeButton(this, "Pul_CercaDopo", ">");
@@ -96,16 +109,11 @@ Dialog_ShowWarnings::Dialog_ShowWarnings(QWidget* parent) : QDialog(parent) {
     Text_Find = new QLineEdit(this);
     Text_Find->setObjectName("Text_Find");
     Text_Find->setMinimumWidth(150);
-    bottom->addWidget(Pul_Find);
-    bottom->addWidget(Pul_CercaPrima);
-    bottom->addWidget(Text_Find, 1);
-    bottom->addWidget(Pul_CercaDopo);
-    bottom->addSpacing(16);
-    Pul_Save = MakeButton(this, "Pul_Save", "");
-    Pul_Chiudi = MakeButton(this, "Pul_Chiudi", "");
-    bottom->addWidget(Pul_Save);
-    bottom->addWidget(Pul_Chiudi);
-    layout->addLayout(bottom);
+    search->addWidget(Pul_Find);
+    search->addWidget(Pul_CercaPrima);
+    search->addWidget(Text_Find, 1);
+    search->addWidget(Pul_CercaDopo);
+    layout->addLayout(search);
 
     connect(Pul_Inizio, &QPushButton::clicked, this, &Dialog_ShowWarnings::Pul_Inizio_Click);
     connect(Pul_Prima, &QPushButton::clicked, this, &Dialog_ShowWarnings::Pul_Prima_Click);
@@ -124,7 +132,8 @@ Dialog_ShowWarnings::Dialog_ShowWarnings(QWidget* parent) : QDialog(parent) {
     Pul_Save->setText(UiQString(GetUiText(652)));
     Pul_Chiudi->setText(UiQString(GetUiText(653)));
     ApplyUiFont(this);
-    setFixedSize(620, 400);
+    // A larger font widens the buttons: the window grows with them.
+    setFixedSize(QSize(620, 400).expandedTo(minimumSizeHint()));
 }
 
 void Dialog_ShowWarnings::showEvent(QShowEvent* event) {
@@ -132,7 +141,9 @@ void Dialog_ShowWarnings::showEvent(QShowEvent* event) {
     CentreOnScreen(this);
 }
 
-void Dialog_ShowWarnings::ImpostaValori(int32_t indiceSel) { Show(indiceSel); }
+void Dialog_ShowWarnings::ImpostaValori(int32_t indiceSel) {
+    Show(indiceSel);
+}
 
 void Dialog_ShowWarnings::Show(int32_t index) {
     const int32_t count = NoticeCount();
@@ -149,10 +160,18 @@ void Dialog_ShowWarnings::Show(int32_t index) {
     Label_SelNow->setText(QString::number(indiceSel_ + 1) + " / " + QString::number(count));
 }
 
-void Dialog_ShowWarnings::Pul_Inizio_Click() { Show(0); }
-void Dialog_ShowWarnings::Pul_Prima_Click() { Show(std::max(indiceSel_ - 1, 0)); }
-void Dialog_ShowWarnings::Pul_Dopo_Click() { Show(indiceSel_ + 1); }
-void Dialog_ShowWarnings::Pul_Fine_Click() { Show(NoticeCount() - 1); }
+void Dialog_ShowWarnings::Pul_Inizio_Click() {
+    Show(0);
+}
+void Dialog_ShowWarnings::Pul_Prima_Click() {
+    Show(std::max(indiceSel_ - 1, 0));
+}
+void Dialog_ShowWarnings::Pul_Dopo_Click() {
+    Show(indiceSel_ + 1);
+}
+void Dialog_ShowWarnings::Pul_Fine_Click() {
+    Show(NoticeCount() - 1);
+}
 
 void Dialog_ShowWarnings::Search(int32_t from, int32_t step) {
     const std::string needle = platform::FromQString(Text_Find->text());
@@ -170,9 +189,15 @@ void Dialog_ShowWarnings::Search(int32_t from, int32_t step) {
     platform::Ui().Message("Not found");
 }
 
-void Dialog_ShowWarnings::Pul_Find_Click() { Search(0, 1); }
-void Dialog_ShowWarnings::Pul_CercaDopo_Click() { Search(indiceSel_ + 1, 1); }
-void Dialog_ShowWarnings::Pul_CercaPrima_Click() { Search(indiceSel_ - 1, -1); }
+void Dialog_ShowWarnings::Pul_Find_Click() {
+    Search(0, 1);
+}
+void Dialog_ShowWarnings::Pul_CercaDopo_Click() {
+    Search(indiceSel_ + 1, 1);
+}
+void Dialog_ShowWarnings::Pul_CercaPrima_Click() {
+    Search(indiceSel_ - 1, -1);
+}
 
 void Dialog_ShowWarnings::Pul_Save_Click() {
     platform::FileDialogRequest request;
@@ -183,12 +208,16 @@ void Dialog_ShowWarnings::Pul_Save_Click() {
     request.mustExist = false;
     std::string path;
     if (!platform::Ui().SaveFileDialog(request, path)) return;
-    const std::string text = NoticeCount() == 0 ? std::string() : Notices()[static_cast<size_t>(indiceSel_)].Text;
+    const std::string text =
+        NoticeCount() == 0 ? std::string() : Notices()[static_cast<size_t>(indiceSel_)].Text;
     if (!WriteTextFile(path, text))
-        platform::Ui().Message("Cannot save the notice in " + path, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        platform::Ui().Message("Cannot save the notice in " + path, platform::MsgButtons::Ok,
+                               platform::MsgIcon::Error);
 }
 
-void Dialog_ShowWarnings::Pul_Chiudi_Click() { close(); }
+void Dialog_ShowWarnings::Pul_Chiudi_Click() {
+    close();
+}
 
 void ShowOldNotices(QWidget* parent) {
     if (NoticeCount() == 0) {

@@ -4,6 +4,7 @@
 #include "platform/recording_launcher.h"
 #include "tests/dunmoral/grab.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_checks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -157,4 +158,10 @@ TEST_F(Window, AltQuestionMarkShowsTheAboutBox) {
         EXPECT_EQ(version, QStringLiteral("Dunmoral Version " SUITE_VERSION_TEXT)) << key;
         EXPECT_TRUE(sawIcon);
     }
+}
+
+TEST_F(Window, EveryButtonOfTheWindowAndItsAboutBoxCanBeClicked) {
+    EXPECT_EQ(testing_support::CoveredButtons(window), std::vector<std::string>{});
+    dunmoral::Dialog_About about;
+    EXPECT_EQ(testing_support::CoveredButtons(about), std::vector<std::string>{});
 }

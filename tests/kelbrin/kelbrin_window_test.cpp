@@ -3,6 +3,7 @@
 #include "platform/fake_ui.h"
 #include "platform/recording_launcher.h"
 #include "tests/kelbrin/restore_fixtures.h"
+#include "tests/support/window_checks.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -115,4 +116,9 @@ TEST(KelbrinWindow, ClosingAWindowThatNeverLoadedDoesNothing) {
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(launcher.calls.empty());
     EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(KelbrinWindowTest, EveryButtonCanBeClickedAtTheOpeningSize) {
+    Principale window;
+    EXPECT_EQ(testing_support::CoveredButtons(window), std::vector<std::string>{});
 }

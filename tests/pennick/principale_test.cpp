@@ -8,6 +8,7 @@
 #include "platform/program_folder.h"
 #include "platform/qt/qt_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_checks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -375,4 +376,15 @@ TEST_F(Pennick, FindFilesOpensTheChosenFile) {
     EXPECT_EQ(w.State().Search.LastFileTypeIndex, 2);
     EXPECT_EQ(w.State().Search.LastSearchFolder, files / "docs");
     EXPECT_EQ(w.State().RecentFiles.Entry(0), hit);
+}
+
+TEST_F(Pennick, EveryButtonOfEveryWindowCanBeClickedAtItsOpeningSize) {
+    Principale w;
+    EXPECT_EQ(testing_support::CoveredButtons(w), std::vector<std::string>{});
+    pennick::Dialog_Progress progress(&w);
+    EXPECT_EQ(testing_support::CoveredButtons(progress), std::vector<std::string>{});
+    pennick::SearchSettings settings;
+    pennick::TextFileEdit editor;
+    pennick::Dialog_Cerca find(settings, &editor);
+    EXPECT_EQ(testing_support::CoveredButtons(find), std::vector<std::string>{});
 }

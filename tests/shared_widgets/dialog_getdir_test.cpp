@@ -2,6 +2,7 @@
 
 #include "platform/fake_ui.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_checks.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -351,3 +352,13 @@ TEST_F(PickerFixture, DoubleClickOnAFolderOpensIt) {
 }
 
 } // namespace
+
+TEST_F(PickerFixture, EveryButtonOfEveryVariantCanBeClicked) {
+    for (const auto variant : {Dialog_GetDir::Variant::Kelbrin, Dialog_GetDir::Variant::Pennick,
+                               Dialog_GetDir::Variant::Sorvane}) {
+        SCOPED_TRACE(static_cast<int>(variant));
+        Dialog_GetDir dialog(variant);
+        dialog.ImpostaValori(root, false, "*");
+        EXPECT_EQ(testing_support::CoveredButtons(dialog), std::vector<std::string>{});
+    }
+}

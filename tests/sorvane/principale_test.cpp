@@ -1,6 +1,7 @@
 #include "platform/qt/qt_text.h"
 #include "sorvane/principale.h"
 #include "tests/sorvane/sorvane_run.h"
+#include "tests/support/window_checks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,4 +91,9 @@ TEST_F(SorvaneRun, WindowLongPathsDoNotWidenIt) {
     EXPECT_EQ(w.size(), before);
     EXPECT_EQ(w.Check_SearchBinary->text(),
               "My computer uses extended character set (asian, arabic, russian etc.)");
+}
+
+TEST_F(SorvaneRun, EveryButtonCanBeClickedAtTheOpeningSize) {
+    Principale w;
+    EXPECT_EQ(testing_support::CoveredButtons(w), std::vector<std::string>{});
 }

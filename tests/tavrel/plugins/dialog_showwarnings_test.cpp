@@ -4,6 +4,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_checks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,6 +78,23 @@ TEST_F(NoticesWindowTest, ShowsANoticeAndStepsWithinTheTable) {
     EXPECT_EQ(dialog.Label_SelNow->text(), "3 / 3");
     EXPECT_EQ(dialog.Label_Date->text(), "?\?/?\?/?\?\?\?");
     EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(NoticesWindowTest, EveryButtonCanBeClickedAtTheDefaultAndALargerFont) {
+    const QFont usual = QApplication::font();
+    for (const int points : {9, 12}) {
+        SCOPED_TRACE(points);
+        QFont font = usual;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        Dialog_ShowWarnings dialog;
+        dialog.ImpostaValori(0);
+        EXPECT_THAT(testing_support::CoveredButtons(dialog), ::testing::IsEmpty());
+        const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
+        QDir().mkpath(folder);
+        dialog.grab().save(folder + "/notices_" + QString::number(points) + "pt.png");
+    }
+    QApplication::setFont(usual);
 }
 
 TEST_F(NoticesWindowTest, SearchesTheTextsInEitherDirection) {
