@@ -158,6 +158,30 @@ void InvertArea(QImage& image, int left, int top, int right, int bottom) {
 void CentreOnScreen(QWidget* window) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
+    KeepOnScreen(window);
+}
+
+void KeepOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    // The frame's extent beyond the window is known once the window is shown.
+    const QSize decoration = window->frameGeometry().size() - window->size();
+    const QSize fitting =
+        window->size().boundedTo(area.size() - decoration).expandedTo(window->minimumSize());
+    if (fitting != window->size()) window->resize(fitting);
+    const QSize frame = fitting + decoration;
+    const QPoint at = window->frameGeometry().topLeft();
+    const int x = std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height()));
+    if (QPoint(x, y) != at) window->move(x, y);
+}
+
+void ShowToolWindow(QWidget* window) {
+    window->show();
+    KeepOnScreen(window);
+    window->raise();
+    window->activateWindow();
 }
 
 bool ReadNumberFromTextBox(const QLineEdit* box, int32_t& value) {

@@ -56,5 +56,12 @@ template <typename Widget> Widget* WithObjectName(Widget* widget, const char* na
 // Moves the window to the middle of the primary screen (tool windows open there).
 void CentreOnScreen(QWidget* window);
 
+// Keeps the window's frame, title bar included, on the available area of its screen: a window
+// larger than the area shrinks to it as far as its minimum size lets, then moves inside it.
+void KeepOnScreen(QWidget* window);
+
+// Shows a modeless window, brings it forward and keeps it on the screen.
+void ShowToolWindow(QWidget* window);
+
 // ReadNumberFromText (shared/numbers.h) on the box's text.
 bool ReadNumberFromTextBox(const QLineEdit* box, int32_t& value);

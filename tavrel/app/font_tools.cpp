@@ -1,5 +1,6 @@
 #include "tavrel/app/font_tools.h"
 
+#include "shared/widgets/controls.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/tools/wad/dialog_fonteditor.h"
 
@@ -14,9 +15,7 @@ void InstallFontTools(Principale& main) {
                      [&main, window = static_cast<Dialog_FontEditor*>(nullptr)]() mutable {
                          if (!window) window = new Dialog_FontEditor(&main);
                          if (!window->ImpostaValori()) return;
-                         window->show();
-                         window->raise();
-                         window->activateWindow();
+                         ShowToolWindow(window);
                      });
 }
 

@@ -1,5 +1,6 @@
 #include "tavrel/app/mesh_tools.h"
 
+#include "shared/widgets/controls.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/tools/mesh/dialog_fast3d.h"
 #include "tavrel/tools/mesh/dialog_texturedxf.h"
@@ -25,9 +26,7 @@ void InstallMeshTools(Principale& window) {
             Dialog_Fast3d* fast3d = OpenFast3dWindow(window);
             if (!fast3d) fast3d = new Dialog_Fast3d(&window);
             fast3d->ImpostaValori();
-            fast3d->show();
-            fast3d->raise();
-            fast3d->activateWindow();
+            ShowToolWindow(fast3d);
         });
     }
 }

@@ -1,5 +1,6 @@
 #include "tavrel/app/video_tools.h"
 
+#include "shared/widgets/controls.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
@@ -14,11 +15,7 @@ namespace {
 
 void Pul_WmvEncoder_Click(Principale& window) {
     auto* encoder = window.findChild<Dialog_Encode*>("Dialog_Encode", Qt::FindDirectChildrenOnly);
-    const auto bringForward = [&encoder] {
-        encoder->show();
-        encoder->raise();
-        encoder->activateWindow();
-    };
+    const auto bringForward = [&encoder] { ShowToolWindow(encoder); };
     if (encoder && encoder->Running()) {
         bringForward();
         return;

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -345,3 +346,29 @@ TEST(ReadNumberFromTextBox, ReadsTheBoxText) {
 }
 
 } // namespace
+
+TEST(KeepOnScreen, AWindowTallerThanTheScreenShrinksOntoItAndAFixedOneKeepsItsTitleBarOnIt) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget resizable;
+    resizable.resize(300, area.height() + 400);
+    resizable.move(area.left() + 20, area.top() - 150);
+    resizable.show();
+    KeepOnScreen(&resizable);
+    EXPECT_TRUE(area.contains(resizable.frameGeometry()));
+    EXPECT_EQ(resizable.width(), 300);
+
+    QWidget fixed;
+    fixed.setFixedSize(300, area.height() + 400);
+    fixed.move(area.left() + 20, area.top() - 150);
+    fixed.show();
+    KeepOnScreen(&fixed);
+    EXPECT_EQ(fixed.frameGeometry().top(), area.top());
+    EXPECT_EQ(fixed.height(), area.height() + 400);
+
+    QWidget low; // one that fits but hangs below the screen moves up
+    low.resize(200, 100);
+    low.move(area.right() - 50, area.bottom() - 20);
+    low.show();
+    KeepOnScreen(&low);
+    EXPECT_TRUE(area.contains(low.frameGeometry()));
+}
