@@ -9,6 +9,7 @@
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/tools/media/audio_formats.h"
+#include "tavrel/tools/media/wav_converter.h"
 
 #include <filesystem>
 
@@ -104,6 +105,16 @@ bool AudioConverters::DecodeMp3ToWav(std::string_view mp3Path, std::string_view 
                       duration))
         return false;
     EndOfRun(view, keepStatus);
+    // The decoder ends well also on a file it found no frame in, with a wav of no samples.
+    if (FileExists(workFile) && WavFrameCount(workFile) == 0) {
+        RemoveFile(workFile);
+        std::string output = ToolOutputText;
+        while (!output.empty() && (output.back() == '\r' || output.back() == '\n' || output.back() == ' '))
+            output.pop_back();
+        ToolErrorText = "no audio samples were decoded";
+        if (!output.empty()) ToolErrorText += "\r\n" + output;
+        return false;
+    }
     return Deliver(workFile, wavTarget, "Error copying temporary wav files in : ");
 }
 

@@ -72,6 +72,10 @@ WavHead ParseWavHead(std::string_view bytes) {
 
 WavHead ReadWavHead(std::string_view path) { return ParseWavHead(ReadFirstBytes(path, kWavHeadSize)); }
 
+bool IsWavFile(const WavHead& head) {
+    return head.RiffId == "RIFF" && head.WaveFmtId.starts_with("WAVE");
+}
+
 bool IsStandardWav(std::string_view path, WavHead& head) {
     head = ReadWavHead(path);
     return head.BitsPerSample == 16 && head.SampleRate == 44100 && head.Channels == 2 && head.FormatTag == 1;

@@ -50,6 +50,10 @@ WavHead ParseWavHead(std::string_view bytes);
 // The head of a file; a file that cannot be read gives a head of zeros.
 WavHead ReadWavHead(std::string_view path);
 
+// True when the head carries the RIFF and WAVE tags. Only the numbers of a wav file mean
+// anything: those of another file would read as a layout no wav has.
+bool IsWavFile(const WavHead& head);
+
 // True exactly for 44100 Hz, 2 channels, 16 bits, format tag 1. Fills `head`.
 bool IsStandardWav(std::string_view path, WavHead& head);
 

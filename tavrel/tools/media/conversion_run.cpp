@@ -114,6 +114,13 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
             total_ += 2;
             continue;
         }
+        // Neither a file of another kind nor an empty wav can give a result: the reason goes
+        // back to the converter window.
+        if (std::string problem = WavSourceProblem(source); !problem.empty()) {
+            MexErrore = std::move(problem);
+            ExitValue = false;
+            return false;
+        }
         int32_t wavClass = 0;
         modes[i] = ClassifyWav(source, tipoAudio_, descriptions[i], wavClass);
         switch (modes[i]) {

@@ -268,8 +268,11 @@ void Dialog_ConvertAudio::RefreshFileList() {
         if (platform::EndsWithNoCase(path, ".wav")) {
             WavHead head;
             IsStandardWav(path, head);
-            line += std::to_string(head.SampleRate) + "Hz " + ChannelName(head.Channels) + " " +
-                    std::to_string(head.BitsPerSample) + " bits";
+            if (IsWavFile(head))
+                line += std::to_string(head.SampleRate) + "Hz " + ChannelName(head.Channels) + " " +
+                        std::to_string(head.BitsPerSample) + " bits";
+            else
+                line += "---- not a WAV file ----";
         } else {
             line += "---- MP3 ----";
         }

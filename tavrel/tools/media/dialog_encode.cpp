@@ -10,6 +10,7 @@
 #include "shared/widgets/click_handlers.h"
 #include "shared/widgets/controls.h"
 #include "tavrel/frame/name_tables.h"
+#include "tavrel/frame/program_log.h"
 #include "tavrel/frame/settings_fields.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/temp_files.h"
@@ -109,6 +110,22 @@ bool SameFile(const std::string& a, const std::string& b) {
     return stat(platform::NativePath(a).c_str(), &sa) == 0 &&
            stat(platform::NativePath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+// Selects a stored list position. One outside the list (a settings file written elsewhere, a
+// list shortened by hand) would leave the list without a choice and Encode without a job: the
+// design's position is taken instead, and the log says so.
+void SelectStoredPosition(QComboBox* box, int32_t stored, int32_t design, std::string_view what) {
+    const int count = box->count();
+    if (stored >= 0 && stored < count) {
+        box->setCurrentIndex(stored);
+        return;
+    }
+    const int used = std::clamp(design, 0, std::max(count - 1, 0));
+    WriteProgramLog("WMV encoder: the stored " + std::string(what) + " position " + std::to_string(stored) +
+                    " lies outside its list of " + std::to_string(count) + " entries; position " +
+                    std::to_string(used) + " is used");
+    box->setCurrentIndex(count > 0 ? used : -1);
 }
 
 double FileLength(const std::string& path) {
@@ -323,6 +340,8 @@ bool Dialog_Encode::ImpostaValori(bool encodeInWmv) {
         Frame_Target->setTitle(" Target WMV Video ");
         EncodingStarted = false;
         LastReport.clear();
+        // No report yet: nothing to show.
+        Pul_ShowLastReport->setEnabled(false);
         LoadAdvancedJobPart(Job, s);
         Pul_Stop->setEnabled(false);
 
@@ -330,8 +349,7 @@ bool Dialog_Encode::ImpostaValori(bool encodeInWmv) {
         for (size_t i = 0; i < AudioProfileNames.size(); ++i)
             AddEntry(Combo_AudioSettings, std::string(AudioProfileNames[i]), static_cast<int32_t>(i));
         AddEntry(Combo_AudioSettings, "<NO AUDIO>", -1);
-        Combo_AudioSettings->setCurrentIndex(
-            s.Encoder.AudioProfileIndex < Combo_AudioSettings->count() ? s.Encoder.AudioProfileIndex : -1);
+        SelectStoredPosition(Combo_AudioSettings, s.Encoder.AudioProfileIndex, 6, "audio setting");
 
         Combo_BitRate->clear();
         const int32_t rates = std::clamp(s.Encoder.BitRateCount, 0, kEncoderListSize);
@@ -339,7 +357,7 @@ bool Dialog_Encode::ImpostaValori(bool encodeInWmv) {
             const int32_t rate = s.Encoder.BitRates[static_cast<size_t>(i)];
             AddEntry(Combo_BitRate, FormatThousands(rate) + " bps", rate);
         }
-        Combo_BitRate->setCurrentIndex(s.Encoder.BitRateIndex < rates ? s.Encoder.BitRateIndex : -1);
+        SelectStoredPosition(Combo_BitRate, s.Encoder.BitRateIndex, 2, "bit rate");
 
         FillFrameSizeList();
         FillFrameRateList();
@@ -347,8 +365,7 @@ bool Dialog_Encode::ImpostaValori(bool encodeInWmv) {
         Combo_StepEncoding->clear();
         AddEntry(Combo_StepEncoding, "Single Step", 0);
         AddEntry(Combo_StepEncoding, "Double Step", 1);
-        Combo_StepEncoding->setCurrentIndex(s.Encoder.StepEncodingIndex < 2 ? s.Encoder.StepEncodingIndex
-                                                                            : -1);
+        SelectStoredPosition(Combo_StepEncoding, s.Encoder.StepEncodingIndex, 1, "encoding method");
         UpdatePrevisions();
         return true;
     } catch (const std::exception& e) {
@@ -368,6 +385,13 @@ void Dialog_Encode::FillFrameSizeList() {
                  std::to_string(e.FrameWidths[k]) + " X " + std::to_string(e.FrameHeights[k]), i);
     }
     AddEntry(Combo_FrameSize, "<SOURCE>", -1);
+    if (Combo_FrameSize->findData(e.FrameSizeChoice) < 0) {
+        WriteProgramLog("WMV encoder: the stored frame size position " + std::to_string(e.FrameSizeChoice) +
+                        " lies outside its list of " + std::to_string(count) +
+                        " frame sizes; <SOURCE> is used");
+        ShowEntryWithData(Combo_FrameSize, -1);
+        return;
+    }
     ShowEntryWithData(Combo_FrameSize, e.FrameSizeChoice);
 }
 
@@ -541,8 +565,21 @@ void Dialog_Encode::Pul_Browse_Click() {
     LastReport.clear();
     Pul_ShowLastReport->setEnabled(false);
     Pul_Encode->setEnabled(false);
-    ScanMovieFile(chosen, SourceInfo, Run, infoLabel_.get(), EncoderPath());
+    if (running_) {
+        // The encoding's own output files and its run record stay as they are.
+        EncoderRun beside;
+        beside.WorkFileStem = "scan";
+        ScanMovieFile(chosen, SourceInfo, beside, infoLabel_.get(), EncoderPath());
+    } else {
+        ScanMovieFile(chosen, SourceInfo, Run, infoLabel_.get(), EncoderPath());
+    }
     Text_PathFilmato->setText(UiQString(chosen));
+    // The target of another source is no proposal for this one: Encode proposes one named
+    // after the new source.
+    Text_PathWmv->clear();
+    Label_InfoTarget->clear();
+    Label_SizeWmv->clear();
+    TargetInfo = MovieInfo{};
     if (SourceInfo.HasAudio && SourceInfo.BitsPerSample != 16)
         platform::Ui().Message(GetUiText(328), MsgButtons::Ok, MsgIcon::Error);
     Label_SizeAvi->setText(UiQString(SizeToText(SourceInfo.MovieFileSize, false)));
@@ -557,7 +594,7 @@ void Dialog_Encode::Pul_Browse_Click() {
     }
     FillFrameRateList();
     UpdatePrevisions();
-    Pul_Encode->setEnabled(true);
+    Pul_Encode->setEnabled(!running_);
 }
 
 void Dialog_Encode::Pul_SfogliaWmv_Click() {
@@ -680,9 +717,17 @@ void Dialog_Encode::Pul_Stop_Click() {
     Run.StopRequested = true;
 }
 
+void Dialog_Encode::ShowRunning(bool running) {
+    // During a run only the source group, Stop, Help and Quit stay live: the settings, the
+    // suggested values (a new set-up) and the report belong to the run.
+    for (QWidget* w : std::initializer_list<QWidget*>{Pul_Encode, Frame_Encode, Frame_Target, Pul_Advanced,
+                                                      Pul_ValoriConsigliati})
+        w->setEnabled(!running);
+    Pul_ShowLastReport->setEnabled(!running && !LastReport.empty());
+}
+
 void Dialog_Encode::BackToIdle() {
-    for (QWidget* w : std::initializer_list<QWidget*>{Pul_Encode, Frame_Encode, Frame_Target, Pul_Browse})
-        w->setEnabled(true);
+    ShowRunning(false);
 }
 
 void Dialog_Encode::EndRunNow() {
@@ -729,8 +774,7 @@ void Dialog_Encode::Pul_Encode_Click() {
             MsgButtons::Ok, MsgIcon::Error);
         return;
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{Pul_Encode, Frame_Encode, Frame_Target, Pul_Browse})
-        w->setEnabled(false);
+    ShowRunning(true);
 
     RemoveFile(target);
     Job.TargetPath = target;

@@ -117,6 +117,7 @@ class Dialog_Encode : public QDialog {
     // Ends a run at once, from Stop's cycle or from closing the window: the utility's whole
     // group ends, the partial target goes.
     void EndRunNow();
+    void ShowRunning(bool running);
     void BackToIdle();
 
     std::unique_ptr<StatusLabel> infoLabel_;

@@ -153,12 +153,12 @@ std::string UtilityPathArgument(std::string_view utility, std::string_view path)
     return out;
 }
 
-std::string EncoderOutputFile() {
-    return JoinPath(GetShortPath(platform::ProgramFolder()), "temp_out.txt");
+std::string EncoderOutputFile(std::string_view stem) {
+    return JoinPath(GetShortPath(platform::ProgramFolder()), std::string(stem) + "_out.txt");
 }
 
-std::string EncoderErrorFile() {
-    return JoinPath(GetShortPath(platform::ProgramFolder()), "temp_err.txt");
+std::string EncoderErrorFile(std::string_view stem) {
+    return JoinPath(GetShortPath(platform::ProgramFolder()), std::string(stem) + "_err.txt");
 }
 
 std::string EncoderCommandLine(const std::string& program, const std::vector<std::string>& arguments) {
@@ -169,28 +169,28 @@ std::string EncoderCommandLine(const std::string& program, const std::vector<std
 
 std::unique_ptr<platform::ChildProcess> StartEncoderUtility(const std::string& program,
                                                             const std::vector<std::string>& arguments,
-                                                            std::string& error) {
-    RemoveFile(EncoderOutputFile());
-    RemoveFile(EncoderErrorFile());
+                                                            std::string& error, std::string_view stem) {
+    RemoveFile(EncoderOutputFile(stem));
+    RemoveFile(EncoderErrorFile(stem));
     platform::StartRequest request;
     request.program = program;
     request.arguments = arguments;
     request.workingFolder = platform::ProgramFolder();
     request.hidden = true;
-    request.outputFile = EncoderOutputFile();
-    request.errorFile = EncoderErrorFile();
+    request.outputFile = EncoderOutputFile(stem);
+    request.errorFile = EncoderErrorFile(stem);
     return platform::CurrentLauncher().Start(request, error);
 }
 
-std::string ReadEncoderOutput() {
-    return ReadCapped(EncoderOutputFile(), kCapturedOutputCap) + std::string(kCrLf) +
-           ReadCapped(EncoderErrorFile(), kCapturedOutputCap);
+std::string ReadEncoderOutput(std::string_view stem) {
+    return ReadCapped(EncoderOutputFile(stem), kCapturedOutputCap) + std::string(kCrLf) +
+           ReadCapped(EncoderErrorFile(stem), kCapturedOutputCap);
 }
 
 bool RunEncoderBatch(EncoderRun& run) {
     if (run.Label) run.Label->ShowCaption(run.StatusText);
     std::string error;
-    auto child = StartEncoderUtility(run.ProgramPath, run.Arguments, error);
+    auto child = StartEncoderUtility(run.ProgramPath, run.Arguments, error, run.WorkFileStem);
     if (!child) {
         platform::Ui().Message("Error starting encoder" + std::string(kCrLf) +
                                    "Shell line: " + EncoderCommandLine(run.ProgramPath, run.Arguments),
@@ -223,7 +223,7 @@ bool RunEncoderBatch(EncoderRun& run) {
         }
     }
     ClearStatusLabel(run);
-    run.CapturedOutput = ReadEncoderOutput();
+    run.CapturedOutput = ReadEncoderOutput(run.WorkFileStem);
     return true;
 }
 

@@ -49,6 +49,8 @@ struct EncoderRun {
     StatusLabel* Label = nullptr;
     int TimeLimitMs = 0; // 0: none
     LabelColours Kept;   // what SaveStatusLabelColours kept
+    // The work files' stem: a scan made while an encoding runs keeps to files of its own.
+    std::string WorkFileStem = "temp";
 };
 
 struct MovieInfo {
@@ -84,16 +86,17 @@ void ClearStatusLabel(EncoderRun& run);
 
 // A path as the utility takes it: a Windows utility, run through wine, gets the "Z:" form.
 std::string UtilityPathArgument(std::string_view utility, std::string_view path);
-// The work files of the program folder.
-std::string EncoderOutputFile();
-std::string EncoderErrorFile();
+// The work files of the program folder: `stem` + "_out.txt" and `stem` + "_err.txt".
+std::string EncoderOutputFile(std::string_view stem = "temp");
+std::string EncoderErrorFile(std::string_view stem = "temp");
 // Removes the work files and starts the utility with its output going into them; null with the
 // reason in `error` when it cannot start.
 std::unique_ptr<platform::ChildProcess> StartEncoderUtility(const std::string& program,
                                                             const std::vector<std::string>& arguments,
-                                                            std::string& error);
+                                                            std::string& error,
+                                                            std::string_view stem = "temp");
 // What the utility wrote: temp_out.txt, CR LF, temp_err.txt (each read up to kCapturedOutputCap).
-std::string ReadEncoderOutput();
+std::string ReadEncoderOutput(std::string_view stem = "temp");
 // The command line shown in messages.
 std::string EncoderCommandLine(const std::string& program, const std::vector<std::string>& arguments);
 

@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/private_folder.h"
 #include "shared/path_text.h"
+#include "tavrel/tools/media/audio_formats.h"
 
 #include <sndfile.h>
 #include <soxr.h>
@@ -249,6 +250,21 @@ bool ConvertStream(WavReader& reader, int32_t mode,
         if (resampler ? !resample(block, got) : !emit(block, got)) return false;
     }
     return !resampler || resample(nullptr, 0);
+}
+
+int64_t WavFrameCount(std::string_view path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(platform::NativePath(path).c_str(), SFM_READ, &info);
+    if (!file) return -1;
+    sf_close(file);
+    return info.frames;
+}
+
+std::string WavSourceProblem(std::string_view path) {
+    const std::string name = GetFileName(path);
+    if (!IsWavFile(ReadWavHead(path))) return "The file '" + name + "' is not a WAV file";
+    if (WavFrameCount(path) == 0) return "The file '" + name + "' holds no audio samples";
+    return {};
 }
 
 bool WavConverter(std::string_view source, std::string_view target, int32_t mode, std::string& errorText) {

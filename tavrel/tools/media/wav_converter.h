@@ -17,6 +17,13 @@ namespace tavrel {
 // rate and channels.
 inline constexpr int32_t kWavConverterModes = 5;
 
+// The sample frames of a wav file by its head and its data; -1 when it is no file we read.
+int64_t WavFrameCount(std::string_view path);
+
+// Why a file cannot be a source of a conversion ("" when it can): it is not a wav file at all,
+// or it holds no samples, so that every result would be an empty file.
+std::string WavSourceProblem(std::string_view path);
+
 // True on success; otherwise `errorText` says why and the target is left as it was.
 bool WavConverter(std::string_view source, std::string_view target, int32_t mode, std::string& errorText);
 

@@ -79,7 +79,7 @@ int Encode(const wm8eutil::EncodeOptions& options) {
         return 1;
     }
     const wm8eutil::EncodePlan plan = wm8eutil::BuildEncodePlan(options, work.Path() + "/pass");
-    for (const std::string& warning : plan.Warnings) Line("WARNING: " + warning);
+    for (const std::string& note : plan.Notes) Line(note);
     for (const std::vector<std::string>& run : plan.Runs) {
         std::string output;
         std::string reason;

@@ -124,6 +124,21 @@ constexpr std::array<std::string_view, 6> kFilters = {
     "pullup,fps=24000/1001",
 };
 
+// What each filter does to the frame size and rate.
+struct FilterChange {
+    int32_t widthDivisor = 1;
+    int32_t heightDivisor = 1;
+    int32_t rateTimes = 1;
+};
+constexpr std::array<FilterChange, 6> kFilterChanges = {{
+    {},
+    {},
+    {2, 2, 1},
+    {2, 2, 2},
+    {1, 2, 2},
+    {},
+}};
+
 } // namespace
 
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
@@ -381,18 +396,25 @@ EncodePlan BuildEncodePlan(const EncodeOptions& o, const std::string& passLog) {
     }
     head.insert(head.end(), {"-i", "file:" + o.Input});
 
-    std::string chain(kFilters[static_cast<size_t>(std::clamp<int32_t>(o.Filter, 0, 5))]);
-    const auto add = [&chain](const std::string& filter) {
+    const size_t filter = static_cast<size_t>(std::clamp<int32_t>(o.Filter, 0, 5));
+    std::string chain(kFilters[filter]);
+    const auto add = [&chain](const std::string& text) {
         if (!chain.empty()) chain += ',';
-        chain += filter;
+        chain += text;
     };
-    if (o.FrameRate > 0) add("fps=" + std::to_string(o.FrameRate));
-    if (o.Width > 0 && o.Height > 0) add("scale=" + std::to_string(o.Width) + ":" + std::to_string(o.Height));
+    // The frame size and rate asked for are those of the movie before the filter: a filter that
+    // halves the frames or doubles the rate does so to them too.
+    const FilterChange change = kFilterChanges[filter];
+    const int32_t outputRate = o.FrameRate * change.rateTimes;
+    if (outputRate > 0) add("fps=" + std::to_string(outputRate));
+    if (o.Width > 0 && o.Height > 0)
+        add("scale=" + std::to_string(std::max(o.Width / change.widthDivisor, 1)) + ":" +
+            std::to_string(std::max(o.Height / change.heightDivisor, 1)));
 
     // Quality 1 to 100 bounds the quantizer from 31 (coarsest) down to 2 (finest).
     const int32_t quality = std::clamp<int32_t>(o.Quality, 1, 100);
     const int32_t qmax = 31 - static_cast<int32_t>(std::lround((quality - 1) * 29.0 / 99.0));
-    const int64_t rate = o.FrameRate > 0 ? o.FrameRate : 25;
+    const int64_t rate = outputRate > 0 ? outputRate : 25;
     const int64_t bufferBits = std::max<int64_t>(int64_t{o.VideoBitRate} * o.BufferMs / 1000, 16384);
     std::vector<std::string> video;
     if (!chain.empty()) video.insert(video.end(), {"-vf", chain});
@@ -413,9 +435,9 @@ EncodePlan BuildEncodePlan(const EncodeOptions& o, const std::string& passLog) {
     if (o.AudioBitRate > 0) {
         int32_t audioRate = o.AudioBitRate;
         if (audioRate < kMinimumAudioBitRate) {
-            plan.Warnings.push_back("audio bit rate " + std::to_string(audioRate) +
-                                    " bps is below the encoder's minimum: " +
-                                    std::to_string(kMinimumAudioBitRate) + " bps is used");
+            plan.Notes.push_back("Audio bit rate " + std::to_string(audioRate) +
+                                 " bps is below the encoder's lowest: " +
+                                 std::to_string(kMinimumAudioBitRate) + " bps is used");
             audioRate = kMinimumAudioBitRate;
         }
         last.insert(last.end(), {"-c:a", "wmav2", "-b:a", std::to_string(audioRate), "-ar",

@@ -87,7 +87,9 @@ std::string FrameRateText(std::string_view fraction);
 // argument list without the program. `passLog` is the pass log's base path for two passes.
 struct EncodePlan {
     std::vector<std::vector<std::string>> Runs;
-    std::vector<std::string> Warnings;
+    // Choices the utility made for values the encoder does not take; plain report lines, not
+    // warnings, since the encoding goes on as asked.
+    std::vector<std::string> Notes;
 };
 EncodePlan BuildEncodePlan(const EncodeOptions& options, const std::string& passLog);
 

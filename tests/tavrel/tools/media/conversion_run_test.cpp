@@ -320,6 +320,53 @@ TEST_F(ConversionRunTest, TargetDescriptionsAndStatusLines) {
     EXPECT_FALSE(FileExists(source));
 }
 
+TEST_F(ConversionRunTest, ASourceThatCanGiveNoSamplesFailsWithItsReasonAndLeavesNoFile) {
+    struct Case {
+        std::string name, content;
+        int32_t tipoAudio;
+        std::string mexErrore; // the reason the converter window shows
+        std::string question;  // part of the question asked after the failed step, "" for none
+    };
+    const std::string text = "just some text, not audio at all";
+    const std::string empty = media_testing::MakeWav(1, 2, 44100, 16);
+    const std::string notWav = "The file 'notes.wav' is not a WAV file";
+    const std::string noSamples = "The file 'empty.wav' holds no audio samples";
+    const std::string undecoded =
+        "Error decoding mp3 (bad.mp3) : Error decoding 'bad.mp3' : no audio samples were decoded";
+    const std::vector<Case> cases = {
+        {"notes.wav", text, 1, notWav, ""},
+        {"notes.wav", text, 2, notWav, ""},
+        {"notes.wav", text, 5, notWav, ""},
+        {"empty.wav", empty, 1, noSamples, ""}, // already the target layout: it would only be copied
+        {"empty.wav", empty, 3, noSamples, ""},
+        {"empty.wav", empty, 5, noSamples, ""},
+        {"bad.mp3", text, 1, undecoded, "no audio samples were decoded"},
+        {"bad.mp3", text, 5, undecoded, "no audio samples were decoded"},
+    };
+    AudioConverters tools;
+    tools.Mp3BitRate = 32;
+    tools.Mp3Channels = 1;
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " to " + std::to_string(c.tipoAudio));
+        const std::string out = target.MakeFolder("out" + std::to_string(++folder));
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::No};
+        ConversionRun run(tools, WavConverter);
+        run.ImpostaValori({sources.Write(c.name, c.content)}, 1, out, c.tipoAudio);
+        EXPECT_FALSE(run.RunConversion({}));
+        EXPECT_FALSE(run.ExitValue);
+        EXPECT_TRUE(run.MexErrore.starts_with(c.mexErrore)) << run.MexErrore;
+        if (c.question.empty()) {
+            EXPECT_THAT(ui.Messages(), testing::ElementsAre());
+        } else {
+            ASSERT_EQ(ui.Messages().size(), 1u);
+            EXPECT_THAT(ui.Messages()[0], testing::HasSubstr(c.question));
+        }
+        EXPECT_THAT(FileNames(out), testing::ElementsAre());
+    }
+}
+
 TEST_F(ConversionRunTest, RealToolsBringAnMp3AndAWavToEveryLayout) {
     struct Layout {
         int32_t tipoAudio;

@@ -239,6 +239,24 @@ TEST(DialogConvertAudio, ConvertRefusalsAndAFailedRun) {
     EXPECT_FALSE(d.ExitValue);
 }
 
+TEST(DialogConvertAudio, AFileThatIsNoWavIsNamedSoInTheListAndInTheFailure) {
+    ConverterWindow w;
+    Dialog_ConvertAudio& d = *w.dialog;
+    auto& ui = w.world.ui;
+    const std::string notes = w.world.dir.Write("music/notes.wav", "just some text, not audio at all");
+    ui.fileAnswers = {notes};
+    d.Pul_AddFile_Click();
+    EXPECT_THAT(Lines(d.List_Files), ElementsAre("notes.wav         ---- not a WAV file ----"));
+    frame_testing::SaveWindowPicture(d, "dialog_convertaudio_not_wav");
+
+    w.world.dir.MakeFolder("out");
+    d.Label_DirOut->setText(platform::ToQString(w.world.dir / "out"));
+    ui.shown.clear();
+    d.Pul_Converti_Click();
+    EXPECT_THAT(ui.Messages(), ElementsAre("Failed conversion: The file 'notes.wav' is not a WAV file"));
+    EXPECT_FALSE(w.world.dir.Exists("out/notes.wav"));
+}
+
 TEST(DialogConvertAudio, ConvertsThroughTheRunWindowAndOffersToListen) {
     ConverterWindow w(false, false);
     Dialog_ConvertAudio& d = *w.dialog;

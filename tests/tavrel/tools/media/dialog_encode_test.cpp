@@ -7,6 +7,7 @@
 #include "tavrel/app/tavrel_parts.h"
 #include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/principale.h"
+#include "tavrel/frame/program_log.h"
 #include "tavrel/frame/settings_fields.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -123,6 +125,7 @@ TEST(DialogEncode, SetUpListsAndFrameSizeCommands) {
     EXPECT_EQ(d.Combo_StepEncoding->currentText(), "Double Step");
     EXPECT_FALSE(d.Pul_Encode->isEnabled());
     EXPECT_FALSE(d.Pul_Stop->isEnabled());
+    EXPECT_FALSE(d.Pul_ShowLastReport->isEnabled()); // no report yet
 
     // Frame sizes: the stored list, "<SOURCE>" refused, a typed size checked.
     SelectListIndex(d.Combo_FrameSize, d.Combo_FrameSize->count() - 1);
@@ -177,14 +180,36 @@ TEST(DialogEncode, FakeUtilityRunShowsProgressReportsTheErrorAndKeepsThePreferen
     SelectListIndex(d.Combo_FrameRate, 19);
     EXPECT_FALSE(d.Label_Previsioni->text().isEmpty());
 
-    // The target proposed is the source with ".wmv"; the run shows the growing file.
+    // The target proposed is the source with ".wmv"; the run shows the growing file. While it
+    // runs only the source group, Stop, Help and Quit are live, and a new source scanned then
+    // leaves the run's output alone.
+    const std::string other = w.world.dir.Write("other/b.avi", std::string(500, 'b'));
     std::vector<int> progress;
-    w.ui.hook = [&] { progress.push_back(d.ProgressBar1->value()); };
+    int cycles = 0;
+    w.ui.hook = [&] {
+        progress.push_back(d.ProgressBar1->value());
+        if (++cycles != 2) return;
+        for (QWidget* live : std::initializer_list<QWidget*>{d.Pul_Browse, d.Pul_ShowAvi, d.Pul_Stop,
+                                                             d.Pul_Help, d.Pul_Close})
+            EXPECT_TRUE(live->isEnabled()) << live->objectName().toStdString();
+        for (QWidget* held :
+             std::initializer_list<QWidget*>{d.Pul_Encode, d.Frame_Encode, d.Frame_Target, d.Pul_Advanced,
+                                             d.Pul_ValoriConsigliati, d.Pul_ShowLastReport})
+            EXPECT_FALSE(held->isEnabled()) << held->objectName().toStdString();
+        frame_testing::SaveWindowPicture(d, "dialog_encode_running");
+        w.ui.fileAnswers.push_front(other);
+        d.Pul_Browse->click();
+        EXPECT_FALSE(d.Pul_Encode->isEnabled());
+    };
     w.ui.fileAnswers = {w.world.dir / "movies/a.wmv"};
     w.ui.shown.clear();
+    const size_t asked = w.ui.fileRequests.size();
     d.Pul_Encode_Click();
-    ASSERT_EQ(w.ui.fileRequests.back().fileName, "a.wmv");
-    EXPECT_EQ(w.ui.fileRequests.back().initialFolder, w.world.dir / "movies");
+    w.ui.hook = nullptr;
+    EXPECT_EQ(platform::FromQString(d.Text_PathFilmato->text()), other);
+    ASSERT_GT(w.ui.fileRequests.size(), asked);
+    EXPECT_EQ(w.ui.fileRequests[asked].fileName, "a.wmv");
+    EXPECT_EQ(w.ui.fileRequests[asked].initialFolder, w.world.dir / "movies");
     EXPECT_THAT(progress, Contains(testing::Gt(0)));
     const std::vector<std::string> messages = w.ui.Messages();
     ASSERT_GE(messages.size(), 2u);
@@ -195,6 +220,21 @@ TEST(DialogEncode, FakeUtilityRunShowsProgressReportsTheErrorAndKeepsThePreferen
     EXPECT_TRUE(d.Pul_Encode->isEnabled());
     EXPECT_EQ(d.ProgressBar1->value(), 0);
     EXPECT_EQ(d.LastJob.OutputFrameRate, 20);
+    EXPECT_TRUE(d.Pul_ShowLastReport->isEnabled());
+
+    // A new source: the target proposed is named after it, not the last one encoded.
+    w.ui.fileAnswers = {avi};
+    d.Pul_Browse_Click();
+    w.ui.fileAnswers = {""};
+    d.Pul_Encode_Click();
+    EXPECT_EQ(w.ui.fileRequests.back().fileName, "a.wmv");
+    EXPECT_EQ(w.ui.fileRequests.back().initialFolder, w.world.dir / "movies");
+    w.ui.fileAnswers = {other};
+    d.Pul_Browse_Click();
+    w.ui.fileAnswers = {""};
+    d.Pul_Encode_Click();
+    EXPECT_EQ(w.ui.fileRequests.back().fileName, "b.wmv");
+    EXPECT_EQ(w.ui.fileRequests.back().initialFolder, w.world.dir / "other");
 
     // Quit writes the preferences from the job that ran, not from the lists as they are now.
     SelectListIndex(d.Combo_FrameRate, 9);
@@ -230,7 +270,6 @@ TEST(DialogEncode, StopEndsTheWholeUtilityAndTheTargetIsRefusedWhenItIsTheSource
     w.ui.hook = [&] {
         if (++cycles == 3) {
             EXPECT_FALSE(d.Pul_Encode->isEnabled());
-            EXPECT_FALSE(d.Pul_Browse->isEnabled());
             EXPECT_TRUE(d.Pul_Stop->isEnabled());
             d.Pul_Stop->click();
         }
@@ -244,6 +283,38 @@ TEST(DialogEncode, StopEndsTheWholeUtilityAndTheTargetIsRefusedWhenItIsTheSource
     EXPECT_FALSE(d.Pul_Stop->isEnabled());
     std::this_thread::sleep_for(std::chrono::milliseconds(1800));
     EXPECT_FALSE(FileExists(marker));
+}
+
+TEST(DialogEncode, StoredPositionsOutsideTheirListsFallBackToTheDesignValues) {
+    EncoderWindow w("");
+    State().Settings.WmvEncoderPath.Set(w.Script("utility", kFakeUtility));
+    EncoderSettings& e = State().Settings.Encoder;
+    e.BitRateIndex = 12;
+    e.AudioProfileIndex = -3;
+    e.StepEncodingIndex = 5;
+    e.FrameSizeChoice = 14;
+    ASSERT_TRUE(w.dialog->ImpostaValori(true));
+    Dialog_Encode& d = *w.dialog;
+    EXPECT_EQ(d.Combo_BitRate->currentText(), "384,000 bps");
+    EXPECT_EQ(d.Combo_AudioSettings->currentText(), "16000HZ 16.000 bps mono");
+    EXPECT_EQ(d.Combo_StepEncoding->currentText(), "Double Step");
+    EXPECT_EQ(d.Combo_FrameSize->currentText(), "<SOURCE>");
+    EXPECT_THAT(w.ui.Messages(), ElementsAre());
+    const std::string log = ReadWholeFile(ProgramLogPath());
+    for (const char* line :
+         {"stored bit rate position 12 lies outside its list of 10 entries; position 2 is used",
+          "stored audio setting position -3", "stored encoding method position 5",
+          "stored frame size position 14"})
+        EXPECT_THAT(log, HasSubstr(line));
+
+    // The job is whole: Encode goes on to ask for the target.
+    w.ui.fileAnswers = {w.world.dir.Write("a.avi", "movie")};
+    d.Pul_Browse_Click();
+    w.ui.fileAnswers = {""};
+    d.Pul_Encode_Click();
+    EXPECT_EQ(w.ui.fileRequests.back().fileName, "a.wmv");
+    EXPECT_EQ(d.Job.VideoBitRate, 384000);
+    EXPECT_EQ(d.Job.AudioCode, "16_16_1");
 }
 
 TEST(DialogAdvancedEncoding, ValuesChecksAndInterval) {

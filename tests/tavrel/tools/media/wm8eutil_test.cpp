@@ -1,5 +1,8 @@
 #include "tavrel/tools/media/wm8eutil/utility_core.h"
 
+#include "platform/process.h"
+#include "tests/support/temp_dir.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -53,7 +56,10 @@ TEST(Wm8eutil, EachOptionChangesItsFfmpegArguments) {
         {{"-v_keydist", "10", "-v_framerate", "25"}, "-g", "250"},
         {{"-v_buffer", "3000"}, "-bufsize", "1152000"},
         {{"-v_preproc", "1"}, "-vf", "yadif=mode=send_frame,fps=20,scale=160:120"},
-        {{"-v_preproc", "4"}, "-vf", "separatefields,fps=20,scale=160:120"},
+        {{"-v_preproc", "2"}, "-vf", "yadif=mode=send_frame,scale=iw/2:ih/2,fps=20,scale=80:60"},
+        {{"-v_preproc", "3"}, "-vf", "yadif=mode=send_field,scale=iw/2:ih/2,fps=40,scale=80:60"},
+        {{"-v_preproc", "3"}, "-g", "200"},
+        {{"-v_preproc", "4"}, "-vf", "separatefields,fps=40,scale=160:60"},
         {{"-v_preproc", "5"}, "-vf", "pullup,fps=24000/1001,fps=20,scale=160:120"},
         {{"-title", "My \"movie\" by me"}, "-metadata", "title=My \"movie\" by me"},
         {{"-time", "1000", "end"}, "-ss", "1"},
@@ -99,8 +105,8 @@ TEST(Wm8eutil, RefusedValuesBecomeWarningsOrErrors) {
     EXPECT_THAT(parsed.Warnings[0], HasSubstr("-v_profile"));
     EXPECT_THAT(parsed.Warnings[1], HasSubstr("WMV9"));
     const EncodePlan plan = BuildEncodePlan(parsed.Options, "");
-    ASSERT_EQ(plan.Warnings.size(), 1u);
-    EXPECT_THAT(plan.Warnings[0], HasSubstr("24000"));
+    ASSERT_EQ(plan.Notes.size(), 1u);
+    EXPECT_THAT(plan.Notes[0], HasSubstr("24000"));
     EXPECT_EQ(After(plan.Runs.back(), "-b:a"), "24000");
     EXPECT_EQ(After(plan.Runs.back(), "-c:v"), "wmv2");
 
@@ -151,6 +157,75 @@ TEST(Wm8eutil, ScanReportFromFfprobe) {
                                                           {"x", "0"},
                                                           {"1/-1", "0"}})
         EXPECT_EQ(FrameRateText(fraction), text) << fraction;
+}
+
+// Runs a program to its end; its standard output and error, or why it could not start.
+std::string RunProgram(const std::string& program, const std::vector<std::string>& arguments, int& code) {
+    platform::StartRequest request;
+    request.program = program;
+    request.arguments = arguments;
+    request.captureOutput = true;
+    std::string error;
+    auto child = platform::StartProcess(request, error);
+    code = -1;
+    if (!child) return "cannot start: " + error;
+    std::string out;
+    char buffer[4096];
+    long n;
+    while ((n = child->ReadOutput(buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    code = child->Wait();
+    return out;
+}
+
+TEST(Wm8eutil, RealEncodingKeepsTheFilterSizeAndRateAndTakesEveryAudioRow) {
+    if (platform::FindOnPath("ffmpeg").empty() || platform::FindOnPath("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    testing_support::TempDir dir;
+    const std::string avi = dir / "tiny.avi";
+    int code = 0;
+    const std::string made = RunProgram(
+        "ffmpeg",
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=22050", "-t", "1", "-c:v", "mpeg4", "-c:a", "pcm_s16le", avi},
+        code);
+    ASSERT_EQ(code, 0) << made;
+
+    struct Case {
+        std::string filter;
+        std::string audio;
+        std::string stream; // what ffprobe reports of the video
+    };
+    // The source's own size and rate are asked for, as the window's defaults do; the audio rows
+    // include the window's default (16_16_1) and the lowest, both below the encoder's minimum.
+    const std::vector<Case> cases = {
+        {"0", "16_16_1", "width=320|height=240|r_frame_rate=25/1"},
+        {"2", "5_8_1", "width=160|height=120|r_frame_rate=25/1"},
+        {"3", "20_22_2", "width=160|height=120|r_frame_rate=50/1"},
+        {"4", "32_44_1", "width=320|height=120|r_frame_rate=50/1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("filter " + c.filter + ", audio " + c.audio);
+        const std::string wmv = dir / ("out" + c.filter + ".wmv");
+        const std::string report = RunProgram(
+            SUITE_PROGRAM_DIR "/wm8eutil",
+            {"-input",       avi,          "-output",    wmv,   "-a_setting", c.audio, "-v_bitrate", "256000",
+             "-v_framerate", "25",         "-v_height",  "240", "-v_width",   "320",   "-v_keydist", "5",
+             "-v_mode",      "0",          "-v_quality", "80",  "-v_buffer",  "1000",  "-v_codec",   "WMV8",
+             "-allstats",    "-v_preproc", c.filter},
+            code);
+        EXPECT_EQ(code, 0) << report;
+        // A rate the encoder does not take is a note of the report, never a warning to the user.
+        EXPECT_THAT(report, testing::Not(HasSubstr("WARNING:")));
+        EXPECT_THAT(report, testing::Not(HasSubstr("ERROR:")));
+        if (c.audio != "32_44_1") {
+            EXPECT_THAT(report, HasSubstr("24000 bps is used"));
+        }
+        const std::string probe = RunProgram("ffprobe",
+                                             {"-v", "error", "-select_streams", "v", "-show_entries",
+                                              "stream=width,height,r_frame_rate", "-of", "compact", wmv},
+                                             code);
+        EXPECT_THAT(probe, HasSubstr(c.stream));
+    }
 }
 
 } // namespace
