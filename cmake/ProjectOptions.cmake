@@ -84,9 +84,13 @@ function(suite_windows_program target)
                         "(Debian package gcc-mingw-w64-x86-64, see scripts/install-deps.sh)")
   endif()
   list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set(werror)
+  if(SUITE_WARNINGS_AS_ERRORS)
+    set(werror -Werror)
+  endif()
   add_custom_command(
     OUTPUT ${ARG_OUTPUT}
-    COMMAND ${SUITE_MINGW_CC} -O2 -Wall -Wextra -Werror -s -o ${ARG_OUTPUT} ${ARG_SOURCES}
+    COMMAND ${SUITE_MINGW_CC} -O2 -Wall -Wextra ${werror} -s -o ${ARG_OUTPUT} ${ARG_SOURCES}
     DEPENDS ${ARG_SOURCES}
     COMMENT "Building the Windows program ${target}"
     VERBATIM)

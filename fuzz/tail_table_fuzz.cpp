@@ -1,6 +1,6 @@
 // Any project bytes give a located table or a refusal; an accepted table is rewritten in place
 // without changing the file's length, and reads back the same.
-#include "sorvane/formats/tail_table.h"
+#include "shared/formats/tail_table.h"
 
 #include <cstddef>
 #include <cstdint>

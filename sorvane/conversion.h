@@ -1,9 +1,9 @@
 #pragma once
 // Sorvane's work without its window: loading a project and its texture map, converting both to
 // another texture alignment, repairing a wrongly set v50 project, and the log of the last run.
+#include "shared/formats/tail_table.h"
 #include "shared/numbers.h"
 #include "sorvane/formats/bitmap.h"
-#include "sorvane/formats/tail_table.h"
 #include "sorvane/run_view.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // The project file operations of a conversion: finding and reading the tail-info table,
 // finding the texture map's name, and writing the table and the version number back.
-#include "sorvane/formats/tail_table.h"
+#include "shared/formats/tail_table.h"
 #include "sorvane/run_view.h"
 
 #include <string>

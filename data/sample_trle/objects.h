@@ -1,5 +1,5 @@
 /* Object slots of the sample project's engine build: the position of a name in its
-   enumeration is the slot number that the level files and the script use. */
+   list is the slot number that the level files and the script use. */
 
 enum object_types {
 	LARA,

@@ -69,6 +69,35 @@ bool ResolveExtraTexts(const LanguageFile& file, const std::string& datPath,
     return true;
 }
 
+// The game reads a scrambled 0 as the end of a string, so a character whose code is the string key
+// cuts its string there. The bytes are still written as they are; the user is told where.
+void WarnOfKeyCharacters(const LanguageFile& file, const std::vector<std::string>& extraTexts) {
+    const char key = static_cast<char>(scrambler_keys::kStringKey);
+    const std::string fileName = GetFileName(file.FilePath);
+    const std::string cut = " holds the character with code " + std::to_string(scrambler_keys::kStringKey) +
+                            ": the game ends the string there and never shows the text after it";
+    BuildContext& context = BuildState();
+    const std::string previousSource = context.CurrentSourceFile;
+    context.CurrentSourceFile = file.FilePath;
+    std::string gameText;
+    const LanguageReport quiet;
+    for (size_t i = 0; i < file.Strings.size(); ++i) {
+        if (!GameTextOf(file.Strings[i], gameText, file.FilePath, quiet)) continue;
+        if (gameText.find(key) == std::string::npos) continue;
+        const int32_t line = i < file.StringLines.size() ? file.StringLines[i] : -1;
+        AddBuildMessage(line, false, "WARNING: line " + std::to_string(line) + " of " + fileName + cut,
+                        file.Strings[i]);
+    }
+    for (size_t i = 0; i < extraTexts.size() && i < file.ExtraStrings.size(); ++i) {
+        if (extraTexts[i].find(key) == std::string::npos) continue;
+        const ExtraString& extra = file.ExtraStrings[i];
+        AddBuildMessage(-1, false,
+                        "WARNING: the extra string " + std::to_string(extra.Id) + " of " + fileName + cut,
+                        std::to_string(extra.Id) + ": " + extra.Text);
+    }
+    context.CurrentSourceFile = previousSource;
+}
+
 } // namespace
 
 std::string ScrambleText(std::string_view text) {
@@ -161,10 +190,10 @@ bool WriteLanguageDat(const std::string& path) {
     try {
         std::string bytes;
         std::vector<uint16_t> field;
+        std::vector<std::string> texts;
         bool built = BuildLanguageDatBytes(file, bytes, error);
         if (built && file.ExtraCount > 0) {
             if (!concise) AddCompileLogLine("Save extra qv header for file: " + path);
-            std::vector<std::string> texts;
             if (!ResolveExtraTexts(file, path, texts)) {
                 // A .dat without its extra strings must not pass for a built one.
                 RemoveFile(path);
@@ -176,6 +205,7 @@ bool WriteLanguageDat(const std::string& path) {
                 AddCompileLogLine("\tNumber of words for extra strings = " + std::to_string(payloadWords));
             }
         }
+        if (built) WarnOfKeyCharacters(file, texts);
         if (built && platform::WriteFileAtomic(path, bytes, &error)) {
             if (field.empty() || AppendQVHeader(path, field, static_cast<int32_t>(field.size()), &error)) {
                 AddCompileLogLine("Created: " + path);

@@ -225,6 +225,7 @@ bool ParseLanguageText(std::string_view bytes, std::string_view path, LanguageFi
         if (section == 2) ++file.PcStringCount;
         file.Strings.push_back(stored);
         file.StringOffsets.push_back(static_cast<int32_t>(offset));
+        file.StringLines.push_back(static_cast<int32_t>(next + 1));
         const int64_t size = static_cast<int64_t>(gameText.size()) + 1;
         offset += size;
         file.SectionSize[static_cast<size_t>(section)] += static_cast<int32_t>(size);

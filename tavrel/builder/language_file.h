@@ -50,8 +50,18 @@ struct LanguageFile {
     // Per string: the sum of (game-text length + 1) over all strings before it, across sections.
     std::vector<int32_t> StringOffsets;
     std::string FilePath; // the language file last read
+    // Per string: its line number in the file, from 1, for messages about the string. Where the
+    // strings stand in the file is not part of what the file holds: equality ignores it.
+    std::vector<int32_t> StringLines;
 
-    bool operator==(const LanguageFile&) const = default;
+    bool operator==(const LanguageFile& other) const {
+        return StringCount == other.StringCount && PsxStringCount == other.PsxStringCount &&
+               PcStringCount == other.PcStringCount && ExtraCount == other.ExtraCount &&
+               Strings == other.Strings && ExtraStrings == other.ExtraStrings &&
+               SectionSize == other.SectionSize && SectionFirst == other.SectionFirst &&
+               SectionCount == other.SectionCount && TotalCount == other.TotalCount &&
+               StringOffsets == other.StringOffsets && FilePath == other.FilePath;
+    }
 };
 
 // Where the format code reports: Message receives build messages (line -1), UiText gives a

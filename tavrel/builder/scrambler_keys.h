@@ -1,9 +1,9 @@
 #pragma once
 // The byte tables of the output scramblers, kept in this one place. They are format values:
-// the engine library reads the random tag block, the scrambled pictures, the head of a
-// protected script.dat and the strings of the language .dat files back with the same tables,
-// so both sides must agree on them. They hide nothing from anyone who has this file and are
-// not meant to: they are no protection.
+// the engine library reads the random tag block, the scrambled pictures and the head of a
+// protected script.dat back with the same tables, and the game and the engine library read the
+// strings of the language .dat files with the string key, so both sides must agree on them. They hide nothing
+// from anyone who has this file and are not meant to: they are no protection.
 #include <array>
 #include <cstdint>
 
@@ -27,10 +27,11 @@ inline constexpr std::array<uint8_t, 64> kHeadPermutation = {
 inline constexpr std::array<uint8_t, 17> kHeadKey = {0x86, 0xCC, 0x7C, 0x58, 0x4C, 0x52, 0x6B, 0xDC, 0x54,
                                                      0x33, 0x60, 0x40, 0x93, 0x35, 0x19, 0x46, 0xF0};
 
-// Strings of the language .dat files (standard and extra strings). A character with this code
-// would come out as 0 and end its string early, so the key is a code that no Windows-1252 text
-// and no character of the game's font uses.
-inline constexpr uint8_t kStringKey = 0x9D;
+// Strings of the language .dat files (standard and extra strings). Unlike the tables above, this
+// byte is not ours to choose: it is the one with which the game reads every string character.
+// A character with this code (Windows-1252 0xA5) comes out as 0 and ends its string early; the
+// build warns of it.
+inline constexpr uint8_t kStringKey = 0xA5;
 
 // Every index of the head permutation appears once.
 consteval bool IsPermutation(const std::array<uint8_t, 64>& table) {

@@ -4,7 +4,7 @@
 // infos (the 8-byte records of the texture-map converter) and the path of the project's wad
 // file ended by a blank; and the version at offset 8. Plain C++ over the file's bytes: every
 // read past the end of a short file takes the bytes that are there and counts the rest as 0.
-#include "sorvane/formats/tail_table.h"
+#include "shared/formats/tail_table.h"
 
 #include <cstdint>
 #include <string>

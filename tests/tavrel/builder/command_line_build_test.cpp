@@ -102,6 +102,36 @@ TEST_F(CommandLineBuildTest, TheSampleFolderIsBuiltLoggedAndPutBack) {
     EXPECT_FALSE(FileExists(trle + "/Temp_Files")) << "no working folder is made in the project";
 }
 
+// Reads a language .dat as the game does: every string character XOR 0xA5 up to a 0 byte.
+std::vector<std::string> GameStrings(const std::string& dat) {
+    auto word = [&dat](size_t at) {
+        return static_cast<size_t>(static_cast<uint8_t>(dat.at(at)) | static_cast<uint8_t>(dat.at(at + 1))
+                                                                          << 8);
+    };
+    const size_t total = word(0) + word(2) + word(4);
+    const size_t data = 6 + 3 * 2 + total * 2;
+    std::vector<std::string> strings;
+    for (size_t i = 0; i < total; ++i) {
+        std::string text;
+        for (size_t at = data + word(12 + 2 * i); dat.at(at) != '\0'; ++at)
+            text += static_cast<char>(static_cast<uint8_t>(dat[at]) ^ 0xA5);
+        strings.push_back(text);
+    }
+    return strings;
+}
+
+TEST_F(CommandLineBuildTest, TheGameReadsTheSampleTextsFromTheBuiltLanguageFile) {
+    ASSERT_TRUE(Run({"-NoMsgBox", "-NoWait"}));
+    const std::vector<std::string> strings = GameStrings(ReadWholeFile(trle + "/script/ENGLISH.DAT"));
+    ASSERT_EQ(strings.size(), 16u);
+    EXPECT_EQ(strings[0], "Sunken Archive");
+    EXPECT_EQ(strings[1], "New Game");
+    EXPECT_EQ(strings[13], "Thanks to every tester");
+    EXPECT_EQ(strings[14], "Load Game");
+    EXPECT_EQ(strings[15], "Options");
+    EXPECT_EQ(ReadWholeFile(trle + "/english.dat"), ReadWholeFile(trle + "/script/ENGLISH.DAT"));
+}
+
 TEST_F(CommandLineBuildTest, AScriptErrorIsReportedAndThePreviousScriptDatKept) {
     std::string script = ReadWholeFile(trle + "/script/script.txt");
     const size_t level = script.find("[Level]");

@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-constexpr uint8_t kKey = 0x9D; // the string key the game and the engine library read with
+constexpr uint8_t kKey = 0xA5; // the string key the game and the engine library read with
 
 std::string Xor(std::string_view text) {
     std::string out(text);
@@ -108,6 +108,29 @@ TEST_F(LanguageDatWriterTest, ExtraStringsFollowInAQVHeader) {
     EXPECT_THAT(log, HasSubstr("Save extra qv header for file: " + path + "\r\n"));
     EXPECT_THAT(
         log, HasSubstr("\tNumber of words for extra strings = " + std::to_string(payload.size()) + "\r\n"));
+}
+
+// The game takes a scrambled 0 for the end of a string: a character with the key's code is still
+// written as the file's rule says, and the user learns which line loses its tail.
+TEST_F(LanguageDatWriterTest, ACharacterEqualToTheKeyEndsItsStringAndIsWarnedOf) {
+    const std::string source = "[Strings]\nFirst\n; a comment line\nPrice: 5 \xA5 each\n[PSXStrings]\n"
+                               "[PCStrings]\n[ExtraQV]\n3: Cost \xA5\n";
+    std::string path;
+    ASSERT_TRUE(Write("spanish.txt", source, path)) << AllMessages();
+    const std::string bytes = ReadWholeFile(path);
+    const std::string priced = Xor("5 \xA5 each");
+    ASSERT_EQ(priced[2], '\0');
+    EXPECT_EQ(bytes.substr(6 + 6 + 4, 6 + priced.size() + 1), Xor("First") + '\0' + priced + '\0');
+
+    EXPECT_EQ(ErrorCount(), 0u) << AllMessages();
+    ASSERT_EQ(Messages().size(), 2u) << AllMessages();
+    const BuildMessage& standard = Messages()[0];
+    EXPECT_EQ(standard.Line, 4);
+    EXPECT_THAT(standard.Text, HasSubstr("line 4 of spanish.txt"));
+    EXPECT_THAT(standard.Text, HasSubstr("165"));
+    EXPECT_EQ(standard.LineText, "Price: 5 \xA5 each");
+    EXPECT_EQ(standard.SourceFile, dir / "trle/script/spanish.txt");
+    EXPECT_THAT(Messages()[1].Text, HasSubstr("extra string 3 of spanish.txt"));
 }
 
 TEST_F(LanguageDatWriterTest, AMissingOrOutsideExtraFileIsAnErrorAndLeavesNoDat) {

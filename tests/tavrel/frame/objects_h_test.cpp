@@ -50,4 +50,17 @@ TEST(ObjectsH, SlotNamesFromTheFile) {
         world.ui.ShowedMessageContaining("INTERNAL ERROR: cann't find 'object_types' in objects.h file"));
 }
 
+// The sample folder's objects.h is what a new user's tools read first: every slot name comes from
+// it, and nothing in its comments may pass for a table.
+TEST(ObjectsH, TheSampleFolderGivesItsSlotNames) {
+    frame_testing::FrameWorld world;
+    ASSERT_TRUE(ReadObjectsH(std::string(SUITE_SOURCE_DIR) + "/data/sample_trle/objects.h"));
+    std::vector<std::string> names;
+    for (const ObjectsEnum& record : State().ObjectsEnums) names.push_back(record.Name);
+    EXPECT_THAT(names, ElementsAre("object_types", "static_types", "sprite_types"));
+    EXPECT_EQ(GetObjectSlotName(0), "LARA");
+    EXPECT_EQ(GetObjectSlotName(5), "LARA_SKIN_JOINTS");
+    EXPECT_TRUE(world.ui.shown.empty());
+}
+
 } // namespace

@@ -92,46 +92,49 @@ GeometryShape Geometry(auto change) {
 } // namespace
 
 TEST(Tr4File, LoadThenSaveKeepsMapsAndSamplesAndStoresTheGeometryPlain) {
-    const RoundTripCase cases[] = {
-        {"ordinary level", {}, {}},
-        {"any version text but the encrypted one", WithVersion("abcd"), {}},
-        {"short sound map from 0", {}, Geometry([](GeometryShape& g) { g.soundMapWord = 0; })},
-        {"short sound map from 370", {}, Geometry([](GeometryShape& g) { g.soundMapWord = 370; })},
-        {"short sound map from 1024", {}, Geometry([](GeometryShape& g) { g.soundMapWord = 1024; })},
-        {"check texts in other case", {}, Geometry([](GeometryShape& g) {
-             g.spriteCheck = "spr";
-             g.textureCheck = "Tex";
-         })},
-        {"counts 0", {}, Geometry([](GeometryShape& g) {
-             g.arrayCount = 0;
-             g.rooms = 0;
-         })},
-        {"negative counts", {}, Geometry([](GeometryShape& g) {
-             g.arrayCount = -3;
-             g.portals = -1;
-             g.lights = -2;
-             g.statics = -7;
-             g.roomData = -9;
-             g.sectorRows = -2;
-         })},
-        {"bytes past the tail", {}, Geometry([](GeometryShape& g) { g.afterTail = "leftover"; })},
-        {"no samples, empty maps",
-         [] {
-             LevelShape s;
-             s.samples = 0;
-             s.mapSizes = {0, 0, 0};
-             return s;
-         }(),
-         {}},
-        {"negative sample count and map size",
-         [] {
-             LevelShape s;
-             s.samples = -4;
-             s.mapSizes = {-1, 3, 0};
-             return s;
-         }(),
-         {}},
+    // Built one by one: g++ warns falsely of the clean-up of a half-built array of these at -O3.
+    std::vector<RoundTripCase> cases;
+    const auto add = [&cases](const char* name, LevelShape level, GeometryShape geometry) {
+        cases.push_back({name, std::move(level), std::move(geometry)});
     };
+    add("ordinary level", {}, {});
+    add("any version text but the encrypted one", WithVersion("abcd"), {});
+    add("short sound map from 0", {}, Geometry([](GeometryShape& g) { g.soundMapWord = 0; }));
+    add("short sound map from 370", {}, Geometry([](GeometryShape& g) { g.soundMapWord = 370; }));
+    add("short sound map from 1024", {}, Geometry([](GeometryShape& g) { g.soundMapWord = 1024; }));
+    add("check texts in other case", {}, Geometry([](GeometryShape& g) {
+            g.spriteCheck = "spr";
+            g.textureCheck = "Tex";
+        }));
+    add("counts 0", {}, Geometry([](GeometryShape& g) {
+            g.arrayCount = 0;
+            g.rooms = 0;
+        }));
+    add("negative counts", {}, Geometry([](GeometryShape& g) {
+            g.arrayCount = -3;
+            g.portals = -1;
+            g.lights = -2;
+            g.statics = -7;
+            g.roomData = -9;
+            g.sectorRows = -2;
+        }));
+    add("bytes past the tail", {}, Geometry([](GeometryShape& g) { g.afterTail = "leftover"; }));
+    add("no samples, empty maps",
+        [] {
+            LevelShape s;
+            s.samples = 0;
+            s.mapSizes = {0, 0, 0};
+            return s;
+        }(),
+        {});
+    add("negative sample count and map size",
+        [] {
+            LevelShape s;
+            s.samples = -4;
+            s.mapSizes = {-1, 3, 0};
+            return s;
+        }(),
+        {});
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.name);
         platform::FakeUi ui;
@@ -237,7 +240,8 @@ TEST(Tr4File, WrongCheckTextsGiveTheirMessagesOnReadAndWrite) {
     }
     {
         platform::FakeUi ui;
-        EXPECT_FALSE(Load(BuildLevel({}, Geometry([](GeometryShape& g) { g.textureCheck = "TEZ"; })).file).ok);
+        EXPECT_FALSE(
+            Load(BuildLevel({}, Geometry([](GeometryShape& g) { g.textureCheck = "TEZ"; })).file).ok);
         EXPECT_THAT(ui.Messages(), ElementsAre("Error in obj check tex, parsing geometry", loadBox));
     }
     platform::FakeUi ui;

@@ -1,12 +1,12 @@
 #include "platform/binary_io.h"
-#include "sorvane/formats/tail_table.h"
-#include "tests/sorvane/sorvane_fixtures.h"
+#include "shared/formats/tail_table.h"
+#include "tests/shared/project_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <set>
 
 using namespace sorvane;
-using namespace sorvane_test;
+using namespace project_fixtures;
 using namespace std::string_literals;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sorvane/formats/tail_table.h"
+#include "shared/formats/tail_table.h"
 
 #include "platform/binary_io.h"
 #include "platform/text_compare.h"
