@@ -264,8 +264,9 @@ TEST(SpriteWindows, EditorShowsExportsImportsAndSaves) {
               qRgb(uint8_t(pages[kSwdPageBytes + 3]), uint8_t(pages[kSwdPageBytes + 4]), uint8_t(pages[kSwdPageBytes + 5])));
     SavePicture(window, "sprite_editor");
 
+    // Typed without an extension, the name gets the filter's, so the import's *.bmp shows it.
     const std::string bmp = world.dir.Path() + "/t.bmp";
-    world.ui.fileAnswers.push_back(bmp);
+    world.ui.fileAnswers.push_back(world.dir.Path() + "/t");
     window.Pul_ExportTexture_Click();
     EXPECT_EQ(world.ui.Messages().back(), "Saved texture in: \r\n\r\n" + bmp);
     EXPECT_EQ(world.dir.Read("t.bmp").size(), 54u + 32 * 96 + 2);
