@@ -30,7 +30,6 @@ class PrintingUi : public platform::UiServices {
     }
     bool InputBox(std::string_view, std::string_view, std::string&) override { return false; }
     bool OpenFileDialog(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
-    bool SaveFileDialog(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
     bool FolderDialog(std::string_view, std::string_view, std::string&) override { return false; }
     bool FontDialog(platform::FontChoice&) override { return false; }
     bool ColorDialog(uint32_t&) override { return false; }
@@ -43,6 +42,9 @@ class PrintingUi : public platform::UiServices {
     static void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
     std::string clipboard;
+
+  protected:
+    bool ChooseSaveFile(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
 };
 
 int Compare(const std::string& editorPath, const std::string& otherPath) {

@@ -21,7 +21,6 @@ class AnswerOk : public platform::UiServices {
     }
     bool InputBox(std::string_view, std::string_view, std::string&) override { return false; }
     bool OpenFileDialog(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
-    bool SaveFileDialog(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
     bool FolderDialog(std::string_view, std::string_view, std::string&) override { return false; }
     bool FontDialog(platform::FontChoice&) override { return false; }
     bool ColorDialog(uint32_t&) override { return false; }
@@ -30,6 +29,9 @@ class AnswerOk : public platform::UiServices {
     void ClearClipboard() override {}
     void Beep() override {}
     void DoEvents() override {}
+
+  protected:
+    bool ChooseSaveFile(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
 };
 
 void Check(bool condition) {

@@ -180,6 +180,43 @@ bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error
     return true;
 }
 
+bool ReadFileStart(std::string_view path, size_t count, std::string& bytes, uint64_t& fileLength,
+                   std::string* error) {
+    bytes.clear();
+    fileLength = 0;
+    const std::string native = NativePath(path);
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, "Cannot open", path, errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        SetError(error, "Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : errno);
+        close(fd);
+        return false;
+    }
+    fileLength = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
+    bytes.resize(count);
+    size_t length = 0;
+    int readError = 0;
+    while (length < count) {
+        const ssize_t n = read(fd, bytes.data() + length, count - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readError = errno;
+        if (n <= 0) break;
+        length += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes.resize(length);
+    if (readError != 0) {
+        SetError(error, "Cannot read", path, readError);
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
 bool CopyFileAtomic(std::string_view source, std::string_view target, std::string* error) {
     std::string bytes;
     if (!ReadFileBytes(source, bytes, error)) return false;

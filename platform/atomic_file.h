@@ -2,6 +2,8 @@
 // Every save of the suite goes through these: the bytes go to a temporary file beside the
 // target, are flushed, and the temporary file is renamed over the target. A failed save
 // leaves the previous file as it was and reports why. Paths are program path texts.
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -30,5 +32,10 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
 
 // Reads a whole file; false (with a reason) when it cannot be read.
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error = nullptr);
+
+// Reads at most the first `count` bytes of a file and gives its whole length, so that a reader
+// can look at a header before it takes on the rest; false (with a reason) when it cannot.
+bool ReadFileStart(std::string_view path, size_t count, std::string& bytes, uint64_t& fileLength,
+                   std::string* error = nullptr);
 
 } // namespace platform

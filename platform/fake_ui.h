@@ -46,7 +46,6 @@ public:
                       int defaultButton) override;
     bool InputBox(std::string_view prompt, std::string_view title, std::string& value) override;
     bool OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
-    bool SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
     bool FolderDialog(std::string_view title, std::string_view startFolder, std::string& folder) override;
     bool FontDialog(FontChoice& font) override;
     bool ColorDialog(uint32_t& rgb) override;
@@ -55,6 +54,10 @@ public:
     void ClearClipboard() override { clipboard.clear(); }
     void Beep() override { ++beeps; }
     void DoEvents() override { ++doEventsCalls; }
+
+protected:
+    // Save answers are given as the user would type them; the services add the extension.
+    bool ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
 
 private:
     UiServices* previous_ = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/text_compare.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -19,7 +20,6 @@ public:
     }
     bool InputBox(std::string_view, std::string_view, std::string&) override { return false; }
     bool OpenFileDialog(const FileDialogRequest&, std::string&, int*) override { return false; }
-    bool SaveFileDialog(const FileDialogRequest&, std::string&, int*) override { return false; }
     bool FolderDialog(std::string_view, std::string_view, std::string&) override { return false; }
     bool FontDialog(FontChoice&) override { return false; }
     bool ColorDialog(uint32_t&) override { return false; }
@@ -28,6 +28,9 @@ public:
     void ClearClipboard() override { clip_.clear(); }
     void Beep() override {}
     void DoEvents() override {}
+
+protected:
+    bool ChooseSaveFile(const FileDialogRequest&, std::string&, int*) override { return false; }
 
 private:
     std::string clip_;
@@ -46,6 +49,45 @@ UiServices*& Current() {
 } // namespace
 
 UiServices& Ui() { return Current() ? *Current() : Silent(); }
+
+bool UiServices::SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
+    std::string chosen = path;
+    int used = request.filterIndex;
+    if (!ChooseSaveFile(request, chosen, &used)) return false;
+    path = chosen.empty() ? chosen : WithFilterExtension(chosen, request.filter, used);
+    if (filterIndex) *filterIndex = used;
+    return true;
+}
+
+std::string FilterExtension(std::string_view filter, int filterIndex) {
+    // "Description|patterns|Description|patterns": the patterns of each filter follow its text.
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t bar = filter.find('|', start);
+        parts.push_back(
+            filter.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
+    }
+    const size_t filters = parts.size() / 2;
+    if (filters == 0) return {};
+    const size_t k = filterIndex >= 1 && size_t(filterIndex) <= filters ? size_t(filterIndex) - 1 : 0;
+    std::string_view pattern = parts[2 * k + 1];
+    pattern = pattern.substr(0, pattern.find(';'));
+    while (!pattern.empty() && pattern.front() == ' ') pattern.remove_prefix(1);
+    while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
+    if (!pattern.starts_with("*.") || pattern.size() == 2 ||
+        pattern.substr(2).find_first_of("*?.[]") != std::string_view::npos)
+        return {};
+    return std::string(pattern.substr(1));
+}
+
+std::string WithFilterExtension(std::string_view path, std::string_view filter, int filterIndex) {
+    const size_t nameStart = path.find_last_of("/\\");
+    const std::string_view name = path.substr(nameStart == std::string_view::npos ? 0 : nameStart + 1);
+    if (name.empty() || name.find('.') != std::string_view::npos) return std::string(path);
+    return std::string(path) + FilterExtension(filter, filterIndex);
+}
 
 UiServices* SetUi(UiServices* services) {
     UiServices* previous = Current();
@@ -121,7 +163,7 @@ bool FakeUi::OpenFileDialog(const FileDialogRequest& request, std::string& path,
     return true;
 }
 
-bool FakeUi::SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
+bool FakeUi::ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) {
     shown.push_back({"save", request.title, MsgButtons::OkCancel, MsgIcon::None, request.title});
     fileRequests.push_back(request);
     if (fileAnswers.empty()) return false;

@@ -48,7 +48,9 @@ public:
     virtual bool InputBox(std::string_view prompt, std::string_view title, std::string& value) = 0;
     // False when cancelled. `path` receives the chosen file; `filterIndex` the filter used.
     virtual bool OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex = nullptr) = 0;
-    virtual bool SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex = nullptr) = 0;
+    // The same for a file to write. A typed name without an extension gets the one of the filter
+    // used (see WithFilterExtension), whatever dialog the services show.
+    bool SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex = nullptr);
     virtual bool FolderDialog(std::string_view title, std::string_view startFolder, std::string& folder) = 0;
     virtual bool FontDialog(FontChoice& font) = 0;
     // Colours are RGB with red in the low byte.
@@ -63,7 +65,17 @@ public:
     // Sleeps until at least one window event arrives, then handles what is pending (a wait for
     // the user). Without a real event loop it only lets pending events run.
     virtual void WaitForEvents() { DoEvents(); }
+
+protected:
+    // The save dialog itself: the name as it was chosen, and the filter used.
+    virtual bool ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) = 0;
 };
+
+// The extension (".bmp") of the first pattern of filter `filterIndex` (1-based; the first filter
+// when out of range), "" when that pattern names no single extension ("*.*", "*").
+std::string FilterExtension(std::string_view filter, int filterIndex);
+// `path` with FilterExtension added when its file name has no "." of its own.
+std::string WithFilterExtension(std::string_view path, std::string_view filter, int filterIndex);
 
 // The services of this process. Until a program installs its own, a silent set answers:
 // messages go to standard error and get their default answer, dialogs are cancelled.

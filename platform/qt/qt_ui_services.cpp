@@ -156,19 +156,30 @@ bool QtUi::OpenFileDialog(const FileDialogRequest& request, std::string& path, i
     return true;
 }
 
-bool QtUi::SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
+bool QtUi::ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) {
     if (g_ending) return false;
     QStringList filters;
     const QString filter = ToQtFilter(request.filter, &filters);
-    QString selected = filters.value(request.filterIndex - 1);
-    QFileDialog::Options options;
-    if (!request.confirmOverwrite) options |= QFileDialog::DontConfirmOverwrite;
-    const QString chosen = QFileDialog::getSaveFileName(Owner(), ToQString(request.title),
-                                                        StartPath(request.initialFolder, request.fileName), filter,
-                                                        &selected, options);
-    if (chosen.isEmpty()) return false;
-    path = ProgramPath(chosen.toUtf8().toStdString());
-    if (filterIndex) *filterIndex = FilterIndexOf(filters, selected);
+    QFileDialog dialog(Owner(), ToQString(request.title), StartPath(request.initialFolder, request.fileName),
+                       filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (const QString selected = filters.value(request.filterIndex - 1); !selected.isEmpty())
+        dialog.selectNameFilter(selected);
+    // The dialog adds the filter's extension itself, so that it asks before replacing the file
+    // of the completed name.
+    const auto suffixOf = [&](const QString& nameFilter) {
+        return ToQString(FilterExtension(request.filter, FilterIndexOf(filters, nameFilter))).mid(1);
+    };
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&](const QString& nameFilter) { dialog.setDefaultSuffix(suffixOf(nameFilter)); });
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
+    path = ProgramPath(chosen.first().toUtf8().toStdString());
+    if (filterIndex) *filterIndex = FilterIndexOf(filters, dialog.selectedNameFilter());
     return true;
 }
 

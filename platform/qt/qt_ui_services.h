@@ -15,7 +15,6 @@ public:
                       int defaultButton) override;
     bool InputBox(std::string_view prompt, std::string_view title, std::string& value) override;
     bool OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
-    bool SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
     bool FolderDialog(std::string_view title, std::string_view startFolder, std::string& folder) override;
     bool FontDialog(FontChoice& font) override;
     bool ColorDialog(uint32_t& rgb) override;
@@ -25,6 +24,9 @@ public:
     void Beep() override;
     void DoEvents() override;
     void WaitForEvents() override;
+
+protected:
+    bool ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
 };
 
 // Turns a filter of the programs ("Text (*.txt)|*.txt|All|*.*") into Qt's form.

@@ -24,7 +24,6 @@ class LoggedMessagesUi : public platform::UiServices {
         return false;
     }
     bool OpenFileDialog(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
-    bool SaveFileDialog(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
     bool FolderDialog(std::string_view, std::string_view, std::string&) override { return false; }
     bool FontDialog(platform::FontChoice&) override { return false; }
     bool ColorDialog(uint32_t&) override { return false; }
@@ -34,6 +33,9 @@ class LoggedMessagesUi : public platform::UiServices {
     void Beep() override {}
     void DoEvents() override { previous_.DoEvents(); }
     void WaitForEvents() override { previous_.WaitForEvents(); }
+
+  protected:
+    bool ChooseSaveFile(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
 
   private:
     platform::UiServices& previous_;

@@ -1,6 +1,11 @@
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_ui_services.h"
 
+#include "tests/support/temp_dir.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -18,4 +23,32 @@ TEST(QtText, FiltersBecomeQtFilters) {
     EXPECT_EQ(ToQtFilter("Text (*.txt)|*.txt|Pictures|*.bmp;*.tga", &each),
               QString("Text (*.txt);;Pictures (*.bmp *.tga)"));
     EXPECT_EQ(each.size(), 2);
+}
+
+TEST(QtUi, TheSaveDialogAddsTheExtensionOfTheFilterChosen) {
+    testing_support::TempDir dir;
+    QtUi ui;
+    struct Case {
+        int filterIndex;
+        const char* typed;
+        const char* name;
+    } cases[] = {{1, "tex1", "tex1.bmp"}, {2, "notes", "notes.txt"}, {1, "tex1.old", "tex1.old"}};
+    for (const Case& c : cases) {
+        // The real dialog, typed into and accepted as its user would.
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    dialog->selectFile(c.typed);
+                    static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+                }
+        });
+        FileDialogRequest request;
+        request.title = "Save";
+        request.filter = "Bitmap (24bits)|*.bmp|Text|*.txt";
+        request.filterIndex = c.filterIndex;
+        request.initialFolder = dir.Path();
+        std::string path;
+        ASSERT_TRUE(static_cast<UiServices&>(ui).SaveFileDialog(request, path)) << c.typed;
+        EXPECT_EQ(path, dir / c.name);
+    }
 }

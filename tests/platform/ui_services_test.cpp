@@ -34,3 +34,42 @@ TEST(UiServices, DefaultAnswers) {
     EXPECT_EQ(DefaultAnswer(MsgButtons::AbortRetryIgnore, 3), MsgResult::Ignore);
     EXPECT_EQ(DefaultAnswer(MsgButtons::OkCancel, 9), MsgResult::Ok);
 }
+
+TEST(UiServices, SaveDialogsAddTheFilterExtensionToANameWithout) {
+    struct Case {
+        const char* typed;
+        const char* filter;
+        int filterIndex;
+        const char* path;
+    } cases[] = {
+        {"/d/tex1", "Bitmap (24bits)|*.bmp", 1, "/d/tex1.bmp"},
+        {"/d/tex1.old", "Bitmap (24bits)|*.bmp", 1, "/d/tex1.old"},
+        {"/d.x/tex1", "Bitmap (24bits)|*.bmp", 1, "/d.x/tex1.bmp"},
+        {"C:\\d.x\\tex1", "Bitmap (24bits)|*.bmp", 1, "C:\\d.x\\tex1.bmp"},
+        {"/d/list", "Text (*.txt)|*.txt|Pictures|*.bmp;*.tga", 2, "/d/list.bmp"},
+        {"/d/list", "Text (*.txt)|*.txt|Pictures|*.bmp;*.tga", 7, "/d/list.txt"},
+        {"/d/list", "All files|*.*", 1, "/d/list"},
+        {"/d/list", "Any|*", 1, "/d/list"},
+        {"/d/list", "", 1, "/d/list"},
+    };
+    for (const Case& c : cases) {
+        FakeUi fake;
+        fake.fileAnswers.push_back(c.typed);
+        FileDialogRequest request;
+        request.filter = c.filter;
+        request.filterIndex = c.filterIndex;
+        std::string path;
+        int used = 0;
+        ASSERT_TRUE(Ui().SaveFileDialog(request, path, &used)) << c.typed;
+        EXPECT_EQ(path, c.path) << c.typed << " " << c.filter;
+        EXPECT_EQ(used, c.filterIndex);
+    }
+    // A cancel leaves the path as it was; an open dialog's answer is taken as it is.
+    FakeUi fake;
+    std::string path = "keep";
+    fake.fileAnswers = {"", "/d/tex1"};
+    EXPECT_FALSE(Ui().SaveFileDialog({"", "Bitmap|*.bmp"}, path));
+    EXPECT_EQ(path, "keep");
+    EXPECT_TRUE(Ui().OpenFileDialog({"", "Bitmap|*.bmp"}, path));
+    EXPECT_EQ(path, "/d/tex1");
+}

@@ -151,8 +151,12 @@ bool UpdateAnimation(WadRecord& wad, int32_t animation, const FixerBoxes& boxes,
     int32_t fixed[4] = {};
     for (int k = 0; k < 4; ++k)
         if (!ReadFixedPoint(boxes[size_t(k + 4)], fixed[k])) return false;
-    if (boxes[0] != shown[0]) {
-        const int32_t slotFirst = SlotAnimIndex(wad, OwnerOf(wad, animation).Slot);
+    // The box is left alone when it still reads the current value counted in the animation's own
+    // slot; a value that points into another slot shows its index there, and typing that index
+    // anchors it to the own slot.
+    const int32_t slotFirst = SlotAnimIndex(wad, OwnerOf(wad, animation).Slot);
+    const std::string current = slotFirst == -1 ? shown[0] : std::to_string(edited.NextAnim - slotFirst);
+    if (boxes[0] != current) {
         const int32_t next = slotFirst == -1 ? -1 : slotFirst + v[0];
         if (next < std::numeric_limits<int16_t>::min() || next > std::numeric_limits<int16_t>::max()) {
             platform::Ui().Message("Value out of range: " + boxes[0], MsgButtons::Ok, MsgIcon::Error);

@@ -148,14 +148,15 @@ ViewList SlotAnimationsView(WadRecord& wad, int32_t slot, std::string_view slotN
     return view;
 }
 
-ViewList SlotsView(const WadRecord& wad, const std::vector<std::string>& slotNames, bool onlyPresent) {
+ViewList SlotsView(const WadRecord& wad, const std::vector<std::string>& slotNames, bool onlyPresent,
+                   NumberBase base) {
     ViewList view{"SLOT_OBJECT_NAME           MOVEABLE    COUNT  FIRST_ANIM    LAST_ANIM", {}};
     for (size_t i = 0; i < slotNames.size(); ++i) {
         const auto slot = static_cast<int32_t>(i);
         std::string line = FixedWidthText(slotNames[i], 27, ' ') + " ";
         if (FindMoveable(wad, slot)) {
             const SlotRange range = GetSlotRange(wad, slot);
-            line += "PRESENT      " + PadNumber(range.Count, 3, false) + "  ";
+            line += "PRESENT      " + NumberText(range.Count, 3, base) + "  ";
             if (range.Count > 0)
                 line += PadNumber(range.First, 3, false) + " ($" + HexPadded(range.First, 3) + ") -  " +
                         PadNumber(range.Last(), 3, false) + " ($" + HexPadded(range.Last(), 3) + ")";

@@ -43,7 +43,9 @@ std::string AnimationText(WadRecord& wad, int32_t animation, int32_t slotFirst, 
 ViewList SlotAnimationsView(WadRecord& wad, int32_t slot, std::string_view slotName, bool missing,
                             NumberBase base);
 // Views 1 and 2: the slots of object_types with their animation ranges; view 1 only present ones.
-ViewList SlotsView(const WadRecord& wad, const std::vector<std::string>& slotNames, bool onlyPresent);
+// The count follows the number form; the ranges show both forms.
+ViewList SlotsView(const WadRecord& wad, const std::vector<std::string>& slotNames, bool onlyPresent,
+                   NumberBase base);
 // View 4: animations of the slot with the state, or with a state change to it.
 ViewList StateView(WadRecord& wad, int32_t slot, int32_t state, bool alsoStateChanges, NumberBase base);
 

@@ -334,7 +334,7 @@ void Dialog_AnimazioniWad::ShowView(bool ask) {
     case 1:
     case 2:
         if (const ObjectsEnum* slotList = FindObjectTypes())
-            Show(SlotsView(main, slotList->Members, view_ == 1));
+            Show(SlotsView(main, slotList->Members, view_ == 1, base));
         break;
     case 4:
         Label_LastSearch->setText(QString::number(searchedState_));

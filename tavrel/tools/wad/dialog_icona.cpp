@@ -91,18 +91,35 @@ bool WriteExeIcon(std::string_view path, const QImage& picture, std::string mask
         table[size_t(i) * 4 + 2] = char(qRed(colours[i]));
     }
     std::string rows;
-    for (int y = side - 1; y >= 0; --y) rows.append(reinterpret_cast<const char*>(indexed.constScanLine(y)), size_t(side));
+    for (int y = side - 1; y >= 0; --y)
+        rows.append(reinterpret_cast<const char*>(indexed.constScanLine(y)), size_t(side));
 
-    const std::string copy = GetFreeNumberedName(GetFileFolder(path), GetBareFileName(path) + "_icon_backup", ".exe");
+    // One backup: the executable as it was before the last replacement. The copy is made under a
+    // work name and takes the backup's name only once the icon is written, so a failed write
+    // leaves the previous backup as it was.
+    const std::string stem = JoinPath(GetFileFolder(path), GetBareFileName(path) + "_icon_backup");
+    const std::string copy = stem + ".tmp", kept = stem + ".exe";
     if (!platform::CopyFileAtomic(path, copy, &error)) {
+        RemoveFile(copy);
         error = "cann't make the backup copy " + copy + ": " + error;
         return false;
     }
-    if (backup) *backup = copy;
     platform::InPlacePatch patch;
     patch.expectedLength = bytes.size();
     patch.writes = {{kColourTableAt, table}, {kPixelsAt, rows}, {maskAt, mask}};
-    return platform::PatchFileInPlace(path, patch, &error);
+    if (!platform::PatchFileInPlace(path, patch, &error)) {
+        // The copy is dropped only when the executable still holds what it held.
+        std::string now;
+        if (platform::ReadFileBytes(path, now) && now == bytes)
+            RemoveFile(copy);
+        else if (backup)
+            *backup = copy;
+        return false;
+    }
+    // The icon is written: a copy that cannot take the backup's name stays under its work name.
+    const bool moved = platform::MoveFileAtomic(copy, kept);
+    if (backup) *backup = moved ? kept : copy;
+    return true;
 }
 
 Dialog_Icona::Dialog_Icona(QWidget* parent) : QDialog(parent) {

@@ -63,9 +63,12 @@ bool FormatSpriteSlot(SwdRecord& swd, int32_t slotIndex, const SpriteFormat& for
     bool fits = count >= 1 && firstPage + newPages - 1 <= kMaxWord && newSlotCount <= kMaxWord + 1 &&
                 newBytes <= std::numeric_limits<int32_t>::max() &&
                 (format.add ? swd.TextureCount + count : count) <= std::numeric_limits<int32_t>::max();
+    // The textures from the insertion index on move up, except the chosen slot's own: an empty
+    // slot starts at the insertion index and keeps its start, so the new textures become its own.
+    const auto moves = [&](const SwdSequence& s) { return &s != &slot && s.FirstTexture >= insertAt; };
     if (format.add)
         for (const SwdSequence& s : swd.Slots)
-            if (s.FirstTexture >= insertAt && s.FirstTexture + count > kMaxWord) fits = false;
+            if (moves(s) && s.FirstTexture + count > kMaxWord) fits = false;
     if (!fits) {
         refusal = "ERROR: so many textures do not fit in the sprite file";
         return false;
@@ -74,7 +77,7 @@ bool FormatSpriteSlot(SwdRecord& swd, int32_t slotIndex, const SpriteFormat& for
     if (format.add) {
         swd.Textures.insert(swd.Textures.begin() + insertAt, size_t(count), SwdTexture{});
         for (SwdSequence& s : swd.Slots)
-            if (s.FirstTexture >= insertAt) s.FirstTexture = int16_t(s.FirstTexture + count);
+            if (moves(s)) s.FirstTexture = int16_t(s.FirstTexture + count);
         slot.NegatedCount = int16_t(-newSlotCount);
         swd.Pages.resize(size_t(newBytes));
     } else {

@@ -244,12 +244,27 @@ bool LoadImageIntoPicture(PictureBox& box, bool iconMode) {
     request.initialFolder = GetFileFolder(State().View.SwdPath);
     std::string path;
     if (!platform::Ui().OpenFileDialog(request, path) || path.empty()) return false;
-    std::string bytes, error;
-    if (!platform::ReadFileBytes(path, bytes, &error)) {
+    const auto importError = [&](const std::string& error) {
         platform::Ui().Message("Error trying to import image: " + path + "\r\nError Mexage: " + error,
                                platform::MsgButtons::Ok);
         return false;
+    };
+    std::string bytes, error;
+    uint64_t length = 0;
+    if (!platform::ReadFileStart(path, 4, bytes, length, &error)) return importError(error);
+    // Only a BMP ("BM") or an icon or cursor directory (0, then type 1 or 2) is read on.
+    const bool bmp = bytes.starts_with("BM");
+    const bool icon = bytes.size() == 4 && bytes[0] == 0 && bytes[1] == 0 &&
+                      (bytes[2] == 1 || bytes[2] == 2) && bytes[3] == 0;
+    if (!bmp && !icon) {
+        platform::Ui().Message("ERROR: image has a not valid format", platform::MsgButtons::Ok);
+        return false;
     }
+    if (length > kMaxPictureFileBytes)
+        return importError("the file is " + std::to_string(length) +
+                           " bytes long, more than the largest picture (" +
+                           std::to_string(kMaxPictureFileBytes) + " bytes)");
+    if (!platform::ReadFileBytes(path, bytes, &error)) return importError(error);
     QImage picture;
     if (!DecodePictureInto(bytes, box.Image().width(), box.Image().height(), picture, error)) {
         platform::Ui().Message(error, platform::MsgButtons::Ok);

@@ -34,6 +34,10 @@ class PictureBox : public QWidget {
 
 // Largest picture taken, in each direction.
 inline constexpr int kMaxPictureSide = 4096;
+// Largest picture file taken: the largest picture at 32 bits a pixel, with the largest BMP headers
+// and a full palette. A longer file is refused before it is read.
+inline constexpr uint64_t kMaxPictureFileBytes =
+    14 + 124 + 256 * 4 + uint64_t(kMaxPictureSide) * kMaxPictureSide * 4;
 
 // Where the view's area begins in the page bytes, when the whole area lies inside its page and
 // the page bytes; else false with the refusal to show.
@@ -75,7 +79,8 @@ bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_
 // reason.
 bool DecodePictureInto(std::string_view bytes, int width, int height, QImage& out, std::string& error);
 
-// Lets the user choose a BMP (or, in icon mode, an ICO) file and draws it into the box.
+// Lets the user choose a BMP (or, in icon mode, an ICO) file and draws it into the box. The
+// file's header and length are looked at before the file is read whole.
 bool LoadImageIntoPicture(PictureBox& box, bool iconMode);
 
 // The box's pixels as RGB rows; the byte count, 0 (after a message) on failure.

@@ -120,12 +120,41 @@ TEST(AnimFixer, UpdateStoresAllEightBoxesOrNone) {
         EXPECT_EQ(fresh.Animations[3], Read(Fixed()).Animations[3]) << "nothing stored for " << c.text;
         EXPECT_FALSE(fresh.AnimationsChanged);
     }
-    // An unchanged NextAnim box leaves the stored index alone, even one the slot rule cannot give.
-    WadRecord odd = Read(Fixed());
-    odd.Animations[3].NextAnim = 5;
-    const FixerBoxes oddShown = FixerBoxTexts(odd, 3);
-    ASSERT_TRUE(UpdateAnimation(odd, 3, oddShown, oddShown));
-    EXPECT_EQ(odd.Animations[3].NextAnim, 5);
+}
+
+TEST(AnimFixer, NextAnimationIsAnchoredToTheAnimationsOwnSlot) {
+    platform::FakeUi ui;
+    // Animation 3 (slot 3, first 2) whose NextAnim 5 lies in slot 5: the box shows index 0 there.
+    const auto odd = [] {
+        WadRecord wad = Read(Fixed());
+        wad.Animations[3].NextAnim = 5;
+        return wad;
+    };
+    struct Case {
+        const char* typed;
+        int16_t next;
+        const char* comment;
+    } cases[] = {
+        {"0", 2, "ok"},                           // the shown index, now in the own slot
+        {"$2", 4, "ok"},                          // another index, in hexadecimal
+        {"3", 5, "Invalid Next Animation Index"}, // the current value counted in the own slot
+    };
+    for (const Case& c : cases) {
+        WadRecord wad = odd();
+        const FixerBoxes shown = FixerBoxTexts(wad, 3);
+        ASSERT_EQ(shown[0], "0");
+        FixerBoxes typed = shown;
+        typed[0] = c.typed;
+        ASSERT_TRUE(UpdateAnimation(wad, 3, typed, shown)) << c.typed;
+        EXPECT_EQ(wad.Animations[3].NextAnim, c.next) << c.typed;
+        EXPECT_EQ(CheckAnimation(wad, 3), c.comment) << c.typed;
+    }
+    // Another field's edit leaves a NextAnim of the own slot as it is.
+    WadRecord wad = Read(Fixed());
+    FixerBoxes typed = FixerBoxTexts(wad, 3);
+    typed[4] = "2";
+    ASSERT_TRUE(UpdateAnimation(wad, 3, typed, FixerBoxTexts(wad, 3)));
+    EXPECT_EQ(wad.Animations[3].NextAnim, Read(Fixed()).Animations[3].NextAnim);
 }
 
 TEST(AnimFixer, ReassignCopiesTheSmallerMeshCount) {

@@ -58,15 +58,19 @@ TEST(AnimViews, SlotViewsListMoveablesWithTheirRanges) {
     WadRecord wad = Read(Watched());
     const std::vector<std::string> names = {"LARA",         "PISTOLS_ANIM", "UZI_ANIM",
                                             "SHOTGUN_ANIM", "CROSSBOW",     "BAT"};
-    ViewList present = SlotsView(wad, names, true);
+    ViewList present = SlotsView(wad, names, true, NumberBase::Decimal);
     ASSERT_EQ(present.Lines.size(), 3u);
     EXPECT_EQ(present.Lines[1].Text,
               "PISTOLS_ANIM                PRESENT        4    2 ($002) -    5 ($005)");
     EXPECT_EQ(present.Lines[2].Text, "BAT                         PRESENT        0  ");
     EXPECT_EQ(present.Lines[2].ItemData, 5);
-    ViewList all = SlotsView(wad, names, false);
+    ViewList all = SlotsView(wad, names, false, NumberBase::Decimal);
     ASSERT_EQ(all.Lines.size(), 6u);
     EXPECT_EQ(all.Lines[2].Text, "UZI_ANIM                    Missing");
+    // In hexadecimal form the count follows it too.
+    for (const bool onlyPresent : {true, false})
+        EXPECT_EQ(SlotsView(wad, names, onlyPresent, NumberBase::Hex).Lines[1].Text,
+                  "PISTOLS_ANIM                PRESENT      004    2 ($002) -    5 ($005)");
 }
 
 TEST(AnimViews, StateViewOptionallySearchesTheStateChanges) {

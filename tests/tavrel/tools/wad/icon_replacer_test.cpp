@@ -1,11 +1,19 @@
 // The icon replacer on synthesized game executables of 798,720 bytes: the bytes at the icon's
 // offsets for both icon sizes, the mask, the backup copy, and the builds that are refused.
-#include "tests/tavrel/tools/wad/wad_world.h"
 #include "shared/widgets/click_handlers.h"
 #include "tavrel/frame/first_run.h"
 #include "tavrel/tools/wad/dialog_icona.h"
+#include "tests/tavrel/tools/wad/wad_world.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "platform/binary_io.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +31,56 @@ std::string Executable(uint16_t release, bool prepared = true) {
     bytes[kTomb4ReleaseOffset] = char(release & 0xff);
     bytes[kTomb4ReleaseOffset + 1] = char(release >> 8);
     if (prepared) bytes.replace(kTomb4LibraryNameOffset, 11, "Morvesk.dll");
+    return bytes;
+}
+
+// The names of the files (not folders) in a folder, sorted.
+std::vector<std::string> Files(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (!entry.is_directory()) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A prepared executable of a 32 x 32 build that really runs (x86-64 Linux): it waits in pause()
+// until it is killed, and while it runs its file cannot be opened for writing.
+std::string RunnableExecutable() {
+    std::string bytes = Executable(4340);
+    platform::BinaryWriter elf;
+    elf.Bytes(std::string("\x7f"
+                          "ELF\x02\x01\x01",
+                          7));
+    elf.Bytes(std::string(9, '\0'));
+    elf.U16(2);    // executable
+    elf.U16(0x3e); // x86-64
+    elf.U32(1);
+    constexpr uint64_t base = 0x400000, code = 120;
+    const auto u64 = [&](uint64_t v) {
+        elf.U32(uint32_t(v));
+        elf.U32(uint32_t(v >> 32));
+    };
+    u64(base + code); // entry
+    u64(64);          // program headers
+    u64(0);           // no section headers
+    elf.U32(0);
+    elf.U16(64);
+    elf.U16(56);
+    elf.U16(1);
+    elf.U16(0);
+    elf.U16(0);
+    elf.U16(0);
+    elf.U32(1); // a loaded segment, readable and executable, the first 129 bytes
+    elf.U32(5);
+    u64(0);
+    u64(base);
+    u64(base);
+    u64(129);
+    u64(129);
+    u64(0x1000);
+    elf.Bytes(std::string("\xb8\x22\x00\x00\x00\x0f\x05\xeb\xf7", 9)); // pause(); jump back
+    const std::string head = elf.Take();
+    bytes.replace(0, head.size(), head);
     return bytes;
 }
 
@@ -54,7 +112,7 @@ TEST(IconReplacer, WritesTheIconAtTheBuildsOffsetsAndKeepsABackup) {
         EXPECT_FALSE(window.isVisible()); // closed after success
         const std::string now = world.dir.Read("trle/tomb4.exe");
         ASSERT_EQ(now.size(), old.size());
-        EXPECT_TRUE(world.dir.Read("trle/tomb4_icon_backup1.exe") == old);
+        EXPECT_TRUE(world.dir.Read("trle/tomb4_icon_backup.exe") == old);
         const size_t pixels = size_t(c.side * c.side);
         // Only the three areas changed.
         EXPECT_TRUE(now.substr(0, 787248) == old.substr(0, 787248));
@@ -80,7 +138,7 @@ TEST(IconReplacer, WritesTheIconAtTheBuildsOffsetsAndKeepsABackup) {
                 ASSERT_EQ(now[i], 0) << i;
             }
 
-        // No transparency writes an all-zero mask; a second backup gets the next number.
+        // No transparency writes an all-zero mask; the one backup now holds the file before it.
         Dialog_Icona again;
         again.ImpostaValori();
         again.Picture_Icona->Image().fill(qRgb(255, 0, 0));
@@ -89,7 +147,8 @@ TEST(IconReplacer, WritesTheIconAtTheBuildsOffsetsAndKeepsABackup) {
         again.Pul_ReplaceIcona_Click();
         const std::string third = world.dir.Read("trle/tomb4.exe");
         EXPECT_EQ(third.substr(c.maskAt, pixels / 8), std::string(pixels / 8, '\0'));
-        EXPECT_TRUE(world.dir.Read("trle/tomb4_icon_backup2.exe") == now);
+        EXPECT_TRUE(world.dir.Read("trle/tomb4_icon_backup.exe") == now);
+        EXPECT_EQ(Files(world.trle), (std::vector<std::string>{"tomb4.exe", "tomb4_icon_backup.exe"}));
         if (c.side == 64) {
             window.show();
             QApplication::processEvents();
@@ -107,7 +166,8 @@ TEST(IconReplacer, RefusesOtherBuildsAndPicturesOfTheWrongSize) {
         const std::string path = world.dir.Write("trle/tomb4.exe", bytes);
         Dialog_Icona window;
         window.ImpostaValori();
-        EXPECT_EQ(world.ui.Messages(), std::vector<std::string>{"ERROR: cann't recognize a valid zarnak tomb4 executable"});
+        EXPECT_EQ(world.ui.Messages(),
+                  std::vector<std::string>{"ERROR: cann't recognize a valid zarnak tomb4 executable"});
         EXPECT_TRUE(window.Label_NomeTomb4->text().isEmpty());
         window.Pul_ReplaceIcona_Click();
         EXPECT_EQ(world.ui.Messages().back(), "Cann't recognize icona data in exe file: ");
@@ -121,7 +181,7 @@ TEST(IconReplacer, RefusesOtherBuildsAndPicturesOfTheWrongSize) {
     QImage small(32, 32, QImage::Format_RGB32);
     EXPECT_FALSE(WriteExeIcon(path, small, {}, error));
     EXPECT_EQ(error, "the picture is not 64x64 pixels");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(world.trle + "/tomb4_icon_backup1.exe")));
+    EXPECT_EQ(Files(world.trle), std::vector<std::string>{"tomb4.exe"});
     // A missing executable.
     world.ui.shown.clear();
     world.dir.Write("trle/tomb4.exe", "");
@@ -129,4 +189,43 @@ TEST(IconReplacer, RefusesOtherBuildsAndPicturesOfTheWrongSize) {
     Dialog_Icona window;
     window.ImpostaValori();
     EXPECT_TRUE(world.ui.Messages().at(0).starts_with("Cann't find tomb4.exe: "));
+}
+
+TEST(IconReplacer, AFailedWriteLeavesNoCopyAndKeepsTheOneBackup) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the running executable is built for x86-64";
+#endif
+    WadWorld world;
+    const std::string exe = RunnableExecutable();
+    const std::string path = world.dir.Write("trle/tomb4.exe", exe);
+    world.dir.Write("trle/tomb4_icon_backup.exe", "the executable before an earlier icon");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    pid_t pid = 0;
+    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    char* const envp[] = {nullptr};
+    ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp), 0);
+
+    // While the game runs its executable is busy: the write fails and leaves nothing behind.
+    Dialog_Icona window;
+    window.ImpostaValori();
+    window.Picture_Icona->Image().fill(qRgb(0, 255, 0));
+    window.show();
+    window.Pul_ReplaceIcona_Click();
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(world.ui.Messages().size(), 1u);
+    EXPECT_TRUE(world.ui.Messages()[0].starts_with("ERROR: cannot write the icon into "))
+        << world.ui.Messages()[0];
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(world.dir.Read("trle/tomb4.exe") == exe);
+    EXPECT_EQ(Files(world.trle), (std::vector<std::string>{"tomb4.exe", "tomb4_icon_backup.exe"}));
+    EXPECT_EQ(world.dir.Read("trle/tomb4_icon_backup.exe"), "the executable before an earlier icon");
+
+    // Once it has ended, the write goes through and the one backup holds the file as it was.
+    window.Pul_ReplaceIcona_Click();
+    EXPECT_EQ(world.ui.Messages().size(), 1u);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(world.dir.Read("trle/tomb4.exe") == exe);
+    EXPECT_TRUE(world.dir.Read("trle/tomb4_icon_backup.exe") == exe);
+    EXPECT_EQ(Files(world.trle), (std::vector<std::string>{"tomb4.exe", "tomb4_icon_backup.exe"}));
 }

@@ -90,6 +90,33 @@ TEST(SpriteSlots, AddLaysTexturesRowByRowOnNewPages) {
     }
 }
 
+TEST(SpriteSlots, AddIntoAnEmptySlotGivesItTheNewTextures) {
+    // An empty slot starts where the next slot's textures start (between them) or at the end.
+    for (const bool between : {true, false}) {
+        SCOPED_TRACE(between ? "empty slot between" : "empty slot last");
+        SwdBuilder b;
+        b.AddSlot(5, 3);
+        if (between) b.AddSlot(6, 0);
+        b.AddSlot(7, 2);
+        if (!between) b.AddSlot(6, 0);
+        b.SetPages(1);
+        SwdRecord swd = Parsed(b);
+        const SwdRecord before = swd;
+        const size_t empty = between ? 1 : 2, other = between ? 2 : 1;
+        std::string refusal;
+        ASSERT_TRUE(FormatSpriteSlot(swd, int32_t(empty), {true, 32, 32, 4}, refusal)) << refusal;
+        const SwdSequence& grown = swd.Slots[empty];
+        ASSERT_EQ(grown.FirstTexture, before.Slots[empty].FirstTexture);
+        EXPECT_EQ(grown.NegatedCount, -4);
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(swd.Textures[size_t(grown.FirstTexture + j)].Page, 1) << j;
+        // The other slots still name their own textures.
+        EXPECT_EQ(swd.Slots[0].FirstTexture, 0);
+        const SwdSequence& moved = swd.Slots[other];
+        for (int j = 0; j < 2; ++j)
+            EXPECT_EQ(swd.Textures[size_t(moved.FirstTexture + j)], before.Textures[size_t(3 + j)]) << j;
+    }
+}
+
 TEST(SpriteSlots, FormatReplacesEveryTexture) {
     SwdBuilder b;
     b.AddSlot(5, 4);
@@ -237,8 +264,9 @@ TEST(SpriteWindows, EditorShowsExportsImportsAndSaves) {
               qRgb(uint8_t(pages[kSwdPageBytes + 3]), uint8_t(pages[kSwdPageBytes + 4]), uint8_t(pages[kSwdPageBytes + 5])));
     SavePicture(window, "sprite_editor");
 
+    // Typed without an extension, the name gets the filter's, so the import's *.bmp shows it.
     const std::string bmp = world.dir.Path() + "/t.bmp";
-    world.ui.fileAnswers.push_back(bmp);
+    world.ui.fileAnswers.push_back(world.dir.Path() + "/t");
     window.Pul_ExportTexture_Click();
     EXPECT_EQ(world.ui.Messages().back(), "Saved texture in: \r\n\r\n" + bmp);
     EXPECT_EQ(world.dir.Read("t.bmp").size(), 54u + 32 * 96 + 2);

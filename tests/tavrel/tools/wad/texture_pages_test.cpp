@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <filesystem>
+
 using namespace tavrel;
 using wad_testing::SwdBuilder;
 using wad_testing::WadWorld;
@@ -190,4 +192,46 @@ TEST(TexturePages, RefusedPictures) {
     world.ui.fileAnswers.push_back(world.dir.Write("good.bmp", Encode(Pattern(32, 32), "bmp").toStdString()));
     EXPECT_TRUE(LoadImageIntoPicture(box, false));
     EXPECT_EQ(box.Image().pixel(3, 4), qRgb(3, 4, 25));
+}
+
+TEST(TexturePages, AFileLongerThanTheLargestPictureIsRefusedUnread) {
+    // A 32-bit BMP of the largest size, its pixels left to a sparse file (black).
+    platform::BinaryWriter header;
+    header.U16(19778);
+    header.U32(0);
+    header.U32(0);
+    header.U32(54);
+    header.U32(40);
+    header.I32(kMaxPictureSide);
+    header.I32(kMaxPictureSide);
+    header.U16(1);
+    header.U16(32);
+    for (int k = 0; k < 6; ++k) header.U32(0);
+    WadWorld world;
+    PictureBox box(nullptr, 32, 32);
+    const std::string path = world.dir.Write("large.bmp", header.Take());
+    struct Case {
+        uint64_t length;
+        bool taken;
+    } cases[] = {
+        {kMaxPictureFileBytes, true}, {kMaxPictureFileBytes + 1, false}, {uint64_t(1536) << 20, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::filesystem::resize_file(path, c.length);
+        world.ui.shown.clear();
+        box.Image().fill(Qt::white);
+        world.ui.fileAnswers.push_back(path);
+        EXPECT_EQ(LoadImageIntoPicture(box, false), c.taken);
+        if (c.taken) {
+            EXPECT_TRUE(world.ui.Messages().empty());
+            EXPECT_EQ(box.Image().pixel(31, 31), qRgb(0, 0, 0));
+        } else {
+            EXPECT_EQ(world.ui.Messages(),
+                      std::vector<std::string>{"Error trying to import image: " + path +
+                                               "\r\nError Mexage: the file is " + std::to_string(c.length) +
+                                               " bytes long, more than the largest picture (" +
+                                               std::to_string(kMaxPictureFileBytes) + " bytes)"});
+            EXPECT_EQ(box.Image().pixel(31, 31), qRgb(255, 255, 255));
+        }
+    }
 }

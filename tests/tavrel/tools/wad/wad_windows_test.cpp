@@ -95,6 +95,10 @@ TEST(AnimationWatcher, SetUpShowsTheRememberedWadsFirstSlotAndView) {
     EXPECT_EQ(watcher.List_Animazioni->count(), 2);
     SelectListIndex(watcher.Combo_FormatoNumeri, 1);
     EXPECT_EQ(Rows(watcher.List_Animazioni)[0].substr(0, 9), "003  000 ");
+    // The slot list's count column in hexadecimal too.
+    watcher.SelectView(1);
+    ASSERT_EQ(watcher.List_Animazioni->count(), 2);
+    EXPECT_EQ(Rows(watcher.List_Animazioni)[0].substr(28, 16), "PRESENT      003");
 
     // Closing remembers both paths.
     w.world.scope.state().Settings.WatcherWadPath.Set("elsewhere");
