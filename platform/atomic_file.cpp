@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -25,8 +27,8 @@ std::string FolderOf(const std::string& native) {
 }
 
 // Writes the parts into a new temporary file beside `nativeTarget`; returns its path or "".
-std::string WriteTemp(const std::string& nativeTarget, std::initializer_list<std::string_view> parts, mode_t mode,
-                      std::string* error, std::string_view shownPath, bool flush = true) {
+std::string WriteTemp(const std::string& nativeTarget, std::initializer_list<std::string_view> parts,
+                      mode_t mode, std::string* error, std::string_view shownPath, bool flush = true) {
     std::string tmpl = FolderOf(nativeTarget) + "/.tmp_save_XXXXXX";
     const int fd = mkstemp(tmpl.data());
     if (fd < 0) {
@@ -97,27 +99,35 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string*
 
 namespace {
 
-bool ReplaceFile(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
-                 bool flush) {
-    std::string native = NativePath(path);
+// Checks the target and writes the parts into a temporary file beside it. Returns the
+// temporary file's path and sets `native` to the file it is to replace; "" on failure.
+std::string PrepareReplace(std::string_view path, std::initializer_list<std::string_view> parts,
+                           std::string* error, bool flush, std::string& native) {
+    native = NativePath(path);
     if (native.empty()) {
         if (error) *error = "No file name given";
-        return false;
+        return {};
     }
-    if (!FollowLinks(native, error, path)) return false;
+    if (!FollowLinks(native, error, path)) return {};
     struct stat st {};
     if (stat(native.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             if (error) *error = "'" + std::string(path) + "' is a folder";
-            return false;
+            return {};
         }
         // A read-only file cannot be written: the rename would replace it all the same.
         if ((st.st_mode & S_IWUSR) == 0 || access(native.c_str(), W_OK) != 0) {
             if (error) *error = "Cannot write '" + std::string(path) + "': the file is read-only";
-            return false;
+            return {};
         }
     }
-    const std::string tmp = WriteTemp(native, parts, TargetMode(native, 0666), error, path, flush);
+    return WriteTemp(native, parts, TargetMode(native, 0666), error, path, flush);
+}
+
+bool ReplaceFile(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
+                 bool flush) {
+    std::string native;
+    const std::string tmp = PrepareReplace(path, parts, error, flush, native);
     if (tmp.empty()) return false;
     if (rename(tmp.c_str(), native.c_str()) != 0) {
         SetError(error, "Cannot replace", path, errno);
@@ -129,8 +139,29 @@ bool ReplaceFile(std::string_view path, std::initializer_list<std::string_view> 
 
 } // namespace
 
-bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error) {
+bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts,
+                     std::string* error) {
     return ReplaceFile(path, parts, error, true);
+}
+
+bool WriteFilesAtomic(std::initializer_list<FileWrite> files, std::string* error) {
+    std::vector<std::pair<std::string, std::string>> ready; // temporary file, file it replaces
+    for (const FileWrite& file : files) {
+        std::string native;
+        std::string tmp = PrepareReplace(file.path, {file.bytes}, error, true, native);
+        if (tmp.empty()) {
+            for (const auto& made : ready) unlink(made.first.c_str());
+            return false;
+        }
+        ready.emplace_back(std::move(tmp), std::move(native));
+    }
+    for (size_t k = 0; k < ready.size(); ++k) {
+        if (rename(ready[k].first.c_str(), ready[k].second.c_str()) == 0) continue;
+        SetError(error, "Cannot replace", (files.begin() + k)->path, errno);
+        for (size_t rest = k; rest < ready.size(); ++rest) unlink(ready[rest].first.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool WriteWorkFile(std::string_view path, std::string_view bytes, std::string* error) {

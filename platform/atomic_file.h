@@ -18,6 +18,15 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string*
 bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts,
                      std::string* error = nullptr);
 
+// Files that must change together: each is written to a temporary file beside it, and only
+// when every one is written are they put in place. A target that cannot be written (a folder,
+// a read-only file, a folder that is missing or full) leaves every target as it was.
+struct FileWrite {
+    std::string_view path;
+    std::string_view bytes;
+};
+bool WriteFilesAtomic(std::initializer_list<FileWrite> files, std::string* error = nullptr);
+
 // A work file of the program's own, read back at once and worth nothing after a crash: replaced
 // in one step like a save, but not flushed to the disk first.
 bool WriteWorkFile(std::string_view path, std::string_view bytes, std::string* error = nullptr);

@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui_services.h"
+#include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "shared/system_queries.h"
 #include "shared/widgets/controls.h"
@@ -162,6 +163,8 @@ void Dialog_Doctor::Pul_Start_Click() {
     Text_Responso->setPlainText(platform::ToQString(ReplaceText(report_, "\r\n", "\n")));
     ShowStatus("Analyse has been completed");
     ProgressBar1->setValue(0);
+    // Another analysis may follow, of the same project or of one chosen with Browse meanwhile.
+    Pul_Start->setEnabled(true);
     Pul_Quit->setEnabled(true);
     Pul_SalvaDesktop->setEnabled(true);
     analysing_ = false;
@@ -172,6 +175,9 @@ void Dialog_Doctor::Pul_SalvaDesktop_Click() {
     const std::string path = JoinPath(desktop, kDoctorResponseName);
     std::string error;
     if (desktop.empty()) error = "the desktop folder is unknown";
+    // A desktop folder that the user's settings name need not exist yet.
+    else if (!MakeFolder(desktop))
+        error = "cann't create the desktop folder \"" + desktop + "\"";
     if (error.empty() && platform::WriteFileAtomic(path, report_, &error)) {
         platform::Ui().Message("Saved response in: \"" + path + "\"", platform::MsgButtons::Ok);
         return;

@@ -15,6 +15,7 @@
 #include "tavrel/tools/media/audio_converters.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <span>
@@ -98,7 +99,10 @@ bool CriticalFileExists(const DoctorInputs& in, const CriticalFile& file) {
 void AddFreeSpaceLine(DoctorRun& run, std::string_view folder, bool ok, const platform::PathVolume& volume) {
     const std::string windows = platform::WindowsPath(folder);
     std::string drive;
-    if (windows.size() >= 2 && windows[1] == ':' && windows[0] != 'Z') drive = windows.substr(0, 1);
+    // Drive letters are written in upper case, whatever case the prefix's link names use.
+    if (windows.size() >= 2 && windows[1] == ':' &&
+        std::toupper(static_cast<unsigned char>(windows[0])) != 'Z')
+        drive = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(windows[0]))));
     if (!ok) {
         run.Report.Error("ERROR trying to compute the free space on disk [" +
                          (drive.empty() ? std::string(folder) : drive) + "]");

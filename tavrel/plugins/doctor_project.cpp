@@ -97,7 +97,7 @@ void CheckTailInfos(DoctorRun& run, const ProjectFacts& facts) {
             doctor_flag::kAbnormalTailSize);
     run.SetStatus("Verifying 128x128 tail infos of v50 project");
     for (int64_t i = kMinTailInfos; i < count; ++i) {
-        run.Progress(static_cast<double>(count - 255), static_cast<double>(i - 255));
+        run.Progress(static_cast<double>(count - 256), static_cast<double>(i - 255));
         const sorvane::TailInfo& t = facts.Tails[static_cast<size_t>(i)];
         const auto orgYLow = static_cast<uint8_t>(static_cast<uint16_t>(t.OrgY) & 0xFF);
         if (t.SizeX + 1 == 128 && t.SizeY + 1 == 128 && (t.OrgX & 0x7F) == 0 && (orgYLow & 0x7F) == 0)

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/qt/qt_text.h"
+#include "platform/text_codec.h"
 #include "platform/ui_services.h"
 #include "shared/path_text.h"
 #include "shared/widgets/controls.h"
@@ -54,7 +55,9 @@ struct Transfer {
     Clock::time_point lastYield = Clock::now();
 };
 
-bool IsSuccess(long status) { return status >= 200 && status < 300; }
+bool IsSuccess(long status) {
+    return status >= 200 && status < 300;
+}
 
 void Yield(Transfer& t) {
     t.lastYield = Clock::now();
@@ -168,6 +171,32 @@ std::string DownloadLabelText(std::string_view url, double received, double expe
     return std::string(name) + " (" + SizeToText(received, false) + " / " + SizeToText(expected, false) + ")";
 }
 
+std::string EscapeUrlPath(std::string_view url) {
+    const size_t scheme = url.find("://");
+    const size_t path = url.find('/', scheme == std::string_view::npos ? 0 : scheme + 3);
+    if (path == std::string_view::npos) return std::string(url);
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    // Names are Windows-1252 texts; servers take the UTF-8 bytes of a name.
+    const std::string tail = platform::Cp1252ToUtf8(url.substr(path));
+    std::string out(url.substr(0, path));
+    for (size_t i = 0; i < tail.size(); ++i) {
+        const auto c = static_cast<unsigned char>(tail[i]);
+        // A "%" that starts an escape already made stays, so an escaped address is kept as is.
+        const bool escaped = c == '%' && i + 2 < tail.size() && isHex(tail[i + 1]) && isHex(tail[i + 2]);
+        if (c > 0x20 && c < 0x7F &&
+            std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) == std::string_view::npos &&
+            (c != '%' || escaped)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        out += '%';
+        out += kDigits[c >> 4];
+        out += kDigits[c & 0x0F];
+    }
+    return out;
+}
+
 bool DownloadUrlFile(std::string_view url, std::string_view target, QLabel* label, QProgressBar* bar,
                      std::string& error, bool reload, uint64_t maxBytes) {
     error.clear();
@@ -188,7 +217,8 @@ bool DownloadUrlFile(std::string_view url, std::string_view target, QLabel* labe
     std::string temp = FolderOf(native) + "/.tmp_download_XXXXXX";
     const int fd = native.empty() ? -1 : mkstemp(temp.data());
     if (fd < 0) {
-        error = "Download error: " + std::string(native.empty() ? "no file name given" : std::strerror(errno));
+        error =
+            "Download error: " + std::string(native.empty() ? "no file name given" : std::strerror(errno));
         return false;
     }
     Transfer t;
@@ -205,7 +235,7 @@ bool DownloadUrlFile(std::string_view url, std::string_view target, QLabel* labe
         return false;
     }
 
-    const std::string address(url);
+    const std::string address = EscapeUrlPath(url);
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, address.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -253,7 +283,8 @@ bool DownloadUrlFile(std::string_view url, std::string_view target, QLabel* labe
     } else if (t.writeErrno != 0) {
         error = "Download error: " + std::string(std::strerror(t.writeErrno));
     } else if (static_cast<double>(t.received) < t.expected) {
-        error = "ERROR: downloaded file has a size less than foreseen\r\nOriginalSize=" + SizeToText(t.expected, false) +
+        error = "ERROR: downloaded file has a size less than foreseen\r\nOriginalSize=" +
+                SizeToText(t.expected, false) +
                 "  DowloadedSize=" + SizeToText(static_cast<double>(t.received), false);
     } else if (t.stalled) {
         error = "Download error: no data for " + std::to_string(DownloadStallSeconds) + " seconds";

@@ -28,6 +28,11 @@ inline constexpr uint64_t kDownloadUpdateCap = uint64_t{2} << 30;
 bool DownloadUrlFile(std::string_view url, std::string_view target, QLabel* label, QProgressBar* bar,
                      std::string& error, bool reload, uint64_t maxBytes);
 
+// The address as it is requested: every byte of its path part (from the first "/" after the
+// host) that an address cannot hold as it is (a blank, a control, a letter beyond ASCII, "%"
+// that starts no escape, ...) is written as a "%" escape of its UTF-8 bytes.
+std::string EscapeUrlPath(std::string_view url);
+
 // The label text of a download: the address's last part and the two sizes,
 // e.g. "dll_update_list.txt (12 Kb / 40 Kb)".
 std::string DownloadLabelText(std::string_view url, double received, double expected);

@@ -105,11 +105,12 @@ void PlacePackageFiles(const std::string& pluginFolder) {
     }
 }
 
-// Step 6: a package without a button file.
-void OfferButtonFile(const std::string& name, const std::string& buttonFile) {
+// Step 6: a package without a button file. False when the file the user asked for could not
+// be written (shown).
+bool OfferButtonFile(const std::string& name, const std::string& buttonFile) {
     if (platform::Ui().Message(GetUiText(642, GetFileName(buttonFile)), MsgButtons::YesNo,
                                MsgIcon::Question) != MsgResult::Yes)
-        return;
+        return true;
     std::string answer = name + " Plugin";
     if (!platform::Ui().InputBox(GetUiText(643), GetUiText(644, name), answer)) answer.clear();
     if (answer.empty()) answer = name + " plugin";
@@ -119,6 +120,7 @@ void OfferButtonFile(const std::string& name, const std::string& buttonFile) {
     if (!written)
         platform::Ui().Message("ERROR: cann't write the button file " + buttonFile, MsgButtons::Ok,
                                MsgIcon::Error);
+    return written;
 }
 
 struct ActionContext {
@@ -246,7 +248,12 @@ InstallResult InstallPackage(std::string_view sourceFolder) {
     context.name = name;
     context.pluginFolder = JoinPath(platform::ProgramFolder(), name);
     context.logPath = JoinPath(context.pluginFolder, kInstallationLogName);
-    MakeFolder(context.pluginFolder);
+    // Without its folder nothing of the plug-in can be kept: no log, no backups for the uninstall.
+    if (!MakeFolder(context.pluginFolder)) {
+        platform::Ui().Message("ERROR: cann't create the folder of the plugin: " + context.pluginFolder,
+                               MsgButtons::Ok, MsgIcon::Error);
+        return result;
+    }
     CopyPackage(sourceFolder, context.pluginFolder);
     PlacePackageFiles(context.pluginFolder);
 
@@ -264,8 +271,8 @@ InstallResult InstallPackage(std::string_view sourceFolder) {
             platform::Ui().Message("ERROR: cann't write " + context.logPath, MsgButtons::Ok, MsgIcon::Error);
             return result;
         }
-    } else {
-        OfferButtonFile(name, buttonFile);
+    } else if (!OfferButtonFile(name, buttonFile)) {
+        return result;
     }
     result.Installed = true;
     result.PluginName = name;

@@ -41,20 +41,22 @@ std::vector<LoggedAction> ReadInstallationLog(std::string_view logText) {
     return actions;
 }
 
-void UndoInstallationLog(std::string_view logText, std::string_view pluginFolder) {
+std::vector<std::string> UndoInstallationLog(std::string_view logText, std::string_view pluginFolder) {
+    std::vector<std::string> failed;
     for (const LoggedAction& action : ReadInstallationLog(logText)) {
         if (action.Type == LoggedAction::Kind::Rename) {
             RenameObjectSlot(action.Slot, action.OldName); // shows its own failure
             continue;
         }
         const std::string target = JoinPath(action.Folder, action.File);
-        RemoveFile(target);
         const std::string backup = JoinPath(pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
-        if (FileExists(backup)) CopyFileOverwrite(backup, target);
+        if (!RemoveFile(target) || (FileExists(backup) && !CopyFileOverwrite(backup, target)))
+            failed.push_back(target);
     }
+    return failed;
 }
 
-void RemovePluginFiles(std::string_view name) {
+bool RemovePluginFiles(std::string_view name) {
     const std::string program = platform::ProgramFolder();
     const std::string trle = PluginTrleFolder();
     const std::string n(name);
@@ -69,12 +71,24 @@ void RemovePluginFiles(std::string_view name) {
 
     const std::string folder = JoinPath(program, n);
     const std::string log = JoinPath(folder, kInstallationLogName);
-    if (FileExists(log)) UndoInstallationLog(ReadWholeFile(log), folder);
+    if (FileExists(log)) {
+        const std::vector<std::string> failed = UndoInstallationLog(ReadWholeFile(log), folder);
+        if (!failed.empty()) {
+            // The plug-in folder holds the user's own files (OLD_ backups) and the log that puts
+            // them back: both stay for another uninstall once the cause is put right.
+            std::string text = "ERROR: cann't put back these files replaced by the plugin " + n + ":\r\n";
+            for (const std::string& file : failed) text += "\t" + file + "\r\n";
+            text += "The plugin stays installed; its folder \"" + folder +
+                    "\" keeps the original files (OLD_...) and the installation.log";
+            platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+            return false;
+        }
+    }
 
     if (!FolderExists(folder)) {
         platform::Ui().Message("Warning: oddly the \"" + folder + "\" folder was already missing",
                                platform::MsgButtons::Ok);
-        return;
+        return true;
     }
     long count = 0;
     for (const std::string& file : ListFiles(folder, "*", count)) {
@@ -83,12 +97,13 @@ void RemovePluginFiles(std::string_view name) {
                                    "\"\r\nPerhaps the file is in use in some other application",
                                platform::MsgButtons::Ok);
     }
-    if (RemoveFolder(folder)) return;
+    if (RemoveFolder(folder)) return true;
     platform::Ui().DoEvents();
     // A folder that cannot be removed the second time simply stays.
     if (platform::Ui().Message(GetUiText(645, n, program), platform::MsgButtons::YesNo,
                                platform::MsgIcon::Question) == platform::MsgResult::Yes)
         RemoveFolder(folder);
+    return true;
 }
 
 void RemovePluginRecord(int32_t index) {

@@ -25,12 +25,15 @@ struct LoggedAction {
 // name or whose folder lies outside the places an installation may write to.
 std::vector<LoggedAction> ReadInstallationLog(std::string_view logText);
 
-// Undoes the actions of an installation.log text for the plug-in folder `pluginFolder`.
-void UndoInstallationLog(std::string_view logText, std::string_view pluginFolder);
+// Undoes the actions of an installation.log text for the plug-in folder `pluginFolder`. Returns
+// the files that could not be deleted or put back from their OLD_ backups.
+std::vector<std::string> UndoInstallationLog(std::string_view logText, std::string_view pluginFolder);
 
 // Deletes the plug-in's files of the program and level-editor folders, undoes its
-// installation.log and removes its plug-in folder (asking once more when that fails).
-void RemovePluginFiles(std::string_view name);
+// installation.log and removes its plug-in folder (asking once more when that fails). False
+// when a file of the log could not be deleted or put back (shown): the plug-in folder with its
+// backups and log is then kept, and the plug-in counts as installed still.
+bool RemovePluginFiles(std::string_view name);
 
 // Drops the record at `index` from the plug-in table; the later ones move down by one.
 void RemovePluginRecord(int32_t index);

@@ -51,7 +51,7 @@ void PluginsTab::Pul_PluginRimuovi_Click() {
     const std::string name = record->Name;
     if (!AskYesNo(GetUiText(619, name))) return;
 
-    RemovePluginFiles(name);
+    if (!RemovePluginFiles(name)) return;
     RemovePluginRecord(index);
     State().Settings.CurrentPluginName.Set("");
     Fill();

@@ -1,5 +1,6 @@
 #include "tavrel/plugins/slot_rename.h"
 
+#include "platform/atomic_file.h"
 #include "platform/binary_io.h"
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
@@ -127,24 +128,22 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName) {
         ShowFailure(GetUiText(624));
         return false;
     }
-    Tr4ObjectNames names;
+    Tr4ObjectNames current;
     std::string error;
-    if (!ParseTr4ObjectNames(ReadWholeFile(datPath), names, error)) {
+    if (!ParseTr4ObjectNames(ReadWholeFile(datPath), current, error)) {
         ShowFailure("ERROR: cann't read " + datPath + "\r\nERROR: " + error);
         return false;
     }
     // The file lists the slots: every member but the closing one.
     const std::vector<std::string> slots(members.begin(), members.end() - 1);
-    if (!WriteTextFile(datPath, MakeTr4ObjectNames(slots, names.Tail))) {
-        ShowFailure("ERROR: cann't write " + datPath);
-        return false;
-    }
-    if (!WriteTextFile(headerPath, header)) {
-        ShowFailure("ERROR: cann't write " + headerPath);
-        return false;
-    }
-    if (!CopyFileOverwrite(headerPath, JoinPath(merger, "objects.h"))) {
-        ShowFailure("ERROR: cann't copy " + headerPath + " to the folder " + merger);
+    const std::string names = MakeTr4ObjectNames(slots, current.Tail);
+    // The three files change together or not at all: slot names that disagree between them would
+    // give the wads another object than the level editor shows.
+    const std::string mergerHeader = JoinPath(merger, "objects.h");
+    if (!platform::WriteFilesAtomic({{datPath, names}, {headerPath, header}, {mergerHeader, header}},
+                                    &error)) {
+        ShowFailure("ERROR: cann't write the new slot name into " + datPath + ", " + headerPath + " and " +
+                    mergerHeader + "\r\nERROR: " + error);
         return false;
     }
     for (ObjectsEnum& record : State().ObjectsEnums)

@@ -30,8 +30,9 @@ std::string MakeObjectTypesBlock(const std::vector<std::string>& members);
 bool ReplaceObjectTypesBlock(std::string_view text, const std::vector<std::string>& members,
                              std::string& replaced);
 
-// Gives the slot the new name everywhere. Every file is checked before any is written, the
-// files are written whole through temporary files, and the table in memory changes after them.
+// Gives the slot the new name everywhere. Every file is read and checked before any is written;
+// all of them are written to temporary files first and replaced only when every one is written,
+// and the table in memory changes after them.
 // A failure is shown (critical, OK) and gives False.
 bool RenameObjectSlot(int32_t slot, std::string_view newName);
 

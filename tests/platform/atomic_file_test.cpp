@@ -149,3 +149,25 @@ TEST(AtomicFile, MoveReplacesTheTargetWholeOrLeavesIt) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(t.Read("Target.WAV"), "new bytes");
 }
+
+TEST(AtomicFile, FilesWrittenTogetherChangeAllOrNone) {
+    TempDir t;
+    t.Write("a.txt", "old a");
+    t.Write("b.txt", "old b");
+    t.MakeFolder("c.txt");
+    std::string error;
+    // The third target is a folder: neither of the others changes, no temporary file stays.
+    const std::string a = t / "a.txt", b = t / "b.txt", c = t / "c.txt";
+    EXPECT_FALSE(WriteFilesAtomic({{a, "new a"}, {b, "new b"}, {c, "new c"}}, &error));
+    EXPECT_NE(error.find("c.txt"), std::string::npos) << error;
+    EXPECT_EQ(t.Read("a.txt"), "old a");
+    EXPECT_EQ(t.Read("b.txt"), "old b");
+    const std::string under = t / "a.txt/x";
+    EXPECT_FALSE(WriteFilesAtomic({{b, "new b"}, {under, "x"}}, &error));
+    EXPECT_EQ(t.Read("b.txt"), "old b");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.Path()), {}), 3);
+
+    ASSERT_TRUE(WriteFilesAtomic({{a, "new a"}, {b, "new b"}}, &error)) << error;
+    EXPECT_EQ(t.Read("a.txt"), "new a");
+    EXPECT_EQ(t.Read("b.txt"), "new b");
+}

@@ -346,8 +346,14 @@ void Dialog_Finestra::ManualCommand(FrameCommandResult (FramePicker::*command)(i
         return;
     }
     const FrameUnits units = Opt_PixelUnits->isChecked() ? FrameUnits::Pixels : FrameUnits::Micro;
-    if ((picker_.*command)(x, y, units) == FrameCommandResult::NoSelection) {
+    switch ((picker_.*command)(x, y, units)) {
+    case FrameCommandResult::Done:
+        break;
+    case FrameCommandResult::NoSelection:
         platform::Ui().Message(kFrameNoSelection);
+        return;
+    case FrameCommandResult::OutOfRange:
+        platform::Ui().Message(kFrameOutOfRange, platform::MsgButtons::Ok, platform::MsgIcon::Error);
         return;
     }
     Refresh();

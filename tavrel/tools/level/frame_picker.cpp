@@ -154,40 +154,56 @@ std::optional<std::string> FramePicker::CopyText() const {
     return std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h);
 }
 
-void FramePicker::OrderSelection() {
-    if (end_.X < start_.X) std::swap(start_.X, end_.X);
-    if (end_.Y < start_.Y) std::swap(start_.Y, end_.Y);
+bool FramePicker::InPicture(int64_t x, int64_t y, FrameUnits units) const {
+    const int64_t right = units == FrameUnits::Pixels ? width_ : 1000;
+    const int64_t bottom = units == FrameUnits::Pixels ? height_ : 1000;
+    return x >= 0 && x <= right && y >= 0 && y <= bottom;
+}
+
+FrameRect FramePicker::OrderedSelection(FrameUnits units) const {
+    const FrameRect r =
+        units == FrameUnits::Pixels ? FrameRect{start_.X, start_.Y, end_.X, end_.Y} : *MicroSelection();
+    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+            std::max(r.Top, r.Bottom)};
 }
 
 FrameCommandResult FramePicker::ChangeOrigin(int32_t x, int32_t y, FrameUnits units) {
-    if (units == FrameUnits::Pixels) {
+    if (units == FrameUnits::Pixels && !HasSelection()) {
         // Without a full selection the new origin is a selection of one pixel.
-        if (!HasSelection()) {
-            start_ = end_ = {x, y};
-            return FrameCommandResult::Done;
-        }
-        OrderSelection();
-        end_ = {end_.X + x - start_.X, end_.Y + y - start_.Y};
-        start_ = {x, y};
+        if (!InPicture(x, y, units)) return FrameCommandResult::OutOfRange;
+        start_ = end_ = {x, y};
         return FrameCommandResult::Done;
     }
     if (!HasSelection()) return FrameCommandResult::NoSelection;
-    OrderSelection();
-    const FrameRect m = *MicroSelection();
-    SetMicroSelection({x, y, m.Right + x - m.Left, m.Bottom + y - m.Top});
+    // Typed numbers may be anything a 32-bit value holds: the new corners are worked out wider.
+    const FrameRect r = OrderedSelection(units);
+    const int64_t right = int64_t{r.Right} + x - r.Left;
+    const int64_t bottom = int64_t{r.Bottom} + y - r.Top;
+    if (!InPicture(x, y, units) || !InPicture(right, bottom, units)) return FrameCommandResult::OutOfRange;
+    const FrameRect moved{x, y, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+    if (units == FrameUnits::Pixels) {
+        start_ = {moved.Left, moved.Top};
+        end_ = {moved.Right, moved.Bottom};
+    } else {
+        SetMicroSelection(moved);
+    }
     return FrameCommandResult::Done;
 }
 
 FrameCommandResult FramePicker::ChangeSize(int32_t x, int32_t y, FrameUnits units) {
     if (!HasSelection()) return FrameCommandResult::NoSelection;
-    OrderSelection();
+    const FrameRect r = OrderedSelection(units);
+    // The end lies x and y past the start, so the size reads one more.
+    const int64_t right = int64_t{r.Left} + x;
+    const int64_t bottom = int64_t{r.Top} + y;
+    if (!InPicture(right, bottom, units)) return FrameCommandResult::OutOfRange;
+    const FrameRect sized{r.Left, r.Top, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
     if (units == FrameUnits::Pixels) {
-        // The end lies x and y pixels past the start, so the size reads one more.
-        end_ = {start_.X + x, start_.Y + y};
-        return FrameCommandResult::Done;
+        start_ = {sized.Left, sized.Top};
+        end_ = {sized.Right, sized.Bottom};
+    } else {
+        SetMicroSelection(sized);
     }
-    const FrameRect m = *MicroSelection();
-    SetMicroSelection({m.Left, m.Top, m.Left + x, m.Top + y});
     return FrameCommandResult::Done;
 }
 

@@ -41,10 +41,12 @@ struct FrameRect {
 };
 
 enum class FrameUnits { Micro, Pixels };
-enum class FrameCommandResult { Done, NoSelection };
+enum class FrameCommandResult { Done, NoSelection, OutOfRange };
 
 inline constexpr const char* kFrameNoSelection =
     "There is NO selection. Select a region of image before clicking on this button";
+inline constexpr const char* kFrameOutOfRange =
+    "The values of X and Y would put the frame outside the picture: the frame is left as it was";
 
 class FramePicker {
   public:
@@ -99,13 +101,16 @@ class FramePicker {
     // "x, y, w, h" in micro units, the smaller corner first; nothing without a full selection.
     std::optional<std::string> CopyText() const;
 
-    // The manual commands with the numbers typed for X and Y.
+    // The manual commands with the numbers typed for X and Y. A corner they would move off the
+    // picture (0 to its width and height in pixels, 0 to 1000 in micro units) refuses them.
     FrameCommandResult ChangeOrigin(int32_t x, int32_t y, FrameUnits units);
     FrameCommandResult ChangeSize(int32_t x, int32_t y, FrameUnits units);
 
   private:
-    // S not greater than E on each axis.
-    void OrderSelection();
+    // A point within the picture: 0 to the width and height in pixels, 0 to 1000 in micro units.
+    bool InPicture(int64_t x, int64_t y, FrameUnits units) const;
+    // The selection's corners in the units, the smaller ones first.
+    FrameRect OrderedSelection(FrameUnits units) const;
     void ClampOrigin();
 
     int32_t width_ = 0, height_ = 0;

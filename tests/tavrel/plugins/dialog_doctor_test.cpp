@@ -66,7 +66,7 @@ TEST_F(DoctorWindowTest, AnalysesOnceShowsAndSavesTheReport) {
 
     dialog.show();
     dialog.Pul_Start->click();
-    EXPECT_FALSE(dialog.Pul_Start->isEnabled());
+    EXPECT_TRUE(dialog.Pul_Start->isEnabled());
     EXPECT_TRUE(dialog.Pul_Quit->isEnabled());
     EXPECT_TRUE(dialog.Pul_SalvaDesktop->isEnabled());
     EXPECT_EQ(dialog.Label_Info->text(), "Analyse has been completed");
@@ -87,10 +87,31 @@ TEST_F(DoctorWindowTest, AnalysesOnceShowsAndSavesTheReport) {
     EXPECT_EQ(world.dir.Read("desktop/Doctor_Response.txt"), dialog.Report());
     EXPECT_EQ(world.ui.Messages().back(), "Saved response in: \"" + saved + "\"");
 
-    // A save that fails says so.
+    // A desktop folder not made yet is made; one that cannot be made is named in the error.
     setenv("XDG_DESKTOP_DIR", (desktop + "/missing").c_str(), 1);
     dialog.Pul_SalvaDesktop->click();
+    EXPECT_EQ(world.dir.Read("desktop/missing/Doctor_Response.txt"), dialog.Report());
+    EXPECT_EQ(world.ui.Messages().back(),
+              "Saved response in: \"" + desktop + "/missing/Doctor_Response.txt\"");
+    setenv("XDG_DESKTOP_DIR", (saved + "/Desktop").c_str(), 1);
+    dialog.Pul_SalvaDesktop->click();
     EXPECT_THAT(world.ui.Messages().back(), testing::StartsWith("ERROR: cann't save the response in: \""));
+    EXPECT_THAT(world.ui.Messages().back(), HasSubstr(saved + "/Desktop"));
+}
+
+TEST_F(DoctorWindowTest, AnotherAnalysisFollowsABrowse) {
+    Dialog_Doctor dialog;
+    dialog.show();
+    dialog.Pul_Start->click();
+    EXPECT_THAT(dialog.Report(), HasSubstr("Last Project .. : \"" + world.trle + "/maps/level.prj\""));
+    ASSERT_TRUE(dialog.Pul_Start->isEnabled());
+
+    world.dir.Write("trle/maps/other.prj", world.dir.Read("trle/maps/level.prj"));
+    world.ui.fileAnswers.push_back(world.trle + "/maps/other.prj");
+    dialog.Pul_SfogliaPrj->click();
+    dialog.Pul_Start->click();
+    EXPECT_THAT(dialog.Report(), HasSubstr("Last Project .. : \"" + world.trle + "/maps/other.prj\""));
+    EXPECT_EQ(dialog.Label_Info->text(), "Analyse has been completed");
 }
 
 } // namespace

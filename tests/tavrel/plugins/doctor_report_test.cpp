@@ -2,6 +2,7 @@
 
 #include "tests/tavrel/plugins/doctor_world.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -9,8 +10,8 @@
 
 using namespace tavrel;
 using doctor_testing::DoctorWorld;
-using doctor_testing::ProjectHeader;
 using doctor_testing::ProjectFixture;
+using doctor_testing::ProjectHeader;
 using doctor_testing::Section;
 using doctor_testing::Tail;
 using ::testing::HasSubstr;
@@ -230,6 +231,29 @@ TEST(DoctorReportTest, FreeSpaceLinePerFileSystem) {
     in.TrleFolder = world.root + "/nodrive";
     EXPECT_THAT(world.Run(in),
                 HasSubstr("ERROR trying to compute the free space on disk [<ROOT>/nodrive]\r\n"));
+    // A folder written with a lower-case drive letter is named by the upper-case letter.
+    in.QueryVolume = [](std::string_view path, platform::PathVolume& volume) {
+        volume.freeBytes = 2.0 * 1073741824;
+        return !path.starts_with("d:");
+    };
+    in.TrleFolder = "c:\\trle";
+    EXPECT_THAT(world.Run(in), HasSubstr("\tFree space on C drive: 2.0 Gb\r\n"));
+    in.TrleFolder = "d:\\trle";
+    EXPECT_THAT(world.Run(in), HasSubstr("ERROR trying to compute the free space on disk [D]\r\n"));
+}
+
+TEST(DoctorReportTest, TheBadCopyScanFillsItsBarExactly) {
+    DoctorWorld world;
+    world.SetProject({50, 300, "", "", {}});
+    std::vector<std::pair<double, double>> steps;
+    tavrel::DoctorView view;
+    view.SetProgress = [&steps](double total, double part) { steps.emplace_back(total, part); };
+    tavrel::RunDoctorAnalysis(world.Inputs(), view);
+    // Tail infos 256 to 299: steps 1 to 44 of 44.
+    const auto first = std::find(steps.begin(), steps.end(), std::pair<double, double>(44, 1));
+    ASSERT_NE(first, steps.end());
+    ASSERT_GE(steps.end() - first, 44);
+    EXPECT_EQ(first[43], (std::pair<double, double>(44, 44)));
 }
 
 struct ProjectCase {

@@ -93,6 +93,24 @@ TEST_F(DownloadTest, RedirectsAreFollowedOnlyWithoutTheReloadFlag) {
     EXPECT_NE(server.Requests().back().find("Cache-Control: no-cache"), std::string::npos);
 }
 
+TEST_F(DownloadTest, NamesWithBlanksAndAccentsAreRequestedEscaped) {
+    server.ServeFile("/dl/new%20update%20%C3%A9t%C3%A9%25.zip", "the update");
+    ASSERT_TRUE(DownloadUrlFile(server.Url("/dl/new update \xE9t\xE9%.zip"), target, &label, &bar, error,
+                                false, kDownloadUpdateCap))
+        << error;
+    EXPECT_EQ(dir.Read("got.bin"), "the update");
+    EXPECT_EQ(label.text(), QString::fromUtf8("new update \u00e9t\u00e9%.zip (10 / 10)"));
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://host:80/a b/c.zip?x=1 2", "http://host:80/a%20b/c.zip?x=1%202"},
+        {"http://host/ready%20made%2f.zip", "http://host/ready%20made%2f.zip"},
+        {"http://host/100%.zip", "http://host/100%25.zip"},
+        {"http://host/\"<tab>\t\x7F\"", "http://host/%22%3Ctab%3E%09%7F%22"},
+        {"http://h\xE9st", "http://h\xE9st"},
+    };
+    for (const auto& [address, escaped] : cases) EXPECT_EQ(EscapeUrlPath(address), escaped) << address;
+}
+
 TEST_F(DownloadTest, AddressesThatGiveNoFile) {
     // A redirect to another scheme is refused like an address of that scheme.
     server.Serve("/to-ftp", {LoopbackHttpServer::Redirect(301, "ftp://127.0.0.1/x", "")});

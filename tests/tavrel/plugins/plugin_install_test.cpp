@@ -7,8 +7,8 @@
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugins_tab.h"
 #include "tests/support/test_archives.h"
-#include "tests/tavrel/plugins/plugin_fixture.h"
 #include "tests/tavrel/frame/window_pictures.h"
+#include "tests/tavrel/plugins/plugin_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -298,6 +298,39 @@ TEST_F(PluginInstall, APackageWithoutButtonFileGetsOneOnlyWhenAsked) {
     }
 }
 
+TEST_F(PluginInstall, APluginFolderOrButtonFileThatCannotBeWrittenIsNoInstallation) {
+    // A file where the plug-in folder must go.
+    const std::string package = Package("package", Files());
+    dir.Write("program/plugin_x", "in the way");
+    PluginsTab tab;
+    tab.Fill();
+    DriveInstaller(tab, [&](Dialog_InstallPlugin& dialog) {
+        ui.folderAnswers = {package};
+        dialog.Pul_InstallFromFolder->click();
+        EXPECT_TRUE(dialog.isVisible());
+    });
+    int restarts = 0;
+    tab.RestartTavrel = [&restarts] { ++restarts; };
+    ui.messageAnswers = {MsgResult::Yes};
+    tab.Pul_PuginAggiungiNuovo->click();
+    EXPECT_THAT(ui.Messages(),
+                ElementsAre("ERROR: cann't create the folder of the plugin: " + program + "/plugin_x",
+                            GetUiText(615)));
+    EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
+    EXPECT_EQ(tab.Combo_PluginNow->count(), 0);
+    EXPECT_EQ(restarts, 0);
+    EXPECT_FALSE(dir.Exists("trle/plugin_x.dll"));
+
+    // The button file the user asked for cannot be written beside the program.
+    const std::string bare = Package("bare", {{"plugin_y.dll", "dll"}});
+    dir.MakeFolder("program/plugin_y.btn");
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes};
+    ui.inputAnswers = {"Mine"};
+    EXPECT_FALSE(InstallPluginFiles(bare).Installed);
+    EXPECT_THAT(ui.Messages().back(), HasSubstr("ERROR: cann't write the button file"));
+}
+
 TEST_F(PluginInstall, FaultyOrUnsafeActionsStopTheInstallationAndWriteNothingOutside) {
     dir.MakeFolder("outside");
     std::filesystem::create_directory_symlink(dir / "outside", dir / "trle/link");
@@ -353,6 +386,28 @@ TEST_F(PluginInstall, RenamingChecksEverythingBeforeWritingAnything) {
     EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), damaged);
     EXPECT_EQ(dir.Read("trle/objects.h"), header);
     EXPECT_EQ(Slots()[1], "PISTOLS_ANIM");
+
+    // One of the files cannot be written: none of them changes.
+    const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
+    dir.Write("merger/TR4Objects.dat", names);
+    for (const bool readOnlyHeader : {true, false}) {
+        SCOPED_TRACE(readOnlyHeader ? "read-only objects.h"
+                                    : "a folder in the place of Wad Merger's objects.h");
+        if (readOnlyHeader) {
+            std::filesystem::permissions(dir / "trle/objects.h", std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        } else {
+            std::filesystem::permissions(dir / "trle/objects.h", std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
+            std::filesystem::remove(dir / "merger/objects.h");
+            dir.MakeFolder("merger/objects.h");
+        }
+        EXPECT_FALSE(RenameObjectSlot(1, "NEW_NAME"));
+        EXPECT_THAT(ui.Messages().back(), HasSubstr("ERROR: cann't write the new slot name"));
+        EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), names);
+        EXPECT_EQ(dir.Read("trle/objects.h"), header);
+        EXPECT_EQ(Slots()[1], "PISTOLS_ANIM");
+    }
 
     // The missing pieces, each with its own text.
     dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));

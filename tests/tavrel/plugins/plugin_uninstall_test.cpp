@@ -4,8 +4,8 @@
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugins_tab.h"
-#include "tests/tavrel/plugins/plugin_fixture.h"
 #include "tests/tavrel/frame/window_pictures.h"
+#include "tests/tavrel/plugins/plugin_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,6 +129,43 @@ TEST_F(PluginUninstall, TheFirstRemainingEntryBecomesCurrentAndYesRestarts) {
     EXPECT_EQ(State().Settings.CurrentPluginName.Value(), "plugin_a");
     EXPECT_EQ(dir.Read("trle/b.dat"), "the user's data");
     EXPECT_TRUE(dir.Exists("trle/plugin_a.dll"));
+}
+
+TEST_F(PluginUninstall, AFileThatCannotBePutBackKeepsTheBackupsAndThePlugin) {
+    Install("x");
+    dir.Write("trle/script/script.txt", "Plugin= 1, plugin_x, IGNORE\r\n");
+    // A folder made where the user's file has to go back.
+    std::filesystem::remove(dir / "trle/x.dat");
+    dir.MakeFolder("trle/x.dat");
+    State().Settings.CurrentPluginName.Set("plugin_x");
+    PluginsTab tab;
+    tab.Fill();
+    int restarts = 0;
+    tab.RestartTavrel = [&restarts] { ++restarts; };
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+    tab.Pul_PluginRimuovi_Click();
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[1],
+              "ERROR: cann't put back these files replaced by the plugin plugin_x:\r\n\t" + trle +
+                  "/x.dat\r\nThe plugin stays installed; its folder \"" + program +
+                  "/plugin_x\" keeps the original files (OLD_...) and the installation.log");
+    EXPECT_EQ(dir.Read("program/plugin_x/OLD_x.dat"), "the user's data");
+    EXPECT_TRUE(dir.Exists("program/plugin_x/installation.log"));
+    EXPECT_EQ(State().Plugins.Table.PluginCount(), 1);
+    EXPECT_EQ(dir.Read("trle/script/script.txt"), "Plugin= 1, plugin_x, IGNORE\r\n");
+    EXPECT_EQ(restarts, 0);
+
+    // Once the way is clear the uninstall puts everything back.
+    std::filesystem::remove(dir / "trle/x.dat");
+    ui.shown.clear();
+    tab.Pul_PluginRimuovi_Click();
+    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(619, "plugin_x"), GetUiText(620)));
+    EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
+    EXPECT_EQ(Slots()[3], "BADDY_1");
+    EXPECT_FALSE(dir.Exists("program/plugin_x"));
+    EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
+    EXPECT_EQ(restarts, 1);
 }
 
 TEST_F(PluginUninstall, AnActionDoneBeforeAFailureIsUndone) {

@@ -147,6 +147,46 @@ TEST(FramePicker, ManualCommands) {
     EXPECT_EQ(picker.CopyText(), "500, 500, 101, 101");
 }
 
+TEST(FramePicker, ManualValuesThatLeaveThePictureAreRefused) {
+    constexpr int32_t kMax = 2147483647;
+    constexpr int32_t kMin = -2147483647 - 1;
+    struct Case {
+        bool size; // Change Size, else Change Origin
+        FrameUnits units;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {false, FrameUnits::Pixels, kMax, 0}, {false, FrameUnits::Pixels, 0, kMax},
+        {false, FrameUnits::Pixels, kMin, 0}, {false, FrameUnits::Pixels, 901, 0}, // the end passes 1000
+        {false, FrameUnits::Pixels, 0, -1},   {true, FrameUnits::Pixels, kMax, kMax},
+        {true, FrameUnits::Pixels, 0, kMin},  {true, FrameUnits::Pixels, 891, 0},
+        {false, FrameUnits::Micro, kMax, 0},  {false, FrameUnits::Micro, 0, kMin},
+        {false, FrameUnits::Micro, 901, 0},   {true, FrameUnits::Micro, kMax, 0},
+        {true, FrameUnits::Micro, 0, kMin},   {true, FrameUnits::Micro, 891, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + (c.size ? " size" : " origin"));
+        FramePicker picker = PickerOn(1000, 1000);
+        picker.RightDown(210, 50); // the corners out of order: a refusal leaves them so
+        picker.RightDown(110, 20);
+        const auto result =
+            c.size ? picker.ChangeSize(c.x, c.y, c.units) : picker.ChangeOrigin(c.x, c.y, c.units);
+        EXPECT_EQ(result, FrameCommandResult::OutOfRange);
+        EXPECT_EQ(picker.Start(), (FramePoint{210, 50}));
+        EXPECT_EQ(picker.End(), (FramePoint{110, 20}));
+    }
+    // Without a selection a pixel origin is checked alone; the picture's edges are inside.
+    FramePicker picker = PickerOn(1000, 500);
+    EXPECT_EQ(picker.ChangeOrigin(1000, 501, FrameUnits::Pixels), FrameCommandResult::OutOfRange);
+    EXPECT_FALSE(picker.Start().IsSet());
+    ASSERT_EQ(picker.ChangeOrigin(900, 400, FrameUnits::Pixels), FrameCommandResult::Done);
+    ASSERT_EQ(picker.ChangeSize(100, 100, FrameUnits::Pixels), FrameCommandResult::Done);
+    EXPECT_EQ(picker.End(), (FramePoint{1000, 500}));
+    ASSERT_EQ(picker.ChangeOrigin(0, 0, FrameUnits::Micro), FrameCommandResult::Done);
+    ASSERT_EQ(picker.ChangeSize(1000, 1000, FrameUnits::Micro), FrameCommandResult::Done);
+    EXPECT_EQ(picker.CopyText(), "0, 0, 1001, 1001");
+}
+
 TEST(FramePicker, DoubleClickScrollsOnlyAsFarAsTheRangesAllow) {
     FramePicker picker = PickerOn(640, 480);
     ASSERT_TRUE(picker.ZoomIn());

@@ -276,6 +276,15 @@ TEST(FramePickerWindow, OpensOnTheDefaultPictureAndSelects) {
     EXPECT_THAT(ui.Messages(), ElementsAre("ERROR: text 'seven' is not a valid decimal value",
                                            "Not numeric value for Y value"));
     EXPECT_EQ(Text(picker->Label_Selezione), "(160, 120)-(17, 8)");
+    // A number that would carry the frame off the picture is refused and Copy keeps the frame.
+    ui.shown.clear();
+    picker->Text_SetX->setText("2147483647");
+    picker->Text_SetY->setText("0");
+    picker->Pul_SetOrigine->click();
+    EXPECT_THAT(ui.Messages(), ElementsAre(kFrameOutOfRange));
+    EXPECT_EQ(Text(picker->Label_Selezione), "(160, 120)-(17, 8)");
+    picker->Pul_CopiaDati->click();
+    EXPECT_EQ(ui.clipboard, "200, 200, 21, 13");
 
     // A second click loads the picture again without the selection and keeps the zoom.
     EXPECT_EQ(tools.Open<Dialog_Finestra>("Pul_GetFrameScreen"), picker);
