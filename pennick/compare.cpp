@@ -6,6 +6,7 @@
 #include "shared/path_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -38,9 +39,9 @@ class ComparedLines {
         for (;;) {
             const size_t at = text.find(kCrLf, from);
             const size_t length = (at == std::string_view::npos ? text.size() : at) - from;
-            const size_t formLength = MakeForm(text.substr(from, length), scratch_);
-            lines_.push_back({from, length, formLength == 0});
-            hashes_.push_back(HashForm(scratch_.data(), formLength));
+            bool blank = false;
+            hashes_.push_back(HashLine(text.substr(from, length), blank));
+            lines_.push_back({from, length, blank});
             if (at == std::string_view::npos) break;
             from = at + kCrLf.size();
         }
@@ -77,15 +78,27 @@ class ComparedLines {
     // The first line from `from` on whose form is the other document's line's form (kNone: the
     // empty form); kNone when there is none.
     size_t Find(size_t from, const ComparedLines& other, size_t j) const {
-        for (size_t k = from; k < lines_.size(); ++k) {
-            if (SameForm(k, other, j)) return k;
+        // After a difference the look-ahead often runs to the end of the document: it goes
+        // through the hashes alone, four at a time, and only a hash that matches is checked.
+        const uint64_t wanted = j == kNone ? kEmptyFormHash : other.hashes_[j];
+        const uint64_t* const hashes = hashes_.data();
+        const size_t count = hashes_.size();
+        size_t k = from;
+        for (;;) {
+            while (k + 4 <= count && ((hashes[k] == wanted) | (hashes[k + 1] == wanted) |
+                                      (hashes[k + 2] == wanted) | (hashes[k + 3] == wanted)) == 0)
+                k += 4;
+            for (const size_t stop = std::min(k + 4, count); k < stop; ++k) {
+                if (hashes[k] == wanted && SameForm(k, other, j)) return k;
+            }
+            if (k >= count) return kNone;
         }
-        return kNone;
     }
 
   private:
     static constexpr uint64_t kHashStart = 14695981039346656037ULL;
     static constexpr uint64_t kHashPrime = 1099511628211ULL;
+    static constexpr uint64_t kEmptyFormHash = kHashStart; // HashForm of no bytes
 
     struct LineSpan {
         size_t start;
@@ -121,16 +134,67 @@ class ComparedLines {
         uint64_t word = 0;
         for (; n >= sizeof word; p += sizeof word, n -= sizeof word) {
             std::memcpy(&word, p, sizeof word);
-            hash = (hash ^ word) * kHashPrime;
-            hash ^= hash >> 29;
+            hash = HashStep(hash, word);
         }
         if (n > 0) {
             word = 0;
             std::memcpy(&word, p, n);
-            hash = (hash ^ word) * kHashPrime;
-            hash ^= hash >> 29;
+            hash = HashStep(hash, word);
         }
         return hash;
+    }
+
+    static uint64_t HashStep(uint64_t hash, uint64_t word) {
+        hash = (hash ^ word) * kHashPrime;
+        return hash ^ (hash >> 29);
+    }
+
+    // The word-at-a-time reading takes the first byte of a word as its lowest.
+    static_assert(std::endian::native == std::endian::little);
+    static constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    static constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+    // The high bit of each byte of `word` that is `c`, and no other bit.
+    static uint64_t BytesEqual(uint64_t word, unsigned char c) {
+        const uint64_t x = word ^ (kOnes * c);
+        return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
+    }
+
+    // The hash of the line's form, as HashForm gives it, and whether the form is empty. Blanks
+    // at either end are passed over; what is left is most often already its own form but for
+    // letter case (single blanks between words, no TAB, plain ASCII), and is then folded and
+    // hashed eight bytes at a time without being copied. Other lines have their form made.
+    uint64_t HashLine(std::string_view line, bool& blank) {
+        const char* begin = line.data();
+        const char* end = begin + line.size();
+        while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
+        while (end != begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
+        const size_t length = static_cast<size_t>(end - begin);
+        blank = length == 0;
+
+        uint64_t hash = kHashStart ^ length;
+        uint64_t rejected = 0;    // high bit set: not its own form
+        uint64_t blankBefore = 0; // the high bit of the first byte when the last word ended in a blank
+        const char* p = begin;
+        for (size_t left = length; left > 0;) {
+            uint64_t word = 0;
+            const size_t take = left < sizeof word ? left : sizeof word;
+            std::memcpy(&word, p, take); // the bytes past the line stay 0, as HashForm pads them
+            p += take;
+            left -= take;
+            const uint64_t blanks = BytesEqual(word, ' ');
+            rejected |= (word & kHighBits) | BytesEqual(word, '\t') | (blanks & (blanks << 8)) |
+                        (blanks & blankBefore);
+            blankBefore = (blanks >> 56) & 0x80;
+            // With no high byte, 'A'..'Z' are the bytes that reach 0x80 by adding 0x3F but not by
+            // adding 0x25; each gets 0x20 added, as the fold table does.
+            const uint64_t upper =
+                (word + kOnes * (0x80 - 'A')) & ~(word + kOnes * (0x80 - 'Z' - 1)) & kHighBits;
+            hash = HashStep(hash, word | (upper >> 2));
+        }
+        if ((rejected & kHighBits) == 0) return hash;
+        const size_t formLength = MakeForm(std::string_view(begin, length), scratch_);
+        return HashForm(scratch_.data(), formLength);
     }
 
     std::string_view text_;
