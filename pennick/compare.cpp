@@ -33,7 +33,8 @@ class ComparedLines {
     explicit ComparedLines(std::string_view text) : text_(text) {
         if (text.empty()) return;
         const size_t guess = text.size() / 32 + 1;
-        lines_.reserve(guess);
+        starts_.reserve(guess + 1);
+        blanks_.reserve(guess);
         hashes_.reserve(guess);
         size_t from = 0;
         for (;;) {
@@ -41,16 +42,20 @@ class ComparedLines {
             const size_t length = (at == std::string_view::npos ? text.size() : at) - from;
             bool blank = false;
             hashes_.push_back(HashLine(text.substr(from, length), blank));
-            lines_.push_back({from, length, blank});
+            starts_.push_back(from);
+            blanks_.push_back(blank);
             if (at == std::string_view::npos) break;
             from = at + kCrLf.size();
         }
+        starts_.push_back(text.size() + kCrLf.size()); // as if a line break ended the last line
     }
 
-    size_t size() const { return lines_.size(); }
+    size_t size() const { return hashes_.size(); }
     // The line as it stands.
-    std::string_view Line(size_t i) const { return text_.substr(lines_[i].start, lines_[i].length); }
-    bool Blank(size_t i) const { return lines_[i].blank; }
+    std::string_view Line(size_t i) const {
+        return text_.substr(starts_[i], starts_[i + 1] - starts_[i] - kCrLf.size());
+    }
+    bool Blank(size_t i) const { return blanks_[i] != 0; }
 
     // The line's form is the other document's line's form; kNone stands for the empty form.
     bool SameForm(size_t i, const ComparedLines& other, size_t j) const {
@@ -69,7 +74,7 @@ class ComparedLines {
     // The next line from `index` on that is not blank; `index` ends after it (or at the end).
     // kNone when none is left.
     size_t NextNonBlank(size_t& index) const {
-        while (index < lines_.size()) {
+        while (index < size()) {
             if (!Blank(index++)) return index - 1;
         }
         return kNone;
@@ -81,6 +86,7 @@ class ComparedLines {
         // After a difference the look-ahead often runs to the end of the document: it goes
         // through the hashes alone, four at a time, and only a hash that matches is checked.
         const uint64_t wanted = j == kNone ? kEmptyFormHash : other.hashes_[j];
+        if (!MayHold(wanted)) return kNone; // most often a changed line, found nowhere
         const uint64_t* const hashes = hashes_.data();
         const size_t count = hashes_.size();
         size_t k = from;
@@ -96,15 +102,26 @@ class ComparedLines {
     }
 
   private:
+    // Whether some line may have the hash: one bit for each group of hashes, set when a line's
+    // hash falls in it. Made at the first look-ahead, which a compare without differences never
+    // makes.
+    bool MayHold(uint64_t hash) const {
+        if (present_.empty()) {
+            presentBits_ = 6;
+            while ((size_t{1} << presentBits_) < 8 * hashes_.size()) ++presentBits_;
+            present_.assign(size_t{1} << (presentBits_ - 6), 0);
+            for (const uint64_t h : hashes_) {
+                const uint64_t group = h >> (64 - presentBits_);
+                present_[group >> 6] |= uint64_t{1} << (group & 63);
+            }
+        }
+        const uint64_t group = hash >> (64 - presentBits_);
+        return ((present_[group >> 6] >> (group & 63)) & 1) != 0;
+    }
+
     static constexpr uint64_t kHashStart = 14695981039346656037ULL;
     static constexpr uint64_t kHashPrime = 1099511628211ULL;
     static constexpr uint64_t kEmptyFormHash = kHashStart; // HashForm of no bytes
-
-    struct LineSpan {
-        size_t start;
-        size_t length;
-        bool blank;
-    };
 
     // Writes the line's form at the start of `form` (grown to the line's length when shorter:
     // no form is longer than its line); returns the form's length.
@@ -154,10 +171,10 @@ class ComparedLines {
     static constexpr uint64_t kOnes = 0x0101010101010101ULL;
     static constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 
-    // The high bit of each byte of `word` that is `c`, and no other bit.
-    static uint64_t BytesEqual(uint64_t word, unsigned char c) {
-        const uint64_t x = word ^ (kOnes * c);
-        return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
+    static uint64_t LoadWord(const char* p) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
     }
 
     // The hash of the line's form, as HashForm gives it, and whether the form is empty. Blanks
@@ -175,22 +192,37 @@ class ComparedLines {
         uint64_t hash = kHashStart ^ length;
         uint64_t rejected = 0;    // high bit set: not its own form
         uint64_t blankBefore = 0; // the high bit of the first byte when the last word ended in a blank
-        const char* p = begin;
-        for (size_t left = length; left > 0;) {
-            uint64_t word = 0;
-            const size_t take = left < sizeof word ? left : sizeof word;
-            std::memcpy(&word, p, take); // the bytes past the line stay 0, as HashForm pads them
-            p += take;
-            left -= take;
-            const uint64_t blanks = BytesEqual(word, ' ');
-            rejected |= (word & kHighBits) | BytesEqual(word, '\t') | (blanks & (blanks << 8)) |
-                        (blanks & blankBefore);
+        // `live`: the high bits of the bytes of the line (the last word may have fewer).
+        const auto step = [&](uint64_t word, uint64_t live) {
+            // A byte below 0x20 (TAB among them) or above 0x7F sends the line the long way; with
+            // the others, a blank is a byte below 0x21. Either test may also flag the byte above
+            // a flagged one, which only sends a line the long way that did not need to go.
+            rejected |= ((word - kOnes * 0x20) | word) & live;
+            const uint64_t blanks = (word - kOnes * 0x21) & ~word & live;
+            rejected |= (blanks & (blanks << 8)) | (blanks & blankBefore);
             blankBefore = (blanks >> 56) & 0x80;
-            // With no high byte, 'A'..'Z' are the bytes that reach 0x80 by adding 0x3F but not by
+            // Of the bytes 0x20 to 0x7F, 'A'..'Z' are those that reach 0x80 by adding 0x3F but not by
             // adding 0x25; each gets 0x20 added, as the fold table does.
             const uint64_t upper =
                 (word + kOnes * (0x80 - 'A')) & ~(word + kOnes * (0x80 - 'Z' - 1)) & kHighBits;
             hash = HashStep(hash, word | (upper >> 2));
+        };
+        const char* p = begin;
+        for (; end - p >= 8; p += 8) step(LoadWord(p), kHighBits);
+        if (const auto left = static_cast<unsigned>(end - p); left > 0) {
+            // The last bytes, with 0 for the bytes past the line as HashForm pads them: read as
+            // a whole word from the text around them where there is room (a byte-wise copy
+            // would have the load wait for the stores).
+            const char* const textBegin = text_.data();
+            const char* const textEnd = textBegin + text_.size();
+            uint64_t word = 0;
+            if (textEnd - p >= 8)
+                word = LoadWord(p) & (~0ULL >> (64 - 8 * left));
+            else if (end - textBegin >= 8)
+                word = LoadWord(end - 8) >> (64 - 8 * left);
+            else
+                std::memcpy(&word, p, left);
+            step(word, kHighBits >> (64 - 8 * left));
         }
         if ((rejected & kHighBits) == 0) return hash;
         const size_t formLength = MakeForm(std::string_view(begin, length), scratch_);
@@ -198,9 +230,14 @@ class ComparedLines {
     }
 
     std::string_view text_;
-    std::vector<LineSpan> lines_;
+    // Where each line starts, and one more entry two bytes past the text's end. Kept apart from
+    // the hashes, so that a look-ahead reads nothing else.
+    std::vector<size_t> starts_;
+    std::vector<unsigned char> blanks_;
     std::vector<uint64_t> hashes_;
     std::string scratch_; // the form of the line being read
+    mutable std::vector<uint64_t> present_;
+    mutable int presentBits_ = 0; // a hash's group: its top presentBits_ bits
 };
 
 } // namespace
