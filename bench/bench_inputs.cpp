@@ -3,8 +3,9 @@
 //
 //   bench_inputs project   <folder>  a level-editor folder with 100 levels, 50 include files
 //                                    and 5 languages of 5,000 strings (about 6 MB)
-//   bench_inputs documents <folder>  mine.txt and other.txt: 100,000 lines each (about 4.4 MB),
-//                                    100 scattered lines of mine.txt changed
+//   bench_inputs documents <folder>  mine.txt and other.txt: 100,000 CR LF lines each (about
+//                                    4.4 MB), 100 scattered lines of mine.txt changed; and
+//                                    mine-lf.txt and other-lf.txt, the same lines ended by LF
 //   bench_inputs tree      <folder>  50,000 text files (.txt and .TXT) in nested folders
 //                                    (about 200 MB); some hold the word "Quarrelwick"
 #include <cstdint>
@@ -36,10 +37,10 @@ class Numbers {
 };
 
 constexpr std::string_view kWords[] = {
-    "stone",  "door",   "lever",   "torch",  "water",  "bridge", "ladder", "rope",   "chamber",
-    "statue", "golden", "silent",  "broken", "ancient", "temple", "crate",  "switch", "flame",
-    "shadow", "guard",  "pillar",  "vault",  "harbour", "market", "tower",  "garden", "secret",
-    "north",  "south",  "the",     "a",      "of",     "and",    "to",     "under",  "behind",
+    "stone",  "door",   "lever",  "torch",  "water",   "bridge", "ladder", "rope",   "chamber",
+    "statue", "golden", "silent", "broken", "ancient", "temple", "crate",  "switch", "flame",
+    "shadow", "guard",  "pillar", "vault",  "harbour", "market", "tower",  "garden", "secret",
+    "north",  "south",  "the",    "a",      "of",      "and",    "to",     "under",  "behind",
 };
 constexpr std::string_view kNeedle = "Quarrelwick"; // never made from kWords
 
@@ -138,19 +139,28 @@ bool WriteDocuments(const fs::path& folder) {
     fs::create_directories(folder);
     std::string mine;
     std::string other;
+    std::string mineLf;
+    std::string otherLf;
     mine.reserve(kDocumentLines * 46);
     other.reserve(kDocumentLines * 46);
+    mineLf.reserve(kDocumentLines * 45);
+    otherLf.reserve(kDocumentLines * 45);
     const int spacing = kDocumentLines / kChangedLines;
     for (int i = 0; i < kDocumentLines; ++i) {
         const std::string line = std::to_string(i) + " " + Sentence(numbers, 34);
         other += line + "\r\n";
+        otherLf += line + "\n";
         // One line in each thousand, at a place of its own within the thousand.
-        if (i % spacing == (i / spacing * 379) % spacing)
+        if (i % spacing == (i / spacing * 379) % spacing) {
             mine += line + " changed\r\n";
-        else
+            mineLf += line + " changed\n";
+        } else {
             mine += line + "\r\n";
+            mineLf += line + "\n";
+        }
     }
-    return WriteFile(folder / "mine.txt", mine) && WriteFile(folder / "other.txt", other);
+    return WriteFile(folder / "mine.txt", mine) && WriteFile(folder / "other.txt", other) &&
+           WriteFile(folder / "mine-lf.txt", mineLf) && WriteFile(folder / "other-lf.txt", otherLf);
 }
 
 // ---- the folder tree ----

@@ -10,8 +10,10 @@
 #   1. the command-line build of a 100-level project (50 include files, 5 languages of 5,000
 #      strings, about 6 MB) against the command-line build of the sample project plus reading
 #      the generated project's files (cat);
-#   2. Pennick's compare of two 100,000-line documents (100 scattered changed lines) against
-#      GNU diff;
+#   2. Pennick's compare of two 100,000-line documents (100 scattered changed lines) with CR LF
+#      line ends, the suite's own text form, against GNU diff on the same two files and on
+#      copies of them with LF line ends (diff's own form; Pennick's compare cuts lines at
+#      CR LF only, so it is timed on the CR LF pair alone);
 #   3. Pennick's find in files over 50,000 text files in nested folders (about 200 MB), ".txt"
 #      without regard to case, against grep -rilF (C locale, its fastest).
 set -euo pipefail
@@ -61,20 +63,25 @@ build_project() { TAVREL_PROGRAM_FOLDER="$work/program_project" "$bin/tavrel" "$
 read_project() { cat "${project_files[@]}"; }
 compare_engine() { "$benchbin/pennick_engines" compare "$work/documents/mine.txt" "$work/documents/other.txt"; }
 compare_tool() { diff "$work/documents/mine.txt" "$work/documents/other.txt"; }
+compare_tool_lf() { diff "$work/documents/mine-lf.txt" "$work/documents/other-lf.txt"; }
 find_engine() { "$benchbin/pennick_engines" find "$work/tree" .txt quarrelwick; }
 find_tool() { LC_ALL=C grep -rilF quarrelwick --include='*.txt' --include='*.TXT' "$work/tree"; }
 
 # The work must be the same before it is timed.
 build_project >/dev/null 2>&1
 grep -q "Completed compilation" "$work/project/LastCompilerLog.txt" || { echo "the 100-level build failed" >&2; exit 1; }
-[ "$(compare_engine | grep -c '^mark ')" = "$(compare_tool | grep -c '^<')" ] ||
-  { echo "compare and diff disagree on the changed lines" >&2; exit 1; }
+changed=$(compare_engine | grep -c '^mark ')
+if [ "$changed" != "$(compare_tool | grep -c '^<')" ] || [ "$changed" != "$(compare_tool_lf | grep -c '^<')" ]; then
+  echo "compare and diff disagree on the changed lines" >&2
+  exit 1
+fi
 cmp -s <(find_engine | sort) <(find_tool | sort) || { echo "find and grep disagree" >&2; exit 1; }
 
 declare -A wall cpu
 for _ in $(seq "$runs"); do
   # Interleaved, so that a busy moment of the machine falls on both sides alike.
-  for task in build_sample read_project build_project compare_engine compare_tool find_engine find_tool; do
+  for task in build_sample read_project build_project compare_engine compare_tool compare_tool_lf find_engine \
+    find_tool; do
     read -r w c < <(measure "$task")
     wall[$task]+="$w "
     cpu[$task]+="$c "
@@ -107,5 +114,6 @@ printf '%-32s %9s %9s   %-36s %9s %9s   %6s %6s\n' "work" "elapsed" "CPU" "stand
   "ratio" "(CPU)"
 row "command-line build, 100 levels" build_project \
   "sample build $(ms "${wall[build_sample]}") + cat $(ms "${wall[read_project]}")" build_sample read_project
-row "compare, 2 x 100,000 lines" compare_engine "diff" compare_tool
+row "compare, 2 x 100,000 lines" compare_engine "diff, the same CR LF files" compare_tool
+row "compare, 2 x 100,000 lines" compare_engine "diff, LF copies" compare_tool_lf
 row "find in files, 50,000 files" find_engine "grep -rilF" find_tool

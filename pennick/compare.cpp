@@ -6,6 +6,7 @@
 #include "shared/path_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -32,24 +33,29 @@ class ComparedLines {
     explicit ComparedLines(std::string_view text) : text_(text) {
         if (text.empty()) return;
         const size_t guess = text.size() / 32 + 1;
-        lines_.reserve(guess);
+        starts_.reserve(guess + 1);
+        blanks_.reserve(guess);
         hashes_.reserve(guess);
         size_t from = 0;
         for (;;) {
             const size_t at = text.find(kCrLf, from);
             const size_t length = (at == std::string_view::npos ? text.size() : at) - from;
-            const size_t formLength = MakeForm(text.substr(from, length), scratch_);
-            lines_.push_back({from, length, formLength == 0});
-            hashes_.push_back(HashForm(scratch_.data(), formLength));
+            bool blank = false;
+            hashes_.push_back(HashLine(text.substr(from, length), blank));
+            starts_.push_back(from);
+            blanks_.push_back(blank);
             if (at == std::string_view::npos) break;
             from = at + kCrLf.size();
         }
+        starts_.push_back(text.size() + kCrLf.size()); // as if a line break ended the last line
     }
 
-    size_t size() const { return lines_.size(); }
+    size_t size() const { return hashes_.size(); }
     // The line as it stands.
-    std::string_view Line(size_t i) const { return text_.substr(lines_[i].start, lines_[i].length); }
-    bool Blank(size_t i) const { return lines_[i].blank; }
+    std::string_view Line(size_t i) const {
+        return text_.substr(starts_[i], starts_[i + 1] - starts_[i] - kCrLf.size());
+    }
+    bool Blank(size_t i) const { return blanks_[i] != 0; }
 
     // The line's form is the other document's line's form; kNone stands for the empty form.
     bool SameForm(size_t i, const ComparedLines& other, size_t j) const {
@@ -68,7 +74,7 @@ class ComparedLines {
     // The next line from `index` on that is not blank; `index` ends after it (or at the end).
     // kNone when none is left.
     size_t NextNonBlank(size_t& index) const {
-        while (index < lines_.size()) {
+        while (index < size()) {
             if (!Blank(index++)) return index - 1;
         }
         return kNone;
@@ -77,21 +83,45 @@ class ComparedLines {
     // The first line from `from` on whose form is the other document's line's form (kNone: the
     // empty form); kNone when there is none.
     size_t Find(size_t from, const ComparedLines& other, size_t j) const {
-        for (size_t k = from; k < lines_.size(); ++k) {
-            if (SameForm(k, other, j)) return k;
+        // After a difference the look-ahead often runs to the end of the document: it goes
+        // through the hashes alone, four at a time, and only a hash that matches is checked.
+        const uint64_t wanted = j == kNone ? kEmptyFormHash : other.hashes_[j];
+        if (!MayHold(wanted)) return kNone; // most often a changed line, found nowhere
+        const uint64_t* const hashes = hashes_.data();
+        const size_t count = hashes_.size();
+        size_t k = from;
+        for (;;) {
+            while (k + 4 <= count && ((hashes[k] == wanted) | (hashes[k + 1] == wanted) |
+                                      (hashes[k + 2] == wanted) | (hashes[k + 3] == wanted)) == 0)
+                k += 4;
+            for (const size_t stop = std::min(k + 4, count); k < stop; ++k) {
+                if (hashes[k] == wanted && SameForm(k, other, j)) return k;
+            }
+            if (k >= count) return kNone;
         }
-        return kNone;
     }
 
   private:
+    // Whether some line may have the hash: one bit for each group of hashes, set when a line's
+    // hash falls in it. Made at the first look-ahead, which a compare without differences never
+    // makes.
+    bool MayHold(uint64_t hash) const {
+        if (present_.empty()) {
+            presentBits_ = 6;
+            while ((size_t{1} << presentBits_) < 8 * hashes_.size()) ++presentBits_;
+            present_.assign(size_t{1} << (presentBits_ - 6), 0);
+            for (const uint64_t h : hashes_) {
+                const uint64_t group = h >> (64 - presentBits_);
+                present_[group >> 6] |= uint64_t{1} << (group & 63);
+            }
+        }
+        const uint64_t group = hash >> (64 - presentBits_);
+        return ((present_[group >> 6] >> (group & 63)) & 1) != 0;
+    }
+
     static constexpr uint64_t kHashStart = 14695981039346656037ULL;
     static constexpr uint64_t kHashPrime = 1099511628211ULL;
-
-    struct LineSpan {
-        size_t start;
-        size_t length;
-        bool blank;
-    };
+    static constexpr uint64_t kEmptyFormHash = kHashStart; // HashForm of no bytes
 
     // Writes the line's form at the start of `form` (grown to the line's length when shorter:
     // no form is longer than its line); returns the form's length.
@@ -121,22 +151,93 @@ class ComparedLines {
         uint64_t word = 0;
         for (; n >= sizeof word; p += sizeof word, n -= sizeof word) {
             std::memcpy(&word, p, sizeof word);
-            hash = (hash ^ word) * kHashPrime;
-            hash ^= hash >> 29;
+            hash = HashStep(hash, word);
         }
         if (n > 0) {
             word = 0;
             std::memcpy(&word, p, n);
-            hash = (hash ^ word) * kHashPrime;
-            hash ^= hash >> 29;
+            hash = HashStep(hash, word);
         }
         return hash;
     }
 
+    static uint64_t HashStep(uint64_t hash, uint64_t word) {
+        hash = (hash ^ word) * kHashPrime;
+        return hash ^ (hash >> 29);
+    }
+
+    // The word-at-a-time reading takes the first byte of a word as its lowest.
+    static_assert(std::endian::native == std::endian::little);
+    static constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    static constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+    static uint64_t LoadWord(const char* p) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    }
+
+    // The hash of the line's form, as HashForm gives it, and whether the form is empty. Blanks
+    // at either end are passed over; what is left is most often already its own form but for
+    // letter case (single blanks between words, no TAB, plain ASCII), and is then folded and
+    // hashed eight bytes at a time without being copied. Other lines have their form made.
+    uint64_t HashLine(std::string_view line, bool& blank) {
+        const char* begin = line.data();
+        const char* end = begin + line.size();
+        while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
+        while (end != begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
+        const size_t length = static_cast<size_t>(end - begin);
+        blank = length == 0;
+
+        uint64_t hash = kHashStart ^ length;
+        uint64_t rejected = 0;    // high bit set: not its own form
+        uint64_t blankBefore = 0; // the high bit of the first byte when the last word ended in a blank
+        // `live`: the high bits of the bytes of the line (the last word may have fewer).
+        const auto step = [&](uint64_t word, uint64_t live) {
+            // A byte below 0x20 (TAB among them) or above 0x7F sends the line the long way; with
+            // the others, a blank is a byte below 0x21. Either test may also flag the byte above
+            // a flagged one, which only sends a line the long way that did not need to go.
+            rejected |= ((word - kOnes * 0x20) | word) & live;
+            const uint64_t blanks = (word - kOnes * 0x21) & ~word & live;
+            rejected |= (blanks & (blanks << 8)) | (blanks & blankBefore);
+            blankBefore = (blanks >> 56) & 0x80;
+            // Of the bytes 0x20 to 0x7F, 'A'..'Z' are those that reach 0x80 by adding 0x3F but not by
+            // adding 0x25; each gets 0x20 added, as the fold table does.
+            const uint64_t upper =
+                (word + kOnes * (0x80 - 'A')) & ~(word + kOnes * (0x80 - 'Z' - 1)) & kHighBits;
+            hash = HashStep(hash, word | (upper >> 2));
+        };
+        const char* p = begin;
+        for (; end - p >= 8; p += 8) step(LoadWord(p), kHighBits);
+        if (const auto left = static_cast<unsigned>(end - p); left > 0) {
+            // The last bytes, with 0 for the bytes past the line as HashForm pads them: read as
+            // a whole word from the text around them where there is room (a byte-wise copy
+            // would have the load wait for the stores).
+            const char* const textBegin = text_.data();
+            const char* const textEnd = textBegin + text_.size();
+            uint64_t word = 0;
+            if (textEnd - p >= 8)
+                word = LoadWord(p) & (~0ULL >> (64 - 8 * left));
+            else if (end - textBegin >= 8)
+                word = LoadWord(end - 8) >> (64 - 8 * left);
+            else
+                std::memcpy(&word, p, left);
+            step(word, kHighBits >> (64 - 8 * left));
+        }
+        if ((rejected & kHighBits) == 0) return hash;
+        const size_t formLength = MakeForm(std::string_view(begin, length), scratch_);
+        return HashForm(scratch_.data(), formLength);
+    }
+
     std::string_view text_;
-    std::vector<LineSpan> lines_;
+    // Where each line starts, and one more entry two bytes past the text's end. Kept apart from
+    // the hashes, so that a look-ahead reads nothing else.
+    std::vector<size_t> starts_;
+    std::vector<unsigned char> blanks_;
     std::vector<uint64_t> hashes_;
     std::string scratch_; // the form of the line being read
+    mutable std::vector<uint64_t> present_;
+    mutable int presentBits_ = 0; // a hash's group: its top presentBits_ bits
 };
 
 } // namespace

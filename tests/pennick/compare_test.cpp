@@ -1,8 +1,10 @@
 #include "pennick/compare.h"
 
 #include "platform/fake_ui.h"
+#include "platform/text_compare.h"
 #include "tests/support/temp_dir.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -132,4 +134,99 @@ TEST(Compare, TheOtherDocumentIsAskedForOnlyOnce) {
     for (const auto& shown : ui.shown) asked += shown.kind == "open";
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(ui.shown.back().text, "No difference: the two documents are even");
+}
+
+// Lines are cut, folded and hashed a word at a time where they allow it and a byte at a time
+// where they do not (high bytes, TABs, runs of blanks, blanks at either end); both ways must
+// tell lines apart exactly as their forms do, whichever side takes which way, at every length.
+TEST(Compare, LinesAreEqualExactlyWhenTheirFormsAre) {
+    const auto form = [](const std::string& line) {
+        std::string out;
+        bool blank = false;
+        for (const char c : line) {
+            if (c == ' ' || c == '\t') {
+                blank = !out.empty();
+                continue;
+            }
+            if (blank) out += ' ';
+            blank = false;
+            out += static_cast<char>(platform::FoldCase(static_cast<unsigned char>(c)));
+        }
+        return out;
+    };
+    // Letters at the edges of the case ranges, blanks, and the other bytes that fold or nearly do.
+    const std::string alphabet =
+        std::string("AaZz@[`{ \t\t  Mm09\r\x7f\x80\xc0\xe0\xd7\xf7\xde\xfe\x8a\x9a\x9f\xff") +
+        std::string(1, '\0');
+    uint64_t state = 0x5EED;
+    const auto next = [&state](size_t bound) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<size_t>(state % bound);
+    };
+    // The other line is the editor's line with letters flipped in case and blanks moved about,
+    // so that most pairs are equal in form and differ in their bytes.
+    const auto variant = [&](const std::string& line) {
+        std::string out;
+        for (const char c : line) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == ' ' && next(3) == 0)
+                out += next(2) ? "\t " : "  ";
+            else if (next(4) == 0 && platform::FoldCase(u) != u)
+                out += static_cast<char>(platform::FoldCase(u));
+            else if (next(4) == 0 && u >= 'a' && u <= 'z')
+                out += static_cast<char>(u - 32);
+            else
+                out += c;
+        }
+        if (next(4) == 0) out.insert(0, next(2) ? " " : "\t");
+        if (next(4) == 0) out += next(2) ? " " : "\t ";
+        if (next(8) == 0 && !out.empty()) out[next(out.size())] = 'Q';
+        return out;
+    };
+
+    // Pairs at the edges of eight-byte words first (a blank run or a TAB across the edge,
+    // lengths of exactly one and two words, a high byte in the last place), then random ones.
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {"abcdefg  hij", "ABCDEFG HIJ"},
+        {"abcdefgh ij", "abcdefgh\tij"},
+        {"abcdefg hijklmn opq", "abcdefg hijklmn  opq"},
+        {"ABCDEFGHIJKLMNOP", "abcdefghijklmnop"},
+        {"abcdefgh", "abcdefgh "},
+        {"   \t", ""},
+        {"word\xC0", "WORD\xE0"},
+        {"word\xD7", "WORD\xF7"},
+        {"abcdefgh@", "ABCDEFGH`"},
+    };
+    while (pairs.size() < 4000) {
+        std::string line;
+        const size_t length = next(40);
+        for (size_t i = 0; i < length; ++i) {
+            // Mostly plain words, so that the word-at-a-time way is taken often.
+            line += next(3) ? static_cast<char>('a' + next(26) - (next(2) ? 32 : 0))
+                            : alphabet[next(alphabet.size())];
+        }
+        std::string other = variant(line);
+        if (line.find("\r\n") == std::string::npos && other.find("\r\n") == std::string::npos)
+            pairs.emplace_back(std::move(line), std::move(other));
+    }
+
+    platform::FakeUi ui;
+    int equal = 0;
+    int different = 0;
+    for (const auto& [line, other] : pairs) {
+        MemoryText editor("first\r\n" + line + "\r\nlast");
+        MarkbookList marks;
+        const CompareResult result =
+            CompareWithText(editor, marks, "first\r\n" + other + "\r\nlast", nullptr);
+        // A blank line of the editor's is passed over; the other's then meets "last".
+        const bool same = form(line).empty() ? form(other).empty() : form(line) == form(other);
+        const std::string expected = same ? "" : (form(line).empty() ? "last" : line) + "\r\n\r\n";
+        ASSERT_EQ(result.report, expected) << "editor line [" << line << "] other line [" << other << "]";
+        (same ? equal : different)++;
+    }
+    // Both outcomes were met, many times.
+    EXPECT_GT(equal, 1000);
+    EXPECT_GT(different, 250);
 }
