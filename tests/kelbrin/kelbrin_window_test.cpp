@@ -4,6 +4,7 @@
 #include "platform/recording_launcher.h"
 #include "tests/kelbrin/restore_fixtures.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_pictures.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -60,9 +61,7 @@ TEST_F(KelbrinWindowTest, TheRestoreRunsOnItsTimerAndEndsTheProgram) {
     // How the user sees it while a version is applied.
     window.Label_Info->setText("Restoring version: v1_5_0_47");
     window.ProgressBar1->setValue(50);
-    const QPixmap shot = window.grab();
-    EXPECT_FALSE(shot.isNull());
-    shot.save("kelbrin_principale.png");
+    EXPECT_TRUE(testing_support::SaveWindowPicture(window, "kelbrin_principale"));
 
     ASSERT_TRUE(RunEventsUntil([&] { return ended.count() == 1; }));
     EXPECT_EQ(window.Label_Info->text(), "Completed");

@@ -7,11 +7,12 @@
 #include "platform/fake_ui.h"
 #include "platform/recording_launcher.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_pictures.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -300,8 +301,7 @@ TEST_F(FileSearch, ChooseFolderUsesTheFolderOnlyPicker) {
         EXPECT_TRUE(picker->Pul_NuovaCartella->isHidden());
         picker->OpenFolder(sub);
         QApplication::processEvents();
-        QDir().mkpath(QCoreApplication::applicationDirPath() + "/screenshots");
-        picker->grab().save(QCoreApplication::applicationDirPath() + "/screenshots/pennick_choose_folder.png");
+        testing_support::SaveWindowPicture(*picker, "pennick_choose_folder");
         picker->Pul_Ok_Click();
     });
     dialog.Pul_BrowseFolder_Click();

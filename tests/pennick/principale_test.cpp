@@ -9,6 +9,7 @@
 #include "platform/qt/qt_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,10 +37,7 @@ class Pennick : public ::testing::Test {
 
     std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
     static std::string Text(Principale& w) { return w.text_file->Text(); }
-    static void Grab(QWidget& widget, const char* name) {
-        QApplication::processEvents();
-        widget.grab().save(name);
-    }
+    static void Grab(QWidget& widget, const char* name) { testing_support::SaveWindowPicture(widget, name); }
 
     testing_support::TempDir programFolder;
     testing_support::TempDir files;
@@ -79,12 +77,12 @@ TEST_F(Pennick, OpenEditUndoFindSaveAndQuit) {
     find->Pul_Find_Click();
     EXPECT_EQ(w.text_file->SelStart(), 14);
     EXPECT_EQ(w.text_file->SelText(), "gamma");
-    Grab(*find, "pennick_find.png");
+    Grab(*find, "pennick_find");
 
     w.mnu_Salva_Click();
     EXPECT_EQ(files.Read("notes.txt"), "alphaXY\r\nbeta gamma\r\n");
     EXPECT_FALSE(w.DocumentChanged());
-    Grab(w, "pennick_main.png");
+    Grab(w, "pennick_main");
 
     // Quit with a change: the question, answered Yes, saves first; no second question.
     QTest::keyClicks(w.text_file, "!");
@@ -260,12 +258,12 @@ TEST_F(Pennick, CompareMarksTheDifferingLines) {
     EXPECT_EQ(w.text_file->ColourAt(8), pennick::kMarkColour);
     EXPECT_EQ(ui.clipboard, "X\r\n\r\n");
     EXPECT_EQ(w.text_file->SelStart(), 1);
-    Grab(w, "pennick_compare.png");
+    Grab(w, "pennick_compare");
 
     pennick::Dialog_Progress progress(&w);
     progress.Open("Looking for differences, wait pleas...");
     progress.SetProgress(4, 3);
-    Grab(progress, "pennick_compare_progress.png");
+    Grab(progress, "pennick_compare_progress");
     progress.Close();
 }
 
@@ -357,7 +355,7 @@ TEST_F(Pennick, FindFilesOpensTheChosenFile) {
             dialog.Check_SubFolder->setChecked(true);
             dialog.Pul_Find_Click();
             EXPECT_EQ(dialog.Label_Info->text().toStdString(), "Found 1 / 2 files");
-            Grab(dialog, "pennick_find_files.png");
+            Grab(dialog, "pennick_find_files");
             if (dialog.List_Files->count() != 1) {
                 ADD_FAILURE() << "expected one file in the list";
                 dialog.reject();

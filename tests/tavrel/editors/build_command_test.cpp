@@ -6,6 +6,7 @@
 #include "tavrel/editors/build_command.h"
 #include "tavrel/editors/script_tab.h"
 #include "tavrel/frame/mnemonic_constants.h"
+#include "tests/support/window_pictures.h"
 #include "tests/tavrel/builder/script_folder.h"
 
 #include <QLabel>
@@ -85,9 +86,7 @@ TEST_F(BuildCommandTest, ErrorsAreCountedAndShowErrorsOpensTheIncludeAtTheLine) 
     EXPECT_NE(BuildState().BuildLogText.find("SCRIPT.TXT"), std::string::npos);
 
     // A picture of the tab for a look at it.
-    const QPixmap picture = tab.grab();
-    EXPECT_TRUE(picture.save(QString::fromStdString(dir / "ScriptTab.png")));
-    if (const char* keep = std::getenv("SCRIPT_TAB_GRAB_DIR")) picture.save(QString(keep) + "/ScriptTab.png");
+    EXPECT_TRUE(testing_support::SaveWindowPicture(tab, "ScriptTab"));
 }
 
 TEST_F(BuildCommandTest, ACleanBuildFromAnIncludeFileReportsSuccessAndStaysThere) {

@@ -7,6 +7,7 @@
 #include "tavrel/frame/mnemonic_constants.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_pictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,8 +73,6 @@ TEST_F(ReferenceTabTest, ListsEveryCategory) {
     }
     EXPECT_EQ(tab.ReferenceCategory(), tab.Combo_ShowReference->itemData(0).toInt());
 
-    const std::string shots = std::string(SUITE_PROGRAM_DIR) + "/../tests/shots";
-    std::filesystem::create_directories(shots);
     for (int32_t k = 0; k < kReferenceCategoryCount; ++k) {
         ASSERT_TRUE(tab.ChooseCategory(k));
         EXPECT_EQ(tab.ReferenceCategory(), k);
@@ -87,7 +86,7 @@ TEST_F(ReferenceTabTest, ListsEveryCategory) {
         if (controls.InfoShown) {
             EXPECT_FALSE(Info().empty()) << "category " << k;
         }
-        tab.grab().save(QString::fromStdString(shots + "/reference_tab_" + std::to_string(k) + ".png"));
+        testing_support::SaveWindowPicture(tab, QString("reference_tab_%1").arg(k));
     }
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
 }

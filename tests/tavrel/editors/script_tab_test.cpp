@@ -4,6 +4,7 @@
 #include "tavrel/editors/script_tab.h"
 #include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tests/support/window_pictures.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -110,8 +111,7 @@ TEST_F(ScriptTabTest, F8ShowsARedLineAndCtrlGFindsIt) {
 
     cursor.setPosition(0);
     tab.Text_Script->setTextCursor(cursor);
-    tab.grab().save(QString::fromLocal8Bit(qgetenv("SCRIPT_TAB_PNG").isEmpty() ? "/tmp/script_tab.png"
-                                                                               : qgetenv("SCRIPT_TAB_PNG")));
+    testing_support::SaveWindowPicture(tab, "script_tab");
 }
 
 TEST_F(ScriptTabTest, CtrlGPressedAgainGoesOnToTheNextMarkbook) {

@@ -10,6 +10,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_pictures.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -92,7 +93,7 @@ TEST_F(StringsTabTest, ListsTheLanguagesAndSavesAnEditAtOnce) {
         "[Strings]\r\nHero\r\nTomb\\nGate\r\n&4a0b\r\n[PSXStrings]\r\nPSX one\r\n[PCStrings]\r\nPC one\r\n"
         "[ExtraQV]\r\n0: Zero\r\n1: @intro.txt\r\n7: Seven\r\n");
 
-    tab->grab().save(QString::fromStdString(std::string(SUITE_PROGRAM_DIR) + "/../strings_tab.png"));
+    testing_support::SaveWindowPicture(*tab, "strings_tab");
 
     // A fresh tab reads the file again and shows the edit.
     StringsTab again;
@@ -118,7 +119,7 @@ TEST_F(StringsTabTest, ExtraStringsAreAddedRenumberedMovedAndRemoved) {
     tab->Pul_CopyIndexString->click();
     EXPECT_EQ(ui.clipboard, "!8");
     EXPECT_EQ(Info(), "Copied in clipboard index of current string");
-    tab->grab().save(QString::fromStdString(std::string(SUITE_PROGRAM_DIR) + "/../strings_tab_extra.png"));
+    testing_support::SaveWindowPicture(*tab, "strings_tab_extra");
 
     // 0, 1, 7, 8: the block 7..8 moves to 20 and keeps its place in the list.
     ui.inputAnswers = {"7", "8", "20"};

@@ -7,6 +7,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/dialog_scegliversione.h"
+#include "tests/support/window_pictures.h"
 #include "tests/tavrel/frame/settings_window_fixture.h"
 
 #include <QCheckBox>
@@ -217,9 +218,7 @@ TEST(SettingsTab, EachToolPathButtonStoresAndShowsTheChosenProgram) {
     s.window.SelectTab("SETTINGS_TAG");
     s.window.show();
     QApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(s.window.grab().save(folder + "/tavrel_settings_tab.png"));
+    EXPECT_TRUE(testing_support::SaveWindowPicture(s.window, "tavrel_settings_tab"));
 
     // The paths reach the settings file at the end.
     s.window.close();

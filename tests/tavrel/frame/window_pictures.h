@@ -2,10 +2,10 @@
 // What the main window shows, for the window tests: the text a control displays, and pictures
 // of every tab saved beside the test program for a person to look at.
 #include "tavrel/frame/principale.h"
+#include "tests/support/window_pictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTabBar>
@@ -23,15 +23,12 @@ inline QString ShownText(QWidget* control, tavrel::MainWindowText::Kind kind) {
 
 // Saves screenshots/<name>.png of one window beside the test program.
 inline void SaveWindowPicture(QWidget& window, const QString& name) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    window.grab().save(folder + "/" + name + ".png");
+    testing_support::SaveWindowPicture(window, name);
 }
 
 // Saves screenshots/<prefix><tab tag>.png for every tab, then goes back to the first tab.
 inline void SaveTabPictures(tavrel::Principale& window, const QString& prefix) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
+    const QString folder = testing_support::PictureFolder();
     for (int i = 0; i < window.TabStrip1->count(); ++i) {
         window.TabStrip1->setCurrentIndex(i);
         QApplication::processEvents();
