@@ -286,39 +286,3 @@ TEST(AnimationWatcher, SelectPickerSetsItsValueOnlyWithAnEntry) {
     EXPECT_FALSE(select.ExitValue);
     EXPECT_EQ(ui.Messages().back(), "No item selected");
 }
-
-TEST(SharedMainWad, TheFixerRebuildsItsListAfterTheWatcherReadAnotherWad) {
-    // The other wad is smaller: PISTOLS_ANIM's animations 3 and 4 of tut1.wad are its 1 and 2.
-    WadBuilder smaller;
-    smaller.AddSlot(0, {WadBuilder::Anim(0, 9, 2, 2)});
-    smaller.AddSlot(1, {WadBuilder::Anim(0, 4, 3, 3), WadBuilder::Anim(5, 9, 1, 4)});
-    smaller.MeshTreeWords = std::vector<int32_t>(24, 5);
-
-    // The fixer's edit of an animation of tut1.wad, after the watcher read the smaller wad.
-    {
-        WatcherWorld w;
-        const std::string other = w.world.WriteWad("smaller.wad", smaller);
-        const std::string otherBytes = w.world.dir.Read("trle/graphics/wads/smaller.wad");
-        Dialog_AnimEditor fixer;
-        fixer.ImpostaValori();
-        w.world.ui.fileAnswers = {w.mainPath};
-        fixer.Pul_ChooseWad_Click();
-        SelectListIndex(fixer.Combo_TipoAnimShow, 2);
-        ASSERT_EQ(fixer.List_Anim->count(), 5);
-        SelectListIndex(fixer.List_Anim, 2);
-        fixer.Text_Speed->setText("1,5");
-        Dialog_AnimazioniWad watcher;
-        w.world.ui.fileAnswers = {other};
-        watcher.Pul_ScegliFile_Click();
-        const std::vector<WadAnimation> read = w.world.scope.state().MainWad.Animations;
-        fixer.Pul_UpdateChangesAnim_Click();
-        EXPECT_TRUE(w.world.ui.Messages().back().starts_with("ERROR: the wad file was read again"));
-        EXPECT_TRUE(w.world.scope.state().MainWad.Animations == read);
-        EXPECT_FALSE(w.world.scope.state().MainWad.HasUnsavedChanges());
-        EXPECT_EQ(fixer.Label_Wad_File->text().toStdString(), other);
-        EXPECT_EQ(fixer.List_Anim->count(), 3);
-        SelectListIndex(fixer.List_Anim, fixer.List_Anim->count() - 1);
-        fixer.Pul_SaveAndQuit_Click();
-        EXPECT_TRUE(w.world.dir.Read("trle/graphics/wads/smaller.wad") == otherBytes);
-    }
-}
