@@ -215,6 +215,7 @@ void Dialog_AnimazioniWad::ImpostaValori() {
     } else if (!mayReplace) {
         Label_NomeWad->setText(platform::ToQString(state.MainWad.WadPath));
     }
+    main_.Remember(state.MainWad); // the wad the label shows, read here or kept for the fixer
     const std::string second = TrimNulls(state.Settings.WatcherSecondWadPath.Value());
     Label_WadSecondario->setText(!second.empty() && FileExists(second) ? platform::ToQString(second)
                                                                        : QString());
@@ -257,6 +258,7 @@ bool Dialog_AnimazioniWad::ReadMainWad(std::string path) {
     TavrelState& state = State();
     if (!AskBeforeLeavingFixer(state.MainWad, state.MainWad.WadPath)) return false;
     if (!ReadWadAnimations(path, state.MainWad)) return false;
+    main_.Remember(state.MainWad);
     Label_NomeWad->setText(platform::ToQString(path));
     return true;
 }
@@ -382,6 +384,11 @@ void Dialog_AnimazioniWad::ShowView(bool ask) {
 
 void Dialog_AnimazioniWad::Show(const ViewList& list) {
     main_.Remember(State().MainWad);
+    // Only the comparison's lines come from the second wad (the walks' lines are plain text).
+    if (view_ == 8)
+        second_.Remember(State().SecWad);
+    else
+        second_.Forget();
     Label_Testata->setText(platform::ToQString(list.Header));
     List_Animazioni->clear();
     for (const ViewLine& line : list.Lines) {
@@ -392,8 +399,9 @@ void Dialog_AnimazioniWad::Show(const ViewList& list) {
 
 bool Dialog_AnimazioniWad::ListStillLoaded() {
     const WadRecord& main = State().MainWad;
-    if (main_.Holds(main)) return true;
+    if (main_.Holds(main) && (!second_.Loaded() || second_.Holds(State().SecWad))) return true;
     main_.Forget();
+    second_.Forget();
     List_Animazioni->clear();
     Text_Info->clear();
     Label_NomeWad->setText(platform::ToQString(main.WadPath));
@@ -533,9 +541,9 @@ void Dialog_AnimazioniWad::MeshTreeEditor() {
     WadRecord& main = State().MainWad;
     if (busy_ || main.WadPath.empty() || main.AnimationCount < 1) return;
     platform::UiServices& ui = platform::Ui();
-    const bool listShown = main_.Loaded();
-    if (!ListStillLoaded()) {
-        if (listShown) ui.Message(kWadReloadedElsewhere, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+    if (!main_.Holds(main)) {
+        ListStillLoaded();
+        ui.Message(kWadReloadedElsewhere, platform::MsgButtons::Ok, platform::MsgIcon::Error);
         return;
     }
     std::string answer;

@@ -92,8 +92,9 @@ class Dialog_AnimazioniWad : public QDialog {
     std::string HexNote() const;
     // The first animation of the current slot in the main wad.
     int32_t SlotFirst() const;
-    // False, after showing the view again from the main wad as it is now, when the list was
-    // built from an earlier load of it (the fixer shares the record and may have read another file).
+    // False, after showing the view again from the wads as they are now, when the list was built
+    // from an earlier load of the main wad (the fixer shares the record and may have read another
+    // file) or, for the comparison, of the second wad.
     bool ListStillLoaded();
 
     int view_ = 0;
@@ -109,6 +110,7 @@ class Dialog_AnimazioniWad : public QDialog {
     bool busy_ = false;
     bool ready_ = false; // set up: the selections of ImpostaValori show no view before it ends
     RecordLoad main_;    // the main wad load that the list was built from
+    RecordLoad second_;  // the second wad load that the comparison list was built from
 };
 
 } // namespace tavrel

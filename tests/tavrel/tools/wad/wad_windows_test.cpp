@@ -171,6 +171,24 @@ TEST(AnimationWatcher, ComparesWithTheSecondWadAndTheFolder) {
     EXPECT_EQ(Rows(watcher.List_Animazioni), (std::vector<std::string>{w.secondPath}));
 }
 
+TEST(AnimationWatcher, TheComparisonIsShownAgainWhenAnotherSecondWadWasChosen) {
+    WatcherWorld w;
+    WadBuilder same = w.main; // LARA's first animation as in tut1.wad
+    const std::string samePath = w.world.WriteWad("same.wad", same);
+    Dialog_AnimazioniWad watcher;
+    watcher.ImpostaValori();
+    watcher.SelectView(8);
+    ASSERT_EQ(Rows(watcher.List_Animazioni)[0], "  0    0  Present  Present Speed ");
+    w.world.ui.fileAnswers = {samePath};
+    watcher.Pul_ScegliWad2_Click();
+    // The line compared with coastal.wad would now show same.wad's animation.
+    SelectListIndex(watcher.List_Animazioni, 0);
+    EXPECT_EQ(Rows(watcher.List_Animazioni)[0], "  0    0  Present  Present PERFECT MATCHING");
+    EXPECT_TRUE(watcher.Text_Info->toPlainText().isEmpty());
+    SelectListIndex(watcher.List_Animazioni, 0);
+    EXPECT_NE(watcher.Text_Info->toPlainText().indexOf("of wad: same.wad"), -1);
+}
+
 TEST(AnimationWatcher, AClickDuringAFolderWalkIsIgnored) {
     wad_testing::WadWorld world;
     WadBuilder b;
