@@ -43,15 +43,14 @@ struct SwdRecord {
     std::vector<SwdSequence> Slots;
 
     // Work fields, not stored in the file.
-    int32_t CheckSlotId = 0;     // the slot that font mode checks
-    int32_t CheckSlotIndex = 0;  // its index in Slots
+    int32_t CheckSlotId = 0;      // the slot that font mode checks
+    int32_t CheckSlotIndex = 0;   // its index in Slots
     int32_t WorkTextureCount = 0; // the checked slot's count; the formatter's number of new textures
     int32_t CheckFirstTexture = 0;
     int32_t NewWidth = 0;
     int32_t NewHeight = 0;
     int32_t PageCount = 0; // highest page used + 1
-    // Counts the successful reads, so that a window can tell that the record still holds the
-    // file it loaded before writing it back.
+    // The number of the load that filled the record (NextReadCount of record_load.h; 0: none).
     uint64_t ReadCount = 0;
 };
 

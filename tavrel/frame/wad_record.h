@@ -129,6 +129,8 @@ struct WadRecord {
     bool MeshPointersChanged = false;
     bool AnimationsChanged = false;
     bool HasUnsavedChanges() const { return MeshPointersChanged || AnimationsChanged; }
+    // The number of the load that filled the record (NextReadCount of record_load.h; 0: none).
+    uint64_t ReadCount = 0;
 };
 
 } // namespace tavrel

@@ -34,6 +34,10 @@ namespace tavrel {
 
 namespace {
 
+constexpr const char* kWadReloadedElsewhere = "ERROR: the wad file was read again by the animation fixer "
+                                              "since this list was made: nothing was changed. "
+                                              "The list now shows the wad as it is";
+
 // Clears the busy flag when a walk or a view ends, however it ends.
 struct BusyScope {
     explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
@@ -211,6 +215,7 @@ void Dialog_AnimazioniWad::ImpostaValori() {
     } else if (!mayReplace) {
         Label_NomeWad->setText(platform::ToQString(state.MainWad.WadPath));
     }
+    main_.Remember(state.MainWad); // the wad the label shows, read here or kept for the fixer
     const std::string second = TrimNulls(state.Settings.WatcherSecondWadPath.Value());
     Label_WadSecondario->setText(!second.empty() && FileExists(second) ? platform::ToQString(second)
                                                                        : QString());
@@ -253,6 +258,7 @@ bool Dialog_AnimazioniWad::ReadMainWad(std::string path) {
     TavrelState& state = State();
     if (!AskBeforeLeavingFixer(state.MainWad, state.MainWad.WadPath)) return false;
     if (!ReadWadAnimations(path, state.MainWad)) return false;
+    main_.Remember(state.MainWad);
     Label_NomeWad->setText(platform::ToQString(path));
     return true;
 }
@@ -377,12 +383,30 @@ void Dialog_AnimazioniWad::ShowView(bool ask) {
 }
 
 void Dialog_AnimazioniWad::Show(const ViewList& list) {
+    main_.Remember(State().MainWad);
+    // Only the comparison's lines come from the second wad (the walks' lines are plain text).
+    if (view_ == 8)
+        second_.Remember(State().SecWad);
+    else
+        second_.Forget();
     Label_Testata->setText(platform::ToQString(list.Header));
     List_Animazioni->clear();
     for (const ViewLine& line : list.Lines) {
         auto* item = new QListWidgetItem(platform::ToQString(line.Text), List_Animazioni);
         item->setData(Qt::UserRole, line.ItemData);
     }
+}
+
+bool Dialog_AnimazioniWad::ListStillLoaded() {
+    const WadRecord& main = State().MainWad;
+    if (main_.Holds(main) && (!second_.Loaded() || second_.Holds(State().SecWad))) return true;
+    main_.Forget();
+    second_.Forget();
+    List_Animazioni->clear();
+    Text_Info->clear();
+    Label_NomeWad->setText(platform::ToQString(main.WadPath));
+    if (!main.WadPath.empty()) ShowView(false);
+    return false;
 }
 
 void Dialog_AnimazioniWad::Combo_Slot_Click() {
@@ -410,7 +434,7 @@ void Dialog_AnimazioniWad::Combo_FormatoNumeri_Click() {
 void Dialog_AnimazioniWad::List_Animazioni_Click() {
     if (busy_) return;
     const QListWidgetItem* item = List_Animazioni->currentItem();
-    if (!item) return;
+    if (!item || !ListStillLoaded()) return;
     const int32_t itemData = item->data(Qt::UserRole).toInt();
     WadRecord& main = State().MainWad;
     switch (view_) {
@@ -517,6 +541,11 @@ void Dialog_AnimazioniWad::MeshTreeEditor() {
     WadRecord& main = State().MainWad;
     if (busy_ || main.WadPath.empty() || main.AnimationCount < 1) return;
     platform::UiServices& ui = platform::Ui();
+    if (!main_.Holds(main)) {
+        ListStillLoaded();
+        ui.Message(kWadReloadedElsewhere, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        return;
+    }
     std::string answer;
     if (!ui.InputBox("Type index of first tree mesh to modify", "Change tree mesh data", answer) ||
         TrimBlanks(answer).empty())

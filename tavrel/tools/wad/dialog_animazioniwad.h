@@ -4,6 +4,7 @@
 // with every wad of the main wad's folder, lists written to text files, and a hidden editor of
 // the mesh-tree words (F9). Works on the program state's MainWad (shared with the animation
 // fixer) and SecWad. The lists themselves are built by anim_views.h.
+#include "tavrel/frame/record_load.h"
 #include "tavrel/tools/wad/anim_views.h"
 
 #include <QDialog>
@@ -91,6 +92,10 @@ class Dialog_AnimazioniWad : public QDialog {
     std::string HexNote() const;
     // The first animation of the current slot in the main wad.
     int32_t SlotFirst() const;
+    // False, after showing the view again from the wads as they are now, when the list was built
+    // from an earlier load of the main wad (the fixer shares the record and may have read another
+    // file) or, for the comparison, of the second wad.
+    bool ListStillLoaded();
 
     int view_ = 0;
     int32_t slot_ = 0;
@@ -104,6 +109,8 @@ class Dialog_AnimazioniWad : public QDialog {
     std::string commandArguments_;
     bool busy_ = false;
     bool ready_ = false; // set up: the selections of ImpostaValori show no view before it ends
+    RecordLoad main_;    // the main wad load that the list was built from
+    RecordLoad second_;  // the second wad load that the comparison list was built from
 };
 
 } // namespace tavrel

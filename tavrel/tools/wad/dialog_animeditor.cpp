@@ -27,6 +27,10 @@ namespace tavrel {
 
 namespace {
 
+constexpr const char* kWadReloadedElsewhere = "ERROR: the wad file was read again by the animation watcher "
+                                              "since this list was made: nothing was changed. "
+                                              "The list now shows the wad as it is";
+
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -178,6 +182,7 @@ void Dialog_AnimEditor::ShowList(int32_t keep) {
     if (type < 0 || Combo_Slot->currentIndex() < 0) return;
     List_Anim->clear();
     const WadRecord& wad = State().MainWad;
+    wad_.Remember(wad);
     const int32_t slot = Combo_Slot->itemData(Combo_Slot->currentIndex()).toInt();
     int keepRow = -1;
     for (const FixerLineItem& line : FixerList(wad, type, slot, ComboText(Combo_Slot))) {
@@ -186,6 +191,17 @@ void Dialog_AnimEditor::ShowList(int32_t keep) {
         if (line.Animation == keep) keepRow = List_Anim->count() - 1;
     }
     if (keepRow >= 0) SelectListIndex(List_Anim, keepRow);
+}
+
+bool Dialog_AnimEditor::ListStillLoaded() {
+    const WadRecord& wad = State().MainWad;
+    if (wad_.Holds(wad)) return true;
+    wad_.Forget();
+    Frame_Animation->hide();
+    List_Anim->clear();
+    Label_Wad_File->setText(platform::ToQString(wad.WadPath));
+    if (!wad.Animations.empty()) ShowList(-1);
+    return false;
 }
 
 void Dialog_AnimEditor::Pul_ChooseWad_Click() {
@@ -230,6 +246,7 @@ void Dialog_AnimEditor::Combo_Slot_Click() {
 }
 
 void Dialog_AnimEditor::List_Anim_Click() {
+    if (!ListStillLoaded()) return;
     const int32_t animation = SelectedAnimation();
     const WadRecord& wad = State().MainWad;
     if (animation < 0 || animation >= static_cast<int32_t>(wad.Animations.size())) {
@@ -246,6 +263,10 @@ void Dialog_AnimEditor::List_Anim_Click() {
 void Dialog_AnimEditor::Pul_UpdateChangesAnim_Click() {
     const int32_t animation = SelectedAnimation();
     if (animation < 0) return;
+    if (!ListStillLoaded()) {
+        platform::Ui().Message(kWadReloadedElsewhere, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        return;
+    }
     FixerBoxes typed;
     const auto boxes = Boxes();
     for (size_t k = 0; k < boxes.size(); ++k) typed[k] = platform::FromQString(boxes[k]->text());
@@ -255,6 +276,10 @@ void Dialog_AnimEditor::Pul_UpdateChangesAnim_Click() {
 
 void Dialog_AnimEditor::Pul_ReassignMesh_Click() {
     if (Combo_Slot->currentIndex() < 0 || Combo_Slot2->currentIndex() < 0) return;
+    if (!ListStillLoaded()) {
+        platform::Ui().Message(kWadReloadedElsewhere, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        return;
+    }
     ReassignMeshes(State().MainWad, Combo_Slot->itemData(Combo_Slot->currentIndex()).toInt(),
                    ComboText(Combo_Slot), Combo_Slot2->itemData(Combo_Slot2->currentIndex()).toInt(),
                    ComboText(Combo_Slot2));

@@ -3,6 +3,7 @@
 // the main fields of one animation, copies one slot's mesh pointers onto another and writes the
 // changed tables back into the wad in place. Works on the program state's MainWad, shared with
 // the animation watcher; the work itself is in anim_fixer.h.
+#include "tavrel/frame/record_load.h"
 #include "tavrel/tools/wad/anim_fixer.h"
 
 #include <QDialog>
@@ -67,8 +68,12 @@ class Dialog_AnimEditor : public QDialog {
     int ViewType() const;
     int32_t SelectedAnimation() const;
     std::array<QLineEdit*, 8> Boxes() const;
+    // False, after showing the main wad as it is now, when the list was built from an earlier
+    // load of it (the watcher shares the record and may have read another file).
+    bool ListStillLoaded();
 
     FixerBoxes shown_{}; // what the boxes were filled with
+    RecordLoad wad_;     // the main wad load that the list was built from
 };
 
 } // namespace tavrel

@@ -353,7 +353,7 @@ bool Dialog_FontEditor::ImpostaValori() {
     Picture_Carattere->SetPixelSize(std::max(side, 1), std::max(side, 1));
     Picture_Texture->SetPixelSize(128, 128);
     // The swd record is shared with the sprite tools: this window only forgets that it had one.
-    loaded_ = 0;
+    swd_.Forget();
     TextureView& view = State().View;
     view.SwdPath.clear();
     view.Unsaved = false;
@@ -372,8 +372,11 @@ void Dialog_FontEditor::ShowBlockSettings() {
 }
 
 bool Dialog_FontEditor::CheckSwdChosen() {
-    if (!State().View.SwdPath.empty()) return true;
-    Message(GetUiText(324));
+    if (swd_.Holds(State().Swd)) return true;
+    if (swd_.Loaded())
+        Message(kSwdRecordReplaced, platform::MsgIcon::Error);
+    else
+        Message(GetUiText(324));
     return false;
 }
 
@@ -399,7 +402,7 @@ void Dialog_FontEditor::Pul_ScegliWad_Click() {
     if (view.Unsaved && !Ask(GetUiText(323))) return;
     const std::string path = ReadSwdFile(true);
     if (path.empty()) return;
-    loaded_ = State().Swd.ReadCount;
+    swd_.Remember(State().Swd);
     view.SwdPath = path;
     Label_NomeWad->setText(UiQString(path));
     view.SlotIndex = State().Swd.CheckSlotIndex;
@@ -414,6 +417,8 @@ void Dialog_FontEditor::Pul_ScegliWad_Click() {
 
 bool Dialog_FontEditor::ViewCharacterCell(int32_t s) {
     const SwdRecord& swd = State().Swd;
+    // The view is shared with the sprite editor: it is not pointed into another window's file.
+    if (!swd_.Holds(swd)) return false;
     const FontCharRecord& r = Record(s);
     const int32_t side = State().Font.CellSize;
     TextureView& view = State().View;
@@ -422,7 +427,7 @@ bool Dialog_FontEditor::ViewCharacterCell(int32_t s) {
     view.YOffset = r.CellY;
     view.Width = view.Height = side;
     // A cell is shown and written only inside the font slot's own textures.
-    if (loaded_ == 0 || r.Texture < 0 || r.Texture >= kFontTextures || side < 1 ||
+    if (r.Texture < 0 || r.Texture >= kFontTextures || side < 1 ||
         size_t(view.TextureIndex) >= swd.Textures.size())
         return false;
     const SwdTexture& t = swd.Textures[size_t(view.TextureIndex)];
@@ -434,6 +439,7 @@ void Dialog_FontEditor::ShowFontTexture(int32_t n) {
     Label_TextureNow->setText(Number(n + 1) + " / " + Number(font.PageCount));
     font.CurrentTexture = n;
     const SwdRecord& swd = State().Swd;
+    if (!swd_.Holds(swd)) return;
     TextureView& view = State().View;
     view.TextureIndex = swd.CheckFirstTexture + n;
     view.XOffset = view.YOffset = 0;
@@ -678,10 +684,6 @@ void Dialog_FontEditor::Pul_Help_Click() {
 
 void Dialog_FontEditor::Pul_Ok_Click() {
     if (!CheckSwdChosen()) return;
-    if (State().Swd.ReadCount != loaded_) {
-        Message(kSwdRecordReplaced, platform::MsgIcon::Error);
-        return;
-    }
     const std::string swdPath = State().View.SwdPath;
     platform::FileDialogRequest request;
     request.title = "Save SWD file";

@@ -4,6 +4,7 @@
 // words, imports glyphs drawn from a font or pictures from BMP files, and saves the swd file with
 // the block stored back into the slot. Works on the program state's SwdRecord, TextureView,
 // FontFormatting and BorderSettings.
+#include "tavrel/frame/record_load.h"
 #include "tavrel/tools/wad/dialog_bordi.h"
 #include "tavrel/tools/wad/font_glyphs.h"
 #include "tavrel/tools/wad/texture_pages.h"
@@ -114,6 +115,7 @@ class Dialog_FontEditor : public QDialog {
     QPushButton* Pul_Annulla = nullptr;
 
   private:
+    // True when this window loaded the swd file that the record still holds; else says why not.
     bool CheckSwdChosen();
     bool CheckEditableType();
     bool AskLabelValue(QLabel* label, int32_t& value);
@@ -130,7 +132,7 @@ class Dialog_FontEditor : public QDialog {
     void ExportPicture(const PictureBox& box, const std::string& fileName, bool saveDialog);
 
     bool busy_ = false;
-    uint64_t loaded_ = 0; // the read counter of the swd file this window loaded (0: none)
+    RecordLoad swd_; // the swd load that this window shows and writes
     platform::FontChoice fontChoice_;
     GlyphFont font_;
 };

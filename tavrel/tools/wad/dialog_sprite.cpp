@@ -136,7 +136,7 @@ void Dialog_Sprite::Pul_ScegliWad_Click() {
         Label_Sprite_Info->clear();
         return;
     }
-    loaded_ = State().Swd.ReadCount;
+    swd_.Remember(State().Swd);
     FillSlots(Combo_Sprites);
     SelectListIndex(Combo_Sprites, 0);
     Label_Sprite_Info->setText(UiQString(SwdInfoText(State().Swd)));
@@ -156,7 +156,7 @@ void Dialog_Sprite::Pul_FormatSprite_Click() {
     }
     const int slot = Combo_Sprites->itemData(Combo_Sprites->currentIndex()).toInt();
     SwdRecord& swd = State().Swd;
-    if (swd.ReadCount != loaded_) {
+    if (!swd_.Holds(swd)) {
         Error(kSwdRecordReplaced);
         return;
     }
@@ -288,7 +288,7 @@ void Dialog_EditorSprite::Pul_ScegliWad_Click() {
         return;
     const std::string path = ReadSwdFile(false);
     if (path.empty()) return;
-    loaded_ = State().Swd.ReadCount;
+    swd_.Remember(State().Swd);
     view.Unsaved = false;
     Label_NomeWad->setText(UiQString(path));
     view.SwdPath = path;
@@ -296,8 +296,19 @@ void Dialog_EditorSprite::Pul_ScegliWad_Click() {
     SelectListIndex(Combo_Sprites, 0);
 }
 
+bool Dialog_EditorSprite::SwdStillLoaded() {
+    if (swd_.Holds(State().Swd)) return true;
+    if (!swd_.Loaded()) return false;
+    swd_.Forget();
+    Combo_Texture->clear();
+    Combo_Sprites->clear();
+    shown_ = QImage();
+    Error(kSwdRecordReplaced);
+    return false;
+}
+
 void Dialog_EditorSprite::Combo_Sprites_Click() {
-    if (Combo_Sprites->currentIndex() < 0) return;
+    if (Combo_Sprites->currentIndex() < 0 || !SwdStillLoaded()) return;
     const SwdRecord& swd = State().Swd;
     TextureView& view = State().View;
     view.SlotIndex = Combo_Sprites->itemData(Combo_Sprites->currentIndex()).toInt();
@@ -319,7 +330,7 @@ void Dialog_EditorSprite::Combo_Sprites_Click() {
 }
 
 void Dialog_EditorSprite::Combo_Texture_Click() {
-    if (Combo_Texture->currentIndex() < 0) return;
+    if (Combo_Texture->currentIndex() < 0 || !SwdStillLoaded()) return;
     TextureView& view = State().View;
     view.TextureIndex = Combo_Texture->itemData(Combo_Texture->currentIndex()).toInt();
     const SwdTexture& t = State().Swd.Textures[size_t(view.TextureIndex)];
@@ -350,22 +361,14 @@ void Dialog_EditorSprite::Pul_ExportTexture_Click() {
 }
 
 void Dialog_EditorSprite::Pul_ImportTexture_Click() {
-    if (State().View.SlotIndex < 0 || State().View.TextureIndex < 0) return;
-    if (State().Swd.ReadCount != loaded_) {
-        Error(kSwdRecordReplaced);
-        return;
-    }
+    if (State().View.SlotIndex < 0 || State().View.TextureIndex < 0 || !SwdStillLoaded()) return;
     if (!LoadImageIntoPicture(*Picture1, false)) return;
     if (StorePictureInTexture(*Picture1, true)) State().View.Unsaved = true;
 }
 
 void Dialog_EditorSprite::Pul_SalvaWad_Click() {
     TextureView& view = State().View;
-    if (loaded_ == 0) return;
-    if (State().Swd.ReadCount != loaded_) {
-        Error(kSwdRecordReplaced);
-        return;
-    }
+    if (!SwdStillLoaded()) return;
     platform::FileDialogRequest request;
     request.title = "Save SWD file";
     request.filter = "File SWD|*.swd";

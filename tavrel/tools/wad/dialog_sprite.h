@@ -3,6 +3,7 @@
 // SwdRecord (shared with each other and the font editor). The formatter gives one slot new empty
 // textures; the editor shows, exports and imports single textures and saves the file. A window
 // writes the record only while it still holds the file this window loaded.
+#include "tavrel/frame/record_load.h"
 #include "tavrel/tools/wad/texture_pages.h"
 
 #include <QDialog>
@@ -46,7 +47,7 @@ class Dialog_Sprite : public QDialog {
     QPushButton* Pul_Cancel = nullptr;
 
   private:
-    uint64_t loaded_ = 0; // the read counter of the file this window loaded (0: none)
+    RecordLoad swd_; // the swd load that the slot list was built from
 };
 
 class Dialog_EditorSprite : public QDialog {
@@ -73,8 +74,12 @@ class Dialog_EditorSprite : public QDialog {
     QPushButton* Pul_Chiudi = nullptr;
 
   private:
-    QImage shown_;        // the texture as ShowSwdTexture last showed it
-    uint64_t loaded_ = 0; // the read counter of the file this window loaded (0: none)
+    // False, after a message and emptying the lists, when the swd record no longer holds the
+    // file that this window's lists were built from.
+    bool SwdStillLoaded();
+
+    QImage shown_;   // the texture as ShowSwdTexture last showed it
+    RecordLoad swd_; // the swd load that the slot and texture lists were built from
 };
 
 } // namespace tavrel

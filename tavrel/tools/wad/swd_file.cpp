@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/binary_io.h"
 #include "platform/ui_services.h"
+#include "tavrel/frame/record_load.h"
 #include "tavrel/frame/tavrel_state.h"
 
 #include <algorithm>
@@ -166,7 +167,7 @@ std::string ReadSwdFile(bool fontMode) {
             return {};
         }
     }
-    fresh.ReadCount = State().Swd.ReadCount + 1;
+    fresh.ReadCount = NextReadCount();
     State().Swd = std::move(fresh);
     return path;
 }

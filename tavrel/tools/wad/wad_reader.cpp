@@ -5,6 +5,7 @@
 #include "platform/text_codec.h"
 #include "platform/ui_services.h"
 #include "shared/path_text.h"
+#include "tavrel/frame/record_load.h"
 #include "tavrel/frame/tavrel_state.h"
 
 #include <bit>
@@ -464,6 +465,7 @@ bool ReadWad(std::string& path, WadRecord& record, WadForm form) {
     const WadParse result = ParseWadFile(path, form, fresh);
     if (result == WadParse::Damaged && form == WadForm::Full) record = WadRecord{};
     if (!ReportWadParse(path, result)) return false;
+    fresh.ReadCount = NextReadCount();
     record = std::move(fresh);
     return true;
 }

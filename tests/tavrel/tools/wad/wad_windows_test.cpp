@@ -175,6 +175,24 @@ TEST(AnimationWatcher, ComparesWithTheSecondWadAndTheFolder) {
     EXPECT_EQ(Rows(watcher.List_Animazioni), (std::vector<std::string>{w.secondPath}));
 }
 
+TEST(AnimationWatcher, TheComparisonIsShownAgainWhenAnotherSecondWadWasChosen) {
+    WatcherWorld w;
+    WadBuilder same = w.main; // LARA's first animation as in tut1.wad
+    const std::string samePath = w.world.WriteWad("same.wad", same);
+    Dialog_AnimazioniWad watcher;
+    watcher.ImpostaValori();
+    watcher.SelectView(8);
+    ASSERT_EQ(Rows(watcher.List_Animazioni)[0], "  0    0  Present  Present Speed ");
+    w.world.ui.fileAnswers = {samePath};
+    watcher.Pul_ScegliWad2_Click();
+    // The line compared with coastal.wad would now show same.wad's animation.
+    SelectListIndex(watcher.List_Animazioni, 0);
+    EXPECT_EQ(Rows(watcher.List_Animazioni)[0], "  0    0  Present  Present PERFECT MATCHING");
+    EXPECT_TRUE(watcher.Text_Info->toPlainText().isEmpty());
+    SelectListIndex(watcher.List_Animazioni, 0);
+    EXPECT_NE(watcher.Text_Info->toPlainText().indexOf("of wad: same.wad"), -1);
+}
+
 TEST(AnimationWatcher, AClickDuringAFolderWalkIsIgnored) {
     wad_testing::WadWorld world;
     WadBuilder b;
@@ -289,4 +307,130 @@ TEST(AnimationWatcher, SelectPickerSetsItsValueOnlyWithAnEntry) {
     select.Pul_Ok_Click();
     EXPECT_FALSE(select.ExitValue);
     EXPECT_EQ(ui.Messages().back(), "No item selected");
+}
+
+// The fixer and the watcher share the main wad: one builds its list from tut1.wad, the other
+// then reads a smaller wad, and the first acts on its list. It never shows or writes the other
+// wad through that list: it shows the wad as it is now, and refuses what would write.
+TEST(SharedMainWad, AWindowNeverActsThroughAListOfAWadTheOtherWindowReplacedSince) {
+    // PISTOLS_ANIM's animations 3 and 4 of tut1.wad are the smaller wad's 1 and 2.
+    WadBuilder smaller;
+    smaller.AddSlot(0, {WadBuilder::Anim(0, 9, 2, 2)});
+    smaller.AddSlot(1, {WadBuilder::Anim(0, 4, 3, 3), WadBuilder::Anim(5, 9, 1, 4)}, 12, 15);
+    smaller.MeshTreeWords = std::vector<int32_t>(24, 5);
+    for (int32_t k = 0; k < 140; ++k) smaller.MeshPointers.push_back(1000 + k); // LARA's fixed 120 to 134
+
+    struct Windows {
+        Windows(WatcherWorld& world, std::string otherPath) : w(world), other(std::move(otherPath)) {}
+        WatcherWorld& w;
+        std::string other;
+        Dialog_AnimEditor fixer;
+        Dialog_AnimazioniWad watcher;
+        void FixerListsTut1(int row) {
+            fixer.ImpostaValori();
+            w.world.ui.fileAnswers = {w.mainPath};
+            fixer.Pul_ChooseWad_Click();
+            SelectListIndex(fixer.Combo_TipoAnimShow, 2);
+            ASSERT_EQ(fixer.List_Anim->count(), 5);
+            SelectListIndex(fixer.List_Anim, row);
+        }
+        void WatcherReadsOther() {
+            watcher.ImpostaValori();
+            w.world.ui.fileAnswers = {other};
+            watcher.Pul_ScegliFile_Click();
+        }
+        void WatcherListsTut1sPistols() {
+            watcher.ImpostaValori();
+            SelectListIndex(watcher.Combo_Slot, 1);
+            ASSERT_EQ(watcher.List_Animazioni->count(), 2);
+        }
+        void FixerReadsOther() {
+            fixer.ImpostaValori();
+            w.world.ui.fileAnswers = {other};
+            fixer.Pul_ChooseWad_Click();
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Windows&)> act;
+        std::function<void(Windows&)> check;
+    };
+    const Case cases[] = {
+        {"the fixer stores the boxes of an animation and saves",
+         [](Windows& x) {
+             x.FixerListsTut1(2);
+             x.fixer.Text_Speed->setText("1,5");
+             x.WatcherReadsOther();
+             x.w.world.ui.shown.clear();
+             x.fixer.Pul_UpdateChangesAnim_Click();
+             SelectListIndex(x.fixer.List_Anim, x.fixer.List_Anim->count() - 1);
+             x.fixer.Pul_SaveAndQuit_Click();
+         },
+         [](Windows& x) {
+             EXPECT_TRUE(x.w.world.ui.ShowedMessageContaining("was read again by the animation watcher"));
+             EXPECT_EQ(x.fixer.Label_Wad_File->text().toStdString(), x.other);
+             EXPECT_EQ(x.fixer.List_Anim->count(), 3);
+         }},
+        {"the fixer copies the mesh pointers of a slot onto another",
+         [](Windows& x) {
+             x.FixerListsTut1(0);
+             SelectListIndex(x.fixer.Combo_TipoAnimShow, 1);
+             SelectListIndex(x.fixer.Combo_Slot, 1);
+             x.fixer.Combo_Slot2->setCurrentIndex(0);
+             x.WatcherReadsOther();
+             x.w.world.ui.messageAnswers = {platform::MsgResult::Ok};
+             x.fixer.Pul_ReassignMesh_Click();
+         },
+         [](Windows& x) {
+             EXPECT_TRUE(x.w.world.ui.ShowedMessageContaining("was read again by the animation watcher"));
+             EXPECT_EQ(x.fixer.List_Anim->count(), 2);
+         }},
+        {"the fixer shows an animation",
+         [](Windows& x) {
+             x.FixerListsTut1(3);
+             x.WatcherReadsOther();
+             SelectListIndex(x.fixer.List_Anim, 4);
+         },
+         [](Windows& x) {
+             EXPECT_FALSE(x.fixer.Frame_Animation->isVisibleTo(&x.fixer));
+             EXPECT_EQ(x.fixer.List_Anim->count(), 3);
+         }},
+        {"the watcher shows an animation",
+         [](Windows& x) {
+             x.WatcherListsTut1sPistols();
+             x.FixerReadsOther();
+             SelectListIndex(x.watcher.List_Animazioni, 1);
+         },
+         [](Windows& x) {
+             EXPECT_TRUE(x.watcher.Text_Info->toPlainText().isEmpty());
+             EXPECT_EQ(x.watcher.Label_NomeWad->text().toStdString(), x.other);
+             EXPECT_EQ(Rows(x.watcher.List_Animazioni).size(), 2u);
+         }},
+        {"the watcher writes a mesh-tree word (F9)",
+         [](Windows& x) {
+             x.WatcherListsTut1sPistols();
+             x.FixerReadsOther();
+             x.w.world.ui.inputAnswers = {"0", "Y", "7", ""};
+             x.watcher.MeshTreeEditor();
+         },
+         [](Windows& x) {
+             EXPECT_TRUE(x.w.world.ui.ShowedMessageContaining("was read again by the animation fixer"));
+             EXPECT_EQ(x.watcher.Label_NomeWad->text().toStdString(), x.other);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatcherWorld w;
+        const std::string mainBytes = w.world.dir.Read("trle/graphics/wads/tut1.wad");
+        Windows x(w, w.world.WriteWad("smaller.wad", smaller));
+        const std::string otherBytes = w.world.dir.Read("trle/graphics/wads/smaller.wad");
+        c.act(x);
+        const WadRecord& record = w.world.scope.state().MainWad;
+        EXPECT_EQ(record.WadPath, x.other);
+        EXPECT_EQ(record.Animations.size(), 3u);
+        EXPECT_FALSE(record.HasUnsavedChanges()) << "the record of the other wad was changed";
+        EXPECT_TRUE(w.world.dir.Read("trle/graphics/wads/smaller.wad") == otherBytes);
+        EXPECT_TRUE(w.world.dir.Read("trle/graphics/wads/tut1.wad") == mainBytes);
+        c.check(x);
+    }
 }
