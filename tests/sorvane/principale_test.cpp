@@ -2,6 +2,7 @@
 #include "sorvane/principale.h"
 #include "tests/sorvane/sorvane_run.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_pictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,11 +22,9 @@ std::string Text(const QLabel* label) {
     return platform::FromQString(label->text());
 }
 
-// Saves a picture of the window where SUITE_GRAB_DIR points, for a person to look at.
+// Saves a picture of the window for a person to look at.
 void Grab(QWidget& w, const char* name) {
-    const QPixmap shot = w.grab();
-    EXPECT_FALSE(shot.isNull());
-    if (const char* folder = std::getenv("SUITE_GRAB_DIR")) shot.save(QString(folder) + "/" + name);
+    EXPECT_TRUE(testing_support::SaveWindowPicture(w, QString(name).chopped(4))) << name;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tavrel/editors/strings_tab.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/plugins/swap_file.h"
+#include "tests/support/window_pictures.h"
 #include "tests/tavrel/app/plugin_exchange_world.h"
 
 #include <QApplication>
@@ -64,7 +65,8 @@ TEST(PluginExchange, TheAnswerOfAPluginProgramIsAppliedBeforeItsMessageReturns) 
     // What the program was given: the editor as it was, Plugins tab, plug-in 0.
     SwapData given;
     std::string error;
-    ASSERT_EQ(DecodeSwapFile(app.world.dir.Read("program/plugin_kit/Swap.bin"), given, error), SwapReadResult::Ok);
+    ASSERT_EQ(DecodeSwapFile(app.world.dir.Read("program/plugin_kit/Swap.bin"), given, error),
+              SwapReadResult::Ok);
     EXPECT_EQ(given.ScriptText, script);
     EXPECT_EQ(given.Record.Windows, (std::array<uint32_t, 7>{})); // a native program has no window to send to
     EXPECT_EQ(given.Record.TabNumber, 5);
@@ -78,9 +80,7 @@ TEST(PluginExchange, TheAnswerOfAPluginProgramIsAppliedBeforeItsMessageReturns) 
     EXPECT_THAT(app.world.dir.Read("trle/script/script.txt"), HasSubstr("; set by the kit"));
     // The Strings tab shows the language file as written.
     EXPECT_EQ(app.parts.Strings->Combo_Language->currentText().toStdString(), "ENGLISH");
-    const QString pictures = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(pictures);
-    app.window.grab().save(pictures + "/plugin_exchange_script.png");
+    testing_support::SaveWindowPicture(app.window, "plugin_exchange_script");
     // One step of the undo ring brings the old script back.
     app.parts.Script->Pul_Undo_Click();
     EXPECT_EQ(editor.Text(), script);
@@ -96,7 +96,8 @@ TEST(PluginExchange, TheAnswerOfAPluginProgramIsAppliedBeforeItsMessageReturns) 
     answer.Record.TabNumber = 4;
     app.world.dir.Write("program/plugin_kit/answer0.bin", EncodeSwapFile(answer));
     std::filesystem::remove(app.world.dir / "program/plugin_kit/reply0.txt");
-    EXPECT_EQ(app.RunButton(0, "0"), "error language name \"..\\ENGLISH\" is not a plain file name\nexit 2\n");
+    EXPECT_EQ(app.RunButton(0, "0"),
+              "error language name \"..\\ENGLISH\" is not a plain file name\nexit 2\n");
     EXPECT_EQ(editor.SelText(), "set");
     EXPECT_FALSE(app.world.dir.Exists("trle/ENGLISH.txt"));
     EXPECT_EQ(app.window.CurrentTabTag(), "SETTINGS_TAG");

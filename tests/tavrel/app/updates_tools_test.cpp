@@ -7,6 +7,7 @@
 #include "tavrel/plugins/update_check.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/test_archives.h"
+#include "tests/support/window_pictures.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 
 #include <QApplication>
@@ -69,9 +70,7 @@ TEST(UpdatesTools, ASuccessfulCheckEndsTavrelOnTheUpdateFolder) {
     EXPECT_EQ(world.ui.Messages().back(), GetUiText(301));
     EXPECT_THAT(list->item(0)->text().toStdString(), HasSubstr("YES"));
     QApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    window.grab().save(folder + "/tavrel_updates_after_check.png");
+    testing_support::SaveWindowPicture(window, "tavrel_updates_after_check");
 
     // B002 is newer: Yes, and the update is made ready.
     parts.Script->Text_Script->appendPlainText("; changed before the update");

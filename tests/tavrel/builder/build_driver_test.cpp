@@ -3,6 +3,7 @@
 #include "shared/file_ops.h"
 #include "tavrel/builder/build_driver.h"
 #include "tavrel/builder/dialog_compila.h"
+#include "tests/support/window_pictures.h"
 
 #include <QListWidget>
 
@@ -85,9 +86,7 @@ TEST_F(BuildDriverTest, LogWindowShowsTheBuildAndEscEndsTheWait) {
     ASSERT_GT(window->List_Log->count(), 3);
     EXPECT_EQ(window->List_Log->item(0)->text(), "* Velquin v. 1.2.3");
     EXPECT_EQ(window->List_Log->currentRow(), window->List_Log->count() - 1);
-    window->grab().save(QString::fromStdString(dir / "Dialog_Compila.png"));
-    if (const char* keep = std::getenv("BUILDER_GRAB_DIR"))
-        window->grab().save(QString(keep) + "/Dialog_Compila.png");
+    EXPECT_TRUE(testing_support::SaveWindowPicture(*window, "Dialog_Compila"));
 
     BuildState().EscPressed = false;
     window->Form_KeyDown(65);

@@ -1,5 +1,6 @@
 #include "tavrel/plugins/dialog_doctor.h"
 
+#include "tests/support/window_pictures.h"
 #include "tests/tavrel/plugins/doctor_world.h"
 
 #include <QApplication>
@@ -74,10 +75,7 @@ TEST_F(DoctorWindowTest, AnalysesOnceShowsAndSavesTheReport) {
     EXPECT_THAT(dialog.Report(), HasSubstr("NO ERROR\r\n"));
     EXPECT_EQ(dialog.Text_Responso->toPlainText().toStdString(), ReplaceText(dialog.Report(), "\r\n", "\n"));
 
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    QApplication::processEvents();
-    dialog.grab().save(folder + "/tavrel_doctor_window.png");
+    testing_support::SaveWindowPicture(dialog, "tavrel_doctor_window");
 
     // Saving twice replaces the file; the message names it.
     const std::string saved = desktop + "/Doctor_Response.txt";

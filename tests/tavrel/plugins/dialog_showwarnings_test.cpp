@@ -5,6 +5,7 @@
 #include "tavrel/frame/ui_texts.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,11 +59,8 @@ TEST_F(NoticesWindowTest, ShowsANoticeAndStepsWithinTheTable) {
     EXPECT_EQ(dialog.Label_Date->text(), "7 March 2012");
     EXPECT_EQ(dialog.Label_SelNow->text(), "1 / 3");
     EXPECT_EQ(dialog.Text_Warning->toPlainText(), "New engine build.\nDownload it from the Updates tab.");
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
     dialog.show();
-    QApplication::processEvents();
-    dialog.grab().save(folder + "/tavrel_notices_window.png");
+    testing_support::SaveWindowPicture(dialog, "tavrel_notices_window");
 
     struct Step {
         QPushButton* button;
@@ -90,9 +88,7 @@ TEST_F(NoticesWindowTest, EveryButtonCanBeClickedAtTheDefaultAndALargerFont) {
         Dialog_ShowWarnings dialog;
         dialog.ImpostaValori(0);
         EXPECT_THAT(testing_support::CoveredButtons(dialog), ::testing::IsEmpty());
-        const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-        QDir().mkpath(folder);
-        dialog.grab().save(folder + "/notices_" + QString::number(points) + "pt.png");
+        testing_support::SaveWindowPicture(dialog, "notices_" + QString::number(points) + "pt");
     }
     QApplication::setFont(usual);
 }

@@ -5,6 +5,7 @@
 #include "tavrel/tools/level/dialog_finestra.h"
 #include "tavrel/tools/level/dialog_ocb_calculator.h"
 #include "tavrel/tools/level/frame_picker_view.h"
+#include "tests/support/window_pictures.h"
 #include "tests/tavrel/frame/settings_window_fixture.h"
 
 #include <QApplication>
@@ -53,10 +54,7 @@ struct LevelTools {
 };
 
 void SavePicture(QWidget& window, const QString& name) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    QApplication::processEvents();
-    window.grab().save(folder + "/" + name + ".png");
+    testing_support::SaveWindowPicture(window, name);
 }
 
 std::string Text(const QLabel* label) {

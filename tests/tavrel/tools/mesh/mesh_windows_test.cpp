@@ -10,6 +10,7 @@
 #include "tavrel/tools/mesh/dialog_texturedxf.h"
 #include "tavrel/tools/mesh/dxf_restore.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_pictures.h"
 #include "tests/tavrel/tools/mesh/dxf_builder.h"
 
 #include <QApplication>
@@ -43,11 +44,8 @@ class MeshWindowTest : public ::testing::Test {
     ~MeshWindowTest() override { platform::SetProgramFolderOverride(""); }
 
     static void SavePicture(QWidget& window, const QString& name) {
-        const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-        QDir().mkpath(folder);
         window.show();
-        QApplication::processEvents();
-        window.grab().save(folder + "/" + name + ".png");
+        testing_support::SaveWindowPicture(window, name);
     }
 
     StateScope scope;

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include "platform/binary_io.h"
+#include "tests/support/window_pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -151,10 +152,7 @@ TEST(IconReplacer, WritesTheIconAtTheBuildsOffsetsAndKeepsABackup) {
         EXPECT_EQ(Files(world.trle), (std::vector<std::string>{"tomb4.exe", "tomb4_icon_backup.exe"}));
         if (c.side == 64) {
             window.show();
-            QApplication::processEvents();
-            const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-            QDir().mkpath(folder);
-            window.grab().save(folder + "/icon_replacer.png");
+            testing_support::SaveWindowPicture(window, "icon_replacer");
         }
     }
 }

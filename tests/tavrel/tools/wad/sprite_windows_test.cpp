@@ -1,11 +1,12 @@
 // The sprite slot formatter's layouts and size rules, and both sprite windows driven as the user
 // drives them on synthesized swd files, with a picture of each window.
-#include "tests/tavrel/tools/wad/swd_builder.h"
-#include "tests/tavrel/tools/wad/wad_world.h"
 #include "shared/widgets/click_handlers.h"
 #include "tavrel/tools/wad/dialog_sprite.h"
 #include "tavrel/tools/wad/sprite_slots.h"
 #include "tavrel/tools/wad/swd_file.h"
+#include "tests/support/window_pictures.h"
+#include "tests/tavrel/tools/wad/swd_builder.h"
+#include "tests/tavrel/tools/wad/wad_world.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,7 @@ SwdBuilder TwoSlots() {
 
 void SavePicture(QWidget& window, const char* name) {
     window.show();
-    QApplication::processEvents();
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
-    window.grab().save(folder + "/" + name + ".png");
+    testing_support::SaveWindowPicture(window, name);
 }
 
 } // namespace
@@ -170,12 +168,14 @@ TEST(SpriteWindows, FormatterFollowsItsSizeRulesAndWritesTheFile) {
     EXPECT_EQ(window.Text_SizeX->text(), "32");
     EXPECT_TRUE(window.Opt_Add_Textures->isChecked());
     window.Pul_FormatSprite_Click();
-    EXPECT_EQ(world.ui.Messages().back(), "ERROR: before click on [Format] you have to choose the wad file on that to work");
+    EXPECT_EQ(world.ui.Messages().back(),
+              "ERROR: before click on [Format] you have to choose the wad file on that to work");
     world.ui.fileAnswers.push_back(path);
     window.Pul_ScegliWad_Click();
     ASSERT_EQ(window.Combo_Sprites->count(), 2);
     EXPECT_EQ(window.Combo_Sprites->itemText(0), "5: BAT  Textures=3");
-    EXPECT_TRUE(window.Label_Sprite_Info->text().startsWith("Amount of Sprite slots: 2 ; Textures=5 ; Littlest tex: (32 x 32)"));
+    EXPECT_TRUE(window.Label_Sprite_Info->text().startsWith(
+        "Amount of Sprite slots: 2 ; Textures=5 ; Littlest tex: (32 x 32)"));
     EXPECT_TRUE(window.Label_Sprite_Info->text().endsWith("Amount of pages: 2"));
     SavePicture(window, "sprite_formatter");
 
@@ -187,7 +187,8 @@ TEST(SpriteWindows, FormatterFollowsItsSizeRulesAndWritesTheFile) {
     const Case refused[] = {
         {"200", "200", platform::MsgResult::No, "WARNING: when the size of texture is bigger than 128"},
         {"100", "200", platform::MsgResult::Yes, "ERROR: the max size for texture is 128 pixels"},
-        {"300", "32", platform::MsgResult::Yes, "ERROR: the size of the textures has to be from 1 to 256 pixels"},
+        {"300", "32", platform::MsgResult::Yes,
+         "ERROR: the size of the textures has to be from 1 to 256 pixels"},
     };
     const std::string original = world.dir.Read("trle/graphics/wads/a.swd");
     for (const Case& c : refused) {
@@ -203,7 +204,8 @@ TEST(SpriteWindows, FormatterFollowsItsSizeRulesAndWritesTheFile) {
     window.Text_SizeX->setText("32");
     window.Text_SizeY->setText("32");
     window.Pul_FormatSprite_Click();
-    EXPECT_EQ(world.ui.Messages().back(), "ERROR: the number of texture to create have to be greather or even than 1 ");
+    EXPECT_EQ(world.ui.Messages().back(),
+              "ERROR: the number of texture to create have to be greather or even than 1 ");
     SetChecked(window.Opt_Format_SpriteSlot, true);
     window.Text_TotTextures->setText("1");
     window.Pul_FormatSprite_Click();
@@ -242,7 +244,8 @@ TEST(SpriteWindows, AWindowWritesOnlyTheFileItLoaded) {
     editor.Pul_ScegliWad_Click();
     const std::string before = world.dir.Read("trle/graphics/wads/a.swd");
     formatter.Pul_FormatSprite_Click();
-    EXPECT_TRUE(world.ui.Messages().back().starts_with("ERROR: the swd file was loaded again by another sprite tool"));
+    EXPECT_TRUE(world.ui.Messages().back().starts_with(
+        "ERROR: the swd file was loaded again by another sprite tool"));
     EXPECT_TRUE(world.dir.Read("trle/graphics/wads/a.swd") == before);
 }
 
@@ -261,7 +264,8 @@ TEST(SpriteWindows, EditorShowsExportsImportsAndSaves) {
     // Texture 3 lies at x 0, y 0 of page 1.
     const std::string& pages = State().Swd.Pages;
     EXPECT_EQ(window.Picture1->Image().pixel(1, 0),
-              qRgb(uint8_t(pages[kSwdPageBytes + 3]), uint8_t(pages[kSwdPageBytes + 4]), uint8_t(pages[kSwdPageBytes + 5])));
+              qRgb(uint8_t(pages[kSwdPageBytes + 3]), uint8_t(pages[kSwdPageBytes + 4]),
+                   uint8_t(pages[kSwdPageBytes + 5])));
     SavePicture(window, "sprite_editor");
 
     // Typed without an extension, the name gets the filter's, so the import's *.bmp shows it.

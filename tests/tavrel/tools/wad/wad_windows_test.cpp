@@ -5,6 +5,7 @@
 #include "tavrel/tools/wad/dialog_animazioniwad.h"
 #include "tavrel/tools/wad/dialog_animeditor.h"
 #include "tavrel/tools/wad/dialog_select.h"
+#include "tests/support/window_pictures.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
 
 #include <QApplication>
@@ -31,11 +32,8 @@ std::vector<std::string> Rows(const QListWidget* list) {
 }
 
 void SavePicture(QWidget& window, const QString& name) {
-    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-    QDir().mkpath(folder);
     window.show();
-    QApplication::processEvents();
-    window.grab().save(folder + "/" + name + ".png");
+    testing_support::SaveWindowPicture(window, name);
 }
 
 // tut1.wad: LARA with three animations (the second absent), PISTOLS_ANIM with two; a second
