@@ -3,6 +3,7 @@
 // SwdRecord (shared with each other and the font editor). The formatter gives one slot new empty
 // textures; the editor shows, exports and imports single textures and saves the file. A window
 // writes the record only while it still holds the file this window loaded.
+#include "tavrel/frame/unsaved_work.h"
 #include "tavrel/tools/wad/texture_pages.h"
 
 #include <QDialog>
@@ -49,7 +50,7 @@ class Dialog_Sprite : public QDialog {
     uint64_t loaded_ = 0; // the read counter of the file this window loaded (0: none)
 };
 
-class Dialog_EditorSprite : public QDialog {
+class Dialog_EditorSprite : public QDialog, public UnsavedWork {
   public:
     explicit Dialog_EditorSprite(QWidget* parent = nullptr);
     void ImpostaValori();
@@ -61,6 +62,7 @@ class Dialog_EditorSprite : public QDialog {
     void Pul_ImportTexture_Click();
     void Pul_SalvaWad_Click();
     void Pul_Chiudi_Click();
+    bool MayLoseUnsavedWork() override;
 
     QPushButton* Pul_ScegliWad = nullptr;
     QLabel* Label_NomeWad = nullptr;

@@ -481,3 +481,46 @@ TEST(TavrelApp, QuitUnloadsEveryToolWindowAndTheNextOpeningStartsAfresh) {
     EXPECT_EQ(fast3d->Label_Dxf_Esterno->text(), design.Label_Dxf_Esterno->text());
     fast3d->close();
 }
+
+TEST(TavrelApp, ClosingTheMainWindowFirstAsksEveryOpenToolWindowWithUnsavedWork) {
+    const struct {
+        const char* button;
+        const char* window;
+        std::string question; // "": UI text 319, read once the program has its texts
+    } tools[] = {
+        {"Pul_EditSprite", "Dialog_EditorSprite",
+         "WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?"},
+        {"Pul_ShowFontEditor", "Dialog_FontEditor", ""},
+    };
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.window);
+        ToolsWorld app;
+        const std::string question = tool.question.empty() ? GetUiText(319) : tool.question;
+        int ended = 0;
+        QObject::connect(&app.window, &Principale::ProgramEnded, [&ended] { ++ended; });
+        QWidget* editor = app.Open(tool.button, tool.window);
+        ASSERT_NE(editor, nullptr);
+        State().View.Unsaved = true; // as an import leaves it
+
+        app.world.ui.shown.clear();
+        app.world.ui.messageAnswers = {platform::MsgResult::No};
+        EXPECT_FALSE(app.window.close());
+        EXPECT_EQ(app.world.ui.Messages(), std::vector<std::string>{question});
+        EXPECT_EQ(ended, 0);
+        EXPECT_TRUE(app.window.isVisible());
+        EXPECT_TRUE(editor->isVisible());
+
+        app.world.ui.shown.clear();
+        app.world.ui.messageAnswers = {platform::MsgResult::Yes};
+        EXPECT_TRUE(app.window.close());
+        EXPECT_EQ(app.world.ui.Messages(), std::vector<std::string>{question});
+        EXPECT_EQ(ended, 1);
+    }
+    // Nothing unsaved: nothing is asked.
+    ToolsWorld app;
+    ASSERT_NE(app.Open("Pul_EditSprite", "Dialog_EditorSprite"), nullptr);
+    State().View.Unsaved = false;
+    app.world.ui.shown.clear();
+    EXPECT_TRUE(app.window.close());
+    EXPECT_TRUE(app.world.ui.Messages().empty());
+}
