@@ -32,7 +32,7 @@ class PrintingUi : public platform::UiServices {
     bool OpenFileDialog(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
     bool FolderDialog(std::string_view, std::string_view, std::string&) override { return false; }
     bool FontDialog(platform::FontChoice&) override { return false; }
-    bool ColorDialog(uint32_t&) override { return false; }
+    bool ColorDialog(uint32_t&, std::string_view) override { return false; }
     void SetClipboardText(std::string_view text) override { clipboard = std::string(text); }
     std::string ClipboardText() override { return clipboard; }
     void ClearClipboard() override { clipboard.clear(); }

@@ -23,7 +23,7 @@ class AnswerOk : public platform::UiServices {
     bool OpenFileDialog(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
     bool FolderDialog(std::string_view, std::string_view, std::string&) override { return false; }
     bool FontDialog(platform::FontChoice&) override { return false; }
-    bool ColorDialog(uint32_t&) override { return false; }
+    bool ColorDialog(uint32_t&, std::string_view) override { return false; }
     void SetClipboardText(std::string_view) override {}
     std::string ClipboardText() override { return {}; }
     void ClearClipboard() override {}

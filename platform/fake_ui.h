@@ -48,7 +48,7 @@ public:
     bool OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
     bool FolderDialog(std::string_view title, std::string_view startFolder, std::string& folder) override;
     bool FontDialog(FontChoice& font) override;
-    bool ColorDialog(uint32_t& rgb) override;
+    bool ColorDialog(uint32_t& rgb, std::string_view title) override;
     void SetClipboardText(std::string_view text) override { clipboard = std::string(text); }
     std::string ClipboardText() override { return clipboard; }
     void ClearClipboard() override { clipboard.clear(); }

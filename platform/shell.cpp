@@ -1,8 +1,12 @@
 #include "platform/shell.h"
 
 #include "platform/paths.h"
+#include "platform/text_codec.h"
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,8 +55,56 @@ class SystemLauncher final : public Launcher {
             error = "Cannot open '" + request.program + "': xdg-open is not installed";
             return nullptr;
         }
-        return StartProcess(opener, error);
+        OpenerErrors errors;
+        opener.errorFile = errors.Path();
+        auto child = StartProcess(opener, error);
+        if (!child) return nullptr;
+        // The opener hands the target to a viewer and ends at once; only its exit status tells
+        // that no viewer could take it. One that is still busy runs the viewer itself: opened.
+        if (!child->WaitFor(kOpenerAnswerMs)) return child;
+        const int code = child->ExitCode().value_or(0);
+        if (code == 0) return child;
+        std::string why = Utf8ToCp1252(errors.LastLine());
+        if (why.empty()) why = "xdg-open ended with code " + std::to_string(code);
+        error = "Cannot open '" + request.program + "': " + why;
+        return nullptr;
     }
+
+    // Long enough for any opener that hands over; short enough not to freeze a window for long.
+    static constexpr int kOpenerAnswerMs = 3000;
+
+    // The opener's error output, kept apart in a temporary file for its last line.
+    class OpenerErrors {
+      public:
+        OpenerErrors() {
+            const char* folder = std::getenv("TMPDIR");
+            std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/open-errors-XXXXXX";
+            const int fd = mkstemp(pattern.data());
+            if (fd < 0) return;
+            close(fd);
+            path_ = pattern;
+        }
+        ~OpenerErrors() {
+            if (!path_.empty()) unlink(path_.c_str());
+        }
+        OpenerErrors(const OpenerErrors&) = delete;
+        OpenerErrors& operator=(const OpenerErrors&) = delete;
+        // "" leaves the output where it goes.
+        const std::string& Path() const { return path_; }
+        // The last non-empty line written (UTF-8).
+        std::string LastLine() const {
+            std::ifstream in(path_, std::ios::binary);
+            std::string line, last;
+            while (std::getline(in, line)) {
+                while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+                if (!line.empty()) last = line;
+            }
+            return last;
+        }
+
+      private:
+        std::string path_;
+    };
 };
 
 SystemLauncher& System() {

@@ -22,7 +22,7 @@ public:
     bool OpenFileDialog(const FileDialogRequest&, std::string&, int*) override { return false; }
     bool FolderDialog(std::string_view, std::string_view, std::string&) override { return false; }
     bool FontDialog(FontChoice&) override { return false; }
-    bool ColorDialog(uint32_t&) override { return false; }
+    bool ColorDialog(uint32_t&, std::string_view) override { return false; }
     void SetClipboardText(std::string_view text) override { clip_ = std::string(text); }
     std::string ClipboardText() override { return clip_; }
     void ClearClipboard() override { clip_.clear(); }
@@ -193,8 +193,8 @@ bool FakeUi::FontDialog(FontChoice& font) {
     return true;
 }
 
-bool FakeUi::ColorDialog(uint32_t& rgb) {
-    shown.push_back({"color", {}, MsgButtons::OkCancel, MsgIcon::None, {}});
+bool FakeUi::ColorDialog(uint32_t& rgb, std::string_view title) {
+    shown.push_back({"color", std::string(title), MsgButtons::OkCancel, MsgIcon::None, {}});
     if (colorAnswers.empty()) return false;
     rgb = colorAnswers.front();
     colorAnswers.pop_front();

@@ -54,7 +54,7 @@ public:
     virtual bool FolderDialog(std::string_view title, std::string_view startFolder, std::string& folder) = 0;
     virtual bool FontDialog(FontChoice& font) = 0;
     // Colours are RGB with red in the low byte.
-    virtual bool ColorDialog(uint32_t& rgb) = 0;
+    virtual bool ColorDialog(uint32_t& rgb, std::string_view title) = 0;
 
     virtual void SetClipboardText(std::string_view text) = 0;
     virtual std::string ClipboardText() = 0;

@@ -46,9 +46,15 @@ std::unique_ptr<platform::ChildProcess> ShellOpen(std::string_view file, std::ve
     auto child = platform::CurrentLauncher().Open(request, error);
     if (!child) {
         LogLine(error);
-        // A click that does nothing visible leaves the user guessing: name what is missing.
-        if (const std::string advice = MissingHelperAdvice(file); !advice.empty())
-            platform::Ui().Message(error + "\r\n\r\n" + advice, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        // A click that does nothing visible leaves the user guessing. The shell tells why a
+        // document could not be opened itself, as it would on Windows; a program that did not
+        // start is the caller's to report, unless what runs it is missing.
+        const std::string advice = MissingHelperAdvice(file);
+        if (!advice.empty())
+            platform::Ui().Message(error + "\r\n\r\n" + advice, platform::MsgButtons::Ok,
+                                   platform::MsgIcon::Error);
+        else if (!platform::IsRunnableFile(file))
+            platform::Ui().Message(error, platform::MsgButtons::Ok, platform::MsgIcon::Error);
     }
     return child;
 }

@@ -18,7 +18,9 @@
 std::string GetShortPath(std::string_view path);
 
 // The shell's "open" of a file, folder, web page or program, not waited for. An empty working
-// folder stands for the file's own folder. False when nothing could be opened.
+// folder stands for the file's own folder. False when nothing could be opened, also when the
+// desktop has no viewer for a document; a document that could not be opened is reported to the
+// user here, with the reason.
 bool OpenWithShell(std::string_view file, std::string_view parameters, bool hidden,
                    std::string_view workingFolder);
 bool OpenWithShell(std::string_view file, const std::vector<std::string>& parameters, bool hidden,

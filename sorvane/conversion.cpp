@@ -403,8 +403,7 @@ std::string ShowLog(const SorvaneState& state) {
         Show("Cann't write the log file: " + path, platform::MsgIcon::Error);
         return {};
     }
-    if (!OpenWithShell(path, "", false, ""))
-        Show("Cann't open the log file: " + path, platform::MsgIcon::Error);
+    OpenWithShell(path, "", false, ""); // the shell says why it could not open the log
     return path;
 }
 

@@ -212,11 +212,11 @@ bool QtUi::FontDialog(FontChoice& font) {
     return true;
 }
 
-bool QtUi::ColorDialog(uint32_t& rgb) {
+bool QtUi::ColorDialog(uint32_t& rgb, std::string_view title) {
     if (g_ending) return false;
     const QColor initial(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                          static_cast<int>((rgb >> 16) & 0xFF));
-    const QColor chosen = QColorDialog::getColor(initial, Owner());
+    const QColor chosen = QColorDialog::getColor(initial, Owner(), ToQString(title));
     if (!chosen.isValid()) return false;
     rgb = static_cast<uint32_t>(chosen.red()) | (static_cast<uint32_t>(chosen.green()) << 8) |
           (static_cast<uint32_t>(chosen.blue()) << 16);

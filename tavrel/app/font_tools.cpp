@@ -1,6 +1,6 @@
 #include "tavrel/app/font_tools.h"
 
-#include "shared/widgets/controls.h"
+#include "tavrel/app/tool_window.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/tools/wad/dialog_fonteditor.h"
 
@@ -12,10 +12,12 @@ void InstallFontTools(Principale& main) {
     auto* button = qobject_cast<QPushButton*>(main.Control("Pul_ShowFontEditor"));
     if (!button) return;
     QObject::connect(button, &QPushButton::clicked, &main,
-                     [&main, window = static_cast<Dialog_FontEditor*>(nullptr)]() mutable {
-                         if (!window) window = new Dialog_FontEditor(&main);
-                         if (!window->ImpostaValori()) return;
-                         ShowToolWindow(window);
+                     [&main, window = QPointer<Dialog_FontEditor>()]() mutable {
+                         Dialog_FontEditor& editor = ToolWindowToOpen(main, window);
+                         if (editor.ImpostaValori())
+                             BringForward(editor);
+                         else if (!editor.isVisible())
+                             editor.close(); // never shown: nothing stays behind
                      });
 }
 

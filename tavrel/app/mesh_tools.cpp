@@ -1,6 +1,6 @@
 #include "tavrel/app/mesh_tools.h"
 
-#include "shared/widgets/controls.h"
+#include "tavrel/app/tool_window.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/tools/mesh/dialog_fast3d.h"
 #include "tavrel/tools/mesh/dialog_texturedxf.h"
@@ -10,7 +10,9 @@
 namespace tavrel {
 
 Dialog_Fast3d* OpenFast3dWindow(const Principale& window) {
-    return window.findChild<Dialog_Fast3d*>("Dialog_Fast3d", Qt::FindDirectChildrenOnly);
+    for (auto* fast3d : window.findChildren<Dialog_Fast3d*>("Dialog_Fast3d", Qt::FindDirectChildrenOnly))
+        if (fast3d->testAttribute(Qt::WA_DeleteOnClose)) return fast3d; // not one on its way out
+    return nullptr;
 }
 
 void InstallMeshTools(Principale& window) {
@@ -21,13 +23,10 @@ void InstallMeshTools(Principale& window) {
         });
     }
     if (auto* button = qobject_cast<QPushButton*>(window.Control("Pul_Fast3d"))) {
-        QObject::connect(button, &QPushButton::clicked, &window, [&window] {
-            // One window: a second press sets it up again and brings it forward.
-            Dialog_Fast3d* fast3d = OpenFast3dWindow(window);
-            if (!fast3d) fast3d = new Dialog_Fast3d(&window);
-            fast3d->ImpostaValori();
-            ShowToolWindow(fast3d);
-        });
+        // One window while open: a second press sets it up again and brings it forward.
+        QObject::connect(
+            button, &QPushButton::clicked, &window,
+            [&window, fast3d = QPointer<Dialog_Fast3d>()]() mutable { OpenToolWindow(window, fast3d); });
     }
 }
 

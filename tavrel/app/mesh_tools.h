@@ -8,7 +8,7 @@ class Principale;
 
 void InstallMeshTools(Principale& window);
 
-// Fast 3D's window once its button was pressed; null before.
+// Fast 3D's window while it is open; null before its button was pressed and after it closed.
 Dialog_Fast3d* OpenFast3dWindow(const Principale& window);
 
 } // namespace tavrel

@@ -14,9 +14,8 @@ namespace {
 template <typename Window> void Connect(Principale& main, const char* button) {
     auto* pushButton = qobject_cast<QPushButton*>(main.Control(button));
     if (!pushButton) return;
-    // The window belongs to the main window and lives as long as it.
     QObject::connect(pushButton, &QPushButton::clicked, &main,
-                     [&main, window = static_cast<Window*>(nullptr)]() mutable { OpenToolWindow(main, window); });
+                     [&main, window = QPointer<Window>()]() mutable { OpenToolWindow(main, window); });
 }
 
 } // namespace

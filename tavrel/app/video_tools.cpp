@@ -1,6 +1,6 @@
 #include "tavrel/app/video_tools.h"
 
-#include "shared/widgets/controls.h"
+#include "tavrel/app/tool_window.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
@@ -13,11 +13,9 @@ namespace tavrel {
 
 namespace {
 
-void Pul_WmvEncoder_Click(Principale& window) {
-    auto* encoder = window.findChild<Dialog_Encode*>("Dialog_Encode", Qt::FindDirectChildrenOnly);
-    const auto bringForward = [&encoder] { ShowToolWindow(encoder); };
-    if (encoder && encoder->Running()) {
-        bringForward();
+void Pul_WmvEncoder_Click(Principale& window, QPointer<Dialog_Encode>& open) {
+    if (open && open->testAttribute(Qt::WA_DeleteOnClose) && open->Running()) {
+        BringForward(*open);
         return;
     }
     const std::string path = TrovaPathEncoder(State().Settings, [&window](const std::string& found) {
@@ -25,15 +23,20 @@ void Pul_WmvEncoder_Click(Principale& window) {
             label->setText(UiQString(found));
     });
     if (path.empty()) return;
-    if (!encoder) encoder = new Dialog_Encode(&window);
-    if (encoder->ImpostaValori(true)) bringForward();
+    Dialog_Encode& encoder = ToolWindowToOpen(window, open);
+    if (encoder.ImpostaValori(true))
+        BringForward(encoder);
+    else if (!encoder.isVisible())
+        encoder.close(); // never shown: nothing stays behind
 }
 
 } // namespace
 
 void InstallVideoTools(Principale& window) {
     if (auto* button = qobject_cast<QPushButton*>(window.Control("Pul_WmvEncoder")))
-        QObject::connect(button, &QPushButton::clicked, &window, [&window] { Pul_WmvEncoder_Click(window); });
+        QObject::connect(
+            button, &QPushButton::clicked, &window,
+            [&window, open = QPointer<Dialog_Encode>()]() mutable { Pul_WmvEncoder_Click(window, open); });
 }
 
 } // namespace tavrel

@@ -1,6 +1,8 @@
 #pragma once
 // The launch buttons of the wad tools: the animation watcher (Tools tab) and the animation fixer
-// (Tools3 tab). Each window exists once: a press sets it up again and brings it forward.
+// (Tools3 tab). Each window exists once while open: a press sets it up again and brings it forward.
+#include <QPointer>
+
 namespace tavrel {
 
 class Dialog_AnimazioniWad;
@@ -8,8 +10,8 @@ class Dialog_AnimEditor;
 class Principale;
 
 struct WadToolWindows {
-    Dialog_AnimazioniWad* Watcher = nullptr; // created on the first press
-    Dialog_AnimEditor* Fixer = nullptr;
+    QPointer<Dialog_AnimazioniWad> Watcher; // while open
+    QPointer<Dialog_AnimEditor> Fixer;
 };
 
 // Connects the buttons; the windows belong to the main window.

@@ -270,9 +270,8 @@ void ScriptCommands::Pul_ShowLogScript_Click() {
                                platform::MsgIcon::Error);
         return;
     }
-    if (OpenDocument && !OpenDocument(path))
-        platform::Ui().Message("Internal error: cannot open the file " + path, platform::MsgButtons::Ok,
-                               platform::MsgIcon::Error);
+    // The shell itself says why the log could not be opened.
+    if (OpenDocument) OpenDocument(path);
 }
 
 ScriptCommands& InstallScriptFileHooks(ScriptTab& tab) {

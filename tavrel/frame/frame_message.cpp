@@ -26,7 +26,7 @@ class LoggedMessagesUi : public platform::UiServices {
     bool OpenFileDialog(const platform::FileDialogRequest&, std::string&, int*) override { return false; }
     bool FolderDialog(std::string_view, std::string_view, std::string&) override { return false; }
     bool FontDialog(platform::FontChoice&) override { return false; }
-    bool ColorDialog(uint32_t&) override { return false; }
+    bool ColorDialog(uint32_t&, std::string_view) override { return false; }
     void SetClipboardText(std::string_view text) override { previous_.SetClipboardText(text); }
     std::string ClipboardText() override { return previous_.ClipboardText(); }
     void ClearClipboard() override { previous_.ClearClipboard(); }

@@ -13,6 +13,7 @@
 #include "tavrel/frame/program_log.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
+#include "tavrel/frame/unsaved_work.h"
 
 #include "shared/widgets/controls.h"
 
@@ -275,6 +276,17 @@ void Principale::UnloadMainWindow() {
 }
 
 void Principale::closeEvent(QCloseEvent* event) {
+    // Unsaved work in an open tool window is lost only when its window agrees, as its Quit asks;
+    // one refusal keeps the program open.
+    if (!unloaded_) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* work = dynamic_cast<UnsavedWork*>(window);
+            if (window != this && window->isVisible() && work && !work->MayLoseUnsavedWork()) {
+                event->ignore();
+                return;
+            }
+        }
+    }
     UnloadMainWindow();
     event->accept();
 }

@@ -17,17 +17,17 @@ std::string ProgramTempFilesFolder() {
     return folder;
 }
 
-bool WriteTempFileAndOpen(const std::string& fileName, const std::string& text) {
-    const std::string path = JoinPath(ProgramTempFilesFolder(), fileName);
+bool WriteTextFileAndOpen(const std::string& path, const std::string& text) {
     if (!WriteTextFile(path, text)) {
         platform::Ui().Message(GetUiText(740, path), platform::MsgButtons::Ok, platform::MsgIcon::Error);
         return false;
     }
-    if (!OpenWithShell(path, std::string_view(), false, std::string_view())) {
-        platform::Ui().Message(GetUiText(741, path), platform::MsgButtons::Ok, platform::MsgIcon::Error);
-        return false;
-    }
-    return true;
+    // The shell itself says why a document could not be opened.
+    return OpenWithShell(path, std::string_view(), false, std::string_view());
+}
+
+bool WriteTempFileAndOpen(const std::string& fileName, const std::string& text) {
+    return WriteTextFileAndOpen(JoinPath(ProgramTempFilesFolder(), fileName), text);
 }
 
 } // namespace tavrel

@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/qt/qt_text.h"
+#include "platform/shell.h"
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
@@ -218,7 +219,8 @@ void PluginsTab::Pul_PluginButton1_Click(int index) {
         if (ArgumentAsksForSwap(button.Argument)) {
             // A Windows program sends its message to the relay's window; it must exist first.
             const uint32_t mainWindow = platform::IsWindowsProgram(button.Program) ? PluginRelayWindow() : 0;
-            FillSwapRecord(JoinPath(GetFileFolder(button.Program), "Swap.bin"), SelectedPluginIndex(), mainWindow);
+            FillSwapRecord(JoinPath(GetFileFolder(button.Program), "Swap.bin"), SelectedPluginIndex(),
+                           mainWindow);
         }
     }
     // The argument text becomes an argument list; no shell ever sees it.
@@ -226,8 +228,9 @@ void PluginsTab::Pul_PluginButton1_Click(int index) {
         button.IsDocument()
             ? OpenWithShell(button.Argument, "", false, GetFileFolder(button.Argument))
             : OpenWithShell(button.Program, button.Argument, false, GetFileFolder(button.Program));
-    if (!started) {
-        const std::string& target = button.IsDocument() ? button.Argument : button.Program;
+    // A document that could not be opened the shell reports itself, with the reason.
+    const std::string& target = button.IsDocument() ? button.Argument : button.Program;
+    if (!started && platform::IsRunnableFile(target)) {
         platform::Ui().Message("Cann't open file: " + target, platform::MsgButtons::Ok,
                                platform::MsgIcon::Error);
     }

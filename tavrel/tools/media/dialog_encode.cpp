@@ -703,7 +703,7 @@ void Dialog_Encode::Pul_Help_Click() {
 void Dialog_Encode::Pul_Close_Click() {
     if (running_) EndRunNow();
     if (EncodingStarted) StorePreferencesFromJob(LastJob, Settings());
-    hide();
+    close();
 }
 
 void Dialog_Encode::closeEvent(QCloseEvent* event) {

@@ -11,6 +11,7 @@
 #include "shared/widgets/controls.h"
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/temp_files.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/tools/mesh/dialog_remapskin.h"
@@ -36,13 +37,11 @@ namespace {
 
 // A report written into the program's Temp_Files folder and opened.
 void WriteAndOpen(const std::string& name, const std::string& text) {
-    const std::string path = JoinPath(State().ProgramTempFolder, name);
-    if (!WriteTextFile(path, text)) return;
-    OpenWithShell(path, std::vector<std::string>{}, false, GetFileFolder(path));
+    WriteTextFileAndOpen(JoinPath(State().ProgramTempFolder, name), text);
 }
 
-QGroupBox* HeadFrame(QWidget* parent, const char* name, const char* picture, const std::vector<std::string>& labels,
-                     QLineEdit** boxes) {
+QGroupBox* HeadFrame(QWidget* parent, const char* name, const char* picture,
+                     const std::vector<std::string>& labels, QLineEdit** boxes) {
     auto* frame = WithObjectName(new QGroupBox(parent), name);
     auto* grid = new QGridLayout(frame);
     auto* image = new QLabel(frame);
@@ -72,10 +71,10 @@ Dialog_HairManuall::Dialog_HairManuall(QWidget* parent) : QDialog(parent) {
     layout->addLayout(type);
     Frame_Adulta = HeadFrame(this, "Frame_Adulta", ":/mesh/remap_head_adult.png",
                              {"A [37] =", "B [38] =", "C [39] =", "D [40] ="}, Text_Adult.data());
-    Frame_Giovane = HeadFrame(this, "Frame_Giovane", ":/mesh/remap_head_young.png",
-                              {"A [68] =", "B [69] =", "C [70] =", "D [71] =", "E [76] =", "F [77] =", "G [78] =",
-                               "H [79] ="},
-                              Text_Young.data());
+    Frame_Giovane = HeadFrame(
+        this, "Frame_Giovane", ":/mesh/remap_head_young.png",
+        {"A [68] =", "B [69] =", "C [70] =", "D [71] =", "E [76] =", "F [77] =", "G [78] =", "H [79] ="},
+        Text_Young.data());
     layout->addWidget(Frame_Adulta);
     layout->addWidget(Frame_Giovane);
     auto* frame1 = WithObjectName(new QGroupBox(this), "Frame1");

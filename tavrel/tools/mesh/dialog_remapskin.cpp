@@ -10,6 +10,7 @@
 #include "shared/widgets/controls.h"
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/temp_files.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/tools/mesh/dialog_hairmanuall.h"
@@ -58,7 +59,8 @@ Dialog_RemapSkin::Dialog_RemapSkin(QWidget* parent) : QDialog(parent) {
     auto* top = new QHBoxLayout;
     top->addWidget(WithObjectName(new QLabel("WAD", this), "Label1"));
     Label_NomeWad = MakeWadLabel(this, "Label_NomeWad");
-    Label_NomeWad->setStyleSheet("QLabel { color: #00ff00; background-color: #004000; border: 1px solid gray; }");
+    Label_NomeWad->setStyleSheet(
+        "QLabel { color: #00ff00; background-color: #004000; border: 1px solid gray; }");
     Label_NomeWad->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     top->addWidget(Label_NomeWad, 1);
     Pul_SfogliaWad = WithObjectName(new QPushButton("Browse", this), "Pul_SfogliaWad");
@@ -198,7 +200,8 @@ void Dialog_RemapSkin::ImpostaValori() {
     Pul_Start->setEnabled(false);
     SetChecked(Check_Backup, true);
     Combo_Tollerance->clear();
-    for (int i = 1; i <= 48; ++i) Combo_Tollerance->addItem("-" + QString::number(i) + " / +" + QString::number(i), i);
+    for (int i = 1; i <= 48; ++i)
+        Combo_Tollerance->addItem("-" + QString::number(i) + " / +" + QString::number(i), i);
     Combo_Tollerance->setCurrentIndex(7);
     Combo_TipoHair->clear();
     Combo_TipoHair->addItem(UiQString(GetUiText(78)), 0);
@@ -311,8 +314,7 @@ void Dialog_RemapSkin::Pul_ShowLog_Click() {
                                           ? JoinPath(State().Settings.CurrentTrleFolder.Value(), "TEMP_LOGs")
                                           : State().TrleLogFolder,
                                       "RemappingSkinLog.txt");
-    if (!WriteTextFile(path, remapper_->ComposeLogFile())) return;
-    OpenWithShell(path, std::vector<std::string>{}, false, "");
+    WriteTextFileAndOpen(path, remapper_->ComposeLogFile());
 }
 
 void Dialog_RemapSkin::Pul_ShowRefImage_Click() {
@@ -355,7 +357,8 @@ void Dialog_RemapSkin::Pul_Help_Click() {
     std::string path = JoinPath(folder, "my_help_remap_skin.txt");
     if (!FileExists(path)) path = JoinPath(folder, "help_remap_skin.txt");
     if (!FileExists(path)) {
-        platform::Ui().Message("ERROR: missing file \"help_remap_skin.txt\" in Tavrel folder", platform::MsgButtons::Ok);
+        platform::Ui().Message("ERROR: missing file \"help_remap_skin.txt\" in Tavrel folder",
+                               platform::MsgButtons::Ok);
         return;
     }
     OpenWithShell(path, std::vector<std::string>{}, false, "");

@@ -9,6 +9,7 @@
 #include "shared/widgets/controls.h"
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/temp_files.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/tools/mesh/dialog_remapskin.h"
@@ -94,7 +95,8 @@ Dialog_ShowVertices::Dialog_ShowVertices(QWidget* parent) : QDialog(parent) {
     SetClickHandler(Combo_Mesh, [this] { Combo_Mesh_Click(); });
     SetClickHandler(Combo_SortingMode, [this] { ShowVertexList(); });
     SetClickHandler(Combo_TipoVertici, [this] { ShowVertexList(); });
-    for (QCheckBox* box : {Check_InvertX, Check_InvertY, Check_InvertZ}) SetClickHandler(box, [this] { ShowVertexList(); });
+    for (QCheckBox* box : {Check_InvertX, Check_InvertY, Check_InvertZ})
+        SetClickHandler(box, [this] { ShowVertexList(); });
     connect(Pul_CopyMinimi, &QPushButton::clicked, this, [this] { Pul_CopyMinimi_Click(); });
     connect(Pul_CopyMassimi, &QPushButton::clicked, this, [this] { Pul_CopyMassimi_Click(); });
     connect(Pul_ExportList, &QPushButton::clicked, this, [this] { Pul_ExportList_Click(); });
@@ -161,21 +163,22 @@ void Dialog_ShowVertices::Combo_Mesh_Click() {
     const int32_t ordinal = Combo_Mesh->currentData().toInt();
     const WadRecord& wad = State().RemapWad;
     vertices_ = ordinal >= 0 && size_t(ordinal) < wad.Meshes.size() ? wad.Meshes[size_t(ordinal)].Vertices
-                                                                      : std::vector<WadVertex>{};
+                                                                    : std::vector<WadVertex>{};
     ShowVertexList();
 }
 
 void Dialog_ShowVertices::ShowVertexList() {
-    if (Combo_SortingMode->currentIndex() < 0 || Combo_TipoVertici->currentIndex() < 0 || vertices_.empty()) return;
+    if (Combo_SortingMode->currentIndex() < 0 || Combo_TipoVertici->currentIndex() < 0 || vertices_.empty())
+        return;
     std::optional<MeshPlacement> placement;
     if (Combo_TipoVertici->currentData().toInt() == 1) {
         // Only the character's meshes S0 to S14 have a place in the skeleton.
         const int mesh = Combo_Mesh->currentText().mid(1).toInt();
         if (mesh >= 0 && mesh <= 14) placement = State().Placements.Placements[size_t(mesh)];
     }
-    const VertexView view = BuildVertexView(vertices_, Combo_SortingMode->currentData().toInt() == 1, placement,
-                                            Check_InvertX->isChecked(), Check_InvertY->isChecked(),
-                                            Check_InvertZ->isChecked());
+    const VertexView view =
+        BuildVertexView(vertices_, Combo_SortingMode->currentData().toInt() == 1, placement,
+                        Check_InvertX->isChecked(), Check_InvertY->isChecked(), Check_InvertZ->isChecked());
     List_Vertici->clear();
     for (size_t k = 0; k < view.Lines.size(); ++k) {
         auto* item = new QListWidgetItem(UiQString(view.Lines[k]), List_Vertici);
@@ -200,15 +203,15 @@ void Dialog_ShowVertices::Pul_CopyMassimi_Click() {
 void Dialog_ShowVertices::Pul_ExportList_Click() {
     if (Combo_LaraSkin->currentIndex() < 0) return;
     VertexView view;
-    for (int k = 0; k < List_Vertici->count(); ++k) view.Lines.push_back(platform::FromQString(List_Vertici->item(k)->text()));
+    for (int k = 0; k < List_Vertici->count(); ++k)
+        view.Lines.push_back(platform::FromQString(List_Vertici->item(k)->text()));
     view.MinLine = platform::FromQString(Label_Minimi->text());
     view.MaxLine = platform::FromQString(Label_Massimi->text());
     const std::string mesh = platform::FromQString(Combo_Mesh->currentText());
     const std::string slot = platform::FromQString(Combo_LaraSkin->currentText());
     const std::string path =
         JoinPath(State().ProgramTempFolder, SafeFileName("Vertices_" + mesh + "_" + slot + ".txt"));
-    if (!WriteTextFile(path, VertexListFile(view, mesh, slot))) return;
-    OpenWithShell(path, std::vector<std::string>{}, false, GetFileFolder(path));
+    WriteTextFileAndOpen(path, VertexListFile(view, mesh, slot));
 }
 
 void Dialog_ShowVertices::Command1_Click() {
@@ -216,7 +219,8 @@ void Dialog_ShowVertices::Command1_Click() {
     const int32_t ordinal = Combo_Mesh->currentData().toInt();
     const WadRecord& wad = State().RemapWad;
     if (ordinal < 0 || size_t(ordinal) >= wad.Meshes.size()) return;
-    platform::Ui().Message("Vertices on edges =" + std::to_string(FindEdgeVertices(wad.Meshes[size_t(ordinal)]).size()),
+    platform::Ui().Message("Vertices on edges =" +
+                               std::to_string(FindEdgeVertices(wad.Meshes[size_t(ordinal)]).size()),
                            platform::MsgButtons::Ok);
 }
 

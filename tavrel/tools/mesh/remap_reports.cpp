@@ -1,7 +1,7 @@
 #include "tavrel/tools/mesh/remap_reports.h"
 
-#include "shared/path_text.h"
 #include "shared/numbers.h"
+#include "shared/path_text.h"
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/tools/mesh/skin_remap.h"
 #include "tavrel/tools/wad/anim_views.h"
@@ -21,6 +21,14 @@ int32_t Wrap(int64_t v) {
     return int32_t(uint32_t(uint64_t(v)));
 }
 
+// What the helper windows count as a real mesh: an ordinal other than 0, or mesh 1 of object
+// slot 1, whose pointer rightly names the wad's first mesh. (The remapping run itself goes by
+// the moveable's place in the list instead.)
+bool IsShownMesh(const WadRecord& wad, int32_t moveable, int32_t n) {
+    const int32_t own = OwnMeshOrdinal(wad, moveable, n);
+    return own > 0 || (own == 0 && n == 1 && wad.Moveables[size_t(moveable)].ObjectId == 1);
+}
+
 } // namespace
 
 std::string MeshNumbersReport(const WadRecord& wad, int32_t moveable) {
@@ -31,15 +39,15 @@ std::string MeshNumbersReport(const WadRecord& wad, int32_t moveable) {
     for (int32_t i = 0; i < m.NumMeshes; ++i) {
         const int32_t ordinal = OwnMeshOrdinal(wad, moveable, i);
         out += "S" + std::to_string(i) + " mesh = ";
-        out += IsOwnMesh(wad, moveable, i) ? std::to_string(ordinal) + " (StrPix index)" : "DUMMY MESH";
+        out += IsShownMesh(wad, moveable, i) ? std::to_string(ordinal) + " (StrPix index)" : "DUMMY MESH";
         out += "\r\n";
     }
     return out + rule + "\r\n";
 }
 
 std::string MeshNumbersReportName(const WadRecord& wad, int32_t moveable) {
-    return SafeFileName("StrPix_Indices_" + GetObjectSlotName(wad.Moveables[size_t(moveable)].ObjectId) + "_" +
-                        GetBareFileName(wad.WadPath) + ".txt");
+    return SafeFileName("StrPix_Indices_" + GetObjectSlotName(wad.Moveables[size_t(moveable)].ObjectId) +
+                        "_" + GetBareFileName(wad.WadPath) + ".txt");
 }
 
 std::string PlacementReport(const MeshPlacementTable& table) {
@@ -47,8 +55,8 @@ std::string PlacementReport(const MeshPlacementTable& table) {
                       "MetaSequoia program (following the settings suggested from Zarnak tools)\r\n\r\n";
     for (int32_t i = 0; i < 15; ++i) {
         const MeshPlacement& p = table.Placements[size_t(i)];
-        out += "S" + std::to_string(i) + " and J" + std::to_string(i) + " meshes: " + (i < 10 ? "  " : "") + "x=" +
-               Pad4(p.X) + "    y=" + Pad4(Wrap(-int64_t(p.Y))) + "    z=" + Pad4(p.Z) + "\r\n";
+        out += "S" + std::to_string(i) + " and J" + std::to_string(i) + " meshes: " + (i < 10 ? "  " : "") +
+               "x=" + Pad4(p.X) + "    y=" + Pad4(Wrap(-int64_t(p.Y))) + "    z=" + Pad4(p.Z) + "\r\n";
     }
     return out;
 }
@@ -62,14 +70,15 @@ std::vector<MeshLine> OwnMeshLines(const WadRecord& wad, int32_t moveable) {
     if (moveable < 0 || size_t(moveable) >= wad.Moveables.size()) return lines;
     for (int32_t j = 0; j < wad.Moveables[size_t(moveable)].NumMeshes; ++j) {
         const int32_t ordinal = OwnMeshOrdinal(wad, moveable, j);
-        if (IsOwnMesh(wad, moveable, j) && ordinal >= 0 && size_t(ordinal) < wad.Meshes.size())
+        if (IsShownMesh(wad, moveable, j) && ordinal >= 0 && size_t(ordinal) < wad.Meshes.size())
             lines.push_back({"S" + std::to_string(j), ordinal});
     }
     return lines;
 }
 
 VertexView BuildVertexView(const std::vector<WadVertex>& vertices, bool sortByY,
-                           const std::optional<MeshPlacement>& placement, bool invertX, bool invertY, bool invertZ) {
+                           const std::optional<MeshPlacement>& placement, bool invertX, bool invertY,
+                           bool invertZ) {
     VertexView view;
     const auto n = int32_t(vertices.size());
     if (sortByY) {
@@ -103,8 +112,8 @@ VertexView BuildVertexView(const std::vector<WadVertex>& vertices, bool sortByY,
                              "     Z=" + Pad4(c[2]));
     }
     auto extremes = [](const int32_t* v, const char* digit) {
-        return std::string("x") + digit + "= " + Pad4(v[0]) + "    y" + digit + "= " + Pad4(v[1]) + "    z" + digit +
-               "= " + Pad4(v[2]);
+        return std::string("x") + digit + "= " + Pad4(v[0]) + "    y" + digit + "= " + Pad4(v[1]) + "    z" +
+               digit + "= " + Pad4(v[2]);
     };
     view.MinLine = extremes(lo, "1");
     view.MaxLine = extremes(hi, "2");

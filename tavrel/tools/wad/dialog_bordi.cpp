@@ -113,7 +113,7 @@ void Dialog_Bordi::ImpostaValori() {
 
 void Dialog_Bordi::Label_ColoreBordo_Click() {
     uint32_t colour = swatch_;
-    if (!platform::Ui().ColorDialog(colour)) return;
+    if (!platform::Ui().ColorDialog(colour, "Select color for border")) return;
     SetSwatchColour(colour);
 }
 

@@ -710,8 +710,12 @@ void Dialog_FontEditor::Pul_Ok_Click() {
 }
 
 void Dialog_FontEditor::Pul_Annulla_Click() {
-    if (State().View.Unsaved && !Ask(GetUiText(319))) return;
+    if (!MayLoseUnsavedWork()) return;
     close();
+}
+
+bool Dialog_FontEditor::MayLoseUnsavedWork() {
+    return !State().View.Unsaved || Ask(GetUiText(319));
 }
 
 // ---- the glyph import ----

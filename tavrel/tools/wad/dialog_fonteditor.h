@@ -5,6 +5,7 @@
 // the block stored back into the slot. Works on the program state's SwdRecord, TextureView,
 // FontFormatting and BorderSettings.
 #include "tavrel/frame/record_load.h"
+#include "tavrel/frame/unsaved_work.h"
 #include "tavrel/tools/wad/dialog_bordi.h"
 #include "tavrel/tools/wad/font_glyphs.h"
 #include "tavrel/tools/wad/texture_pages.h"
@@ -26,7 +27,7 @@ class QRadioButton;
 
 namespace tavrel {
 
-class Dialog_FontEditor : public QDialog {
+class Dialog_FontEditor : public QDialog, public UnsavedWork {
   public:
     explicit Dialog_FontEditor(QWidget* parent = nullptr);
     // False (after its message) when the default block cannot be read: the window is not shown.
@@ -52,6 +53,7 @@ class Dialog_FontEditor : public QDialog {
     void Pul_Help_Click();
     void Pul_Ok_Click();
     void Pul_Annulla_Click();
+    bool MayLoseUnsavedWork() override;
     void Pul_ScegliFont_Click();
     void Pul_Trasferisci_Click();
 

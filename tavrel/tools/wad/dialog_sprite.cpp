@@ -386,11 +386,15 @@ void Dialog_EditorSprite::Pul_SalvaWad_Click() {
 }
 
 void Dialog_EditorSprite::Pul_Chiudi_Click() {
-    if (State().View.Unsaved &&
-        platform::Ui().Message("WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?",
-                               platform::MsgButtons::YesNo) == platform::MsgResult::No)
-        return;
+    if (!MayLoseUnsavedWork()) return;
     close();
+}
+
+bool Dialog_EditorSprite::MayLoseUnsavedWork() {
+    return !State().View.Unsaved ||
+           platform::Ui().Message(
+               "WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?",
+               platform::MsgButtons::YesNo) != platform::MsgResult::No;
 }
 
 } // namespace tavrel

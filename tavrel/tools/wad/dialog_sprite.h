@@ -4,6 +4,7 @@
 // textures; the editor shows, exports and imports single textures and saves the file. A window
 // writes the record only while it still holds the file this window loaded.
 #include "tavrel/frame/record_load.h"
+#include "tavrel/frame/unsaved_work.h"
 #include "tavrel/tools/wad/texture_pages.h"
 
 #include <QDialog>
@@ -50,7 +51,7 @@ class Dialog_Sprite : public QDialog {
     RecordLoad swd_; // the swd load that the slot list was built from
 };
 
-class Dialog_EditorSprite : public QDialog {
+class Dialog_EditorSprite : public QDialog, public UnsavedWork {
   public:
     explicit Dialog_EditorSprite(QWidget* parent = nullptr);
     void ImpostaValori();
@@ -62,6 +63,7 @@ class Dialog_EditorSprite : public QDialog {
     void Pul_ImportTexture_Click();
     void Pul_SalvaWad_Click();
     void Pul_Chiudi_Click();
+    bool MayLoseUnsavedWork() override;
 
     QPushButton* Pul_ScegliWad = nullptr;
     QLabel* Label_NomeWad = nullptr;

@@ -4,9 +4,11 @@
 #include "tavrel/editors/script_tab.h"
 #include "tavrel/editors/strings_tab.h"
 #include "tavrel/frame/principale.h"
+#include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/plugins_tab.h"
+#include "tavrel/tools/mesh/dialog_fast3d.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 #include "tests/tavrel/frame/window_pictures.h"
 
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -28,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
+#include <sys/stat.h>
 
 using namespace tavrel;
 using frame_testing::FrameWorld;
@@ -392,9 +396,131 @@ TEST(TavrelApp, TheFontEditorOpensOnlyWithAReadableDefaultBlock) {
         if (file) app.world.dir.Write("program/setfont.bin", std::string(file, shipped.size()));
         app.world.ui.shown.clear();
         button->click();
-        ASSERT_NE(editor(), nullptr);
-        EXPECT_EQ(editor()->isVisible(), opens);
+        // A window that was not shown is unloaded at once.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(editor() && editor()->isVisible(), opens);
+        EXPECT_EQ(editor() != nullptr, opens);
         EXPECT_EQ(app.world.ui.ShowedMessageContaining("Internal error: cann't locate the font list"), !opens);
     }
     editor()->close();
+}
+
+namespace {
+
+// The tool window of that name while it is open (not one whose Quit is still to be carried out).
+QWidget* OpenToolWindowNamed(const Principale& main, const char* name) {
+    for (QWidget* window : main.findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly))
+        if (window->isVisible() && window->testAttribute(Qt::WA_DeleteOnClose)) return window;
+    return nullptr;
+}
+
+// A Tavrel whose tools can all open: the shipped font list and an encoder utility.
+struct ToolsWorld : AppWorld {
+    ToolsWorld() {
+        world.dir.Write("program/setfont.bin", ReadFile(std::string(SUITE_PROGRAM_DIR) + "/setfont.bin"));
+        chmod(world.dir.Write("program/wm8eutil", "#!/bin/sh\n").c_str(), 0755);
+        Start();
+        window.show();
+    }
+    QWidget* Open(const char* button, const char* name) {
+        qobject_cast<QAbstractButton*>(window.Control(button))->click();
+        return OpenToolWindowNamed(window, name);
+    }
+};
+
+} // namespace
+
+TEST(TavrelApp, QuitUnloadsEveryToolWindowAndTheNextOpeningStartsAfresh) {
+    ToolsWorld app;
+    const struct {
+        const char* button;
+        const char* window;
+        const char* quit; // "": the close box
+    } tools[] = {
+        {"Pul_Fast3d", "Dialog_Fast3d", "Pul_Quit"},
+        {"Pul_WmvEncoder", "Dialog_Encode", "Pul_Close"},
+        {"Pul_FormattaSprite", "Dialog_Sprite", "Pul_Cancel"},
+        {"Pul_EditSprite", "Dialog_EditorSprite", "Pul_Chiudi"},
+        {"Pul_IconaPusher", "Dialog_Icona", "Pul_Cancel"},
+        {"Pul_ShowFontEditor", "Dialog_FontEditor", "Pul_Annulla"},
+        {"Pul_SearchAnimazioni", "Dialog_AnimazioniWad", ""},
+        {"Pul_AnimationEditor", "Dialog_AnimEditor", "Pul_Cancel"},
+        {"Pul_OcbCalculator", "Dialog_OCB_Calculator", "Pul_Quit"},
+    };
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.window);
+        QPointer<QWidget> first = app.Open(tool.button, tool.window);
+        ASSERT_NE(first, nullptr);
+        first->setProperty("changedByTheUser", true);
+        if (*tool.quit) {
+            auto* quit = first->findChild<QAbstractButton*>(tool.quit);
+            ASSERT_NE(quit, nullptr);
+            quit->click();
+        } else {
+            first->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(first, nullptr) << "unloaded by its Quit";
+        QWidget* again = app.Open(tool.button, tool.window);
+        ASSERT_NE(again, nullptr);
+        EXPECT_FALSE(again->property("changedByTheUser").isValid());
+        again->close();
+    }
+
+    // What Fast 3D showed of its last files is gone with it.
+    auto* fast3d = qobject_cast<Dialog_Fast3d*>(app.Open("Pul_Fast3d", "Dialog_Fast3d"));
+    ASSERT_NE(fast3d, nullptr);
+    fast3d->Label_DXF_File->setText("old.dxf");
+    fast3d->Label_Dxf_Esterno->setText("second.dxf");
+    fast3d->Pul_Quit_Click();
+    fast3d = qobject_cast<Dialog_Fast3d*>(app.Open("Pul_Fast3d", "Dialog_Fast3d"));
+    ASSERT_NE(fast3d, nullptr);
+    Dialog_Fast3d design;
+    design.ImpostaValori();
+    EXPECT_EQ(fast3d->Label_DXF_File->text(), design.Label_DXF_File->text());
+    EXPECT_EQ(fast3d->Label_Dxf_Esterno->text(), design.Label_Dxf_Esterno->text());
+    fast3d->close();
+}
+
+TEST(TavrelApp, ClosingTheMainWindowFirstAsksEveryOpenToolWindowWithUnsavedWork) {
+    const struct {
+        const char* button;
+        const char* window;
+        std::string question; // "": UI text 319, read once the program has its texts
+    } tools[] = {
+        {"Pul_EditSprite", "Dialog_EditorSprite",
+         "WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?"},
+        {"Pul_ShowFontEditor", "Dialog_FontEditor", ""},
+    };
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.window);
+        ToolsWorld app;
+        const std::string question = tool.question.empty() ? GetUiText(319) : tool.question;
+        int ended = 0;
+        QObject::connect(&app.window, &Principale::ProgramEnded, [&ended] { ++ended; });
+        QWidget* editor = app.Open(tool.button, tool.window);
+        ASSERT_NE(editor, nullptr);
+        State().View.Unsaved = true; // as an import leaves it
+
+        app.world.ui.shown.clear();
+        app.world.ui.messageAnswers = {platform::MsgResult::No};
+        EXPECT_FALSE(app.window.close());
+        EXPECT_EQ(app.world.ui.Messages(), std::vector<std::string>{question});
+        EXPECT_EQ(ended, 0);
+        EXPECT_TRUE(app.window.isVisible());
+        EXPECT_TRUE(editor->isVisible());
+
+        app.world.ui.shown.clear();
+        app.world.ui.messageAnswers = {platform::MsgResult::Yes};
+        EXPECT_TRUE(app.window.close());
+        EXPECT_EQ(app.world.ui.Messages(), std::vector<std::string>{question});
+        EXPECT_EQ(ended, 1);
+    }
+    // Nothing unsaved: nothing is asked.
+    ToolsWorld app;
+    ASSERT_NE(app.Open("Pul_EditSprite", "Dialog_EditorSprite"), nullptr);
+    State().View.Unsaved = false;
+    app.world.ui.shown.clear();
+    EXPECT_TRUE(app.window.close());
+    EXPECT_TRUE(app.world.ui.Messages().empty());
 }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace tavrel;
 using ::testing::ElementsAre;
@@ -173,8 +174,15 @@ TEST_F(PluginsTabTest, FailedStartIsReported) {
     tab.Fill();
     launcher.defaultResult.started = false;
     launcher.defaultResult.error = "no such program";
+    // A program that does not start is reported here; a document (here a script without its
+    // execute bit, which is opened, not run) by the shell alone, with its reason, once.
+    chmod((program + "/plugin_alpha/setup.sh").c_str(), 0755);
     tab.Pul_PluginButton1_Click(0);
     EXPECT_THAT(ui.Messages(), ElementsAre("Cann't open file: " + program + "/plugin_alpha/setup.sh"));
+    ui.shown.clear();
+    chmod((program + "/plugin_alpha/setup.sh").c_str(), 0644);
+    tab.Pul_PluginButton1_Click(0);
+    EXPECT_THAT(ui.Messages(), ElementsAre("no such program"));
 }
 
 TEST_F(PluginsTabTest, EmptyTableShowsTheDefaultLogo) {

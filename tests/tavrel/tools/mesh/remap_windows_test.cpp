@@ -1,25 +1,25 @@
 #include "shared/file_ops.h"
+#include "shared/path_text.h"
 #include "shared/widgets/click_handlers.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/tools/mesh/dialog_hairmanuall.h"
 #include "tavrel/tools/mesh/dialog_remapskin.h"
 #include "tavrel/tools/mesh/dialog_showmetasequoia.h"
 #include "tavrel/tools/mesh/dialog_showvertices.h"
-#include "shared/path_text.h"
-#include "tests/tavrel/tools/mesh/character_wad.h"
 #include "tests/tavrel/frame/window_pictures.h"
+#include "tests/tavrel/tools/mesh/character_wad.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace tavrel;
@@ -116,6 +116,14 @@ TEST_F(RemapWindowTest, StartRunsTheRemappingAndShowLogOpensItsLog) {
     EXPECT_EQ(ReadWholeFile(log), window.Remapper().ComposeLogFile());
     ASSERT_FALSE(world.launcher.calls.empty());
     EXPECT_EQ(world.launcher.calls.back().program, log);
+    // A log that cannot be written says so, and nothing is opened.
+    world.scope.state().TrleLogFolder = world.dir.Write("trle/not_a_folder", "x");
+    const size_t opened = world.launcher.calls.size();
+    world.ui.shown.clear();
+    window.Pul_ShowLog_Click();
+    EXPECT_EQ(world.ui.Messages(),
+              std::vector<std::string>{GetUiText(740, world.trle + "/not_a_folder/RemappingSkinLog.txt")});
+    EXPECT_EQ(world.launcher.calls.size(), opened);
 
     // A run on a wad whose joints lack partners ends with the error message.
     Open(window);
@@ -148,7 +156,8 @@ TEST_F(RemapWindowTest, ManualToolsHelpAndReferencePicture) {
     EXPECT_EQ(window.Combo_TipoHair->currentIndex(), 1);
 
     window.Pul_Help_Click();
-    EXPECT_TRUE(world.ui.ShowedMessageContaining("ERROR: missing file \"help_remap_skin.txt\" in Tavrel folder"));
+    EXPECT_TRUE(
+        world.ui.ShowedMessageContaining("ERROR: missing file \"help_remap_skin.txt\" in Tavrel folder"));
     world.dir.Write("program/help_remap_skin.txt", "help");
     world.dir.Write("program/MY_help_remap_skin.txt", "mine");
     window.Pul_Help_Click();
@@ -216,8 +225,9 @@ TEST_F(RemapWindowTest, HairManuallStoresPairsAndWritesReports) {
     EXPECT_NE(ReadWholeFile(strPix).find("S14 mesh = 15 (StrPix index)\r\n"), std::string::npos);
     EXPECT_EQ(world.launcher.calls.back().program, strPix);
     again.Pul_ShowMeshOffset_Click();
-    EXPECT_NE(ReadWholeFile(world.program + "/Temp_Files/Offset_Table_lara.txt").find("S14 and J14 meshes: x=   0"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadWholeFile(world.program + "/Temp_Files/Offset_Table_lara.txt").find("S14 and J14 meshes: x=   0"),
+        std::string::npos);
 }
 
 TEST_F(RemapWindowTest, VertexViewerListsTheHeadAndItsEdges) {

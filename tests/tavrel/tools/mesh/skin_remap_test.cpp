@@ -42,7 +42,8 @@ class SkinRemapTest : public ::testing::Test {
     WadRecord& Wad() { return world.scope.state().RemapWad; }
 
     wad_testing::WadWorld world;
-    SkinRemapper remap{world.scope.state().RemapWad, world.scope.state().ManualHair, world.scope.state().Placements};
+    SkinRemapper remap{world.scope.state().RemapWad, world.scope.state().ManualHair,
+                       world.scope.state().Placements};
     std::string path;
 };
 
@@ -76,7 +77,7 @@ TEST_F(SkinRemapTest, PlacementsWalkTheSkeletonChains) {
     const struct {
         int mesh;
         MeshPlacement expected;
-    } cases[] = {{0, {0, 0, 0}},    {2, {0, 30, 0}},  {3, {5, 30, 0}},  {7, {1, 2, 3}},  {10, {301, 2, 3}},
+    } cases[] = {{0, {0, 0, 0}},   {2, {0, 30, 0}},  {3, {5, 30, 0}},  {7, {1, 2, 3}},  {10, {301, 2, 3}},
                  {11, {1, 2, 10}}, {12, {1, 2, 10}}, {14, {1, -7, 3}}, {99, {1, -7, 3}}};
     for (const auto& c : cases) EXPECT_EQ(remap.GetMeshPlacement(c.mesh), c.expected) << c.mesh;
     EXPECT_EQ(world.scope.state().Placements.PlacementCount, 15);
@@ -103,8 +104,9 @@ TEST_F(SkinRemapTest, SwapExchangesVerticesWithTheirNormalOrLightAndCorners) {
     EXPECT_EQ(normals.Polygons[0].Corners, (std::array<int16_t, 4>{3, 9, 7, 5}));
     // The fourth word of a triangle is no corner.
     EXPECT_EQ(normals.Polygons[1].Corners, (std::array<int16_t, 4>{5, 9, 9, 9}));
-    EXPECT_NE(remap.Log.DetailLog.find("Swap NormalVertex: [9] <-> [5]\r\nChanged 5 vertices in Polygons()\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        remap.Log.DetailLog.find("Swap NormalVertex: [9] <-> [5]\r\nChanged 5 vertices in Polygons()\r\n"),
+        std::string::npos);
 
     WadMesh lights = MakeMesh(std::vector<WadVertex>(4, {0, 0, 0}), true);
     lights.NormalCount = -4;
@@ -251,7 +253,8 @@ TEST_F(SkinRemapTest, CompetingJointVerticesShareOutTheSkinVertices) {
     EXPECT_EQ(w.Meshes[size_t(skin1)].Vertices, (std::vector<WadVertex>{{1, 0, 0}, {2, 0, 0}}));
     EXPECT_EQ(remap.Stats.JointsAligned, 2);
     EXPECT_EQ(remap.Log.ErrorCount, 1);
-    EXPECT_NE(remap.Log.DetailLog.find("Align Vertex[1] of S1 adding offsets: {-3, 0, 0}\r\n"), std::string::npos);
+    EXPECT_NE(remap.Log.DetailLog.find("Align Vertex[1] of S1 adding offsets: {-3, 0, 0}\r\n"),
+              std::string::npos);
 }
 
 TEST_F(SkinRemapTest, SetLookupMatchesThePlainScanOnRandomMeshes) {
@@ -261,7 +264,8 @@ TEST_F(SkinRemapTest, SetLookupMatchesThePlainScanOnRandomMeshes) {
         auto mesh = [&](int count) {
             std::vector<WadVertex> v;
             for (int i = 0; i < count; ++i)
-                v.push_back({int16_t(coordinate(random)), int16_t(coordinate(random)), int16_t(coordinate(random))});
+                v.push_back(
+                    {int16_t(coordinate(random)), int16_t(coordinate(random)), int16_t(coordinate(random))});
             return MakeMesh(v);
         };
         const WadMesh joint = mesh(40), skinA = mesh(150), skinB = mesh(60);
@@ -358,7 +362,8 @@ TEST_F(SkinRemapTest, YoungHairLabelsAndHairMeshRings) {
     // Every ring vertex ends at the index of its pattern; the last mesh has four.
     for (int i = 0; i < 6; ++i) {
         const WadMesh& ring = Wad().Meshes[size_t(OwnMeshOrdinal(Wad(), 3, i))];
-        for (int p = 0; p < (i == 5 ? 4 : 8); ++p) EXPECT_TRUE(FitsHairPattern(ring.Vertices[size_t(p)], p)) << i << p;
+        for (int p = 0; p < (i == 5 ? 4 : 8); ++p)
+            EXPECT_TRUE(FitsHairPattern(ring.Vertices[size_t(p)], p)) << i << p;
     }
     EXPECT_EQ(remap.Stats.HairRemapped, 5 * 4 + 2);
     EXPECT_EQ(remap.Stats.HairAlreadyInOrder, 5 * 4 + 2);
@@ -395,10 +400,12 @@ TEST_F(SkinRemapTest, SwapSlotPairsFollowTheChosenSlots) {
     options.RemapSwapJoint = true;
     options.ScreamMoveable = 4;
     remap.Run(options, file);
-    EXPECT_EQ(remap.Log.ErrorLines, "ERROR: it has not been selected the slot for Lara_skin_joint to remap\r\n");
+    EXPECT_EQ(remap.Log.ErrorLines,
+              "ERROR: it has not been selected the slot for Lara_skin_joint to remap\r\n");
     EXPECT_NE(remap.Log.DetailLog.find("REMAPPING SWAP SLOTS ====="), std::string::npos);
-    EXPECT_NE(remap.Log.DetailLog.find("============== REMAP LARA_HEAD_X SLOT IN ACCORDING WITH LARA_SCREAM SLOT"),
-              std::string::npos);
+    EXPECT_NE(
+        remap.Log.DetailLog.find("============== REMAP LARA_HEAD_X SLOT IN ACCORDING WITH LARA_SCREAM SLOT"),
+        std::string::npos);
 }
 
 TEST_F(SkinRemapTest, RunRewritesOnlyTheChangedListsAfterABackup) {
@@ -424,7 +431,9 @@ TEST_F(SkinRemapTest, RunRewritesOnlyTheChangedListsAfterABackup) {
         for (size_t m = 0; m < loaded.Meshes.size() && !inList; ++m) {
             const WadMesh& mesh = loaded.Meshes[m];
             if (remap.Changes[m].Level == 0) continue;
-            auto in = [&](int32_t offset, size_t bytes) { return at >= size_t(offset) && at < size_t(offset) + bytes; };
+            auto in = [&](int32_t offset, size_t bytes) {
+                return at >= size_t(offset) && at < size_t(offset) + bytes;
+            };
             inList = in(mesh.VerticesOffset, 6 * mesh.Vertices.size()) ||
                      in(mesh.NormalsOffset, 6 * mesh.Normals.size() + 2 * mesh.Lights.size()) ||
                      (remap.Changes[m].Level == 2 && in(mesh.PolygonsOffset, 14 * mesh.Polygons.size()));
@@ -452,7 +461,8 @@ TEST_F(SkinRemapTest, DiagnosticModeFailedBackupAndChangedFileWriteNothing) {
         bool debug;
         bool blockBackup;
         bool changeFile;
-    } cases[] = {{"diagnostic", true, false, false}, {"backup", false, true, false}, {"changed", false, false, true}};
+    } cases[] = {
+        {"diagnostic", true, false, false}, {"backup", false, true, false}, {"changed", false, false, true}};
     for (const auto& c : cases) {
         const std::string file = Load();
         // A folder in the way of the backup's free name makes the copy fail.
@@ -510,20 +520,31 @@ TEST_F(SkinRemapTest, ReportsAndVertexViewLines) {
     Load(wad);
     WadRecord& w = Wad();
     w.WadPath = "/x/lara.wad";
-    // Slot 9's first meshes with the ordinals 5, 0, 6, 6; at moveable index 1 mesh S1 is its own.
+    // Slot 9's first meshes with the ordinals 5, 0, 6, 6, at moveable index 1: S1 is a dummy all
+    // the same; only in object slot 1 (wherever it stands in the list) is mesh S1 a real one.
     const int16_t at = w.Moveables[1].MeshPointerIndex;
+    ASSERT_EQ(w.Moveables[1].ObjectId, 9);
     w.Moveables[1].NumMeshes = 4;
     w.MeshPointers[size_t(at)] = 5;
     w.MeshPointers[size_t(at + 1)] = 0;
     w.MeshPointers[size_t(at + 2)] = 6;
     w.MeshPointers[size_t(at + 3)] = 6;
-    EXPECT_EQ(MeshNumbersReport(w, 1),
-              "WAD : lara.wad\r\nSLOT: LARA_SKIN_JOINTS\r\n" + std::string(45, '-') +
-                  "\r\nS0 mesh = 5 (StrPix index)\r\nS1 mesh = 0 (StrPix index)\r\nS2 mesh = 6 (StrPix index)\r\n"
-                  "S3 mesh = 6 (StrPix index)\r\n" +
-                  std::string(45, '-') + "\r\n");
+    const std::string rule(45, '-');
+    EXPECT_EQ(MeshNumbersReport(w, 1), "WAD : lara.wad\r\nSLOT: LARA_SKIN_JOINTS\r\n" + rule +
+                                           "\r\nS0 mesh = 5 (StrPix index)\r\nS1 mesh = DUMMY MESH\r\n"
+                                           "S2 mesh = 6 (StrPix index)\r\nS3 mesh = 6 (StrPix index)\r\n" +
+                                           rule + "\r\n");
+    const auto lineTexts = [&w](int32_t moveable) {
+        std::vector<std::string> texts;
+        for (const MeshLine& line : OwnMeshLines(w, moveable)) texts.push_back(line.Text);
+        return texts;
+    };
+    EXPECT_EQ(lineTexts(1), (std::vector<std::string>{"S0", "S2", "S3"}));
     std::swap(w.Moveables[1], w.Moveables[2]);
-    EXPECT_NE(MeshNumbersReport(w, 2).find("S1 mesh = DUMMY MESH\r\n"), std::string::npos);
+    w.Moveables[2].ObjectId = 1;
+    EXPECT_NE(MeshNumbersReport(w, 2).find("S1 mesh = 0 (StrPix index)\r\n"), std::string::npos);
+    EXPECT_EQ(lineTexts(2), (std::vector<std::string>{"S0", "S1", "S2", "S3"}));
+    w.Moveables[2].ObjectId = 9;
     EXPECT_EQ(MeshNumbersReportName(w, 2), "StrPix_Indices_LARA_SKIN_JOINTS_lara.txt");
 
     MeshPlacementTable table;
@@ -533,9 +554,10 @@ TEST_F(SkinRemapTest, ReportsAndVertexViewLines) {
     EXPECT_NE(report.find("\r\nS3 and J3 meshes:   x=  10    y=  25    z=   0\r\n"), std::string::npos);
     EXPECT_NE(report.find("\r\nS12 and J12 meshes: x=-1000    y=  -5    z=12345\r\n"), std::string::npos);
 
-    const std::vector<WadVertex> vertices = {{0, 5, 0}, {0, -20, 0}, {0, 12, 0}, {0, 0, 0}, {0, 0, 0},
-                                             {0, 0, 0}, {0, 0, 0},   {-3, 120, 45}};
-    const VertexView sorted = BuildVertexView({vertices.begin(), vertices.begin() + 3}, true, {}, false, true, false);
+    const std::vector<WadVertex> vertices = {{0, 5, 0}, {0, -20, 0}, {0, 12, 0}, {0, 0, 0},
+                                             {0, 0, 0}, {0, 0, 0},   {0, 0, 0},  {-3, 120, 45}};
+    const VertexView sorted =
+        BuildVertexView({vertices.begin(), vertices.begin() + 3}, true, {}, false, true, false);
     EXPECT_EQ(sorted.Order, (std::vector<int32_t>{2, 0, 1}));
     EXPECT_EQ(BuildVertexView({vertices.begin(), vertices.begin() + 3}, true, {}, false, false, false).Order,
               (std::vector<int32_t>{1, 0, 2}));
@@ -543,11 +565,13 @@ TEST_F(SkinRemapTest, ReportsAndVertexViewLines) {
     EXPECT_EQ(shown.Lines[7], "[  7] X=  -3     Y=-120     Z=  45");
     EXPECT_EQ(shown.MinLine, "x1=   -3    y1= -120    z1=    0");
     EXPECT_EQ(shown.MaxLine, "x2=    0    y2=   20    z2=   45");
-    const VertexView placed = BuildVertexView({{1, 2, 3}}, false, MeshPlacement{40000, 0, -1}, true, false, false);
+    const VertexView placed =
+        BuildVertexView({{1, 2, 3}}, false, MeshPlacement{40000, 0, -1}, true, false, false);
     EXPECT_EQ(placed.Lines[0], "[  0] X=-40001     Y=   2     Z=   2");
     EXPECT_EQ(VertexListFile(placed, "S14", "LARA_SKIN"),
-              "Vertices of S14 mesh of LARA_SKIN\r\n" + std::string(64, '-') + "\r\n" + placed.Lines[0] + "\r\n" +
-                  std::string(64, '-') + "\r\nMIN: " + placed.MinLine + "\r\nMAX: " + placed.MaxLine + "\r\n");
+              "Vertices of S14 mesh of LARA_SKIN\r\n" + std::string(64, '-') + "\r\n" + placed.Lines[0] +
+                  "\r\n" + std::string(64, '-') + "\r\nMIN: " + placed.MinLine +
+                  "\r\nMAX: " + placed.MaxLine + "\r\n");
 }
 
 TEST_F(SkinRemapTest, VertexUsesAndEdgeVertices) {
@@ -559,7 +583,8 @@ TEST_F(SkinRemapTest, VertexUsesAndEdgeVertices) {
 
     WadMesh fan = MakeMesh(std::vector<WadVertex>(8, {0, 0, 0}));
     fan.Polygons.clear();
-    for (int k = 1; k <= 6; ++k) fan.Polygons.push_back(WadPolygon{8, {0, int16_t(k), int16_t(k % 6 + 1), 0}, 0, 0});
+    for (int k = 1; k <= 6; ++k)
+        fan.Polygons.push_back(WadPolygon{8, {0, int16_t(k), int16_t(k % 6 + 1), 0}, 0, 0});
     fan.Polygons[5].Corners[3] = 7; // the fourth word of a triangle is not a corner
     EXPECT_EQ(CountVertexUses(fan, 0), 6);
     WadMesh mixed = fan;

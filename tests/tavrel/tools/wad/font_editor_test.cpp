@@ -502,8 +502,12 @@ TEST(FontEditor, BorderSettingsWindowStoresVisibleColours) {
     EXPECT_EQ(window.SwatchColour(), 0x0000FFu);
     // A cancelled colour dialog changes nothing.
     world.ui.colorAnswers.clear();
+    world.ui.shown.clear();
     window.Label_ColoreBordo_Click();
     EXPECT_EQ(window.SwatchColour(), 0x0000FFu);
+    ASSERT_EQ(world.ui.shown.size(), 1u);
+    EXPECT_EQ(world.ui.shown[0].kind, "color");
+    EXPECT_EQ(world.ui.shown[0].text, "Select color for border");
 }
 
 TEST(FontEditor, HelpOpensTheOwnFileFirst) {

@@ -1,0 +1,13 @@
+#pragma once
+// A window that can hold unsaved work. Closing the main window asks every open one first, with
+// the question of the window's own Quit.
+namespace tavrel {
+
+class UnsavedWork {
+  public:
+    virtual ~UnsavedWork() = default;
+    // True when nothing is unsaved or the user agrees to lose it (asked as the window's Quit asks).
+    virtual bool MayLoseUnsavedWork() = 0;
+};
+
+} // namespace tavrel
