@@ -1,5 +1,6 @@
-// The sample level-editor folder on its own is enough to try the icon replacer, and its stand-in
-// game executable never hides a real one.
+// The sample level-editor folder on its own is enough to try every wad, sprite and icon tool: each
+// window opens the sample's file from the folder it starts its file dialog in and does its main
+// job on it. The sample's wad and swd are what make_sample_wads writes now.
 #include "platform/atomic_file.h"
 #include "shared/file_ops.h"
 #include "shared/widgets/click_handlers.h"
@@ -34,6 +35,11 @@ namespace {
 
 const std::string kSample = std::string(SUITE_SOURCE_DIR) + "/data/sample_trle";
 
+std::string Slashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
 std::string Bytes(const std::string& path) {
     std::string bytes;
     EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
@@ -55,10 +61,114 @@ class SampleFolderTest : public ::testing::Test {
         EXPECT_TRUE(ReadObjectsH(world.trle + "/objects.h"));
     }
 
+    // Answers the next file dialog with the sample file `name` of the folder the dialog starts in,
+    // which must be the sample's wads folder.
+    void Choose(const std::string& name) { world.ui.fileAnswers.push_back(world.wads + "/" + name); }
+    void ExpectDialogStartedInWads() {
+        ASSERT_FALSE(world.ui.fileRequests.empty());
+        EXPECT_EQ(Slashes(world.ui.fileRequests.back().initialFolder), world.wads);
+    }
+    static void SavePicture(QWidget& window, const char* name) {
+        window.show();
+        QApplication::processEvents();
+        frame_testing::SaveWindowPicture(window, name);
+    }
+
     wad_testing::WadWorld world;
 };
 
 } // namespace
+
+TEST(SampleFolder, WadAndSwdAreWhatTheGeneratorWrites) {
+    testing_support::TempDir dir;
+    const std::string out = dir.MakeFolder("out");
+    const std::string command =
+        std::string("'") + SUITE_MAKE_SAMPLE_WADS + "' '" + SUITE_PROGRAM_DIR + "/setfont.bin' '" + out + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* name : {"sample.wad", "sample.swd"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Bytes(out + "/" + name) == Bytes(kSample + "/graphics/wads/" + name));
+    }
+}
+
+TEST_F(SampleFolderTest, AnimationWatcherAndFixerShowTheSampleWad) {
+    Dialog_AnimazioniWad watcher;
+    watcher.ImpostaValori();
+    Choose("sample.wad");
+    watcher.Pul_ScegliFile_Click();
+    ExpectDialogStartedInWads();
+    EXPECT_EQ(Slashes(State().MainWad.WadPath), world.wads + "/sample.wad");
+    EXPECT_TRUE(watcher.Combo_Slot->currentText().endsWith(": LARA"));
+    EXPECT_EQ(watcher.List_Animazioni->count(), 3);
+    SavePicture(watcher, "sample_animation_watcher");
+    watcher.close();
+
+    // The fixer's first view lists the one faulty animation: ANIMATING1's that leads into the
+    // character's.
+    Dialog_AnimEditor fixer;
+    fixer.ImpostaValori();
+    Choose("sample.wad");
+    fixer.Pul_ChooseWad_Click();
+    ExpectDialogStartedInWads();
+    ASSERT_EQ(fixer.List_Anim->count(), 1);
+    EXPECT_TRUE(fixer.List_Anim->item(0)->text().startsWith("  27"));
+    EXPECT_TRUE(fixer.List_Anim->item(0)->text().endsWith("Invalid Next Animation Index"));
+    SavePicture(fixer, "sample_animation_fixer");
+    EXPECT_TRUE(world.ui.Messages().empty()) << world.ui.Messages().front();
+}
+
+TEST_F(SampleFolderTest, SkinRemappingRemapsTheSampleCharacter) {
+    const std::string wad = world.wads + "/sample.wad";
+    const std::string before = Bytes(wad);
+    Dialog_RemapSkin window;
+    window.ImpostaValori();
+    Choose("sample.wad");
+    window.Pul_SfogliaWad_Click();
+    ExpectDialogStartedInWads();
+    EXPECT_EQ(window.Combo_LaraSkin->currentText(), "LARA_SKIN");
+    window.Pul_Start_Click();
+    ASSERT_FALSE(world.ui.Messages().empty());
+    EXPECT_EQ(world.ui.Messages().back(), GetUiText(245)); // neither errors nor warnings
+    EXPECT_GT(window.Remapper().Stats.JointsElaborated, 0);
+    EXPECT_TRUE(Bytes(wad) != before);
+    EXPECT_TRUE(Bytes(world.wads + "/sample_OLD_1.wad") == before);
+    SavePicture(window, "sample_skin_remapping");
+}
+
+TEST_F(SampleFolderTest, SpriteToolsAndFontEditorOpenTheSampleSwd) {
+    Dialog_Sprite formatter;
+    formatter.ImpostaValori();
+    Choose("sample.swd");
+    formatter.Pul_ScegliWad_Click();
+    ExpectDialogStartedInWads();
+    ASSERT_EQ(formatter.Combo_Sprites->count(), 3);
+    EXPECT_EQ(formatter.Combo_Sprites->itemText(0), "35: DEFAULT_SPRITES  Textures=4");
+    formatter.close();
+
+    Dialog_EditorSprite editor;
+    editor.ImpostaValori();
+    Choose("sample.swd");
+    editor.Pul_ScegliWad_Click();
+    ExpectDialogStartedInWads();
+    ASSERT_EQ(editor.Combo_Texture->count(), 4);
+    const QImage sprite = editor.Picture1->Image();
+    ASSERT_EQ(sprite.size(), QSize(64, 64));
+    EXPECT_NE(sprite.pixel(32, 32), qRgb(255, 0, 255)); // the ring's centre is drawn
+    EXPECT_EQ(sprite.pixel(0, 0), qRgb(255, 0, 255));   // its corner is transparent
+    SavePicture(editor, "sample_sprite_editor");
+    editor.close();
+
+    // The font editor reads the formatting block stored in the font slot: the shipped one.
+    Dialog_FontEditor font;
+    ASSERT_TRUE(font.ImpostaValori());
+    State().Font = FontFormatting{};
+    Choose("sample.swd");
+    font.Pul_ScegliWad_Click();
+    ExpectDialogStartedInWads();
+    EXPECT_TRUE(world.ui.Messages().empty()) << world.ui.Messages().front();
+    EXPECT_TRUE(SerializeFontFormatting(State().Font) == Bytes(world.program + "/setfont.bin"));
+    SavePicture(font, "sample_font_editor");
+}
 
 TEST_F(SampleFolderTest, IconReplacerWritesTheSampleExecutablesIcon) {
     const std::string exe = world.trle + "/tomb4.exe";
