@@ -110,7 +110,7 @@ struct Section {
     uint32_t virtualSize = 0, virtualAddress = 0, rawSize = 0, rawAt = 0;
 };
 
-// The data entry of the first icon image in the resource tree at `base` of `rsrc` (offsets
+// The data entry of the first icon image in the resource tree that starts `rsrc` (offsets
 // relative to the section), or 0 when there is none.
 uint32_t IconDataEntry(const Bytes& rsrc) {
     const auto entries = [&](uint32_t dir) { return Get16(rsrc, dir + 12) + Get16(rsrc, dir + 14); };
