@@ -26,6 +26,11 @@ if [ ! -d "$trle" ]; then
   mkdir -p "$work"
   cp -r "$root/data/sample_trle" "$trle"
 fi
+# The sample's tomb4.exe is built (a stand-in with an icon for the icon replacer); the copy gets
+# it while its own is still the empty placeholder of the source tree.
+if [ ! -s "$trle/tomb4.exe" ]; then
+  cp "$root/build/default/sample_trle/tomb4.exe" "$trle/tomb4.exe"
+fi
 
 . "$root/scripts/program-folder.sh"
 prepare_program_folder "$bin" "$program" "$trle"

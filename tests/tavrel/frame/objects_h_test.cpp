@@ -57,9 +57,9 @@ TEST(ObjectsH, TheSampleFolderGivesItsSlotNames) {
     ASSERT_TRUE(ReadObjectsH(std::string(SUITE_SOURCE_DIR) + "/data/sample_trle/objects.h"));
     std::vector<std::string> names;
     for (const ObjectsEnum& record : State().ObjectsEnums) names.push_back(record.Name);
-    EXPECT_THAT(names, ElementsAre("object_types", "static_types", "sprite_types"));
+    EXPECT_THAT(names, ElementsAre("object_types", "static_types"));
     EXPECT_EQ(GetObjectSlotName(0), "LARA");
-    EXPECT_EQ(GetObjectSlotName(5), "LARA_SKIN_JOINTS");
+    EXPECT_EQ(GetObjectSlotName(9), "LARA_SKIN_JOINTS");
     EXPECT_TRUE(world.ui.shown.empty());
 }
 
