@@ -186,7 +186,7 @@ TEST_F(SampleFolderTest, IconReplacerWritesTheSampleExecutablesIcon) {
     EXPECT_FALSE(window.isVisible());
     const std::string after = Bytes(exe);
     ASSERT_EQ(after.size(), before.size());
-    EXPECT_TRUE(Bytes(world.trle + "/tomb4_icon_backup1.exe") == before);
+    EXPECT_TRUE(Bytes(world.trle + "/tomb4_icon_backup.exe") == before);
     // Only the icon's colour table, pixels and mask changed: the program's icon image, whose
     // header stays in front of them.
     constexpr size_t kColours = 0xC0330, kEnd = 0xC0B30 + 128;
