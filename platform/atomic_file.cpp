@@ -168,20 +168,32 @@ bool WriteWorkFile(std::string_view path, std::string_view bytes, std::string* e
     return ReplaceFile(path, {bytes}, error, false);
 }
 
-bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error) {
-    bytes.clear();
+namespace {
+
+// Opens a file that is no folder for reading and tells its status; -1, with the error set, when
+// it cannot.
+int OpenForReading(std::string_view path, struct stat& st, std::string* error) {
     const std::string native = NativePath(path);
     const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         SetError(error, "Cannot open", path, errno);
-        return false;
+        return -1;
     }
-    struct stat st {};
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         SetError(error, "Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : errno);
         close(fd);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+} // namespace
+
+bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error) {
+    bytes.clear();
+    struct stat st {};
+    const int fd = OpenForReading(path, st, error);
+    if (fd < 0) return false;
     // Read straight into the string, one byte more than the file's size so that a short read
     // shows the end; a file that grows meanwhile is read on in larger steps.
     // The room is not filled with zeros first: read() fills it, and only what it filled is kept.
@@ -215,18 +227,9 @@ bool ReadFileStart(std::string_view path, size_t count, std::string& bytes, uint
                    std::string* error) {
     bytes.clear();
     fileLength = 0;
-    const std::string native = NativePath(path);
-    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, "Cannot open", path, errno);
-        return false;
-    }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        SetError(error, "Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : errno);
-        close(fd);
-        return false;
-    }
+    const int fd = OpenForReading(path, st, error);
+    if (fd < 0) return false;
     fileLength = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
     bytes.resize(count);
     size_t length = 0;

@@ -12,6 +12,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/tools/media/dialog_advancedencoding.h"
+#include "tests/support/run_program.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 #include "tests/tavrel/frame/window_pictures.h"
 
@@ -59,19 +60,10 @@ class RunUi : public platform::FakeUi {
 
 std::string RunTool(const std::string& program, const std::vector<std::string>& arguments,
                     std::string* output = nullptr) {
-    platform::StartRequest request;
-    request.program = program;
-    request.arguments = arguments;
-    request.captureOutput = true;
-    std::string error;
-    auto child = platform::StartProcess(request, error);
-    if (!child) return "cannot start: " + error;
-    std::string out;
-    char buffer[4096];
-    long n;
-    while ((n = child->ReadOutput(buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    int code = 0;
+    const std::string out = testing_support::RunToEnd(program, arguments, code);
     if (output) *output = out;
-    return child->Wait() == 0 ? "" : out;
+    return code == 0 ? "" : out;
 }
 
 // The encoder window over a program folder of its own, with a first start's preferences.

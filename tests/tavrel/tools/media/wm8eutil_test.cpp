@@ -1,6 +1,7 @@
 #include "tavrel/tools/media/wm8eutil/utility_core.h"
 
 #include "platform/process.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -159,31 +160,13 @@ TEST(Wm8eutil, ScanReportFromFfprobe) {
         EXPECT_EQ(FrameRateText(fraction), text) << fraction;
 }
 
-// Runs a program to its end; its standard output and error, or why it could not start.
-std::string RunProgram(const std::string& program, const std::vector<std::string>& arguments, int& code) {
-    platform::StartRequest request;
-    request.program = program;
-    request.arguments = arguments;
-    request.captureOutput = true;
-    std::string error;
-    auto child = platform::StartProcess(request, error);
-    code = -1;
-    if (!child) return "cannot start: " + error;
-    std::string out;
-    char buffer[4096];
-    long n;
-    while ((n = child->ReadOutput(buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-    code = child->Wait();
-    return out;
-}
-
 TEST(Wm8eutil, RealEncodingKeepsTheFilterSizeAndRateAndTakesEveryAudioRow) {
     if (platform::FindOnPath("ffmpeg").empty() || platform::FindOnPath("ffprobe").empty())
         GTEST_SKIP() << "ffmpeg is not installed";
     testing_support::TempDir dir;
     const std::string avi = dir / "tiny.avi";
     int code = 0;
-    const std::string made = RunProgram(
+    const std::string made = testing_support::RunToEnd(
         "ffmpeg",
         {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
          "sine=frequency=440:sample_rate=22050", "-t", "1", "-c:v", "mpeg4", "-c:a", "pcm_s16le", avi},
@@ -206,7 +189,7 @@ TEST(Wm8eutil, RealEncodingKeepsTheFilterSizeAndRateAndTakesEveryAudioRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE("filter " + c.filter + ", audio " + c.audio);
         const std::string wmv = dir / ("out" + c.filter + ".wmv");
-        const std::string report = RunProgram(
+        const std::string report = testing_support::RunToEnd(
             SUITE_PROGRAM_DIR "/wm8eutil",
             {"-input",       avi,          "-output",    wmv,   "-a_setting", c.audio, "-v_bitrate", "256000",
              "-v_framerate", "25",         "-v_height",  "240", "-v_width",   "320",   "-v_keydist", "5",
@@ -220,10 +203,11 @@ TEST(Wm8eutil, RealEncodingKeepsTheFilterSizeAndRateAndTakesEveryAudioRow) {
         if (c.audio != "32_44_1") {
             EXPECT_THAT(report, HasSubstr("24000 bps is used"));
         }
-        const std::string probe = RunProgram("ffprobe",
-                                             {"-v", "error", "-select_streams", "v", "-show_entries",
-                                              "stream=width,height,r_frame_rate", "-of", "compact", wmv},
-                                             code);
+        const std::string probe =
+            testing_support::RunToEnd("ffprobe",
+                                      {"-v", "error", "-select_streams", "v", "-show_entries",
+                                       "stream=width,height,r_frame_rate", "-of", "compact", wmv},
+                                      code);
         EXPECT_THAT(probe, HasSubstr(c.stream));
     }
 }
