@@ -262,7 +262,8 @@ Dialog_FontEditor::Dialog_FontEditor(QWidget* parent) : QDialog(parent) {
     settings->addWidget(Combo_SizeChar, 1, 1);
     settings->addWidget(Check_Graph_NoSfuma, 2, 0, 1, 2);
     settings->setColumnStretch(1, 1);
-    right->addWidget(Frame3);
+    // Under the import, where the left column has room: the window then fits a 600-pixel screen.
+    left->insertWidget(left->count() - 1, Frame3);
 
     auto* buttons = new QHBoxLayout;
     Pul_Ok = WithObjectName(new QPushButton(this), "Pul_Ok");

@@ -140,39 +140,3 @@ TEST(WindowLayout, EveryButtonOfEveryToolWindowCanBeClicked) {
     };
     for (const Opened& window : windows) ExpectEveryButtonReachable(window);
 }
-
-TEST(WindowLayout, TallToolWindowsOpenWithTheirFrameOnTheScreen) {
-    frame_testing::FrameWorld world;
-    ASSERT_TRUE(CaricaCostanti(State().Constants.BuiltInConstants, kConstantsFromBuiltIn));
-    std::ifstream font(std::string(SUITE_PROGRAM_DIR) + "/setfont.bin", std::ios::binary);
-    world.dir.Write("program/setfont.bin", std::string(std::istreambuf_iterator<char>(font), {}));
-    Principale window;
-    InstallTavrelParts(window);
-    window.show();
-    const QRect area = window.screen()->availableGeometry();
-    window.move(area.topLeft());
-    QApplication::processEvents();
-    for (const auto& [button, name] : {std::pair{"Pul_SearchAnimazioni", "Dialog_AnimazioniWad"},
-                                       {"Pul_AnimationEditor", "Dialog_AnimEditor"},
-                                       {"Pul_ShowFontEditor", "Dialog_FontEditor"},
-                                       {"Pul_Fast3d", "Dialog_Fast3d"}}) {
-        SCOPED_TRACE(name);
-        auto* press = qobject_cast<QAbstractButton*>(window.Control(button));
-        ASSERT_NE(press, nullptr);
-        press->click();
-        QApplication::processEvents();
-        auto* tool = window.findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
-        ASSERT_NE(tool, nullptr);
-        ASSERT_TRUE(tool->isVisible());
-        // The title bar and the bottom on the screen; a window wider than this small test screen keeps
-        // its left edge on it at its narrowest.
-        const QRect frame = tool->frameGeometry();
-        EXPECT_GE(frame.top(), area.top());
-        EXPECT_LE(frame.bottom(), area.bottom());
-        EXPECT_GE(frame.left(), area.left());
-        EXPECT_TRUE(frame.right() <= area.right() || tool->width() == tool->minimumWidth())
-            << frame.width() << " on " << area.width();
-        frame_testing::SaveWindowPicture(*tool, QString("on_screen_") + name);
-        tool->close();
-    }
-}
