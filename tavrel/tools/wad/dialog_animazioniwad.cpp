@@ -195,9 +195,11 @@ void Dialog_AnimazioniWad::ImpostaValori() {
     TavrelState& state = State();
     Combo_Show->clear();
     // A read that would replace the fixer's unsaved edits asks first; Cancel keeps the main wad.
+    // Each opening starts from the remembered wads: until they are read again the records hold no
+    // file, and what they held before is gone with its load number (another window may list it).
     const bool mayReplace = AskBeforeLeavingFixer(state.MainWad, state.MainWad.WadPath);
-    if (mayReplace) state.MainWad.WadPath.clear();
-    state.SecWad.WadPath.clear();
+    if (mayReplace) ForgetWad(state.MainWad);
+    ForgetWad(state.SecWad);
 
     const ObjectsEnum* slotList = FindObjectTypes();
     if (!slotList) {
