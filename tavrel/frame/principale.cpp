@@ -261,7 +261,10 @@ void Principale::Form_Unload() {
     SaveOldUpdates();
     TerminateProgram();
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window != this && window->isVisible()) window->close();
+        if (window != this && window->isVisible()) {
+            if (auto* work = dynamic_cast<UnsavedWork*>(window)) work->DropUnsavedWork();
+            window->close();
+        }
     CloseProgress();
 }
 

@@ -58,6 +58,10 @@ struct SwdRecord {
 struct TextureView {
     bool Unsaved = false;
     std::string SwdPath;
+    // The open window whose file SwdPath names and whose changes Unsaved marks (nullptr: none).
+    // Both editors share the view: only this window asks about the changes, and a window that
+    // opens meanwhile leaves the view alone.
+    const void* Holder = nullptr;
     int32_t SlotIndex = -1;
     int32_t TextureIndex = -1;
     int32_t Width = 0;
@@ -65,5 +69,11 @@ struct TextureView {
     int32_t XOffset = 0;
     int32_t YOffset = 0;
 };
+
+// A window's own change: the view's unsaved changes are now this window's to save or give up.
+inline void MarkUnsaved(TextureView& view, const void* window) {
+    view.Unsaved = true;
+    view.Holder = window;
+}
 
 } // namespace tavrel

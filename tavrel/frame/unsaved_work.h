@@ -8,6 +8,9 @@ class UnsavedWork {
     virtual ~UnsavedWork() = default;
     // True when nothing is unsaved or the user agrees to lose it (asked as the window's Quit asks).
     virtual bool MayLoseUnsavedWork() = 0;
+    // The program ends without a choice left to the user (a restart, an end request): the work
+    // is given up unasked, so that closing the window asks nothing that could not be honoured.
+    virtual void DropUnsavedWork() = 0;
 };
 
 } // namespace tavrel

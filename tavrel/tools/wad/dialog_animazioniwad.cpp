@@ -195,8 +195,10 @@ void Dialog_AnimazioniWad::ImpostaValori() {
     TavrelState& state = State();
     Combo_Show->clear();
     // A read that would replace the fixer's unsaved edits asks first; Cancel keeps the main wad.
+    // Each opening starts from the remembered wads. Until it is read again the main wad holds no
+    // file, and what it held before is gone with its load number: the fixer may list it.
     const bool mayReplace = AskBeforeLeavingFixer(state.MainWad, state.MainWad.WadPath);
-    if (mayReplace) state.MainWad.WadPath.clear();
+    if (mayReplace) ForgetWad(state.MainWad);
     state.SecWad.WadPath.clear();
 
     const ObjectsEnum* slotList = FindObjectTypes();

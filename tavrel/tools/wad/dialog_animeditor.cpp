@@ -222,8 +222,22 @@ void Dialog_AnimEditor::Pul_SaveAndQuit_Click() {
 }
 
 void Dialog_AnimEditor::Pul_Cancel_Click() {
-    if (!AskBeforeLeavingFixer(State().MainWad, platform::FromQString(Label_Wad_File->text()))) return;
+    if (!MayLoseUnsavedWork()) return;
     close();
+}
+
+bool Dialog_AnimEditor::MayLoseUnsavedWork() {
+    return AskBeforeLeavingFixer(State().MainWad, platform::FromQString(Label_Wad_File->text()));
+}
+
+void Dialog_AnimEditor::DropUnsavedWork() {
+    WadRecord& wad = State().MainWad;
+    wad.MeshPointersChanged = wad.AnimationsChanged = false;
+}
+
+void Dialog_AnimEditor::reject() {
+    // The close box and Escape ask as Cancel does.
+    if (MayLoseUnsavedWork()) QDialog::reject();
 }
 
 void Dialog_AnimEditor::Combo_TipoAnimShow_Click() {

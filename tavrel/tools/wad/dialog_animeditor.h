@@ -4,6 +4,7 @@
 // changed tables back into the wad in place. Works on the program state's MainWad, shared with
 // the animation watcher; the work itself is in anim_fixer.h.
 #include "tavrel/frame/record_load.h"
+#include "tavrel/frame/unsaved_work.h"
 #include "tavrel/tools/wad/anim_fixer.h"
 
 #include <QDialog>
@@ -19,7 +20,7 @@ class QPushButton;
 
 namespace tavrel {
 
-class Dialog_AnimEditor : public QDialog {
+class Dialog_AnimEditor : public QDialog, public UnsavedWork {
     Q_OBJECT
   public:
     explicit Dialog_AnimEditor(QWidget* parent = nullptr);
@@ -36,6 +37,10 @@ class Dialog_AnimEditor : public QDialog {
     void Pul_UpdateChangesAnim_Click();
     void Pul_ReassignMesh_Click();
     void Pul_ShowList_Click();
+    // Changed animations or mesh pointers are saved, dropped or kept as Cancel asks.
+    bool MayLoseUnsavedWork() override;
+    void DropUnsavedWork() override;
+    void reject() override;
 
     // The path of the last report written by Export List.
     std::string LastReport;

@@ -34,8 +34,8 @@ namespace tavrel {
 
 namespace {
 
-constexpr auto kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                              Qt::WindowMinimizeButtonHint;
+constexpr auto kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
 constexpr int32_t kFontTextures = 21; // the textures of the font slot
 
 void Message(const std::string& text, platform::MsgIcon icon = platform::MsgIcon::None) {
@@ -86,8 +86,8 @@ std::string CharacterListText(const FontFormatting& block, int32_t index) {
     const FontCharRecord& r = block.Records[size_t(index)];
     const uint8_t type = r.TypeByte();
     bool tagged = false;
-    for (auto [flag, tag] : {std::pair{0x08, " <COMMAND>"}, std::pair{0x01, " <GRAPHIC>"}, std::pair{0x10, " <IGNORE>"},
-                             std::pair{0x20, " <BINARY>"}})
+    for (auto [flag, tag] : {std::pair{0x08, " <COMMAND>"}, std::pair{0x01, " <GRAPHIC>"},
+                             std::pair{0x10, " <IGNORE>"}, std::pair{0x20, " <BINARY>"}})
         if (type & flag) {
             text += tag;
             tagged = true;
@@ -303,31 +303,67 @@ Dialog_FontEditor::Dialog_FontEditor(QWidget* parent) : QDialog(parent) {
 
     fontChoice_.name = "DejaVu Sans";
     fontChoice_.size = 28;
-    GlyphPainter = [this](QImage& picture, int32_t code, int32_t x, int32_t y) { font_.Draw(picture, code, x, y); };
+    GlyphPainter = [this](QImage& picture, int32_t code, int32_t x, int32_t y) {
+        font_.Draw(picture, code, x, y);
+    };
 
     // Form_Load
     ApplyUiFont(this);
-    const std::pair<QWidget*, int> texts[] = {
-        {Pul_ScegliFont, 28},  {Pul_ScegliWad, 29},     {Check_UsaDefaultFormatting, 30}, {Frame1, 31},
-        {Opt_CopiaTutto, 32},  {Opt_Selezione, 61},     {Check_Only_CommonLetters, 33},  {Check_SpecialLetters, 34},
-        {Check_OnlyDigits, 35}, {Check_Only_Segnii, 36}, {Check_OnlyAskMe, 60},           {Check_AntiAlias, 37},
-        {Label6, 38},          {Opt_AntiAlias_Black, 39}, {Opt_AntiAlias_White, 40},      {Opt_Anti_Trasparent, 41},
-        {Opt_AntiAliasCreaBordo, 45}, {Pul_SettingsBorder, 42}, {Pul_Trasferisci, 43},   {Pul_ExportBmpChar, 195},
-        {Pul_ImportBmpChar, 196}, {Pul_ExportBmpTexture, 195}, {Pul_ImportBmpTex, 196},  {Frame2, 198},
-        {Pul_ShowZona, 199},   {Pul_Ricalcola, 200},    {Frame3, 194},                   {Label8, 193},
-        {Label9, 197},         {Check_Graph_NoSfuma, 44}, {Pul_Ok, 46},                  {Pul_Help, 144},
-        {Pul_Annulla, 145}};
+    const std::pair<QWidget*, int> texts[] = {{Pul_ScegliFont, 28},
+                                              {Pul_ScegliWad, 29},
+                                              {Check_UsaDefaultFormatting, 30},
+                                              {Frame1, 31},
+                                              {Opt_CopiaTutto, 32},
+                                              {Opt_Selezione, 61},
+                                              {Check_Only_CommonLetters, 33},
+                                              {Check_SpecialLetters, 34},
+                                              {Check_OnlyDigits, 35},
+                                              {Check_Only_Segnii, 36},
+                                              {Check_OnlyAskMe, 60},
+                                              {Check_AntiAlias, 37},
+                                              {Label6, 38},
+                                              {Opt_AntiAlias_Black, 39},
+                                              {Opt_AntiAlias_White, 40},
+                                              {Opt_Anti_Trasparent, 41},
+                                              {Opt_AntiAliasCreaBordo, 45},
+                                              {Pul_SettingsBorder, 42},
+                                              {Pul_Trasferisci, 43},
+                                              {Pul_ExportBmpChar, 195},
+                                              {Pul_ImportBmpChar, 196},
+                                              {Pul_ExportBmpTexture, 195},
+                                              {Pul_ImportBmpTex, 196},
+                                              {Frame2, 198},
+                                              {Pul_ShowZona, 199},
+                                              {Pul_Ricalcola, 200},
+                                              {Frame3, 194},
+                                              {Label8, 193},
+                                              {Label9, 197},
+                                              {Check_Graph_NoSfuma, 44},
+                                              {Pul_Ok, 46},
+                                              {Pul_Help, 144},
+                                              {Pul_Annulla, 145}};
     for (auto [widget, number] : texts) {
         const QString text = UiQString(GetUiText(number));
-        if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(text);
-        else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(text);
-        else if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(text);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            button->setText(text);
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            label->setText(text);
+        else if (auto* group = qobject_cast<QGroupBox*>(widget))
+            group->setTitle(text);
     }
 }
 
 // ---- set-up and checks ----
 
+Dialog_FontEditor::~Dialog_FontEditor() {
+    LetViewGo();
+}
+
 bool Dialog_FontEditor::ImpostaValori() {
+    // The sprite editor's file and unsaved changes stay while it holds them (the selections below
+    // run handlers that mark the view).
+    const TextureView before = State().View;
+    const bool heldElsewhere = before.Holder != nullptr && before.Holder != this;
     State().Borders = BorderSettings{};
     SetChecked(Opt_CopiaTutto, true);
     if (!ReadFontFormatting("")) {
@@ -338,16 +374,17 @@ bool Dialog_FontEditor::ImpostaValori() {
     SetChecked(Opt_AntiAlias_Black, true);
     busy_ = false;
     Combo_Layout->clear();
-    for (auto [text, value] : {std::pair{"Default Tomb", 0}, std::pair{"1:1 Square", 1}, std::pair{"1:2 High Rect", 2},
-                               std::pair{"4:3 Wide", 3}})
+    for (auto [text, value] : {std::pair{"Default Tomb", 0}, std::pair{"1:1 Square", 1},
+                               std::pair{"1:2 High Rect", 2}, std::pair{"4:3 Wide", 3}})
         Combo_Layout->addItem(text, value);
     Combo_SizeChar->clear();
     for (auto [text, value] : {std::pair{"Default Tomb", 0}, std::pair{"Little", 16}, std::pair{"Big", 32}})
         Combo_SizeChar->addItem(text, value);
     Combo_Type->clear();
-    for (auto [text, value] : {std::pair{"Graphic", 0x100}, std::pair{"Redirect", 0x200}, std::pair{"Space", 0x400},
-                               std::pair{"Command", 0x800}, std::pair{"Ignore", 0x1000}, std::pair{"Binary", 0x2000},
-                               std::pair{"Common", 0}})
+    for (auto [text, value] :
+         {std::pair{"Graphic", 0x100}, std::pair{"Redirect", 0x200}, std::pair{"Space", 0x400},
+          std::pair{"Command", 0x800}, std::pair{"Ignore", 0x1000}, std::pair{"Binary", 0x2000},
+          std::pair{"Common", 0}})
         Combo_Type->addItem(text, value);
     ShowBlockSettings();
     const int32_t side = State().Font.CellSize;
@@ -356,8 +393,13 @@ bool Dialog_FontEditor::ImpostaValori() {
     // The swd record is shared with the sprite tools: this window only forgets that it had one.
     swd_.Forget();
     TextureView& view = State().View;
-    view.SwdPath.clear();
-    view.Unsaved = false;
+    if (heldElsewhere) {
+        view = before;
+    } else {
+        view.SwdPath.clear();
+        view.Unsaved = false;
+        view.Holder = nullptr;
+    }
     Label_NomeWad->clear();
     Label_TextureNow->clear();
     FillCharacterList();
@@ -404,7 +446,10 @@ void Dialog_FontEditor::Pul_ScegliWad_Click() {
     const std::string path = ReadSwdFile(true);
     if (path.empty()) return;
     swd_.Remember(State().Swd);
+    // The record holds the file as read: the changes asked about above are gone.
     view.SwdPath = path;
+    view.Holder = this;
+    view.Unsaved = false;
     Label_NomeWad->setText(UiQString(path));
     view.SlotIndex = State().Swd.CheckSlotIndex;
     if (!Check_UsaDefaultFormatting->isChecked() && !LoadSpriteFormatting()) {
@@ -510,7 +555,7 @@ void Dialog_FontEditor::Combo_Type_Click() {
         return;
     }
     r.Type = uint16_t(v);
-    State().View.Unsaved = true;
+    MarkUnsaved(State().View, this);
     Combo_Carattere_Click();
 }
 
@@ -518,25 +563,26 @@ void Dialog_FontEditor::Combo_Layout_Click() {
     if (Combo_Layout->currentIndex() < 0) return;
     uint16_t& layout = State().Font.Layout;
     layout = uint16_t((layout & 0xF0) | Combo_Layout->currentData().toInt());
-    State().View.Unsaved = true;
+    MarkUnsaved(State().View, this);
 }
 
 void Dialog_FontEditor::Combo_SizeChar_Click() {
     if (Combo_SizeChar->currentIndex() < 0) return;
     uint16_t& layout = State().Font.Layout;
     layout = uint16_t((layout & 0x0F) | Combo_SizeChar->currentData().toInt());
-    State().View.Unsaved = true;
+    MarkUnsaved(State().View, this);
 }
 
 void Dialog_FontEditor::Check_Graph_NoSfuma_Click() {
     uint16_t& flags = State().Font.Flags;
     flags = Check_Graph_NoSfuma->isChecked() ? uint16_t(flags | 1) : uint16_t(flags & ~1u);
-    State().View.Unsaved = true;
+    MarkUnsaved(State().View, this);
 }
 
 bool Dialog_FontEditor::AskLabelValue(QLabel* label, int32_t& value) {
     std::string answer = platform::FromQString(label->text());
-    if (!platform::Ui().InputBox("Set the new value", "Change Setting Field", answer) || answer.empty()) return false;
+    if (!platform::Ui().InputBox("Set the new value", "Change Setting Field", answer) || answer.empty())
+        return false;
     if (!ReadRoundedNumber(TrimBlanks(answer), value)) {
         Message("Value is not a correct decimal number");
         return false;
@@ -561,12 +607,18 @@ void Dialog_FontEditor::ValueLabel_Click(QLabel* label) {
         Message("ERROR: the value has to be from " + std::to_string(low) + " to " + std::to_string(high));
         return;
     }
-    if (label == Label_BaseY) r.BaseY = int16_t(value);
-    else if (label == Label_DispX) r.OffsetX = uint8_t(value);
-    else if (label == Label_DispY) r.OffsetY = uint8_t(value);
-    else if (label == Label_SizeX) r.SizeX = uint8_t(value);
-    else if (label == Label_SizeY) r.SizeY = uint8_t(value);
-    else r.Type = uint16_t((r.Type & 0xFF00) | value);
+    if (label == Label_BaseY)
+        r.BaseY = int16_t(value);
+    else if (label == Label_DispX)
+        r.OffsetX = uint8_t(value);
+    else if (label == Label_DispY)
+        r.OffsetY = uint8_t(value);
+    else if (label == Label_SizeX)
+        r.SizeX = uint8_t(value);
+    else if (label == Label_SizeY)
+        r.SizeY = uint8_t(value);
+    else
+        r.Type = uint16_t((r.Type & 0xFF00) | value);
     Combo_Carattere_Click();
 }
 
@@ -618,7 +670,7 @@ void Dialog_FontEditor::Pul_ImportBmpChar_Click() {
         return;
     }
     if (!LoadImageIntoPicture(*Picture_Carattere, false)) return;
-    if (StorePictureInTexture(*Picture_Carattere, false)) State().View.Unsaved = true;
+    if (StorePictureInTexture(*Picture_Carattere, false)) MarkUnsaved(State().View, this);
 }
 
 void Dialog_FontEditor::Pul_ImportBmpTex_Click() {
@@ -628,7 +680,7 @@ void Dialog_FontEditor::Pul_ImportBmpTex_Click() {
     if (!LoadImageIntoPicture(*Picture_Texture, false)) return;
     if (!StorePictureInTexture(*Picture_Texture, true)) return;
     ShowFontTexture(n);
-    State().View.Unsaved = true;
+    MarkUnsaved(State().View, this);
 }
 
 void Dialog_FontEditor::ExportPicture(const PictureBox& box, const std::string& fileName, bool saveDialog) {
@@ -645,8 +697,10 @@ void Dialog_FontEditor::ExportPicture(const PictureBox& box, const std::string& 
     RemoveFile(path);
     std::string bytes, error = "the picture has no pixels";
     const int32_t count = ReadPictureRgb(box, bytes);
-    if (count == 0 || !WriteBmp24File(path, box.Image().width(), box.Image().height(), 24, bytes, count, &error)) {
-        Message("ERROR trying to save image: " + path + "\r\nError Mexage: " + error, platform::MsgIcon::Error);
+    if (count == 0 ||
+        !WriteBmp24File(path, box.Image().width(), box.Image().height(), 24, bytes, count, &error)) {
+        Message("ERROR trying to save image: " + path + "\r\nError Mexage: " + error,
+                platform::MsgIcon::Error);
         return;
     }
     Message(GetUiText(326) + "\r\n\r\n" + path);
@@ -654,12 +708,14 @@ void Dialog_FontEditor::ExportPicture(const PictureBox& box, const std::string& 
 
 void Dialog_FontEditor::Pul_ExportBmpChar_Click() {
     if (!CheckSwdChosen() || Picture_Carattere->isHidden()) return;
-    ExportPicture(*Picture_Carattere, "CharAscii_" + std::to_string(State().Font.CurrentCharacter) + ".bmp", false);
+    ExportPicture(*Picture_Carattere, "CharAscii_" + std::to_string(State().Font.CurrentCharacter) + ".bmp",
+                  false);
 }
 
 void Dialog_FontEditor::Pul_ExportBmpTexture_Click() {
     if (!CheckSwdChosen()) return;
-    ExportPicture(*Picture_Texture, "FontTexPage_" + std::to_string(State().Font.CurrentTexture + 1) + ".bmp", true);
+    ExportPicture(*Picture_Texture, "FontTexPage_" + std::to_string(State().Font.CurrentTexture + 1) + ".bmp",
+                  true);
 }
 
 // ---- other buttons ----
@@ -677,7 +733,8 @@ void Dialog_FontEditor::Pul_Help_Click() {
     const std::string file = FileExists(own) ? own : shipped;
     if (!FileExists(file)) {
         Message("ERROR: missing the help file: " + shipped +
-                "\r\n\r\nYou should find the last updating where it's present the 'Help_Edit_Font.txt' text file");
+                "\r\n\r\nYou should find the last updating where it's present the 'Help_Edit_Font.txt' text "
+                "file");
         return;
     }
     OpenWithShell(file, std::string_view{}, false, "");
@@ -716,7 +773,25 @@ void Dialog_FontEditor::Pul_Annulla_Click() {
 }
 
 bool Dialog_FontEditor::MayLoseUnsavedWork() {
-    return !State().View.Unsaved || Ask(GetUiText(319));
+    TextureView& view = State().View;
+    if (!view.Unsaved || view.Holder != this) return true;
+    if (!Ask(GetUiText(319))) return false;
+    view.Unsaved = false; // given up: nothing asks about them again
+    return true;
+}
+
+void Dialog_FontEditor::reject() {
+    // The close box and Escape ask as Cancel does.
+    if (!MayLoseUnsavedWork()) return;
+    QDialog::reject();
+    LetViewGo();
+}
+
+void Dialog_FontEditor::LetViewGo() {
+    TextureView& view = State().View;
+    if (view.Holder != this) return;
+    view.Holder = nullptr;
+    view.Unsaved = false;
 }
 
 // ---- the glyph import ----
@@ -832,8 +907,8 @@ void Dialog_FontEditor::Pul_Trasferisci_Click() {
     for (int32_t code = 0; code < std::min(count, 256); ++code) {
         SetProgressBar(ProgressBar1, count, code + 1);
         if (Record(code).TypeByte() != 0 || !ImportWanted(code)) continue;
-        if (Check_OnlyAskMe->isChecked() &&
-            !Ask("Do you want import the character: ascii=" + std::to_string(code) + "  " + std::string(1, char(code))))
+        if (Check_OnlyAskMe->isChecked() && !Ask("Do you want import the character: ascii=" +
+                                                 std::to_string(code) + "  " + std::string(1, char(code))))
             continue;
         int32_t x = 0, y = 0;
         if (!DrawGlyph(code, x, y, true)) {
@@ -842,7 +917,7 @@ void Dialog_FontEditor::Pul_Trasferisci_Click() {
         }
         // Cells outside the font slot's textures are never written.
         if (!ViewCharacterCell(code)) continue;
-        State().View.Unsaved = true;
+        MarkUnsaved(State().View, this);
         MakeBlackTransparent(Picture_Carattere->Image(), State().Font.CellSize);
         if (StorePictureInTexture(*Picture_Carattere, false)) ++imported;
         Picture_Carattere->update();

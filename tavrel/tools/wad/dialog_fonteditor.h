@@ -30,6 +30,7 @@ namespace tavrel {
 class Dialog_FontEditor : public QDialog, public UnsavedWork {
   public:
     explicit Dialog_FontEditor(QWidget* parent = nullptr);
+    ~Dialog_FontEditor() override;
     // False (after its message) when the default block cannot be read: the window is not shown.
     bool ImpostaValori();
 
@@ -54,6 +55,8 @@ class Dialog_FontEditor : public QDialog, public UnsavedWork {
     void Pul_Ok_Click();
     void Pul_Annulla_Click();
     bool MayLoseUnsavedWork() override;
+    void DropUnsavedWork() override { LetViewGo(); }
+    void reject() override;
     void Pul_ScegliFont_Click();
     void Pul_Trasferisci_Click();
 
@@ -120,6 +123,8 @@ class Dialog_FontEditor : public QDialog, public UnsavedWork {
     // True when this window loaded the swd file that the record still holds; else says why not.
     bool CheckSwdChosen();
     bool CheckEditableType();
+    // A closed window holds the view no more: its changes are given up.
+    void LetViewGo();
     bool AskLabelValue(QLabel* label, int32_t& value);
     void FillCharacterList();
     int32_t GetShownCharacter() const;

@@ -27,8 +27,8 @@ namespace tavrel {
 
 namespace {
 
-constexpr auto kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                              Qt::WindowMinimizeButtonHint;
+constexpr auto kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
 
 void FillSlots(QComboBox* combo) {
     combo->clear();
@@ -163,7 +163,8 @@ void Dialog_Sprite::Pul_FormatSprite_Click() {
     SpriteFormat format;
     format.add = Opt_Add_Textures->isChecked();
     if (!format.add && swd.SlotCount > 1) {
-        Error("Error: if you choose FORMAT mode, it's necessary that current wad had ONLY ONE sprite slot, while in "
+        Error("Error: if you choose FORMAT mode, it's necessary that current wad had ONLY ONE sprite slot, "
+              "while in "
               "this wad there are " +
               std::to_string(swd.SlotCount) + " slots");
         return;
@@ -171,9 +172,10 @@ void Dialog_Sprite::Pul_FormatSprite_Click() {
     if (!ReadNumberFromTextBox(Text_SizeX, format.width)) return;
     bool large = false;
     if (format.width >= 129) {
-        if (platform::Ui().Message("WARNING: when the size of texture is bigger than 128, wad merger could have some "
-                                   "problem to handle the wad files\r\nDo you want continue, anyway?",
-                                   platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+        if (platform::Ui().Message(
+                "WARNING: when the size of texture is bigger than 128, wad merger could have some "
+                "problem to handle the wad files\r\nDo you want continue, anyway?",
+                platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
             return;
         large = true;
     }
@@ -247,7 +249,8 @@ Dialog_EditorSprite::Dialog_EditorSprite(QWidget* parent) : QDialog(parent) {
     Pul_ImportTexture = WithObjectName(new QPushButton(this), "Pul_ImportTexture");
     Pul_SalvaWad = WithObjectName(new QPushButton(this), "Pul_SalvaWad");
     Pul_Chiudi = WithObjectName(new QPushButton(this), "Pul_Chiudi");
-    for (QPushButton* b : {Pul_ExportTexture, Pul_ImportTexture, Pul_SalvaWad, Pul_Chiudi}) b->setMinimumWidth(150);
+    for (QPushButton* b : {Pul_ExportTexture, Pul_ImportTexture, Pul_SalvaWad, Pul_Chiudi})
+        b->setMinimumWidth(150);
     for (QPushButton* b : {Pul_ExportTexture, Pul_ImportTexture, Pul_SalvaWad}) side->addWidget(b);
     side->addStretch(1);
     side->addWidget(Pul_Chiudi);
@@ -271,25 +274,34 @@ Dialog_EditorSprite::Dialog_EditorSprite(QWidget* parent) : QDialog(parent) {
     resize(520, 360);
 }
 
+Dialog_EditorSprite::~Dialog_EditorSprite() {
+    LetViewGo();
+}
+
 void Dialog_EditorSprite::ImpostaValori() {
     TextureView& view = State().View;
+    // The font editor's file and unsaved changes stay while it holds them.
+    if (view.Holder != nullptr && view.Holder != this) return;
     view.SlotIndex = -1;
     view.TextureIndex = -1;
     view.SwdPath.clear();
     view.Width = view.Height = 0;
     view.Unsaved = false;
+    view.Holder = nullptr;
 }
 
 void Dialog_EditorSprite::Pul_ScegliWad_Click() {
     TextureView& view = State().View;
-    if (view.Unsaved && platform::Ui().Message("WARNING: you have not yet saved the changes applied on previous wad "
-                                               "file. Are you sure to want lose last changes?",
-                                               platform::MsgButtons::YesNo) == platform::MsgResult::No)
+    if (view.Unsaved &&
+        platform::Ui().Message("WARNING: you have not yet saved the changes applied on previous wad "
+                               "file. Are you sure to want lose last changes?",
+                               platform::MsgButtons::YesNo) == platform::MsgResult::No)
         return;
     const std::string path = ReadSwdFile(false);
     if (path.empty()) return;
     swd_.Remember(State().Swd);
     view.Unsaved = false;
+    view.Holder = this;
     Label_NomeWad->setText(UiQString(path));
     view.SwdPath = path;
     FillSlots(Combo_Sprites);
@@ -322,8 +334,8 @@ void Dialog_EditorSprite::Combo_Sprites_Click() {
     }
     for (int32_t i = 0; i < count; ++i) {
         const SwdTexture& t = swd.Textures[size_t(slot.FirstTexture + i)];
-        Combo_Texture->addItem("Texture " + QString::number(i) + " :  (" + QString::number(t.Width()) + " x " +
-                                   QString::number(t.Height()) + ")",
+        Combo_Texture->addItem("Texture " + QString::number(i) + " :  (" + QString::number(t.Width()) +
+                                   " x " + QString::number(t.Height()) + ")",
                                slot.FirstTexture + i);
     }
     SelectListIndex(Combo_Texture, 0);
@@ -363,7 +375,7 @@ void Dialog_EditorSprite::Pul_ExportTexture_Click() {
 void Dialog_EditorSprite::Pul_ImportTexture_Click() {
     if (State().View.SlotIndex < 0 || State().View.TextureIndex < 0 || !SwdStillLoaded()) return;
     if (!LoadImageIntoPicture(*Picture1, false)) return;
-    if (StorePictureInTexture(*Picture1, true)) State().View.Unsaved = true;
+    if (StorePictureInTexture(*Picture1, true)) MarkUnsaved(State().View, this);
 }
 
 void Dialog_EditorSprite::Pul_SalvaWad_Click() {
@@ -391,10 +403,28 @@ void Dialog_EditorSprite::Pul_Chiudi_Click() {
 }
 
 bool Dialog_EditorSprite::MayLoseUnsavedWork() {
-    return !State().View.Unsaved ||
-           platform::Ui().Message(
-               "WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?",
-               platform::MsgButtons::YesNo) != platform::MsgResult::No;
+    TextureView& view = State().View;
+    if (!view.Unsaved || view.Holder != this) return true;
+    if (platform::Ui().Message(
+            "WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?",
+            platform::MsgButtons::YesNo) == platform::MsgResult::No)
+        return false;
+    view.Unsaved = false; // given up: nothing asks about them again
+    return true;
+}
+
+void Dialog_EditorSprite::reject() {
+    // The close box and Escape ask as Quit does.
+    if (!MayLoseUnsavedWork()) return;
+    QDialog::reject();
+    LetViewGo();
+}
+
+void Dialog_EditorSprite::LetViewGo() {
+    TextureView& view = State().View;
+    if (view.Holder != this) return;
+    view.Holder = nullptr;
+    view.Unsaved = false;
 }
 
 } // namespace tavrel

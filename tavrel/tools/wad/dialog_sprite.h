@@ -54,6 +54,7 @@ class Dialog_Sprite : public QDialog {
 class Dialog_EditorSprite : public QDialog, public UnsavedWork {
   public:
     explicit Dialog_EditorSprite(QWidget* parent = nullptr);
+    ~Dialog_EditorSprite() override;
     void ImpostaValori();
 
     void Pul_ScegliWad_Click();
@@ -64,6 +65,8 @@ class Dialog_EditorSprite : public QDialog, public UnsavedWork {
     void Pul_SalvaWad_Click();
     void Pul_Chiudi_Click();
     bool MayLoseUnsavedWork() override;
+    void DropUnsavedWork() override { LetViewGo(); }
+    void reject() override;
 
     QPushButton* Pul_ScegliWad = nullptr;
     QLabel* Label_NomeWad = nullptr;
@@ -79,6 +82,8 @@ class Dialog_EditorSprite : public QDialog, public UnsavedWork {
     // False, after a message and emptying the lists, when the swd record no longer holds the
     // file that this window's lists were built from.
     bool SwdStillLoaded();
+    // A closed window holds the view no more: its changes are given up.
+    void LetViewGo();
 
     QImage shown_;   // the texture as ShowSwdTexture last showed it
     RecordLoad swd_; // the swd load that the slot and texture lists were built from

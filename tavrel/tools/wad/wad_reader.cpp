@@ -40,11 +40,14 @@ namespace {
 // A wad on disk, read with positioned reads so that skipped sections are never touched.
 class FileWadSource : public WadSource {
   public:
-    explicit FileWadSource(std::string_view path) { Open(open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC)); }
+    explicit FileWadSource(std::string_view path) {
+        Open(open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    }
     // A file of an open folder by its name there; resolved from its whole path when the name is
     // not found as written.
     FileWadSource(int folder, std::string_view path) {
-        const int fd = openat(folder, platform::Cp1252ToUtf8(GetFileName(path)).c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd =
+            openat(folder, platform::Cp1252ToUtf8(GetFileName(path)).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
             Open(open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
         } else {
@@ -141,9 +144,11 @@ class SectionReader {
     // A whole table copied to `dest`: from the block read last when it holds it, else read
     // directly, so a large table is copied once.
     bool TableInto(size_t size, char* dest) {
-        if (pos_ >= tailStart_ && pos_ - tailStart_ <= tail_.size() && size <= tail_.size() - (pos_ - tailStart_)) {
+        if (pos_ >= tailStart_ && pos_ - tailStart_ <= tail_.size() &&
+            size <= tail_.size() - (pos_ - tailStart_)) {
             if (size > 0) std::memcpy(dest, tail_.data() + (pos_ - tailStart_), size);
-        } else if (pos_ > source_.Size() || size > source_.Size() - pos_ || !source_.ReadInto(pos_, size, dest)) {
+        } else if (pos_ > source_.Size() || size > source_.Size() - pos_ ||
+                   !source_.ReadInto(pos_, size, dest)) {
             return false;
         }
         pos_ += size;
@@ -478,6 +483,11 @@ bool ReadWadAnimations(std::string& path, WadRecord& record) {
 
 bool ReadWadMeshes(std::string& path, WadRecord& record) {
     return ReadWad(path, record, WadForm::Full);
+}
+
+void ForgetWad(WadRecord& record) {
+    record = WadRecord{};
+    record.ReadCount = NextReadCount();
 }
 
 void WriteWadAnimation(platform::BinaryWriter& w, const WadAnimation& a) {

@@ -68,6 +68,10 @@ bool ReadWadAnimations(std::string& path, WadRecord& record);
 // the record empty, so that no writer pairs one file's offsets with another file's data.
 bool ReadWadMeshes(std::string& path, WadRecord& record);
 
+// Empties the record under a new load number: a window whose lists were built from what it held
+// sees the change and acts through them no more.
+void ForgetWad(WadRecord& record);
+
 // One animation record in the file's 40-byte layout.
 void WriteWadAnimation(platform::BinaryWriter& out, const WadAnimation& animation);
 

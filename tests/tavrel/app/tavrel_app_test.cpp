@@ -9,8 +9,13 @@
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/plugins_tab.h"
 #include "tavrel/tools/mesh/dialog_fast3d.h"
+#include "tavrel/tools/wad/dialog_animeditor.h"
+#include "tavrel/tools/wad/dialog_fonteditor.h"
+#include "tavrel/tools/wad/dialog_sprite.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 #include "tests/tavrel/frame/window_pictures.h"
+#include "tests/tavrel/tools/wad/swd_builder.h"
+#include "tests/tavrel/tools/wad/wad_builder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,7 +23,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -27,6 +34,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -347,7 +355,8 @@ TEST(TavrelApp, TheWadToolButtonsOpenOneWindowEachSetUpOnEveryPress) {
     ASSERT_NE(watcher, nullptr);
     EXPECT_TRUE(watcher->isVisible());
     int opens = 0;
-    for (const auto& shown : app.world.ui.shown) opens += shown.kind == "open" && shown.text == "Select wad file";
+    for (const auto& shown : app.world.ui.shown)
+        opens += shown.kind == "open" && shown.text == "Select wad file";
     EXPECT_EQ(opens, 2) << "set up on each press";
     watcher->close();
     app.window.findChild<QWidget*>("Dialog_AnimEditor")->close();
@@ -381,7 +390,9 @@ TEST(TavrelApp, TheFontEditorOpensOnlyWithAReadableDefaultBlock) {
     auto* button = qobject_cast<QAbstractButton*>(app.window.Control("Pul_ShowFontEditor"));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
-    const auto editor = [&] { return app.window.findChild<QWidget*>("Dialog_FontEditor", Qt::FindDirectChildrenOnly); };
+    const auto editor = [&] {
+        return app.window.findChild<QWidget*>("Dialog_FontEditor", Qt::FindDirectChildrenOnly);
+    };
     const std::string shipped = ReadFile(std::string(SUITE_PROGRAM_DIR) + "/setfont.bin");
     std::string damaged = shipped;
     damaged[20] = char(damaged[20] + 1);
@@ -391,7 +402,8 @@ TEST(TavrelApp, TheFontEditorOpensOnlyWithAReadableDefaultBlock) {
         bool opens;
     };
     for (const auto& [name, file, opens] :
-         {Case{"missing", nullptr, false}, Case{"damaged", damaged.c_str(), false}, Case{"shipped", shipped.c_str(), true}}) {
+         {Case{"missing", nullptr, false}, Case{"damaged", damaged.c_str(), false},
+          Case{"shipped", shipped.c_str(), true}}) {
         SCOPED_TRACE(name);
         if (file) app.world.dir.Write("program/setfont.bin", std::string(file, shipped.size()));
         app.world.ui.shown.clear();
@@ -400,7 +412,8 @@ TEST(TavrelApp, TheFontEditorOpensOnlyWithAReadableDefaultBlock) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(editor() && editor()->isVisible(), opens);
         EXPECT_EQ(editor() != nullptr, opens);
-        EXPECT_EQ(app.world.ui.ShowedMessageContaining("Internal error: cann't locate the font list"), !opens);
+        EXPECT_EQ(app.world.ui.ShowedMessageContaining("Internal error: cann't locate the font list"),
+                  !opens);
     }
     editor()->close();
 }
@@ -482,28 +495,81 @@ TEST(TavrelApp, QuitUnloadsEveryToolWindowAndTheNextOpeningStartsAfresh) {
     fast3d->close();
 }
 
+// What a user leaves unsaved in a tool window: a texture imported in the sprite editor, a layout
+// chosen in the font editor, an animation edited in the animation fixer. Each returns the
+// question that the window's own Quit asks about it.
+struct UnsavedTool {
+    const char* button;
+    const char* window;
+    std::function<std::string(ToolsWorld&, QWidget*)> change;
+    platform::MsgResult stay, leave;
+};
+
+std::string ImportASpriteTexture(ToolsWorld& app, QWidget* window) {
+    auto* editor = dynamic_cast<Dialog_EditorSprite*>(window);
+    EXPECT_NE(editor, nullptr);
+    const std::string swd =
+        app.world.dir.Write("trle/graphics/wads/font.swd", wad_testing::SwdBuilder::Font().Build());
+    const std::string picture = app.world.dir.Path() + "/picture.bmp";
+    QImage(32, 32, QImage::Format_RGB888).save(QString::fromStdString(picture));
+    app.world.ui.fileAnswers = {swd, picture};
+    editor->Pul_ScegliWad_Click();
+    editor->Pul_ImportTexture_Click();
+    return "WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?";
+}
+
+std::string ChooseAFontLayout(ToolsWorld&, QWidget* window) {
+    auto* editor = dynamic_cast<Dialog_FontEditor*>(window);
+    EXPECT_NE(editor, nullptr);
+    SelectListIndex(editor->Combo_Layout, 2);
+    return GetUiText(319);
+}
+
+std::string EditAnAnimation(ToolsWorld& app, QWidget* window) {
+    auto* fixer = qobject_cast<Dialog_AnimEditor*>(window);
+    EXPECT_NE(fixer, nullptr);
+    wad_testing::WadBuilder wad;
+    wad.AddSlot(0, {wad_testing::WadBuilder::Anim(0, 9, 2, 0)});
+    const std::string path = app.world.dir.Write("trle/graphics/wads/tut1.wad", wad.Build());
+    app.world.ui.fileAnswers = {path};
+    fixer->Pul_ChooseWad_Click();
+    SelectListIndex(fixer->Combo_TipoAnimShow, 2);
+    SelectListIndex(fixer->List_Anim, 0);
+    fixer->Text_Speed->setText("1.5");
+    fixer->Pul_UpdateChangesAnim_Click();
+    EXPECT_TRUE(State().MainWad.AnimationsChanged);
+    return "Warning current wad: " + path +
+           " it has been changed: Changed animation data.\r\nDo you wish save the changes on disk file?";
+}
+
 TEST(TavrelApp, ClosingTheMainWindowFirstAsksEveryOpenToolWindowWithUnsavedWork) {
-    const struct {
-        const char* button;
-        const char* window;
-        std::string question; // "": UI text 319, read once the program has its texts
-    } tools[] = {
-        {"Pul_EditSprite", "Dialog_EditorSprite",
-         "WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?"},
-        {"Pul_ShowFontEditor", "Dialog_FontEditor", ""},
+    using platform::MsgResult;
+    const UnsavedTool tools[] = {
+        {"Pul_EditSprite", "Dialog_EditorSprite", ImportASpriteTexture, MsgResult::No, MsgResult::Yes},
+        {"Pul_ShowFontEditor", "Dialog_FontEditor", ChooseAFontLayout, MsgResult::No, MsgResult::Yes},
+        {"Pul_AnimationEditor", "Dialog_AnimEditor", EditAnAnimation, MsgResult::Cancel, MsgResult::No},
     };
-    for (const auto& tool : tools) {
+    for (const UnsavedTool& tool : tools) {
         SCOPED_TRACE(tool.window);
         ToolsWorld app;
-        const std::string question = tool.question.empty() ? GetUiText(319) : tool.question;
         int ended = 0;
         QObject::connect(&app.window, &Principale::ProgramEnded, [&ended] { ++ended; });
         QWidget* editor = app.Open(tool.button, tool.window);
         ASSERT_NE(editor, nullptr);
-        State().View.Unsaved = true; // as an import leaves it
+        const std::string question = tool.change(app, editor);
+
+        // The close box and Escape ask as Quit does.
+        for (const auto& closeBy : std::vector<std::function<void()>>{
+                 [editor] { editor->close(); }, [editor] { qobject_cast<QDialog*>(editor)->reject(); }}) {
+            app.world.ui.shown.clear();
+            app.world.ui.messageAnswers = {tool.stay};
+            closeBy();
+            EXPECT_EQ(app.world.ui.Messages(), std::vector<std::string>{question});
+            EXPECT_TRUE(editor->isVisible());
+        }
 
         app.world.ui.shown.clear();
-        app.world.ui.messageAnswers = {platform::MsgResult::No};
+        app.world.ui.messageAnswers = {tool.stay};
         EXPECT_FALSE(app.window.close());
         EXPECT_EQ(app.world.ui.Messages(), std::vector<std::string>{question});
         EXPECT_EQ(ended, 0);
@@ -511,16 +577,85 @@ TEST(TavrelApp, ClosingTheMainWindowFirstAsksEveryOpenToolWindowWithUnsavedWork)
         EXPECT_TRUE(editor->isVisible());
 
         app.world.ui.shown.clear();
-        app.world.ui.messageAnswers = {platform::MsgResult::Yes};
+        app.world.ui.messageAnswers = {tool.leave};
         EXPECT_TRUE(app.window.close());
         EXPECT_EQ(app.world.ui.Messages(), std::vector<std::string>{question});
         EXPECT_EQ(ended, 1);
     }
     // Nothing unsaved: nothing is asked.
     ToolsWorld app;
-    ASSERT_NE(app.Open("Pul_EditSprite", "Dialog_EditorSprite"), nullptr);
-    State().View.Unsaved = false;
+    for (const UnsavedTool& tool : tools) ASSERT_NE(app.Open(tool.button, tool.window), nullptr);
     app.world.ui.shown.clear();
     EXPECT_TRUE(app.window.close());
     EXPECT_TRUE(app.world.ui.Messages().empty());
+}
+
+// An end that leaves the user no choice (an end request, a restart) gives the tool windows'
+// unsaved work up without questions whose answer could not be honoured.
+TEST(TavrelApp, AnEndRequestClosesToolWindowsWithUnsavedWorkUnasked) {
+    ToolsWorld app;
+    int ended = 0;
+    QObject::connect(&app.window, &Principale::ProgramEnded, [&ended] { ++ended; });
+    for (const UnsavedTool& tool :
+         {UnsavedTool{"Pul_EditSprite", "Dialog_EditorSprite", ImportASpriteTexture, {}, {}},
+          UnsavedTool{"Pul_AnimationEditor", "Dialog_AnimEditor", EditAnAnimation, {}, {}}}) {
+        QWidget* window = app.Open(tool.button, tool.window);
+        ASSERT_NE(window, nullptr);
+        tool.change(app, window);
+    }
+    app.world.ui.shown.clear();
+    app.window.RequestEnd();
+    EXPECT_TRUE(app.world.ui.Messages().empty());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(OpenToolWindowNamed(app.window, "Dialog_EditorSprite"), nullptr);
+    EXPECT_EQ(OpenToolWindowNamed(app.window, "Dialog_AnimEditor"), nullptr);
+}
+
+// The sprite editor and the font editor share what they show; the changes one of them made are
+// asked about by that window alone, however the other opened around them.
+TEST(TavrelApp, TheSpriteAndFontEditorsEachAskOnceAboutTheirOwnChanges) {
+    const UnsavedTool sprite{"Pul_EditSprite", "Dialog_EditorSprite", ImportASpriteTexture, {}, {}};
+    const UnsavedTool font{"Pul_ShowFontEditor", "Dialog_FontEditor", ChooseAFontLayout, {}, {}};
+    const struct {
+        const char* name;
+        const UnsavedTool& changed;
+        const UnsavedTool& other;
+        bool otherFirst; // the other window opens before the change, else after it
+    } cases[] = {
+        {"the font editor opens after an import", sprite, font, false},
+        {"the sprite editor opens after a layout change", font, sprite, false},
+        {"an import with the font editor open", sprite, font, true},
+        {"a layout change with the sprite editor open", font, sprite, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolsWorld app;
+        QPointer<QWidget> other = c.otherFirst ? app.Open(c.other.button, c.other.window) : nullptr;
+        QPointer<QWidget> changed = app.Open(c.changed.button, c.changed.window);
+        ASSERT_NE(changed, nullptr);
+        const std::string question = c.changed.change(app, changed);
+        if (!c.otherFirst) other = app.Open(c.other.button, c.other.window);
+        ASSERT_NE(other, nullptr);
+
+        if (!c.otherFirst) {
+            // The other window has nothing of its own to lose: it closes without a question, and
+            // opening it once more changes nothing either.
+            app.world.ui.shown.clear();
+            app.world.ui.messageAnswers = {platform::MsgResult::No};
+            EXPECT_TRUE(other->close());
+            EXPECT_TRUE(app.world.ui.Messages().empty());
+            other = app.Open(c.other.button, c.other.window);
+        }
+
+        app.world.ui.shown.clear();
+        app.world.ui.messageAnswers = {platform::MsgResult::No, platform::MsgResult::No};
+        EXPECT_FALSE(app.window.close());
+        EXPECT_EQ(app.world.ui.Messages(), std::vector<std::string>{question});
+        EXPECT_TRUE(changed->isVisible());
+
+        app.world.ui.shown.clear();
+        app.world.ui.messageAnswers = {platform::MsgResult::Yes, platform::MsgResult::Yes};
+        EXPECT_TRUE(app.window.close());
+        EXPECT_EQ(app.world.ui.Messages(), std::vector<std::string>{question});
+    }
 }

@@ -432,3 +432,38 @@ TEST(SharedMainWad, AWindowNeverActsThroughAListOfAWadTheOtherWindowReplacedSinc
         c.check(x);
     }
 }
+
+// The watcher's set-up reads the remembered wad again. When that file cannot be read, the main
+// wad holds no file: the fixer's list of what it held before is dropped, and nothing it edits
+// can end up in a record without a file.
+TEST(SharedMainWad, AFailedReadAtTheWatchersSetUpLeavesTheFixerNoListOfTheOldWad) {
+    for (const char* remembered : {"damaged.wad", "missing.wad"}) {
+        SCOPED_TRACE(remembered);
+        WatcherWorld w;
+        auto& ui = w.world.ui;
+        auto& state = w.world.scope.state();
+        Dialog_AnimEditor fixer;
+        fixer.ImpostaValori();
+        ui.fileAnswers = {w.mainPath};
+        fixer.Pul_ChooseWad_Click();
+        SelectListIndex(fixer.Combo_TipoAnimShow, 2);
+        ASSERT_EQ(fixer.List_Anim->count(), 5);
+
+        w.world.dir.Write("trle/graphics/wads/damaged.wad", "not a wad at all");
+        state.Settings.WatcherWadPath.Set(w.world.wads + "/" + remembered);
+        Dialog_AnimazioniWad watcher;
+        ui.fileAnswers.clear(); // the open dialog the empty main wad brings up is cancelled
+        watcher.ImpostaValori();
+        EXPECT_TRUE(state.MainWad.WadPath.empty());
+        EXPECT_TRUE(state.MainWad.Animations.empty());
+
+        ui.shown.clear();
+        SelectListIndex(fixer.List_Anim, 1);
+        EXPECT_FALSE(fixer.Frame_Animation->isVisibleTo(&fixer));
+        EXPECT_EQ(fixer.List_Anim->count(), 0);
+        fixer.Text_Speed->setText("1,5");
+        fixer.Pul_UpdateChangesAnim_Click();
+        EXPECT_FALSE(state.MainWad.HasUnsavedChanges());
+        EXPECT_TRUE(state.MainWad.Animations.empty());
+    }
+}
