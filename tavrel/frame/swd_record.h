@@ -76,4 +76,20 @@ inline void MarkUnsaved(TextureView& view, const void* window) {
     view.Holder = window;
 }
 
+// True when the window holds no unsaved changes of the view, or the user, asked by `ask`, gives
+// them up; given up, nothing asks about them again.
+template <typename Ask> bool MayLoseViewChanges(TextureView& view, const void* window, Ask ask) {
+    if (!view.Unsaved || view.Holder != window) return true;
+    if (!ask()) return false;
+    view.Unsaved = false;
+    return true;
+}
+
+// The window lets the view go (it closes, or drops its work): its changes are nobody's now.
+inline void ReleaseView(TextureView& view, const void* window) {
+    if (view.Holder != window) return;
+    view.Holder = nullptr;
+    view.Unsaved = false;
+}
+
 } // namespace tavrel

@@ -773,11 +773,7 @@ void Dialog_FontEditor::Pul_Annulla_Click() {
 }
 
 bool Dialog_FontEditor::MayLoseUnsavedWork() {
-    TextureView& view = State().View;
-    if (!view.Unsaved || view.Holder != this) return true;
-    if (!Ask(GetUiText(319))) return false;
-    view.Unsaved = false; // given up: nothing asks about them again
-    return true;
+    return MayLoseViewChanges(State().View, this, [] { return Ask(GetUiText(319)); });
 }
 
 void Dialog_FontEditor::reject() {
@@ -788,10 +784,7 @@ void Dialog_FontEditor::reject() {
 }
 
 void Dialog_FontEditor::LetViewGo() {
-    TextureView& view = State().View;
-    if (view.Holder != this) return;
-    view.Holder = nullptr;
-    view.Unsaved = false;
+    ReleaseView(State().View, this);
 }
 
 // ---- the glyph import ----

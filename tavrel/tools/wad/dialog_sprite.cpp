@@ -403,14 +403,11 @@ void Dialog_EditorSprite::Pul_Chiudi_Click() {
 }
 
 bool Dialog_EditorSprite::MayLoseUnsavedWork() {
-    TextureView& view = State().View;
-    if (!view.Unsaved || view.Holder != this) return true;
-    if (platform::Ui().Message(
-            "WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?",
-            platform::MsgButtons::YesNo) == platform::MsgResult::No)
-        return false;
-    view.Unsaved = false; // given up: nothing asks about them again
-    return true;
+    return MayLoseViewChanges(State().View, this, [] {
+        return platform::Ui().Message(
+                   "WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?",
+                   platform::MsgButtons::YesNo) != platform::MsgResult::No;
+    });
 }
 
 void Dialog_EditorSprite::reject() {
@@ -421,10 +418,7 @@ void Dialog_EditorSprite::reject() {
 }
 
 void Dialog_EditorSprite::LetViewGo() {
-    TextureView& view = State().View;
-    if (view.Holder != this) return;
-    view.Holder = nullptr;
-    view.Unsaved = false;
+    ReleaseView(State().View, this);
 }
 
 } // namespace tavrel
