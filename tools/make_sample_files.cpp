@@ -7,15 +7,23 @@
 // box as the wad tool exports it (sample_box.dxf, one texture layer a face), which Fast 3D opens, and the
 // same box after an edit in the outside mesh editor (sample_box_meta.dxf: plain faces, their
 // corners one place on, one corner moved, one face added), whose textures the DXF restorer brings
-// back from the export.
+// back from the export. maps: a level project of 64-pixel textures (sample.prj, version 49, its
+// tail infos on the four textures of its map, and the project's QV header) and its texture map
+// (sample.tga, 256 x 64, 24 bits), which the project doctor examines and Sorvane converts. The
+// project names its map and wad by the paths of a level-editor folder at C:\trle, as a project
+// made elsewhere does.
 #include "platform/atomic_file.h"
+#include "platform/binary_io.h"
+#include "tavrel/builder/qv_header.h"
 #include "tests/tavrel/tools/media/audio_builder.h"
 #include "tests/tavrel/tools/mesh/dxf_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,12 +70,67 @@ std::string EditedBox() {
                                  Quad("", a, e, h, d), Quad("", d, c, g, h)});
 }
 
+constexpr int kMapWidth = 256;
+constexpr int kMapHeight = 64;
+constexpr int kTexture = 64;
+
+// The texture map, bottom row first: four textures of 64 x 64, each a colour with a lighter frame
+// and a diagonal, so that a resized map shows where each one went.
+std::string TextureMap() {
+    platform::BinaryWriter w;
+    w.Bytes(std::string_view("\0\0\2\0\0\0\0\0\0\0\0\0", 12));
+    w.U16(kMapWidth);
+    w.U16(kMapHeight);
+    w.U8(24);
+    w.U8(0);
+    static constexpr uint8_t kColours[4][3] = {{40, 90, 160}, {60, 140, 60}, {150, 70, 40}, {120, 110, 100}};
+    for (int row = kMapHeight - 1; row >= 0; --row)
+        for (int x = 0; x < kMapWidth; ++x) {
+            const uint8_t* rgb = kColours[x / kTexture];
+            const int u = x % kTexture, v = row % kTexture;
+            const bool line = u < 3 || v < 3 || u >= kTexture - 3 || v >= kTexture - 3 || u == v;
+            for (int k = 2; k >= 0; --k) w.U8(uint8_t(line ? std::min(255, rgb[k] + 80) : rgb[k]));
+        }
+    return w.Take();
+}
+
+std::string Project() {
+    platform::BinaryWriter w;
+    w.Bytes(std::string_view("SAMPLE\0\0", 8));
+    w.I32(49);
+    w.Bytes(std::string(24, '\0')); // room for the rest of the level, which the tools do not read
+    w.Bytes("C:\\trle\\maps\\sample.tga");
+    w.Bytes(" ");
+    // The editor keeps at least 256 tail infos; these cycle over the map's four textures.
+    constexpr int kTails = 256;
+    w.U32(kTails);
+    for (int i = 0; i < kTails; ++i) {
+        w.U8(uint8_t(i % 4 * kTexture)); // OrgX
+        w.U16(0);                        // OrgY
+        w.U16(0);
+        w.U8(kTexture - 1); // SizeX
+        w.U8(0);
+        w.U8(kTexture - 1); // SizeY
+    }
+    w.Bytes("C:\\trle\\graphics\\wads\\sample.swd ");
+    // The QV header: its version (4 words) and the animated textures (123 words, none in use).
+    std::vector<uint16_t> words = {6, uint16_t(tavrel::kTagProjectVersion), 1, 0, 0, 0};
+    words.push_back(123 + 2);
+    words.push_back(uint16_t(tavrel::kTagAnimTextures));
+    words.insert(words.end(), 123, 0);
+    std::string header, error;
+    if (!tavrel::MakeQVHeaderBlock(words, int32_t(words.size()), header, error)) return {};
+    w.Bytes(header);
+    return w.Take();
+}
+
 bool Make(const std::string& folder) {
     return Write(folder, "audio/000.wav", Track(440, 44100, 2)) &&
            Write(folder, "audio/005.wav", Track(554.37, 22050, 1)) &&
            Write(folder, "audio/047.wav", Track(659.25, 22050, 1)) &&
            Write(folder, "graphics/wads/sample_box.dxf", ExportedBox()) &&
-           Write(folder, "graphics/wads/sample_box_meta.dxf", EditedBox());
+           Write(folder, "graphics/wads/sample_box_meta.dxf", EditedBox()) &&
+           Write(folder, "maps/sample.tga", TextureMap()) && Write(folder, "maps/sample.prj", Project());
 }
 
 } // namespace

@@ -6,12 +6,14 @@
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "shared/widgets/click_handlers.h"
+#include "tavrel/app/doctor_tools.h"
 #include "tavrel/app/media_tools.h"
 #include "tavrel/app/mesh_tools.h"
 #include "tavrel/frame/first_run.h"
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tavrel/plugins/dialog_doctor.h"
 #include "tavrel/tools/media/audio_formats.h"
 #include "tavrel/tools/media/dialog_convertaudio.h"
 #include "tavrel/tools/media/dialog_convertnomeaudio.h"
@@ -34,6 +36,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -133,7 +136,7 @@ TEST(SampleFolder, FilesAreWhatTheGeneratorsWrite) {
         ++written;
     }
     size_t checkedIn = 0;
-    for (const char* folder : {"audio", "graphics/wads"})
+    for (const char* folder : {"audio", "graphics/wads", "maps"})
         for (const auto& entry : std::filesystem::directory_iterator(kSample + "/" + folder))
             checkedIn += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(written, checkedIn);
@@ -379,4 +382,42 @@ TEST_F(SampleFolderTest, DxfToolsWorkOnTheSampleBox) {
     EXPECT_EQ(saved.FaceCount(), 4);
     EXPECT_NE(saved.MaxX, fast3d->Fast3dMesh.MaxX);
     SavePicture(*fast3d, "sample_fast3d");
+}
+
+// The doctor starts its project dialog in the sample's maps folder and examines the sample
+// project: a sound version-49 table of 64-pixel textures and a QV header. The project names its
+// map and wad in a level-editor folder at C:\trle, which this installation has not.
+TEST_F(SampleFolderTest, DoctorExaminesTheSampleProject) {
+    const char* savedPrefix = std::getenv("WINEPREFIX");
+    const std::string saved = savedPrefix ? savedPrefix : "";
+    setenv("WINEPREFIX", world.dir.MakeFolder("wine").c_str(), 1);
+    std::string report;
+    WhenShown<Dialog_Doctor>([&](Dialog_Doctor& doctor) {
+        world.ui.fileAnswers.push_back(world.trle + "/maps/sample.prj");
+        doctor.Pul_SfogliaPrj_Click();
+        ASSERT_FALSE(world.ui.fileRequests.empty());
+        EXPECT_EQ(Slashes(world.ui.fileRequests.back().initialFolder), world.trle + "/maps");
+        doctor.Pul_Start_Click();
+        report = doctor.Text_Responso->toPlainText().toStdString();
+        SavePicture(doctor, "sample_doctor");
+        doctor.Pul_Quit_Click();
+    });
+    ClickToolButton(InstallDoctorTools, "Pul_Doctor");
+    if (savedPrefix)
+        setenv("WINEPREFIX", saved.c_str(), 1);
+    else
+        unsetenv("WINEPREFIX");
+
+    const std::string project = world.trle + "/maps/sample.prj";
+    for (const std::string& line :
+         {"Last Project .. : \"" + project + "\"", std::string("\tVersion: 49"),
+          std::string("\tTgaPath: \"C:\\trle\\maps\\sample.tga\""), std::string("\tTotTails: 256"),
+          std::string("\tExtra QV Header: 1.0.0.0 version"),
+          std::string("WARNING: cann't find the tga path file: \"C:\\trle\\maps\\sample.tga\""),
+          std::string("WARNING the path of wad file in the project doesn't exist: "
+                      "\"C:\\trle\\graphics\\wads\\sample.swd\"")})
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    for (const char* fault : {"failed parsing", "tail infos is not valid", "ubnormal size",
+                              "Extra QV Header in", "animated textures", "aniamted textures"})
+        EXPECT_EQ(report.find(fault), std::string::npos) << fault << "\n" << report;
 }
