@@ -11,7 +11,8 @@
 // tail infos on the four textures of its map, and the project's QV header) and its texture map
 // (sample.tga, 256 x 64, 24 bits), which the project doctor examines and Sorvane converts. The
 // project names its map and wad by the paths of a level-editor folder at C:\trle, as a project
-// made elsewhere does.
+// made elsewhere does. movies: a one-second uncompressed AVI movie (sample.avi, 32 x 24 pixels,
+// ten frames, no sound) for the WMV encoder.
 #include "platform/atomic_file.h"
 #include "platform/binary_io.h"
 #include "tavrel/builder/qv_header.h"
@@ -124,13 +125,68 @@ std::string Project() {
     return w.Take();
 }
 
+// A RIFF chunk: its code, its size and its data, padded to an even length.
+std::string Chunk(std::string_view code, const std::string& data) {
+    platform::BinaryWriter w;
+    w.Bytes(code);
+    w.U32(uint32_t(data.size()));
+    w.Bytes(data);
+    if (data.size() % 2 != 0) w.U8(0);
+    return w.Take();
+}
+std::string List(std::string_view kind, const std::string& data) {
+    return Chunk("LIST", std::string(kind) + data);
+}
+
+// Ten frames of 32 x 24 pixels at 10 a second, bottom row first: a light bar crossing a dark
+// blue ground.
+std::string Movie() {
+    constexpr uint32_t kWidth = 32, kHeight = 24, kFrames = 10, kFrameBytes = kWidth * kHeight * 3;
+    platform::BinaryWriter avih;
+    for (uint32_t v : {100000u, kFrameBytes * 10, 0u, 0x10u /* has an index */, kFrames, 0u, 1u, kFrameBytes,
+                       kWidth, kHeight, 0u, 0u, 0u, 0u})
+        avih.U32(v);
+    platform::BinaryWriter strh;
+    strh.Bytes("vidsDIB ");
+    for (uint32_t v : {0u, 0u, 0u, 1u, 10u, 0u, kFrames, kFrameBytes, 0xFFFFFFFFu, kFrameBytes}) strh.U32(v);
+    for (uint16_t v : {uint16_t(0), uint16_t(0), uint16_t(kWidth), uint16_t(kHeight)}) strh.U16(v);
+    platform::BinaryWriter strf; // the frames' bitmap header
+    for (uint32_t v : {40u, kWidth, kHeight}) strf.U32(v);
+    strf.U16(1);
+    strf.U16(24);
+    for (uint32_t v : {0u, kFrameBytes, 0u, 0u, 0u, 0u}) strf.U32(v);
+    const std::string header =
+        List("hdrl", Chunk("avih", avih.Take()) +
+                         List("strl", Chunk("strh", strh.Take()) + Chunk("strf", strf.Take())));
+
+    std::string frames;
+    platform::BinaryWriter index;
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+        platform::BinaryWriter pixels;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const bool bar = x / 3 == frame;
+                pixels.U8(bar ? 240 : 110); // blue, green, red
+                pixels.U8(bar ? 240 : 40);
+                pixels.U8(bar ? 200 : 20);
+            }
+        index.Bytes("00db");
+        index.U32(0x10);                        // a key frame
+        index.U32(uint32_t(4 + frames.size())); // from the "movi" code
+        index.U32(kFrameBytes);
+        frames += Chunk("00db", pixels.Take());
+    }
+    return Chunk("RIFF", "AVI " + header + List("movi", frames) + Chunk("idx1", index.Take()));
+}
+
 bool Make(const std::string& folder) {
     return Write(folder, "audio/000.wav", Track(440, 44100, 2)) &&
            Write(folder, "audio/005.wav", Track(554.37, 22050, 1)) &&
            Write(folder, "audio/047.wav", Track(659.25, 22050, 1)) &&
            Write(folder, "graphics/wads/sample_box.dxf", ExportedBox()) &&
            Write(folder, "graphics/wads/sample_box_meta.dxf", EditedBox()) &&
-           Write(folder, "maps/sample.tga", TextureMap()) && Write(folder, "maps/sample.prj", Project());
+           Write(folder, "maps/sample.tga", TextureMap()) && Write(folder, "maps/sample.prj", Project()) &&
+           Write(folder, "movies/sample.avi", Movie());
 }
 
 } // namespace

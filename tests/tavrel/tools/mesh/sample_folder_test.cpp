@@ -9,14 +9,17 @@
 #include "tavrel/app/doctor_tools.h"
 #include "tavrel/app/media_tools.h"
 #include "tavrel/app/mesh_tools.h"
+#include "tavrel/app/video_tools.h"
 #include "tavrel/frame/first_run.h"
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/principale.h"
+#include "tavrel/frame/settings_fields.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/dialog_doctor.h"
 #include "tavrel/tools/media/audio_formats.h"
 #include "tavrel/tools/media/dialog_convertaudio.h"
 #include "tavrel/tools/media/dialog_convertnomeaudio.h"
+#include "tavrel/tools/media/dialog_encode.h"
 #include "tavrel/tools/mesh/dialog_fast3d.h"
 #include "tavrel/tools/mesh/dialog_remapskin.h"
 #include "tavrel/tools/mesh/dialog_texturedxf.h"
@@ -105,6 +108,12 @@ class SampleFolderTest : public ::testing::Test {
     wad_testing::WadWorld world;
 };
 
+// Outside programs start for real while it lives, in place of the fixture's recording.
+struct RealPrograms {
+    platform::Launcher* recording = platform::SetLauncher(nullptr);
+    ~RealPrograms() { platform::SetLauncher(recording); }
+};
+
 // Runs `act` on the first visible top-level window of the class once the event loop runs: a
 // modal tool window, while its button's click waits for it.
 template <typename Window> void WhenShown(std::function<void(Window&)> act) {
@@ -136,7 +145,7 @@ TEST(SampleFolder, FilesAreWhatTheGeneratorsWrite) {
         ++written;
     }
     size_t checkedIn = 0;
-    for (const char* folder : {"audio", "graphics/wads", "maps"})
+    for (const char* folder : {"audio", "graphics/wads", "maps", "movies"})
         for (const auto& entry : std::filesystem::directory_iterator(kSample + "/" + folder))
             checkedIn += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(written, checkedIn);
@@ -270,11 +279,7 @@ TEST_F(SampleFolderTest, TheStandInExecutableGivesWayToTheEngineFoldersOne) {
 // (the converter): the short track names get their long names, and the standard track is
 // converted to the game's 4-bit layout and, through lame and madplay, to an mp3 and back.
 TEST_F(SampleFolderTest, AudioToolsWorkOnTheSampleTracks) {
-    // lame and madplay run for real.
-    struct RealPrograms {
-        platform::Launcher* recording = platform::SetLauncher(nullptr);
-        ~RealPrograms() { platform::SetLauncher(recording); }
-    } real;
+    RealPrograms real; // lame and madplay
     world.dir.Write("program/chronicles_track_names.txt",
                     Bytes(std::string(SUITE_SOURCE_DIR) + "/data/chronicles_track_names.txt"));
     const std::string audio = world.trle + "/audio";
@@ -420,4 +425,42 @@ TEST_F(SampleFolderTest, DoctorExaminesTheSampleProject) {
     for (const char* fault : {"failed parsing", "tail infos is not valid", "ubnormal size",
                               "Extra QV Header in", "animated textures", "aniamted textures"})
         EXPECT_EQ(report.find(fault), std::string::npos) << fault << "\n" << report;
+}
+
+// The WMV encoder, with our utility (which drives ffmpeg), turns the sample's AVI movie into a WMV
+// movie.
+TEST_F(SampleFolderTest, WmvEncoderEncodesTheSampleMovie) {
+    RealPrograms real;
+    // A first start's preferences, with our utility as the encoder.
+    ProgramSettings& settings = State().Settings;
+    const std::string trle = settings.CurrentTrleFolder.Value();
+    SetNewRecordDefaults(settings, 0);
+    FillEncoderListDefaults(settings);
+    settings.CurrentTrleFolder.Set(trle);
+    settings.WmvEncoderPath.Set(std::string(SUITE_PROGRAM_DIR) + "/wm8eutil");
+    Principale window;
+    InstallVideoTools(window);
+    qobject_cast<QPushButton*>(window.Control("Pul_WmvEncoder"))->click();
+    auto* encoder = window.findChild<Dialog_Encode*>("Dialog_Encode");
+    ASSERT_NE(encoder, nullptr);
+    world.ui.fileAnswers.push_back(world.trle + "/movies/sample.avi");
+    encoder->Pul_Browse_Click();
+    EXPECT_EQ(encoder->SourceInfo.FrameWidth, 32);
+    EXPECT_EQ(encoder->SourceInfo.FrameHeight, 24);
+    EXPECT_EQ(encoder->SourceInfo.FrameRate, 10);
+    EXPECT_EQ(encoder->SourceInfo.DurationMs, 1000);
+    EXPECT_TRUE(world.ui.Messages().empty()) << world.ui.Messages().front();
+
+    const std::string wmv = world.dir / "sample.wmv";
+    world.ui.fileAnswers.push_back(wmv);
+    world.ui.messageAnswers = {MsgResult::No}; // not played
+    encoder->Pul_Encode_Click();
+    EXPECT_EQ(world.ui.Messages(), std::vector<std::string>{GetUiText(330, wmv)}) << encoder->LastReport;
+    SavePicture(*encoder, "sample_wmv_encoder");
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(wmv, bytes));
+    // An ASF file: its header object's identifier.
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x30\x26\xB2\x75"));
+    EXPECT_GT(encoder->TargetInfo.FrameWidth, 0);
+    encoder->Pul_Close_Click();
 }
