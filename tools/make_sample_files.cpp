@@ -20,7 +20,6 @@
 #include "tests/tavrel/tools/mesh/dxf_builder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,13 +37,16 @@ bool Write(const std::string& folder, const std::string& name, const std::string
     return false;
 }
 
-// A fifth of a second of a tone, 16-bit PCM, fading out so that it ends quietly.
-std::string Track(double hertz, int rate, int channels) {
+// A fifth of a second of a tone, 16-bit PCM, fading out so that it ends quietly: a triangle wave
+// in whole numbers, so that every build writes the same bytes.
+std::string Track(int period, int rate, int channels) {
     const int frames = rate / 5;
     std::string data;
     for (int i = 0; i < frames; ++i) {
-        const double fade = 1.0 - double(i) / frames;
-        const long s = std::lround(12000.0 * fade * std::sin(2 * M_PI * hertz * i / rate));
+        const int phase = i % period;
+        const int wave =
+            phase < period / 2 ? 4 * phase - period : 3 * period - 4 * phase; // -period .. period
+        const int s = int(int64_t(12000) * wave * (frames - i) / (int64_t(period) * frames));
         for (int c = 0; c < channels; ++c) media_testing::PutLe(data, uint32_t(uint16_t(int16_t(s))), 2);
     }
     return media_testing::MakeWav(1, channels, rate, 16, data);
@@ -180,9 +182,9 @@ std::string Movie() {
 }
 
 bool Make(const std::string& folder) {
-    return Write(folder, "audio/000.wav", Track(440, 44100, 2)) &&
-           Write(folder, "audio/005.wav", Track(554.37, 22050, 1)) &&
-           Write(folder, "audio/047.wav", Track(659.25, 22050, 1)) &&
+    return Write(folder, "audio/000.wav", Track(100, 44100, 2)) && // 441 Hz
+           Write(folder, "audio/005.wav", Track(40, 22050, 1)) &&  // 551 Hz
+           Write(folder, "audio/047.wav", Track(34, 22050, 1)) &&  // 649 Hz
            Write(folder, "graphics/wads/sample_box.dxf", ExportedBox()) &&
            Write(folder, "graphics/wads/sample_box_meta.dxf", EditedBox()) &&
            Write(folder, "maps/sample.tga", TextureMap()) && Write(folder, "maps/sample.prj", Project()) &&
