@@ -12,10 +12,13 @@
 // (sample.tga, 256 x 64, 24 bits), which the project doctor examines and Sorvane converts. The
 // project names its map and wad by the paths of a level-editor folder at C:\trle, as a project
 // made elsewhere does. movies: a one-second uncompressed AVI movie (sample.avi, 32 x 24 pixels,
-// ten frames, no sound) for the WMV encoder.
+// ten frames, no sound) for the WMV encoder. data: a small compiled level (sample.tr4: two rooms
+// and a few entries of each table), from which the MetaTr cabinet makes a cabinet named after the
+// sample's wad.
 #include "platform/atomic_file.h"
 #include "platform/binary_io.h"
 #include "tavrel/builder/qv_header.h"
+#include "tests/tavrel/tools/level/tr4_builder.h"
 #include "tests/tavrel/tools/media/audio_builder.h"
 #include "tests/tavrel/tools/mesh/dxf_builder.h"
 
@@ -188,7 +191,8 @@ bool Make(const std::string& folder) {
            Write(folder, "graphics/wads/sample_box.dxf", ExportedBox()) &&
            Write(folder, "graphics/wads/sample_box_meta.dxf", EditedBox()) &&
            Write(folder, "maps/sample.tga", TextureMap()) && Write(folder, "maps/sample.prj", Project()) &&
-           Write(folder, "movies/sample.avi", Movie());
+           Write(folder, "movies/sample.avi", Movie()) &&
+           Write(folder, "data/sample.tr4", level_testing::BuildLevel({}).file);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "shared/widgets/click_handlers.h"
+#include "tavrel/app/cabinet_tool.h"
 #include "tavrel/app/doctor_tools.h"
 #include "tavrel/app/media_tools.h"
 #include "tavrel/app/mesh_tools.h"
@@ -16,6 +17,8 @@
 #include "tavrel/frame/settings_fields.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/dialog_doctor.h"
+#include "tavrel/tools/level/cabinet_file.h"
+#include "tavrel/tools/level/dialog_metacabinet.h"
 #include "tavrel/tools/media/audio_formats.h"
 #include "tavrel/tools/media/dialog_convertaudio.h"
 #include "tavrel/tools/media/dialog_convertnomeaudio.h"
@@ -49,6 +52,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 using namespace tavrel;
 using platform::MsgResult;
@@ -135,20 +139,20 @@ TEST(SampleFolder, FilesAreWhatTheGeneratorsWrite) {
     ASSERT_EQ(std::system(makeWads.c_str()), 0);
     const std::string makeFiles = std::string("'") + SUITE_MAKE_SAMPLE_FILES + "' '" + out + "'";
     ASSERT_EQ(std::system(makeFiles.c_str()), 0);
-    // Every file written is checked in, and the other way round for the generators' folders.
-    size_t written = 0;
+    // Every file written is checked in as written, and the folders that only the generators fill
+    // hold nothing else.
+    std::set<std::string> written;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
         if (!entry.is_regular_file()) continue;
         const std::string name = std::filesystem::relative(entry.path(), out).string();
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(Bytes(entry.path().string()) == Bytes(kSample + "/" + name));
-        ++written;
+        EXPECT_TRUE(Bytes(entry.path().string()) == Bytes(kSample + "/" + name)) << name;
+        written.insert(name);
     }
-    size_t checkedIn = 0;
     for (const char* folder : {"audio", "graphics/wads", "maps", "movies"})
-        for (const auto& entry : std::filesystem::directory_iterator(kSample + "/" + folder))
-            checkedIn += entry.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(written, checkedIn);
+        for (const auto& entry : std::filesystem::directory_iterator(kSample + "/" + folder)) {
+            const std::string name = std::filesystem::relative(entry.path(), kSample).string();
+            EXPECT_TRUE(written.contains(name)) << name << " is not written by a generator";
+        }
 }
 
 TEST_F(SampleFolderTest, AnimationWatcherAndFixerShowTheSampleWad) {
@@ -463,4 +467,29 @@ TEST_F(SampleFolderTest, WmvEncoderEncodesTheSampleMovie) {
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x30\x26\xB2\x75"));
     EXPECT_GT(encoder->TargetInfo.FrameWidth, 0);
     encoder->Pul_Close_Click();
+}
+
+// The MetaTr cabinet starts its level dialog in the sample's data and its cabinet dialog in
+// graphics/wads, where the cabinet takes the name of the sample's wad without a question.
+TEST_F(SampleFolderTest, MetaCabinetMakesACabinetOfTheSampleLevel) {
+    const std::string level = world.trle + "/data/sample.tr4";
+    const std::string cabinet = world.wads + "/sample.mtcab";
+    WhenShown<Dialog_MetaCabinet>([&](Dialog_MetaCabinet& window) {
+        world.ui.shown.clear();
+        world.ui.fileAnswers = {level, cabinet};
+        window.Pul_Crea_MetaCabinet_Click();
+        ASSERT_EQ(world.ui.fileRequests.size(), 2u);
+        EXPECT_EQ(Slashes(world.ui.fileRequests[0].initialFolder), world.trle + "/data");
+        EXPECT_EQ(Slashes(world.ui.fileRequests[1].initialFolder), world.wads);
+        SavePicture(window, "sample_metacabinet");
+        window.reject();
+    });
+    ClickToolButton(InstallCabinetTool, "Pul_MetaCabinet");
+    EXPECT_EQ(world.ui.Messages(), std::vector<std::string>{"Created successfully cabinet file: " + cabinet});
+    CabinetHeader header;
+    std::string error;
+    ASSERT_TRUE(ReadCabinetHeader(cabinet, header, error)) << error;
+    // The level was kept as it was in data/CAB_COPY, which the cabinet names.
+    EXPECT_TRUE(Bytes(world.trle + "/data/CAB_COPY/sample.tr4") == Bytes(level));
+    EXPECT_NE(header.MetaTr4Path.find("CAB_COPY"), std::string::npos) << header.MetaTr4Path;
 }
