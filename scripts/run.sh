@@ -22,10 +22,25 @@ work="$root/build/default/sample"
 trle="$work/trle"
 program="$work/program"
 
+sample="$root/data/sample_trle"
+# The copy lists the sample's files it has received (.sample_files). Files the sample gains later
+# come into an existing copy at the next start; what the user changed, renamed or deleted in the
+# copy stays as it is.
+had="$trle/.sample_files"
 if [ ! -d "$trle" ]; then
   mkdir -p "$work"
-  cp -r "$root/data/sample_trle" "$trle"
+  cp -r "$sample" "$trle"
+  (cd "$sample" && find . -type f | sort) > "$had"
+elif [ ! -f "$had" ]; then
+  (cd "$trle" && find . -type f ! -name .sample_files | sort) > "$had"
 fi
+(cd "$sample" && find . -type f | sort) | while IFS= read -r file; do
+  if ! grep -qxF -- "$file" "$had"; then
+    mkdir -p "$(dirname "$trle/$file")"
+    cp -n "$sample/$file" "$trle/$file"
+    printf '%s\n' "$file" >> "$had"
+  fi
+done
 # The sample's tomb4.exe is built (a stand-in with an icon for the icon replacer); the copy gets
 # it while its own is still the empty placeholder of the source tree.
 if [ ! -s "$trle/tomb4.exe" ]; then

@@ -96,3 +96,48 @@ TEST_F(SorvaneRun, EveryButtonCanBeClickedAtTheOpeningSize) {
     Principale w;
     EXPECT_EQ(testing_support::CoveredButtons(w), std::vector<std::string>{});
 }
+
+// The sample level-editor folder's project of 64-pixel textures goes over to 128-pixel ones. It
+// names its map in a level-editor folder at C:\trle, which is not there, so the map beside it is
+// chosen by hand.
+TEST_F(SorvaneRun, ConvertsTheSampleFoldersProject) {
+    const std::string maps = dir.MakeFolder("sample/maps");
+    for (const char* name : {"sample.prj", "sample.tga"})
+        std::filesystem::copy_file(std::string(SUITE_SOURCE_DIR) + "/data/sample_trle/maps/" + name,
+                                   maps + "/" + name);
+    Principale w;
+    w.show();
+    ui.fileAnswers = {maps + "/sample.prj", maps + "/sample.tga"};
+    w.Pul_LoadProject->click();
+    ASSERT_EQ(ui.fileRequests.size(), 2u);
+    EXPECT_EQ(ui.fileRequests[1].fileName, "sample.tga");
+    EXPECT_TRUE(ui.ShowedMessageContaining("(C:\\trle\\maps\\sample.tga)"));
+    EXPECT_EQ(Text(w.Label_InfoMap), "Width=256  Height=64  Textures=4 Size=48 Kb");
+    EXPECT_EQ(w.SourceAlignment(), 64);
+    EXPECT_EQ(w.TargetAlignment(), 128);
+
+    ui.shown.clear();
+    w.Pul_StartConversion->click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.starts_with("Conversion is complete.")) << ui.shown[0].text;
+    Grab(w, "sorvane_sample.png");
+
+    const std::string project = dir.Read("sample/maps/sample.prj");
+    EXPECT_EQ(project[8], char(50));
+    ProjectTailTable table;
+    int count = 0;
+    ASSERT_EQ(ReadTailTable(project, FindTailMarker(project, false), table, count), TailTableResult::Ok);
+    ASSERT_EQ(count, 256);
+    // Each texture keeps its place in the order of the map, now two to a row of 256 pixels.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(table.records[size_t(i)].OrgX, i % 2 * 128) << i;
+        EXPECT_EQ(table.records[size_t(i)].OrgY, i / 2 * 128) << i;
+        EXPECT_EQ(table.records[size_t(i)].SizeX, 127) << i;
+    }
+    TgaHeader head;
+    CBitmap map;
+    std::string error;
+    ASSERT_TRUE(DecodeTGA(dir.Read("sample/maps/sample.tga"), head, map, error)) << error;
+    EXPECT_EQ(map.Width(), 256);
+    EXPECT_EQ(map.Height(), 256);
+}
