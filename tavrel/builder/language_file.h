@@ -31,6 +31,12 @@ struct ExtraString {
 };
 
 // One parsed language file. Its section header names are LanguageSectionNames (name_tables.h).
+// Where things stand in the file they were read from, for messages. It is not part of what the
+// file holds, so two records compare equal whatever their lines are.
+struct SourceLines : std::vector<int32_t> {
+    bool operator==(const SourceLines&) const { return true; }
+};
+
 struct LanguageFile {
     int32_t StringCount = 0;    // strings of section 0
     int32_t PsxStringCount = 0; // strings of section 1
@@ -50,18 +56,10 @@ struct LanguageFile {
     // Per string: the sum of (game-text length + 1) over all strings before it, across sections.
     std::vector<int32_t> StringOffsets;
     std::string FilePath; // the language file last read
-    // Per string: its line number in the file, from 1, for messages about the string. Where the
-    // strings stand in the file is not part of what the file holds: equality ignores it.
-    std::vector<int32_t> StringLines;
+    // Per string: its line number in the file, from 1, for messages about the string.
+    SourceLines StringLines;
 
-    bool operator==(const LanguageFile& other) const {
-        return StringCount == other.StringCount && PsxStringCount == other.PsxStringCount &&
-               PcStringCount == other.PcStringCount && ExtraCount == other.ExtraCount &&
-               Strings == other.Strings && ExtraStrings == other.ExtraStrings &&
-               SectionSize == other.SectionSize && SectionFirst == other.SectionFirst &&
-               SectionCount == other.SectionCount && TotalCount == other.TotalCount &&
-               StringOffsets == other.StringOffsets && FilePath == other.FilePath;
-    }
+    bool operator==(const LanguageFile&) const = default;
 };
 
 // Where the format code reports: Message receives build messages (line -1), UiText gives a
