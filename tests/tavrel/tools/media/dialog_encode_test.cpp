@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include <chrono>
 #include <functional>
@@ -215,18 +216,15 @@ TEST(DialogEncode, FakeUtilityRunShowsProgressReportsTheErrorAndKeepsThePreferen
     EXPECT_TRUE(d.Pul_ShowLastReport->isEnabled());
 
     // A new source: the target proposed is named after it, not the last one encoded.
-    w.ui.fileAnswers = {avi};
-    d.Pul_Browse_Click();
-    w.ui.fileAnswers = {""};
-    d.Pul_Encode_Click();
-    EXPECT_EQ(w.ui.fileRequests.back().fileName, "a.wmv");
-    EXPECT_EQ(w.ui.fileRequests.back().initialFolder, w.world.dir / "movies");
-    w.ui.fileAnswers = {other};
-    d.Pul_Browse_Click();
-    w.ui.fileAnswers = {""};
-    d.Pul_Encode_Click();
-    EXPECT_EQ(w.ui.fileRequests.back().fileName, "b.wmv");
-    EXPECT_EQ(w.ui.fileRequests.back().initialFolder, w.world.dir / "other");
+    for (const auto& [source, proposed, folder] : {std::tuple{avi, "a.wmv", w.world.dir / "movies"},
+                                                   std::tuple{other, "b.wmv", w.world.dir / "other"}}) {
+        w.ui.fileAnswers = {source};
+        d.Pul_Browse_Click();
+        w.ui.fileAnswers = {""};
+        d.Pul_Encode_Click();
+        EXPECT_EQ(w.ui.fileRequests.back().fileName, proposed);
+        EXPECT_EQ(w.ui.fileRequests.back().initialFolder, folder);
+    }
 
     // Quit writes the preferences from the job that ran, not from the lists as they are now.
     SelectListIndex(d.Combo_FrameRate, 9);
