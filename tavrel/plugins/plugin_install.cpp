@@ -1,5 +1,6 @@
 #include "tavrel/plugins/plugin_install.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/text_compare.h"
@@ -70,13 +71,25 @@ std::time_t ModifiedTime(std::string_view path) {
     return platform::StatPath(path, entry) ? entry.modified : 0;
 }
 
-// Step 4: the package into the plug-in folder.
-void CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder) {
+// Keeps the target's old content, then copies the file over it. False when either fails.
+bool KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target) {
+    return journal.Keep(target) && CopyFileOverwrite(source, target);
+}
+
+// Keeps the target's old content, then writes it. False when either fails.
+bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string_view text) {
+    return journal.Keep(target) && WriteTextFile(target, text);
+}
+
+// Step 4: the package into the plug-in folder. False when a file could not be copied (shown).
+bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder, ChangeJournal& journal) {
+    bool copied = true;
     long count = 0;
     for (const std::string& source : ListFiles(sourceFolder, "*", count)) {
         const std::string name = GetFileName(source);
         if (IsInstallerOwnFile(name)) continue;
-        if (!CopyFileOverwrite(source, JoinPath(pluginFolder, name))) {
+        if (!KeepAndCopy(journal, source, JoinPath(pluginFolder, name))) {
+            copied = false;
             platform::Ui().Message(
                 "WARNING: there has been an error trying to copy file of current plugin to its "
                 "folder: " +
@@ -84,10 +97,13 @@ void CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder)
                 MsgButtons::Ok);
         }
     }
+    return copied;
 }
 
-// Step 5: the files that Tavrel and the engine need, into their places.
-void PlacePackageFiles(const std::string& pluginFolder) {
+// Step 5: the files that Tavrel and the engine need, into their places. False when one could
+// not be placed (each shown).
+bool PlacePackageFiles(const std::string& pluginFolder, ChangeJournal& journal) {
+    bool placed = true;
     long count = 0;
     for (const std::string& file : ListFiles(pluginFolder, "*.*", count)) {
         const std::string name = GetFileName(file);
@@ -100,14 +116,17 @@ void PlacePackageFiles(const std::string& pluginFolder) {
             platform::Ui().Message(GetUiText(617, name), MsgButtons::YesNo, MsgIcon::Question) !=
                 MsgResult::Yes)
             continue;
-        if (!CopyFileOverwrite(file, target))
+        if (!KeepAndCopy(journal, file, target)) {
+            placed = false;
             platform::Ui().Message(GetUiText(618, name, pluginFolder, folder), MsgButtons::Ok);
+        }
     }
+    return placed;
 }
 
 // Step 6: a package without a button file. False when the file the user asked for could not
 // be written (shown).
-bool OfferButtonFile(const std::string& name, const std::string& buttonFile) {
+bool OfferButtonFile(const std::string& name, const std::string& buttonFile, ChangeJournal& journal) {
     if (platform::Ui().Message(GetUiText(642, GetFileName(buttonFile)), MsgButtons::YesNo,
                                MsgIcon::Question) != MsgResult::Yes)
         return true;
@@ -115,8 +134,10 @@ bool OfferButtonFile(const std::string& name, const std::string& buttonFile) {
     if (!platform::Ui().InputBox(GetUiText(643), GetUiText(644, name), answer)) answer.clear();
     if (answer.empty()) answer = name + " plugin";
     const std::string text = "NAME#" + answer + "\r\n";
-    bool written = WriteTextFile(buttonFile, text);
-    written = WriteTextFile(JoinPath(platform::ProgramFolder(), name + ".btn"), text) && written;
+    // The program folder's copy lists the plug-in at the next start: it comes only after the
+    // plug-in folder's.
+    const bool written = KeepAndWrite(journal, buttonFile, text) &&
+                         KeepAndWrite(journal, JoinPath(platform::ProgramFolder(), name + ".btn"), text);
     if (!written)
         platform::Ui().Message("ERROR: cann't write the button file " + buttonFile, MsgButtons::Ok,
                                MsgIcon::Error);
@@ -124,6 +145,7 @@ bool OfferButtonFile(const std::string& name, const std::string& buttonFile) {
 }
 
 struct ActionContext {
+    ChangeJournal& journal;
     std::string name;
     std::string pluginFolder;
     std::string logPath;
@@ -150,10 +172,10 @@ std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionCont
         // plug-in's copy.
         const std::string backup =
             JoinPath(context.pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
-        if (!FileExists(backup) && !CopyFileOverwrite(target, backup))
+        if (!FileExists(backup) && !KeepAndCopy(context.journal, target, backup))
             return "ERROR in COPY tag: cann't save a backup copy of " + target;
     }
-    if (!CopyFileOverwrite(source, target))
+    if (!KeepAndCopy(context.journal, source, target))
         return "ERROR trying to copy file \"" + file + "\" to folder: " + GetFileFolder(target);
     context.log += line + "\r\n";
     return {};
@@ -180,6 +202,8 @@ std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionCo
                    "objects";
         oldName = types->Members[static_cast<size_t>(slot)];
     }
+    if (!context.journal.KeepSlotNames())
+        return "ERROR in OBJ_RENAME tag: cann't keep a copy of the files that hold the slot names";
     if (!RenameObjectSlot(slot, newName))
         return "ERROR trying to rename slot " + std::to_string(slot) + " as new name: " + newName;
     context.log += "OBJ_RENAME#" + std::to_string(slot) + "#" + oldName + "#" + newName + "\r\n";
@@ -205,7 +229,7 @@ std::string RunButtonFileActions(const std::string& buttonFile, ActionContext& c
             return error;
         }
         // The record is kept as each action is done, so a later failure leaves the undo record.
-        if (context.log.size() != logged && !WriteTextFile(context.logPath, context.log)) {
+        if (context.log.size() != logged && !KeepAndWrite(context.journal, context.logPath, context.log)) {
             badLine = read;
             return "ERROR: cann't write " + context.logPath;
         }
@@ -213,7 +237,7 @@ std::string RunButtonFileActions(const std::string& buttonFile, ActionContext& c
     return {};
 }
 
-InstallResult InstallPackage(std::string_view sourceFolder) {
+InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journal) {
     InstallResult result;
     long count = 0;
     const PathList dlls = ListFiles(sourceFolder, "plugin*.dll", count);
@@ -244,18 +268,28 @@ InstallResult InstallPackage(std::string_view sourceFolder) {
         break;
     }
 
-    ActionContext context;
+    if (!journal.Ready()) {
+        platform::Ui().Message("ERROR: cann't make a folder for the copies that let a failed installation be "
+                               "taken back",
+                               MsgButtons::Ok, MsgIcon::Error);
+        return result;
+    }
+    ActionContext context{journal};
     context.name = name;
     context.pluginFolder = JoinPath(platform::ProgramFolder(), name);
     context.logPath = JoinPath(context.pluginFolder, kInstallationLogName);
     // Without its folder nothing of the plug-in can be kept: no log, no backups for the uninstall.
-    if (!MakeFolder(context.pluginFolder)) {
-        platform::Ui().Message("ERROR: cann't create the folder of the plugin: " + context.pluginFolder,
-                               MsgButtons::Ok, MsgIcon::Error);
-        return result;
+    if (!FolderExists(context.pluginFolder)) {
+        if (!MakeFolder(context.pluginFolder)) {
+            platform::Ui().Message("ERROR: cann't create the folder of the plugin: " + context.pluginFolder,
+                                   MsgButtons::Ok, MsgIcon::Error);
+            return result;
+        }
+        journal.FolderMade(context.pluginFolder);
     }
-    CopyPackage(sourceFolder, context.pluginFolder);
-    PlacePackageFiles(context.pluginFolder);
+    // Every failure of these two steps is shown; the actions are not tried after one.
+    const bool copied = CopyPackage(sourceFolder, context.pluginFolder, journal);
+    if (!PlacePackageFiles(context.pluginFolder, journal) || !copied) return result;
 
     const std::string buttonFile = JoinPath(context.pluginFolder, name + ".btn");
     if (FileExists(buttonFile)) {
@@ -267,11 +301,11 @@ InstallResult InstallPackage(std::string_view sourceFolder) {
                                    MsgButtons::Ok, MsgIcon::Error);
             return result;
         }
-        if (context.log.empty() && !WriteTextFile(context.logPath, "")) {
+        if (context.log.empty() && !KeepAndWrite(journal, context.logPath, "")) {
             platform::Ui().Message("ERROR: cann't write " + context.logPath, MsgButtons::Ok, MsgIcon::Error);
             return result;
         }
-    } else if (!OfferButtonFile(name, buttonFile)) {
+    } else if (!OfferButtonFile(name, buttonFile, journal)) {
         return result;
     }
     result.Installed = true;
@@ -329,13 +363,73 @@ bool IsAllowedCopyFolder(std::string_view folder) {
     return (!trle.empty() && LiesUnder(folder, trle)) || LiesUnder(folder, platform::ProgramFolder());
 }
 
+ChangeJournal::ChangeJournal() = default;
+
+bool ChangeJournal::Keep(const std::string& path) {
+    if (!known_.insert(path).second) return true;
+    Change change{path};
+    if (FileExists(path)) {
+        change.kept = JoinPath(store_.Path(), std::to_string(changes_.size()));
+        // The copy keeps the file's time, so the file put back is the file as it was.
+        if (!platform::CopyFileAtomic(path, change.kept)) {
+            known_.erase(path);
+            return false;
+        }
+    }
+    changes_.push_back(std::move(change));
+    return true;
+}
+
+void ChangeJournal::FolderMade(const std::string& path) {
+    changes_.push_back({path, {}, true});
+}
+
+bool ChangeJournal::KeepSlotNames() {
+    const SlotNameFiles files = FindSlotNameFiles();
+    for (const std::string* path : {&files.Names, &files.Header, &files.MergerHeader})
+        if (!path->empty() && !Keep(*path)) return false;
+    if (!slotNames_)
+        if (const ObjectsEnum* types = FindObjectTypes()) slotNames_ = types->Members;
+    return true;
+}
+
+std::vector<std::string> ChangeJournal::TakeBack() {
+    std::vector<std::string> left;
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+        const bool back = change->folder         ? RemoveFolder(change->path)
+                          : change->kept.empty() ? RemoveFile(change->path)
+                                                 : platform::CopyFileAtomic(change->kept, change->path);
+        if (!back) left.push_back(change->path);
+    }
+    if (slotNames_)
+        for (ObjectsEnum& record : State().ObjectsEnums)
+            if (&record == FindObjectTypes()) record.Members = *slotNames_;
+    changes_.clear();
+    known_.clear();
+    slotNames_.reset();
+    return left;
+}
+
+std::string DescribeNotTakenBack(const std::vector<std::string>& left) {
+    if (left.empty()) return {};
+    std::string text = "ERROR: cann't put these back as they were:\r\n";
+    for (const std::string& path : left) text += "\t" + path + "\r\n";
+    return text;
+}
+
 InstallResult InstallPluginFiles(std::string_view sourceFolder) {
+    ChangeJournal journal;
+    InstallResult result;
     try {
-        return InstallPackage(sourceFolder);
+        result = InstallPackage(sourceFolder, journal);
     } catch (const std::exception&) {
         platform::Ui().Message(GetUiText(kGenericInstallErrorText), MsgButtons::Ok, MsgIcon::Error);
-        return {};
     }
+    if (result.Installed) return result;
+    // Not installed: nothing of it stays.
+    const std::string left = DescribeNotTakenBack(journal.TakeBack());
+    if (!left.empty()) platform::Ui().Message(left, MsgButtons::Ok, MsgIcon::Error);
+    return {};
 }
 
 } // namespace tavrel

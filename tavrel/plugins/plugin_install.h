@@ -4,10 +4,17 @@
 // and OCB files go to the program folder, its dll and trigger files to the level-editor folder;
 // then the COPY and OBJ_RENAME actions of its button file are carried out, each recorded in the
 // plug-in folder's installation.log as soon as it is done, so that the uninstall can undo it.
+// An installation finishes whole or not at all: when any step fails, everything it changed is
+// put back as it was.
+#include "platform/private_folder.h"
+
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrel {
 
@@ -36,13 +43,51 @@ std::string ExpandTrleMarker(std::string_view folder);
 // folder's, named without "." or ".." parts and reached without symbolic links.
 bool IsAllowedCopyFolder(std::string_view folder);
 
+// What an installation or uninstall has changed so far, so that one that fails half-way can be
+// taken back whole: the old content of every file it replaced (kept in a private folder with
+// its time), the files it made, the folders it made and the loaded slot names.
+class ChangeJournal {
+  public:
+    ChangeJournal();
+    ChangeJournal(const ChangeJournal&) = delete;
+    ChangeJournal& operator=(const ChangeJournal&) = delete;
+
+    // False when there is no room to keep old contents: nothing may be changed then.
+    bool Ready() const { return store_.Ok(); }
+    // Call before `path` is written or deleted. False (nothing kept) when its content cannot be
+    // read: the change must not be made then.
+    bool Keep(const std::string& path);
+    // A folder the change made: taken back by removing it with its files.
+    void FolderMade(const std::string& path);
+    // The three files of the slot names and the loaded names, before a slot rename.
+    bool KeepSlotNames();
+    // Puts back every file and the slot names, the last change first, and removes the folders
+    // made. Returns the files and folders that could not be put back.
+    std::vector<std::string> TakeBack();
+
+  private:
+    struct Change {
+        std::string path;
+        std::string kept; // the copy of the old content; "" when there was no file
+        bool folder = false;
+    };
+    platform::PrivateTempFolder store_;
+    std::vector<Change> changes_;
+    std::set<std::string> known_;
+    std::optional<std::vector<std::string>> slotNames_;
+};
+
+// The message that lists what a take-back left undone; "" when it left nothing.
+std::string DescribeNotTakenBack(const std::vector<std::string>& left);
+
 struct InstallResult {
     bool Installed = false;
     std::string PluginName;
 };
 
 // Installs the package in `sourceFolder`. Every failure and question goes through the UI
-// services; Installed is False after a refusal, a "No" or an error of the button file.
+// services; Installed is False after a refusal, a "No" or any failure, and then every file and
+// the loaded slot names are as they were before.
 InstallResult InstallPluginFiles(std::string_view sourceFolder);
 
 } // namespace tavrel

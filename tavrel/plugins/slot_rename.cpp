@@ -94,11 +94,22 @@ bool ReplaceObjectTypesBlock(std::string_view text, const std::vector<std::strin
     return true;
 }
 
-bool RenameObjectSlot(int32_t slot, std::string_view newName) {
+SlotNameFiles FindSlotNameFiles() {
     const ProgramSettings& settings = State().Settings;
     const std::string merger = GetFileFolder(TrimBlanks(settings.WadMergerPath.Value()));
-    const std::string datPath = JoinPath(merger, "TR4Objects.dat");
-    if (merger.empty() || !FileExists(datPath)) {
+    SlotNameFiles files;
+    if (!merger.empty()) {
+        files.Names = JoinPath(merger, "TR4Objects.dat");
+        files.MergerHeader = JoinPath(merger, "objects.h");
+    }
+    files.Header = JoinPath(TrimBlanks(settings.CurrentTrleFolder.Value()), "objects.h");
+    return files;
+}
+
+bool RenameObjectSlot(int32_t slot, std::string_view newName) {
+    const SlotNameFiles files = FindSlotNameFiles();
+    const std::string& datPath = files.Names;
+    if (datPath.empty() || !FileExists(datPath)) {
         ShowFailure(GetUiText(621));
         return false;
     }
@@ -115,7 +126,7 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName) {
         ShowFailure("ERROR: the name " + std::string(newName) + " cann't be a slot name");
         return false;
     }
-    const std::string headerPath = JoinPath(TrimBlanks(settings.CurrentTrleFolder.Value()), "objects.h");
+    const std::string& headerPath = files.Header;
     if (!FileExists(headerPath)) {
         ShowFailure(GetUiText(623, headerPath));
         return false;
@@ -139,7 +150,7 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName) {
     const std::string names = MakeTr4ObjectNames(slots, current.Tail);
     // The three files change together or not at all: slot names that disagree between them would
     // give the wads another object than the level editor shows.
-    const std::string mergerHeader = JoinPath(merger, "objects.h");
+    const std::string& mergerHeader = files.MergerHeader;
     if (!platform::WriteFilesAtomic({{datPath, names}, {headerPath, header}, {mergerHeader, header}},
                                     &error)) {
         ShowFailure("ERROR: cann't write the new slot name into " + datPath + ", " + headerPath + " and " +

@@ -30,6 +30,15 @@ std::string MakeObjectTypesBlock(const std::vector<std::string>& members);
 bool ReplaceObjectTypesBlock(std::string_view text, const std::vector<std::string>& members,
                              std::string& replaced);
 
+// The files a slot rename writes: TR4Objects.dat and objects.h in Wad Merger's folder, and the
+// level-editor folder's objects.h.
+struct SlotNameFiles {
+    std::string Names;
+    std::string MergerHeader;
+    std::string Header;
+};
+SlotNameFiles FindSlotNameFiles();
+
 // Gives the slot the new name everywhere. Every file is read and checked before any is written;
 // all of them are written to temporary files first and replaced only when every one is written,
 // and the table in memory changes after them.

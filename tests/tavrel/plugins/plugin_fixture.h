@@ -11,7 +11,9 @@
 #include "tavrel/plugins/slot_rename.h"
 #include "tests/support/temp_dir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +59,20 @@ class PluginFixture : public ::testing::Test {
     }
 
     std::vector<std::string> Slots() const { return tavrel::FindObjectTypes()->Members; }
+
+    // Every file and folder of the test but the packages, with the bytes and time of each file.
+    std::map<std::string, std::string> Snapshot() {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+            const std::string name = std::filesystem::relative(entry.path(), dir.Path()).string();
+            if (name.starts_with("package")) continue;
+            found[name] = entry.is_directory()
+                              ? "folder"
+                              : dir.Read(name) + " @" +
+                                    std::to_string(entry.last_write_time().time_since_epoch().count());
+        }
+        return found;
+    }
 
     TempDir dir;
     std::string program = dir.MakeFolder("program");

@@ -64,6 +64,20 @@ class PluginInstall : public PluginFixture {
         };
     }
 
+    // Installs `package` through the tab's button, where the installation fails: the installer
+    // stays open for another try and is closed. Returns the restarts asked for.
+    int InstallFailingThroughTheTab(PluginsTab& tab, const std::string& package) {
+        DriveInstaller(tab, [this, package](Dialog_InstallPlugin& dialog) {
+            ui.folderAnswers = {package};
+            dialog.Pul_InstallFromFolder->click();
+            EXPECT_TRUE(dialog.isVisible());
+        });
+        int restarts = 0;
+        tab.RestartTavrel = [&restarts] { ++restarts; };
+        tab.Pul_PuginAggiungiNuovo->click();
+        return restarts;
+    }
+
     std::string Installed() {
         return State().Plugins.Table.PluginCount() ? State().Plugins.Table.Records.back().Name : "";
     }
@@ -304,15 +318,8 @@ TEST_F(PluginInstall, APluginFolderOrButtonFileThatCannotBeWrittenIsNoInstallati
     dir.Write("program/plugin_x", "in the way");
     PluginsTab tab;
     tab.Fill();
-    DriveInstaller(tab, [&](Dialog_InstallPlugin& dialog) {
-        ui.folderAnswers = {package};
-        dialog.Pul_InstallFromFolder->click();
-        EXPECT_TRUE(dialog.isVisible());
-    });
-    int restarts = 0;
-    tab.RestartTavrel = [&restarts] { ++restarts; };
     ui.messageAnswers = {MsgResult::Yes};
-    tab.Pul_PuginAggiungiNuovo->click();
+    const int restarts = InstallFailingThroughTheTab(tab, package);
     EXPECT_THAT(ui.Messages(),
                 ElementsAre("ERROR: cann't create the folder of the plugin: " + program + "/plugin_x",
                             GetUiText(615)));
@@ -329,6 +336,69 @@ TEST_F(PluginInstall, APluginFolderOrButtonFileThatCannotBeWrittenIsNoInstallati
     ui.inputAnswers = {"Mine"};
     EXPECT_FALSE(InstallPluginFiles(bare).Installed);
     EXPECT_THAT(ui.Messages().back(), HasSubstr("ERROR: cann't write the button file"));
+}
+
+TEST_F(PluginInstall, AnInstallationThatFailsAnywhereTakesBackEverythingItChanged) {
+    const std::string buttons = "NAME#x\r\nCOPY#extra.dat#$TRLE$\r\nOBJ_RENAME#3#BIG_BADDY\r\n";
+    struct Case {
+        std::string what;
+        std::string obstacle; // a non-empty folder made where a file of the installation must go
+        std::string buttons;  // "" for a package without a button file, whose button file is asked for
+        std::string error;    // the start of the message that tells the failure
+    };
+    const std::vector<Case> cases = {
+        {"a file the level editor needs", "trle/plugin_x.dll", buttons,
+         GetUiText(618, "plugin_x.dll", program + "/plugin_x", trle)},
+        {"a package file in a plug-in folder left from an earlier try", "program/plugin_x/readme.txt",
+         buttons, "WARNING: there has been an error trying to copy file of current plugin to its folder"},
+        {"the last action, after a copy and a slot rename", "",
+         buttons + "COPY#tool.cfg#$TRLE$\\nosuchfolder\r\n",
+         "Error parsing plugin_x.btn file, scanning line: COPY#tool.cfg#$TRLE$\\nosuchfolder"},
+        {"the plug-in folder's copy of a button file asked for", "program/plugin_x/plugin_x.btn", "",
+         "ERROR: cann't write the button file"},
+        {"the program folder's copy of a button file asked for", "program/plugin_x.btn", "",
+         "ERROR: cann't write the button file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"program", "trle"}) std::filesystem::remove_all(dir / folder);
+        dir.Write("trle/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
+        ReadObjectsH(dir / "trle/objects.h");
+        State().Plugins.Table.Records.clear();
+        // Files of the user that the installation replaces, older than the package's.
+        for (const char* file : {"trle/extra.dat", "trle/plugin_x.trg", "program/plugin_x.script"}) {
+            dir.Write(file, "the user's own");
+            std::filesystem::last_write_time(dir / file, std::filesystem::file_time_type::clock::now() -
+                                                             std::chrono::hours(1));
+        }
+        if (!c.obstacle.empty()) dir.Write(c.obstacle + "/keep.txt", "in the way");
+        auto files = Files(c.buttons);
+        if (c.buttons.empty())
+            std::erase_if(files, [](const auto& file) { return file.first == "plugin_x.btn"; });
+        std::filesystem::remove_all(dir / "package");
+        const std::string package = Package("package", files);
+        const std::map<std::string, std::string> before = Snapshot();
+
+        PluginsTab tab;
+        tab.Fill();
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+        ui.inputAnswers = {"Mine"};
+        const int restarts = InstallFailingThroughTheTab(tab, package);
+
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(Slots()[3], "BADDY_1");
+        EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
+        EXPECT_EQ(tab.Combo_PluginNow->count(), 0);
+        EXPECT_EQ(restarts, 0);
+        const std::vector<std::string> messages = ui.Messages();
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_THAT(messages, testing::Contains(testing::StartsWith(c.error)));
+        EXPECT_THAT(messages, testing::Not(testing::Contains(GetUiText(616))));
+        EXPECT_EQ(messages.back(), GetUiText(615));
+    }
 }
 
 TEST_F(PluginInstall, FaultyOrUnsafeActionsStopTheInstallationAndWriteNothingOutside) {

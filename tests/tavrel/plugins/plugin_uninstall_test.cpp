@@ -174,10 +174,8 @@ TEST_F(PluginUninstall, AnActionDoneBeforeAFailureIsUndone) {
                             {"x.dat", "plug-in data"},
                             {"plugin_x.btn", "COPY#x.dat#$TRLE$\r\nOBJ_RENAME#9#TOO_FAR\r\n"}});
     dir.Write("trle/x.dat", "the user's data");
+    // The failed installation takes it back itself, and leaves nothing to uninstall.
     EXPECT_FALSE(InstallPluginFiles(package).Installed);
-    EXPECT_EQ(dir.Read("trle/x.dat"), "plug-in data");
-    EXPECT_EQ(dir.Read("program/plugin_x/installation.log"), "COPY#x.dat#$TRLE$\r\n");
-    RemovePluginFiles("plugin_x");
     EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
     EXPECT_FALSE(dir.Exists("program/plugin_x"));
 }
