@@ -41,17 +41,22 @@ std::vector<LoggedAction> ReadInstallationLog(std::string_view logText) {
     return actions;
 }
 
-std::vector<std::string> UndoInstallationLog(std::string_view logText, std::string_view pluginFolder) {
+std::vector<std::string> UndoInstallationLog(std::string_view logText, std::string_view pluginFolder,
+                                             ChangeJournal& journal) {
     std::vector<std::string> failed;
     for (const LoggedAction& action : ReadInstallationLog(logText)) {
         if (action.Type == LoggedAction::Kind::Rename) {
-            RenameObjectSlot(action.Slot, action.OldName); // shows its own failure
+            // RenameObjectSlot shows its own failure.
+            if (!journal.KeepSlotNames() || !RenameObjectSlot(action.Slot, action.OldName))
+                failed.push_back("slot " + std::to_string(action.Slot) + " back to " + action.OldName);
             continue;
         }
         const std::string target = JoinPath(action.Folder, action.File);
         const std::string backup = JoinPath(pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
-        if (!RemoveFile(target) || (FileExists(backup) && !CopyFileOverwrite(backup, target)))
-            failed.push_back(target);
+        // The backup replaces the plug-in's file in one step; without one the file was the plug-in's.
+        const bool undone = journal.Keep(target) &&
+                            (FileExists(backup) ? CopyFileOverwrite(backup, target) : RemoveFile(target));
+        if (!undone) failed.push_back(target);
     }
     return failed;
 }
@@ -60,6 +65,31 @@ bool RemovePluginFiles(std::string_view name) {
     const std::string program = platform::ProgramFolder();
     const std::string trle = PluginTrleFolder();
     const std::string n(name);
+    const std::string folder = JoinPath(program, n);
+    const std::string log = JoinPath(folder, kInstallationLogName);
+    // The actions are undone first, and taken back again when one of them fails: the plug-in's
+    // files, folder and record are deleted only once all of them were undone, so that a failure
+    // leaves the plug-in installed and its log for another uninstall.
+    if (FileExists(log)) {
+        ChangeJournal journal;
+        std::vector<std::string> failed;
+        if (!journal.Ready())
+            failed.push_back("(no folder for the copies that let the uninstall be taken back)");
+        else
+            failed = UndoInstallationLog(ReadWholeFile(log), folder, journal);
+        if (!failed.empty()) {
+            std::string text = "ERROR: cann't undo these changes made by the plugin " + n + ":\r\n";
+            for (const std::string& item : failed) text += "\t" + item + "\r\n";
+            text += "Nothing has been removed: the plugin stays installed, and its folder \"" + folder +
+                    "\" keeps the original files (OLD_...) and the installation.log. Remove the cause and "
+                    "uninstall it again.";
+            const std::string left = DescribeNotTakenBack(journal.TakeBack());
+            if (!left.empty()) text += "\r\n" + left;
+            platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+            return false;
+        }
+    }
+
     for (const std::string_view kind : kProgramFolderPluginKinds)
         RemoveFile(JoinPath(program, n + std::string(kind)));
     if (!trle.empty()) {
@@ -67,22 +97,6 @@ bool RemovePluginFiles(std::string_view name) {
             RemoveFile(JoinPath(trle, n + std::string(kind)));
         RemoveFile(JoinPath(trle, n + "_warm_up_log.txt"));
         RemoveFile(JoinPath(JoinPath(trle, "TEMP_LOGs"), n + "_warm_up_log.txt"));
-    }
-
-    const std::string folder = JoinPath(program, n);
-    const std::string log = JoinPath(folder, kInstallationLogName);
-    if (FileExists(log)) {
-        const std::vector<std::string> failed = UndoInstallationLog(ReadWholeFile(log), folder);
-        if (!failed.empty()) {
-            // The plug-in folder holds the user's own files (OLD_ backups) and the log that puts
-            // them back: both stay for another uninstall once the cause is put right.
-            std::string text = "ERROR: cann't put back these files replaced by the plugin " + n + ":\r\n";
-            for (const std::string& file : failed) text += "\t" + file + "\r\n";
-            text += "The plugin stays installed; its folder \"" + folder +
-                    "\" keeps the original files (OLD_...) and the installation.log";
-            platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
-            return false;
-        }
     }
 
     if (!FolderExists(folder)) {

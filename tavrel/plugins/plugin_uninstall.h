@@ -3,6 +3,8 @@
 // the actions that its installation.log records (files put back from their OLD_ backups, slot
 // names given back), its plug-in folder and its record; its declarations and defines in
 // script.txt become remarks.
+#include "tavrel/plugins/plugin_install.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,14 +27,16 @@ struct LoggedAction {
 // name or whose folder lies outside the places an installation may write to.
 std::vector<LoggedAction> ReadInstallationLog(std::string_view logText);
 
-// Undoes the actions of an installation.log text for the plug-in folder `pluginFolder`. Returns
-// the files that could not be deleted or put back from their OLD_ backups.
-std::vector<std::string> UndoInstallationLog(std::string_view logText, std::string_view pluginFolder);
+// Undoes the actions of an installation.log text for the plug-in folder `pluginFolder`, each
+// change kept in `journal` first. Returns what could not be undone: the files that could not be
+// deleted or put back from their OLD_ backups, and the slots that could not get their old names.
+std::vector<std::string> UndoInstallationLog(std::string_view logText, std::string_view pluginFolder,
+                                             ChangeJournal& journal);
 
-// Deletes the plug-in's files of the program and level-editor folders, undoes its
-// installation.log and removes its plug-in folder (asking once more when that fails). False
-// when a file of the log could not be deleted or put back (shown): the plug-in folder with its
-// backups and log is then kept, and the plug-in counts as installed still.
+// Undoes the plug-in's installation.log, then deletes its files of the program and level-editor
+// folders and removes its plug-in folder (asking once more when that fails). False when an
+// action of the log could not be undone (shown): every action undone is then taken back and
+// nothing is deleted, so the plug-in stays installed, with its log for another uninstall.
 bool RemovePluginFiles(std::string_view name);
 
 // Drops the record at `index` from the plug-in table; the later ones move down by one.

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <map>
 
 using namespace tavrel;
 using namespace plugin_testing;
@@ -131,41 +132,66 @@ TEST_F(PluginUninstall, TheFirstRemainingEntryBecomesCurrentAndYesRestarts) {
     EXPECT_TRUE(dir.Exists("trle/plugin_a.dll"));
 }
 
-TEST_F(PluginUninstall, AFileThatCannotBePutBackKeepsTheBackupsAndThePlugin) {
-    Install("x");
-    dir.Write("trle/script/script.txt", "Plugin= 1, plugin_x, IGNORE\r\n");
-    // A folder made where the user's file has to go back.
-    std::filesystem::remove(dir / "trle/x.dat");
-    dir.MakeFolder("trle/x.dat");
-    State().Settings.CurrentPluginName.Set("plugin_x");
-    PluginsTab tab;
-    tab.Fill();
-    int restarts = 0;
-    tab.RestartTavrel = [&restarts] { ++restarts; };
-    ui.shown.clear();
-    ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
-    tab.Pul_PluginRimuovi_Click();
-    ASSERT_EQ(ui.Messages().size(), 2u);
-    EXPECT_EQ(ui.Messages()[1],
-              "ERROR: cann't put back these files replaced by the plugin plugin_x:\r\n\t" + trle +
-                  "/x.dat\r\nThe plugin stays installed; its folder \"" + program +
-                  "/plugin_x\" keeps the original files (OLD_...) and the installation.log");
-    EXPECT_EQ(dir.Read("program/plugin_x/OLD_x.dat"), "the user's data");
-    EXPECT_TRUE(dir.Exists("program/plugin_x/installation.log"));
-    EXPECT_EQ(State().Plugins.Table.PluginCount(), 1);
-    EXPECT_EQ(dir.Read("trle/script/script.txt"), "Plugin= 1, plugin_x, IGNORE\r\n");
-    EXPECT_EQ(restarts, 0);
+TEST_F(PluginUninstall, AChangeThatCannotBeUndoneKeepsEverythingOfThePluginForALaterUninstall) {
+    struct Case {
+        std::string what;
+        std::string obstacle; // made a non-empty folder, where a file has to go back
+        std::string failed;   // the line of the message that names what could not be undone
+    };
+    const std::vector<Case> cases = {
+        {"a replaced file of the user", "trle/x.dat", "\t" + trle + "/x.dat\r\n"},
+        {"the renamed slot (Wad Merger's objects.h)", "merger/objects.h", "\tslot 3 back to BADDY_1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Install("x");
+        dir.Write("trle/script/script.txt", "Plugin= 1, plugin_x, IGNORE\r\n");
+        const std::string blocked = dir.Read(c.obstacle);
+        std::filesystem::remove(dir / c.obstacle);
+        dir.Write(c.obstacle + "/keep.txt", "in the way");
+        State().Settings.CurrentPluginName.Set("plugin_x");
+        const std::map<std::string, std::string> before = Snapshot();
+        PluginsTab tab;
+        tab.Fill();
+        int restarts = 0;
+        tab.RestartTavrel = [&restarts] { ++restarts; };
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+        tab.Pul_PluginRimuovi_Click();
 
-    // Once the way is clear the uninstall puts everything back.
-    std::filesystem::remove(dir / "trle/x.dat");
-    ui.shown.clear();
-    tab.Pul_PluginRimuovi_Click();
-    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(619, "plugin_x"), GetUiText(620)));
-    EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
-    EXPECT_EQ(Slots()[3], "BADDY_1");
-    EXPECT_FALSE(dir.Exists("program/plugin_x"));
-    EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
-    EXPECT_EQ(restarts, 1);
+        const std::vector<std::string> messages = ui.Messages();
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_THAT(messages.back(),
+                    testing::StartsWith("ERROR: cann't undo these changes made by the plugin plugin_x:\r\n"));
+        EXPECT_THAT(messages.back(), testing::HasSubstr(c.failed));
+        EXPECT_THAT(messages.back(), testing::HasSubstr("Nothing has been removed"));
+        // Every file as it was: the plug-in's own files, its folder with the backups and the log,
+        // the files its other actions changed and the slot's new name.
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(Slots()[3], "SLOT_x");
+        EXPECT_EQ(State().Plugins.Table.PluginCount(), 1);
+        EXPECT_EQ(restarts, 0);
+        // Listed again after a restart.
+        LoadPluginTable();
+        ASSERT_EQ(State().Plugins.Table.PluginCount(), 1);
+        EXPECT_EQ(State().Plugins.Table.Records[0].Name, "plugin_x");
+
+        // Once the way is clear the uninstall puts everything back.
+        std::filesystem::remove_all(dir / c.obstacle);
+        dir.Write(c.obstacle, blocked);
+        ui.shown.clear();
+        tab.Fill();
+        tab.Pul_PluginRimuovi_Click();
+        EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(619, "plugin_x"), GetUiText(620)));
+        EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
+        EXPECT_EQ(Slots()[3], "BADDY_1");
+        EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), MakeTr4ObjectNames(kSlots, "TAIL"));
+        for (const char* gone :
+             {"program/plugin_x", "program/plugin_x.btn", "trle/plugin_x.dll", "trle/sub/x.cfg"})
+            EXPECT_FALSE(dir.Exists(gone)) << gone;
+        EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
+        EXPECT_EQ(restarts, 1);
+    }
 }
 
 TEST_F(PluginUninstall, AnActionDoneBeforeAFailureIsUndone) {
@@ -185,22 +211,32 @@ TEST_F(PluginUninstall, LogLinesReachOnlyWhatAnInstallationMayChange) {
     dir.Write("trle/mine.dat", "installed");
     dir.Write("trle/other.dat", "keep");
     dir.Write("program/plugin_x/OLD_mine.dat", "original");
-    dir.Write("program/plugin_x/installation.log", "COPY#../outside/victim.txt#$TRLE$\r\n"
-                                                   "COPY#victim.txt#" +
-                                                       dir / "outside" +
-                                                       "\r\n"
-                                                       "COPY#victim.txt#$TRLE$\\..\\outside\r\n"
-                                                       "COPY#other.dat\r\n"
-                                                       "OBJ_RENAME#2\r\n"
-                                                       "OBJ_RENAME#2#bad name\r\n"
-                                                       "  copy#mine.dat#$trle$  \r\n"
-                                                       "x\r\n");
-    RemovePluginFiles("plugin_x");
+    const std::string log = "COPY#../outside/victim.txt#$TRLE$\r\n"
+                            "COPY#victim.txt#" +
+                            dir / "outside" +
+                            "\r\n"
+                            "COPY#victim.txt#$TRLE$\\..\\outside\r\n"
+                            "COPY#other.dat\r\n"
+                            "OBJ_RENAME#2\r\n"
+                            "  copy#mine.dat#$trle$  \r\n"
+                            "x\r\n";
+    // A slot name that cannot be given back is a failure like any other: nothing is undone.
+    dir.Write("program/plugin_x/installation.log", log + "OBJ_RENAME#2#bad name\r\n");
+    EXPECT_FALSE(RemovePluginFiles("plugin_x"));
+    EXPECT_EQ(dir.Read("trle/mine.dat"), "installed");
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[0], "ERROR: the name bad name cann't be a slot name");
+    EXPECT_THAT(ui.Messages()[1],
+                testing::HasSubstr(":\r\n\tslot 2 back to bad name\r\nNothing has been removed"));
+
+    ui.shown.clear();
+    dir.Write("program/plugin_x/installation.log", log);
+    EXPECT_TRUE(RemovePluginFiles("plugin_x"));
     EXPECT_EQ(dir.Read("outside/victim.txt"), "keep");
     EXPECT_EQ(dir.Read("trle/other.dat"), "keep");
     EXPECT_EQ(dir.Read("trle/mine.dat"), "original");
     EXPECT_EQ(Slots()[2], "UZI_ANIM");
-    EXPECT_THAT(ui.Messages(), ElementsAre("ERROR: the name bad name cann't be a slot name"));
+    EXPECT_TRUE(ui.Messages().empty());
 }
 
 TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMore) {
