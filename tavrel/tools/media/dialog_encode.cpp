@@ -629,8 +629,7 @@ void Dialog_Encode::ShowTargetInfo(const std::string& path, bool fixDuration) {
     Label_InfoTarget->setText(UiQString(DescribeMovieInfo(TargetInfo)));
 }
 
-void Dialog_Encode::PlayMovie(const QLineEdit* box) {
-    const std::string path = Text(box);
+void Dialog_Encode::PlayMovie(const std::string& path) {
     if (path.empty() || !FileExists(path)) {
         platform::Ui().Message("Missing movie file to play", MsgButtons::Ok, MsgIcon::Error);
         return;
@@ -639,17 +638,17 @@ void Dialog_Encode::PlayMovie(const QLineEdit* box) {
 }
 
 void Dialog_Encode::Pul_ShowAvi_Click() {
-    PlayMovie(Text_PathFilmato);
+    PlayMovie(Text(Text_PathFilmato));
 }
 
 void Dialog_Encode::Pul_ShowWmv_Click() {
-    PlayMovie(Text_PathWmv);
+    PlayMovie(Text(Text_PathWmv));
 }
 
 bool Dialog_Encode::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Text_PathFilmato || watched == Text_PathWmv) {
         if (event->type() == QEvent::MouseButtonDblClick) {
-            PlayMovie(static_cast<QLineEdit*>(watched));
+            PlayMovie(Text(static_cast<QLineEdit*>(watched)));
             return true;
         }
         // The path boxes are never edited: the focus goes on to the settings.
@@ -842,11 +841,13 @@ void Dialog_Encode::Pul_Encode_Click() {
     if (!message.empty())
         platform::Ui().Message("Mexage from encoder utility: " + message, MsgButtons::Ok,
                                MsgIcon::Information);
-    if (FileExists(Job.TargetPath)) {
-        ShowTargetInfo(Job.TargetPath, true);
-        if (platform::Ui().Message(GetUiText(330, Job.TargetPath), MsgButtons::YesNo, MsgIcon::Question) ==
+    if (FileExists(target)) {
+        // A source chosen during the run took the target box for a target of its own: the box and
+        // the target's details stay its own.
+        if (Text(Text_PathWmv) == target) ShowTargetInfo(target, true);
+        if (platform::Ui().Message(GetUiText(330, target), MsgButtons::YesNo, MsgIcon::Question) ==
             MsgResult::Yes)
-            Pul_ShowWmv_Click();
+            PlayMovie(target);
     } else {
         platform::Ui().Message(GetUiText(331), MsgButtons::Ok, MsgIcon::Error);
     }

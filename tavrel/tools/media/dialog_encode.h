@@ -113,7 +113,7 @@ class Dialog_Encode : public QDialog {
     void BuildControls();
     void ApplyCaptions();
     bool SourceChosen() const;
-    void PlayMovie(const QLineEdit* box);
+    void PlayMovie(const std::string& path);
     // Ends a run at once, from Stop's cycle or from closing the window: the utility's whole
     // group ends, the partial target goes.
     void EndRunNow();

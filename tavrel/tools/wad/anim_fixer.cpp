@@ -151,12 +151,10 @@ bool UpdateAnimation(WadRecord& wad, int32_t animation, const FixerBoxes& boxes,
     int32_t fixed[4] = {};
     for (int k = 0; k < 4; ++k)
         if (!ReadFixedPoint(boxes[size_t(k + 4)], fixed[k])) return false;
-    // The box is left alone when it still reads the current value counted in the animation's own
-    // slot; a value that points into another slot shows its index there, and typing that index
-    // anchors it to the own slot.
-    const int32_t slotFirst = SlotAnimIndex(wad, OwnerOf(wad, animation).Slot);
-    const std::string current = slotFirst == -1 ? shown[0] : std::to_string(edited.NextAnim - slotFirst);
-    if (boxes[0] != current) {
+    // The box counts in the animation's own slot once typed into, but it shows a value of another
+    // slot counted in that slot: an untouched box must leave such a value as it is.
+    if (TrimBlanks(boxes[0]) != TrimBlanks(shown[0])) {
+        const int32_t slotFirst = SlotAnimIndex(wad, OwnerOf(wad, animation).Slot);
         const int32_t next = slotFirst == -1 ? -1 : slotFirst + v[0];
         if (next < std::numeric_limits<int16_t>::min() || next > std::numeric_limits<int16_t>::max()) {
             platform::Ui().Message("Value out of range: " + boxes[0], MsgButtons::Ok, MsgIcon::Error);

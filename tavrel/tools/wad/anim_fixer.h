@@ -47,9 +47,8 @@ FixerBoxes FixerBoxTexts(const WadRecord& wad, int32_t animation);
 // Reads all eight boxes and stores them only when every one is valid: 16-bit boxes take
 // -32,768 to 32,767 ("$" for hexadecimal), the 16.16 boxes a decimal with "." or "," whose
 // product by 65,536 fits 32 bits. The first failing box shows its message; nothing changes
-// then. A NextAnim box that reads the current value as an index in the animation's own slot
-// leaves NextAnim alone (without an own slot: the text it was filled with, `shown`). Sets the
-// animation flag on success.
+// then. A NextAnim box whose text is still the one it was filled with (`shown`) leaves NextAnim
+// alone; a typed one counts in the animation's own slot. Sets the animation flag on success.
 bool UpdateAnimation(WadRecord& wad, int32_t animation, const FixerBoxes& boxes, const FixerBoxes& shown);
 
 // Copies the source slot's mesh pointers onto the target's (slot 0 uses pointer slots 120 to 134),

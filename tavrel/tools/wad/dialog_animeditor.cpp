@@ -149,6 +149,8 @@ void Dialog_AnimEditor::ImpostaValori() {
     Combo_TipoAnimShow->addItem("Show all animations", 2);
     Combo_TipoAnimShow->setCurrentIndex(0);
     List_Anim->clear();
+    wad_.Forget();
+    Label_Wad_File->clear();
     Frame_Animation->hide();
     const bool typeOne = false;
     Combo_Slot->setVisible(typeOne);
@@ -164,7 +166,11 @@ void Dialog_AnimEditor::ImpostaValori() {
     FillSlotCombo(Combo_Slot2, *slotList);
     Combo_Slot->setCurrentIndex(0);
     Combo_Slot2->setCurrentIndex(0);
-    if (!wad.WadPath.empty()) Label_Wad_File->setText(platform::ToQString(wad.WadPath));
+    // A wad read before (here or by the watcher) is named only above its own list: an empty
+    // list of problems under its name would read as "no problems".
+    if (wad.WadPath.empty()) return;
+    Label_Wad_File->setText(platform::ToQString(wad.WadPath));
+    ShowList(-1);
 }
 
 int Dialog_AnimEditor::ViewType() const {

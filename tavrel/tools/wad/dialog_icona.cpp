@@ -94,12 +94,14 @@ bool WriteExeIcon(std::string_view path, const QImage& picture, std::string mask
     for (int y = side - 1; y >= 0; --y)
         rows.append(reinterpret_cast<const char*>(indexed.constScanLine(y)), size_t(side));
 
-    // One backup: the executable as it was before the last replacement. The copy is made under a
-    // work name and takes the backup's name only once the icon is written, so a failed write
-    // leaves the previous backup as it was.
+    // One backup: the executable as it was before its first replacement. A later replacement
+    // keeps it as it is, or the user's own executable would be kept nowhere after two of them.
+    // The first copy is made under a work name and takes the backup's name only once the icon is
+    // written, so a failed write leaves no new file behind.
     const std::string stem = JoinPath(GetFileFolder(path), GetBareFileName(path) + "_icon_backup");
     const std::string copy = stem + ".tmp", kept = stem + ".exe";
-    if (!platform::CopyFileAtomic(path, copy, &error)) {
+    const bool firstReplacement = !FileExists(kept);
+    if (firstReplacement && !platform::CopyFileAtomic(path, copy, &error)) {
         RemoveFile(copy);
         error = "cann't make the backup copy " + copy + ": " + error;
         return false;
@@ -108,6 +110,7 @@ bool WriteExeIcon(std::string_view path, const QImage& picture, std::string mask
     patch.expectedLength = bytes.size();
     patch.writes = {{kColourTableAt, table}, {kPixelsAt, rows}, {maskAt, mask}};
     if (!platform::PatchFileInPlace(path, patch, &error)) {
+        if (!firstReplacement) return false;
         // The copy is dropped only when the executable still holds what it held.
         std::string now;
         if (platform::ReadFileBytes(path, now) && now == bytes)
@@ -116,9 +119,10 @@ bool WriteExeIcon(std::string_view path, const QImage& picture, std::string mask
             *backup = copy;
         return false;
     }
-    // The icon is written: a copy that cannot take the backup's name stays under its work name.
-    const bool moved = platform::MoveFileAtomic(copy, kept);
-    if (backup) *backup = moved ? kept : copy;
+    // The icon is written: a first copy that cannot take the backup's name stays under its work
+    // name.
+    const bool named = !firstReplacement || platform::MoveFileAtomic(copy, kept);
+    if (backup) *backup = named ? kept : copy;
     return true;
 }
 
@@ -203,8 +207,8 @@ void Dialog_Icona::CheckIconTarget() {
     std::string text;
     const int side = IconSide(IdentifyTomb4Exe(path, text));
     if (side == 0) {
-        platform::Ui().Message("ERROR: cann't recognize a valid zarnak tomb4 executable", platform::MsgButtons::Ok,
-                               platform::MsgIcon::Error);
+        platform::Ui().Message("ERROR: cann't recognize a valid zarnak tomb4 executable",
+                               platform::MsgButtons::Ok, platform::MsgIcon::Error);
         Label_NomeTomb4->clear();
         return;
     }
@@ -235,8 +239,10 @@ void Dialog_Icona::Picture_Icona_MouseDown(int x, int y) {
 }
 
 void Dialog_Icona::Pul_ReplaceIcona_Click() {
-    if (Opt_NoTrasparenza->isChecked()) IconMask.clear();
-    else IconMask = BuildIconMask(Picture_Icona->Image(), TransparentColor);
+    if (Opt_NoTrasparenza->isChecked())
+        IconMask.clear();
+    else
+        IconMask = BuildIconMask(Picture_Icona->Image(), TransparentColor);
     if (ReplaceExeIcon(platform::FromQString(Label_NomeTomb4->text()))) close();
 }
 
@@ -248,8 +254,8 @@ bool Dialog_Icona::ReplaceExeIcon(const std::string& path) {
     }
     std::string error;
     if (!WriteExeIcon(path, Picture_Icona->Image(), IconMask, error)) {
-        platform::Ui().Message("ERROR: cannot write the icon into " + path + ": " + error, platform::MsgButtons::Ok,
-                               platform::MsgIcon::Error);
+        platform::Ui().Message("ERROR: cannot write the icon into " + path + ": " + error,
+                               platform::MsgButtons::Ok, platform::MsgIcon::Error);
         return false;
     }
     return true;

@@ -21,9 +21,9 @@ std::string BuildIconMask(const QImage& picture, uint32_t transparent);
 
 // Writes the picture (and `mask`, or an all-opaque mask when empty) into the executable at
 // `path`. The kind is read again and the picture must have its size. The executable as it was
-// is kept beside it as <name>_icon_backup.exe, replacing an earlier one. False with the reason;
-// nothing written then, and no copy left unless the executable was left changed. `backup`
-// receives the copy's path.
+// before its first replacement is kept beside it as <name>_icon_backup.exe; an existing backup
+// is never replaced. False with the reason; nothing written then, and no copy left unless the
+// executable was left changed. `backup` receives the backup's path.
 bool WriteExeIcon(std::string_view path, const QImage& picture, std::string mask, std::string& error,
                   std::string* backup = nullptr);
 

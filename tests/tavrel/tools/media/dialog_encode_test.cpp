@@ -2,6 +2,7 @@
 
 #include "platform/process.h"
 #include "platform/qt/qt_text.h"
+#include "platform/recording_launcher.h"
 #include "shared/file_ops.h"
 #include "shared/widgets/click_handlers.h"
 #include "tavrel/app/tavrel_parts.h"
@@ -42,15 +43,21 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// Answers No to every question (so nothing is played), and lets a test act where the window
-// yields to its events during a run.
+// Answers No to every question (so nothing is played) unless `play` is set: then Yes, and what is
+// played from then on is recorded in `player`. Lets a test act where the window yields to its
+// events during a run.
 class RunUi : public platform::FakeUi {
   public:
     platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
                                 std::string_view title, int defaultButton) override {
         const platform::MsgResult r = FakeUi::Message(text, buttons, icon, title, defaultButton);
-        return buttons == platform::MsgButtons::YesNo ? platform::MsgResult::No : r;
+        if (buttons != platform::MsgButtons::YesNo) return r;
+        if (!play) return platform::MsgResult::No;
+        if (!player) player = std::make_unique<platform::RecordingLauncher>();
+        return platform::MsgResult::Yes;
     }
+    bool play = false;
+    std::unique_ptr<platform::RecordingLauncher> player;
     void DoEvents() override {
         ++doEventsCalls;
         QApplication::processEvents();
@@ -209,7 +216,7 @@ TEST(DialogEncode, FakeUtilityRunShowsProgressReportsTheErrorAndKeepsThePreferen
     EXPECT_EQ(messages[0], "Mexage from encoder utility: ERROR: disk trouble");
     EXPECT_EQ(messages[1], GetUiText(330, w.world.dir / "movies/a.wmv"));
     EXPECT_THAT(d.LastReport, HasSubstr("WARNING: low rate"));
-    EXPECT_EQ(d.TargetInfo.FrameWidth, 320);
+    EXPECT_TRUE(d.Text_PathWmv->text().isEmpty()); // the new source's target is still to choose
     EXPECT_TRUE(d.Pul_Encode->isEnabled());
     EXPECT_EQ(d.ProgressBar1->value(), 0);
     EXPECT_EQ(d.LastJob.OutputFrameRate, 20);
@@ -231,6 +238,61 @@ TEST(DialogEncode, FakeUtilityRunShowsProgressReportsTheErrorAndKeepsThePreferen
     d.Pul_Close_Click();
     EXPECT_EQ(State().Settings.Encoder.FrameRate, 20);
     EXPECT_EQ(State().Settings.Encoder.AudioProfileIndex, 6);
+}
+
+// The end of a run shows its target in the target box, with the duration of the run's source
+// when the target's scan gives none, unless a source chosen during the run has taken the box:
+// then the box stays empty and Encode proposes a target named after that source. The finished
+// movie is offered to play either way.
+TEST(DialogEncode, TheEndOfARunLeavesTheTargetBoxToASourceChosenDuringIt) {
+    for (const bool browse : {false, true}) {
+        SCOPED_TRACE(browse ? "a new source during the run" : "no new source");
+        EncoderWindow w("");
+        const std::string encoder = w.Script("utility", R"(
+if [ "$1" = "-input" ] && [ "$#" = 2 ]; then
+  printf 'Format: fake\nWidth: 320\nHeight: 240\nFrame rate: 25\nAudio: pcm\nBits per sample: 16\n'
+  case "$2" in *.wmv) ;; *b.avi) echo 'Total file length: 5000' ;; *) echo 'Total file length: 2000' ;; esac
+  exit 0
+fi
+for i in 1 2; do head -c 60000 /dev/zero >> "$4"; sleep 0.3; done
+)");
+        State().Settings.WmvEncoderPath.Set(encoder);
+        ASSERT_TRUE(w.dialog->ImpostaValori(true));
+        Dialog_Encode& d = *w.dialog;
+        const std::string avi = w.world.dir.Write("movies/a.avi", std::string(1000, 'a'));
+        const std::string other = w.world.dir.Write("other/b.avi", std::string(500, 'b'));
+        const std::string wmv = w.world.dir / "movies/a.wmv";
+        w.ui.fileAnswers = {avi};
+        d.Pul_Browse_Click();
+        bool browsed = !browse;
+        w.ui.hook = [&] {
+            if (browsed) return;
+            browsed = true;
+            w.ui.fileAnswers.push_front(other);
+            d.Pul_Browse->click();
+        };
+        w.ui.play = true;
+        w.ui.fileAnswers = {wmv};
+        d.Pul_Encode_Click();
+        w.ui.hook = nullptr;
+        ASSERT_TRUE(browsed);
+        ASSERT_TRUE(FileExists(wmv));
+        EXPECT_EQ(w.ui.Messages(), std::vector<std::string>{GetUiText(330, wmv)});
+        ASSERT_NE(w.ui.player, nullptr);
+        ASSERT_EQ(w.ui.player->calls.size(), 1u);
+        EXPECT_EQ(w.ui.player->calls[0].kind, platform::RecordingLauncher::Call::Kind::Open);
+        EXPECT_EQ(w.ui.player->calls[0].program, wmv);
+
+        EXPECT_EQ(platform::FromQString(d.Text_PathWmv->text()), browse ? "" : wmv);
+        EXPECT_EQ(d.Label_InfoTarget->text().isEmpty(), browse);
+        EXPECT_EQ(d.Label_SizeWmv->text().isEmpty(), browse);
+        EXPECT_EQ(d.TargetInfo.DurationMs, browse ? 0 : 2000);
+        EXPECT_EQ(d.SourceInfo.DurationMs, browse ? 5000 : 2000);
+        w.ui.fileAnswers = {""};
+        d.Pul_Encode_Click();
+        EXPECT_EQ(w.ui.fileRequests.back().fileName, browse ? "b.wmv" : "a.wmv");
+        EXPECT_EQ(w.ui.fileRequests.back().initialFolder, w.world.dir / (browse ? "other" : "movies"));
+    }
 }
 
 TEST(DialogEncode, StopEndsTheWholeUtilityAndTheTargetIsRefusedWhenItIsTheSource) {

@@ -122,7 +122,7 @@ TEST(AnimFixer, UpdateStoresAllEightBoxesOrNone) {
     }
 }
 
-TEST(AnimFixer, NextAnimationIsAnchoredToTheAnimationsOwnSlot) {
+TEST(AnimFixer, NextAnimationChangesOnlyWhenItsBoxIsTyped) {
     platform::FakeUi ui;
     // Animation 3 (slot 3, first 2) whose NextAnim 5 lies in slot 5: the box shows index 0 there.
     const auto odd = [] {
@@ -135,9 +135,11 @@ TEST(AnimFixer, NextAnimationIsAnchoredToTheAnimationsOwnSlot) {
         int16_t next;
         const char* comment;
     } cases[] = {
-        {"0", 2, "ok"},                           // the shown index, now in the own slot
-        {"$2", 4, "ok"},                          // another index, in hexadecimal
-        {"3", 5, "Invalid Next Animation Index"}, // the current value counted in the own slot
+        {"0", 5, "Invalid Next Animation Index"}, // untouched: only the speed changes
+        {" 0 ", 5, "Invalid Next Animation Index"},
+        {"$0", 2, "ok"}, // typed: counted in the own slot
+        {"$2", 4, "ok"},
+        {"3", 5, "Invalid Next Animation Index"},
     };
     for (const Case& c : cases) {
         WadRecord wad = odd();
@@ -145,8 +147,10 @@ TEST(AnimFixer, NextAnimationIsAnchoredToTheAnimationsOwnSlot) {
         ASSERT_EQ(shown[0], "0");
         FixerBoxes typed = shown;
         typed[0] = c.typed;
+        typed[4] = "2";
         ASSERT_TRUE(UpdateAnimation(wad, 3, typed, shown)) << c.typed;
         EXPECT_EQ(wad.Animations[3].NextAnim, c.next) << c.typed;
+        EXPECT_EQ(wad.Animations[3].Speed, 131072) << c.typed;
         EXPECT_EQ(CheckAnimation(wad, 3), c.comment) << c.typed;
     }
     // Another field's edit leaves a NextAnim of the own slot as it is.

@@ -139,7 +139,8 @@ TEST(IconReplacer, WritesTheIconAtTheBuildsOffsetsAndKeepsABackup) {
                 ASSERT_EQ(now[i], 0) << i;
             }
 
-        // No transparency writes an all-zero mask; the one backup now holds the file before it.
+        // No transparency writes an all-zero mask; the one backup still holds the executable as it
+        // was before any replacement.
         Dialog_Icona again;
         again.ImpostaValori();
         again.Picture_Icona->Image().fill(qRgb(255, 0, 0));
@@ -148,7 +149,7 @@ TEST(IconReplacer, WritesTheIconAtTheBuildsOffsetsAndKeepsABackup) {
         again.Pul_ReplaceIcona_Click();
         const std::string third = world.dir.Read("trle/tomb4.exe");
         EXPECT_EQ(third.substr(c.maskAt, pixels / 8), std::string(pixels / 8, '\0'));
-        EXPECT_TRUE(world.dir.Read("trle/tomb4_icon_backup.exe") == now);
+        EXPECT_TRUE(world.dir.Read("trle/tomb4_icon_backup.exe") == old);
         EXPECT_EQ(Files(world.trle), (std::vector<std::string>{"tomb4.exe", "tomb4_icon_backup.exe"}));
         if (c.side == 64) {
             window.show();
@@ -193,37 +194,47 @@ TEST(IconReplacer, AFailedWriteLeavesNoCopyAndKeepsTheOneBackup) {
 #if !defined(__x86_64__)
     GTEST_SKIP() << "the running executable is built for x86-64";
 #endif
-    WadWorld world;
-    const std::string exe = RunnableExecutable();
-    const std::string path = world.dir.Write("trle/tomb4.exe", exe);
-    world.dir.Write("trle/tomb4_icon_backup.exe", "the executable before an earlier icon");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    pid_t pid = 0;
-    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    char* const envp[] = {nullptr};
-    ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp), 0);
+    // Without a backup the first successful write makes one; an earlier one is never replaced.
+    for (const bool earlierBackup : {false, true}) {
+        SCOPED_TRACE(earlierBackup ? "an earlier backup" : "no backup yet");
+        WadWorld world;
+        const std::string exe = RunnableExecutable();
+        const std::string path = world.dir.Write("trle/tomb4.exe", exe);
+        const std::string earlier = "the executable before an earlier icon";
+        if (earlierBackup) world.dir.Write("trle/tomb4_icon_backup.exe", earlier);
+        const std::vector<std::string> before =
+            earlierBackup ? std::vector<std::string>{"tomb4.exe", "tomb4_icon_backup.exe"}
+                          : std::vector<std::string>{"tomb4.exe"};
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        pid_t pid = 0;
+        char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        char* const envp[] = {nullptr};
+        ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp), 0);
 
-    // While the game runs its executable is busy: the write fails and leaves nothing behind.
-    Dialog_Icona window;
-    window.ImpostaValori();
-    window.Picture_Icona->Image().fill(qRgb(0, 255, 0));
-    window.show();
-    window.Pul_ReplaceIcona_Click();
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    ASSERT_EQ(world.ui.Messages().size(), 1u);
-    EXPECT_TRUE(world.ui.Messages()[0].starts_with("ERROR: cannot write the icon into "))
-        << world.ui.Messages()[0];
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(world.dir.Read("trle/tomb4.exe") == exe);
-    EXPECT_EQ(Files(world.trle), (std::vector<std::string>{"tomb4.exe", "tomb4_icon_backup.exe"}));
-    EXPECT_EQ(world.dir.Read("trle/tomb4_icon_backup.exe"), "the executable before an earlier icon");
+        // While the game runs its executable is busy: the write fails and leaves nothing behind.
+        Dialog_Icona window;
+        window.ImpostaValori();
+        window.Picture_Icona->Image().fill(qRgb(0, 255, 0));
+        window.show();
+        window.Pul_ReplaceIcona_Click();
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        ASSERT_EQ(world.ui.Messages().size(), 1u);
+        EXPECT_TRUE(world.ui.Messages()[0].starts_with("ERROR: cannot write the icon into "))
+            << world.ui.Messages()[0];
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(world.dir.Read("trle/tomb4.exe") == exe);
+        EXPECT_EQ(Files(world.trle), before);
+        if (earlierBackup) {
+            EXPECT_EQ(world.dir.Read("trle/tomb4_icon_backup.exe"), earlier);
+        }
 
-    // Once it has ended, the write goes through and the one backup holds the file as it was.
-    window.Pul_ReplaceIcona_Click();
-    EXPECT_EQ(world.ui.Messages().size(), 1u);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(world.dir.Read("trle/tomb4.exe") == exe);
-    EXPECT_TRUE(world.dir.Read("trle/tomb4_icon_backup.exe") == exe);
-    EXPECT_EQ(Files(world.trle), (std::vector<std::string>{"tomb4.exe", "tomb4_icon_backup.exe"}));
+        // Once it has ended, the write goes through.
+        window.Pul_ReplaceIcona_Click();
+        EXPECT_EQ(world.ui.Messages().size(), 1u);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(world.dir.Read("trle/tomb4.exe") == exe);
+        EXPECT_TRUE(world.dir.Read("trle/tomb4_icon_backup.exe") == (earlierBackup ? earlier : exe));
+        EXPECT_EQ(Files(world.trle), (std::vector<std::string>{"tomb4.exe", "tomb4_icon_backup.exe"}));
+    }
 }

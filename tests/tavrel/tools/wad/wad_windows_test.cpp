@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tavrel;
 using wad_testing::WadBuilder;
 
@@ -284,6 +286,51 @@ TEST(AnimationFixer, EditsSaveAndSurviveAWatcherReadAnsweredCancel) {
     std::string path = w.mainPath;
     ASSERT_TRUE(ReadWadAnimations(path, again));
     EXPECT_EQ(again.Animations[4].Speed, 98304);
+}
+
+// A wad read before the fixer's set-up, by the watcher or by the fixer itself, is named only
+// above its own list, which the set-up shows at once.
+TEST(AnimationFixer, SetUpShowsTheListOfTheWadItNames) {
+    struct Case {
+        const char* name;
+        std::function<void(WatcherWorld&, Dialog_AnimEditor&)> before;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"nothing read yet", [](WatcherWorld&, Dialog_AnimEditor&) {}, false},
+        {"the watcher read the wad",
+         [](WatcherWorld&, Dialog_AnimEditor&) {
+             Dialog_AnimazioniWad watcher;
+             watcher.ImpostaValori();
+         },
+         true},
+        {"the fixer chose the wad and is set up again",
+         [](WatcherWorld& w, Dialog_AnimEditor& fixer) {
+             fixer.ImpostaValori();
+             w.world.ui.fileAnswers = {w.mainPath};
+             fixer.Pul_ChooseWad_Click();
+             SelectListIndex(fixer.Combo_TipoAnimShow, 2);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatcherWorld w;
+        Dialog_AnimEditor fixer;
+        c.before(w, fixer);
+        fixer.ImpostaValori();
+        EXPECT_EQ(fixer.Label_Wad_File->text().toStdString(), c.listed ? w.mainPath : "");
+        EXPECT_EQ(fixer.Combo_TipoAnimShow->currentIndex(), 0);
+        if (!c.listed) {
+            EXPECT_EQ(fixer.List_Anim->count(), 0);
+            continue;
+        }
+        ASSERT_EQ(Rows(fixer.List_Anim).size(), 1u);
+        EXPECT_TRUE(Rows(fixer.List_Anim)[0].ends_with("  Absent"));
+        SelectListIndex(fixer.List_Anim, 0);
+        EXPECT_TRUE(fixer.Frame_Animation->isVisibleTo(&fixer));
+        EXPECT_EQ(fixer.Frame_Animation->title().toStdString(), " Data of #Animation 1 ");
+    }
 }
 
 TEST(AnimationWatcher, SelectPickerSetsItsValueOnlyWithAnEntry) {
