@@ -322,7 +322,8 @@ std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::str
             return nullptr;
         }
         posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], STDOUT_FILENO);
-        if (request.captureErrors) posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], STDERR_FILENO);
+        if (request.captureErrors)
+            posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], STDERR_FILENO);
     }
     int inputFds[2] = {-1, -1};
     if (request.inputPipe) {
@@ -347,7 +348,8 @@ std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::str
     }
     // Started programs never read this program's terminal: in their own process group they
     // would be stopped by the first read.
-    if (!request.inputPipe) posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!request.inputPipe)
+        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
 

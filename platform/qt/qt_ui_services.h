@@ -10,7 +10,7 @@
 namespace platform {
 
 class QtUi : public UiServices {
-public:
+  public:
     MsgResult Message(std::string_view text, MsgButtons buttons, MsgIcon icon, std::string_view title,
                       int defaultButton) override;
     bool InputBox(std::string_view prompt, std::string_view title, std::string& value) override;
@@ -25,7 +25,7 @@ public:
     void DoEvents() override;
     void WaitForEvents() override;
 
-protected:
+  protected:
     bool ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
 };
 
