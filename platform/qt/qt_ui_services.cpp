@@ -1,6 +1,7 @@
 #include "platform/qt/qt_ui_services.h"
 
 #include "platform/paths.h"
+#include "platform/qt/exit_watcher.h"
 #include "platform/qt/qt_text.h"
 
 #include <QApplication>
@@ -271,6 +272,7 @@ void QtUi::WaitForEvents() {
 void InstallDesktopServices() {
     static QtUi ui;
     SetUi(&ui);
+    SetExitWatcher(&DesktopExitWatcher());
     if (g_signalFds[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0) return;
     auto* notifier = new QSocketNotifier(g_signalFds[0], QSocketNotifier::Read, qApp);

@@ -32,8 +32,9 @@ class QtUi : public UiServices {
 // Turns a filter of the programs ("Text (*.txt)|*.txt|All|*.*") into Qt's form.
 QString ToQtFilter(std::string_view filter, QStringList* each = nullptr);
 
-// Installs QtUi as the process's UiServices and makes SIGTERM and SIGINT close every window
-// through the normal close path (so a program ends as if its user had closed it).
+// Installs QtUi as the process's UiServices and the event loop as its ExitWatcher, and makes
+// SIGTERM and SIGINT close every window through the normal close path (so a program ends as if
+// its user had closed it).
 void InstallDesktopServices();
 
 // Called first thing in main: an end request (SIGTERM, SIGINT) that comes before
