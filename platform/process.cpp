@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -133,6 +134,7 @@ class Process final : public ChildProcess {
 
     ~Process() override {
         if (outputFd_ >= 0) close(outputFd_);
+        if (exitFd_ >= 0) close(exitFd_);
         CloseInput();
         if (Reap(WNOHANG)) return;
         // Still running: it goes on, and a waiter collects its end so it never stays a zombie.
@@ -222,6 +224,12 @@ class Process final : public ChildProcess {
         if (!ownGroup_ || kill(-pid_, SIGKILL) != 0) kill(pid_, SIGKILL);
     }
 
+    int ExitDescriptor() override {
+        // Opened while the program is not reaped yet, so the id is still its own.
+        if (exitFd_ < 0 && !reaped_) exitFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        return exitFd_ < 0 ? -1 : exitFd_;
+    }
+
   private:
     // True once the program has ended and its status is collected.
     bool Reap(int options) {
@@ -250,6 +258,7 @@ class Process final : public ChildProcess {
     int outputFd_;
     int inputFd_;
     bool ownGroup_;
+    int exitFd_ = -1; // a pidfd once asked for
     bool reaped_ = false;
     int exitCode_ = 0;
     std::optional<int> killCode_;
@@ -277,6 +286,23 @@ bool IsWindowsProgram(std::string_view path) {
         if (EndsWithNoCase(path, ext)) return true;
     }
     return false;
+}
+
+namespace {
+ExitWatcher*& WatcherSlot() {
+    static ExitWatcher* watcher = nullptr;
+    return watcher;
+}
+} // namespace
+
+ExitWatcher* CurrentExitWatcher() {
+    return WatcherSlot();
+}
+
+ExitWatcher* SetExitWatcher(ExitWatcher* watcher) {
+    ExitWatcher* previous = WatcherSlot();
+    WatcherSlot() = watcher;
+    return previous;
 }
 
 std::string FindOnPath(std::string_view name) {
@@ -322,7 +348,8 @@ std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::str
             return nullptr;
         }
         posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], STDOUT_FILENO);
-        if (request.captureErrors) posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], STDERR_FILENO);
+        if (request.captureErrors)
+            posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], STDERR_FILENO);
     }
     int inputFds[2] = {-1, -1};
     if (request.inputPipe) {
@@ -347,7 +374,8 @@ std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::str
     }
     // Started programs never read this program's terminal: in their own process group they
     // would be stopped by the first read.
-    if (!request.inputPipe) posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!request.inputPipe)
+        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
 

@@ -8,6 +8,7 @@
 // handed over. A Windows program (".exe", ".com") runs through wine, a ".bat" or ".cmd" through
 // "wine cmd /c", when wine is on the PATH.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ struct StartRequest {
     bool ownProcessGroup = true;
     bool captureErrors = true; // false: standard error stays out of the pipe of captureOutput
     bool inputPipe = false;    // standard input from a pipe (WriteInput), else nothing
+    // The shell's "open" of a document, folder or web page only: the desktop's opener may fail
+    // long after the open returned. Its failure is told here, from the event loop, with the
+    // text a failed open gives as its error; its success is not told. Without it, or without
+    // an ExitWatcher (no event loop), nothing watches the opener.
+    std::function<void(const std::string& error)> openFailedLater;
 };
 
 // A started program. The handle never leaves a zombie behind: a program that is still running
@@ -61,7 +67,26 @@ class ChildProcess {
     virtual void CloseInput() = 0;
     // Kills the program's whole process group at once; `exitCode` becomes its exit code.
     virtual void Terminate(int exitCode) = 0;
+    // Readable once the program has ended, for the event loop; -1 when there is none (the
+    // program's end is then found by asking Running).
+    virtual int ExitDescriptor() { return -1; }
 };
+
+// Waits for started programs to end without blocking anyone: the program's event loop watches
+// them. A program with windows installs one (platform/qt/exit_watcher.h).
+class ExitWatcher {
+  public:
+    virtual ~ExitWatcher() = default;
+    // Returns at once. Once `child` has ended (and has been reaped), `ended` is called with its
+    // exit code from the event loop, never from within this call. A program still running when
+    // this program ends is left to run.
+    virtual void Watch(std::shared_ptr<ChildProcess> child, std::function<void(int exitCode)> ended) = 0;
+};
+
+// The watcher of this process; null where there is no event loop to watch with.
+ExitWatcher* CurrentExitWatcher();
+// Installs `watcher` (not owned; nullptr for none). Returns the previous one.
+ExitWatcher* SetExitWatcher(ExitWatcher* watcher);
 
 // How the error of a start begins when the output pipe could not be made.
 inline constexpr std::string_view kOutputPipeError = "Cannot create the output pipe";

@@ -17,6 +17,26 @@ bool IsFolder(const std::string& native) {
     return !native.empty() && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The caller's handle of a program that a watcher holds too.
+class SharedChild final : public ChildProcess {
+  public:
+    explicit SharedChild(std::shared_ptr<ChildProcess> child) : child_(std::move(child)) {}
+    long Id() const override { return child_->Id(); }
+    bool Running() override { return child_->Running(); }
+    int Wait() override { return child_->Wait(); }
+    bool WaitFor(int timeoutMs) override { return child_->WaitFor(timeoutMs); }
+    std::optional<int> ExitCode() override { return child_->ExitCode(); }
+    long ReadOutput(char* buffer, size_t size) override { return child_->ReadOutput(buffer, size); }
+    int OutputDescriptor() override { return child_->OutputDescriptor(); }
+    bool WriteInput(std::string_view data) override { return child_->WriteInput(data); }
+    void CloseInput() override { child_->CloseInput(); }
+    void Terminate(int exitCode) override { child_->Terminate(exitCode); }
+    int ExitDescriptor() override { return child_->ExitDescriptor(); }
+
+  private:
+    std::shared_ptr<ChildProcess> child_;
+};
+
 class SystemLauncher final : public Launcher {
   public:
     std::unique_ptr<ChildProcess> Start(const StartRequest& request, std::string& error) override {
@@ -54,23 +74,23 @@ class SystemLauncher final : public Launcher {
             error = "Cannot open '" + request.program + "': xdg-open is not installed";
             return nullptr;
         }
-        OpenerErrors errors;
-        opener.errorFile = errors.Path();
-        auto child = StartProcess(opener, error);
+        ExitWatcher* watcher = CurrentExitWatcher();
+        if (!request.openFailedLater || !watcher) return StartProcess(opener, error);
+        // The opener hands the target to a viewer and ends, or runs the viewer itself until it
+        // is closed: only its exit status tells that no viewer could take the target, and that
+        // may come at any time. The window goes on meanwhile.
+        auto errors = std::make_shared<OpenerErrors>();
+        opener.errorFile = errors->Path();
+        std::shared_ptr<ChildProcess> child = StartProcess(opener, error);
         if (!child) return nullptr;
-        // The opener hands the target to a viewer and ends at once; only its exit status tells
-        // that no viewer could take it. One that is still busy runs the viewer itself: opened.
-        if (!child->WaitFor(kOpenerAnswerMs)) return child;
-        const int code = child->ExitCode().value_or(0);
-        if (code == 0) return child;
-        std::string why = Utf8ToCp1252(errors.LastLine());
-        if (why.empty()) why = "xdg-open ended with code " + std::to_string(code);
-        error = "Cannot open '" + request.program + "': " + why;
-        return nullptr;
+        watcher->Watch(child, [errors, name = request.program, failed = request.openFailedLater](int code) {
+            if (code == 0) return;
+            std::string why = Utf8ToCp1252(errors->LastLine());
+            if (why.empty()) why = "xdg-open ended with code " + std::to_string(code);
+            failed("Cannot open '" + name + "': " + why);
+        });
+        return std::make_unique<SharedChild>(std::move(child));
     }
-
-    // Long enough for any opener that hands over; short enough not to freeze a window for long.
-    static constexpr int kOpenerAnswerMs = 3000;
 
     // The opener's error output, kept apart in a temporary file for its last line.
     class OpenerErrors {

@@ -21,7 +21,9 @@ class Launcher {
     virtual std::unique_ptr<ChildProcess> Start(const StartRequest& request, std::string& error) = 0;
     // The shell's "open" of `request.program` (a file, folder, web page or program); the
     // arguments count only for a program. The handle is that of the started program, or of
-    // xdg-open for anything else. Null (with `error` set) on failure.
+    // xdg-open for anything else. Null (with `error` set) on failure. Whether xdg-open could
+    // hand the target to a viewer is known only when it ends: `request.openFailedLater` hears of
+    // its failure (the system launcher watches it through the CurrentExitWatcher).
     virtual std::unique_ptr<ChildProcess> Open(const StartRequest& request, std::string& error) = 0;
 };
 

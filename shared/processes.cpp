@@ -35,6 +35,19 @@ std::string MissingHelperAdvice(std::string_view file) {
            "apt-get install xdg-utils) and try again.";
 }
 
+// A click that does nothing visible leaves the user guessing. The shell tells why a document
+// could not be opened itself, as it would on Windows; a program that did not start is the
+// caller's to report, unless what runs it is missing.
+void ReportOpenFailure(std::string_view file, const std::string& error) {
+    LogLine(error);
+    const std::string advice = MissingHelperAdvice(file);
+    if (!advice.empty())
+        platform::Ui().Message(error + "\r\n\r\n" + advice, platform::MsgButtons::Ok,
+                               platform::MsgIcon::Error);
+    else if (!platform::IsRunnableFile(file))
+        platform::Ui().Message(error, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+}
+
 std::unique_ptr<platform::ChildProcess> ShellOpen(std::string_view file, std::vector<std::string> parameters,
                                                   bool hidden, std::string_view workingFolder) {
     platform::StartRequest request;
@@ -42,20 +55,13 @@ std::unique_ptr<platform::ChildProcess> ShellOpen(std::string_view file, std::ve
     request.arguments = std::move(parameters);
     request.workingFolder = workingFolder.empty() ? GetFileFolder(file) : std::string(workingFolder);
     request.hidden = hidden;
+    // The desktop may find that it cannot open a document long after this call returned.
+    request.openFailedLater = [name = std::string(file)](const std::string& error) {
+        ReportOpenFailure(name, error);
+    };
     std::string error;
     auto child = platform::CurrentLauncher().Open(request, error);
-    if (!child) {
-        LogLine(error);
-        // A click that does nothing visible leaves the user guessing. The shell tells why a
-        // document could not be opened itself, as it would on Windows; a program that did not
-        // start is the caller's to report, unless what runs it is missing.
-        const std::string advice = MissingHelperAdvice(file);
-        if (!advice.empty())
-            platform::Ui().Message(error + "\r\n\r\n" + advice, platform::MsgButtons::Ok,
-                                   platform::MsgIcon::Error);
-        else if (!platform::IsRunnableFile(file))
-            platform::Ui().Message(error, platform::MsgButtons::Ok, platform::MsgIcon::Error);
-    }
+    if (!child) ReportOpenFailure(file, error);
     return child;
 }
 

@@ -18,9 +18,9 @@
 std::string GetShortPath(std::string_view path);
 
 // The shell's "open" of a file, folder, web page or program, not waited for. An empty working
-// folder stands for the file's own folder. False when nothing could be opened, also when the
-// desktop has no viewer for a document; a document that could not be opened is reported to the
-// user here, with the reason.
+// folder stands for the file's own folder. False when nothing could be opened. A document that
+// could not be opened is reported to the user, with the reason: at once, or, when the desktop
+// finds no viewer for it only later, from the event loop once it knows.
 bool OpenWithShell(std::string_view file, std::string_view parameters, bool hidden,
                    std::string_view workingFolder);
 bool OpenWithShell(std::string_view file, const std::vector<std::string>& parameters, bool hidden,

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_ui_services.h"
 
 #include "platform/paths.h"
+#include "platform/qt/exit_watcher.h"
 #include "platform/qt/qt_text.h"
 
 #include <QApplication>
@@ -20,12 +21,14 @@
 namespace platform {
 namespace {
 
-QWidget* Owner() { return QApplication::activeWindow(); }
+QWidget* Owner() {
+    return QApplication::activeWindow();
+}
 
 QString Title(std::string_view title) {
     if (!title.empty()) return ToQString(title);
     return QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
-                                                             : QApplication::applicationDisplayName();
+                                                            : QApplication::applicationDisplayName();
 }
 
 QString StartPath(std::string_view folder, std::string_view name) {
@@ -92,25 +95,43 @@ MsgResult QtUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon,
     box.setTextFormat(Qt::PlainText); // texts may come from a server: never markup
     box.setText(ToQString(text));
     switch (icon) {
-    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case MsgIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
     }
     std::vector<std::pair<QMessageBox::StandardButton, MsgResult>> list;
     switch (buttons) {
-    case MsgButtons::Ok: list = {{QMessageBox::Ok, MsgResult::Ok}}; break;
-    case MsgButtons::OkCancel: list = {{QMessageBox::Ok, MsgResult::Ok}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
+    case MsgButtons::Ok:
+        list = {{QMessageBox::Ok, MsgResult::Ok}};
+        break;
+    case MsgButtons::OkCancel:
+        list = {{QMessageBox::Ok, MsgResult::Ok}, {QMessageBox::Cancel, MsgResult::Cancel}};
+        break;
     case MsgButtons::AbortRetryIgnore:
         list = {{QMessageBox::Abort, MsgResult::Abort},
                 {QMessageBox::Retry, MsgResult::Retry},
                 {QMessageBox::Ignore, MsgResult::Ignore}};
         break;
     case MsgButtons::YesNoCancel:
-        list = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}, {QMessageBox::Cancel, MsgResult::Cancel}};
+        list = {{QMessageBox::Yes, MsgResult::Yes},
+                {QMessageBox::No, MsgResult::No},
+                {QMessageBox::Cancel, MsgResult::Cancel}};
         break;
-    case MsgButtons::YesNo: list = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}}; break;
+    case MsgButtons::YesNo:
+        list = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}};
+        break;
     case MsgButtons::RetryCancel:
         list = {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}};
         break;
@@ -118,7 +139,8 @@ MsgResult QtUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon,
     QMessageBox::StandardButtons set;
     for (const auto& [b, r] : list) set |= b;
     box.setStandardButtons(set);
-    const size_t k = defaultButton >= 1 && static_cast<size_t>(defaultButton) <= list.size() ? defaultButton - 1 : 0;
+    const size_t k =
+        defaultButton >= 1 && static_cast<size_t>(defaultButton) <= list.size() ? defaultButton - 1 : 0;
     box.setDefaultButton(list[k].first);
     const int answer = box.exec();
     if (g_ending) return DefaultAnswer(buttons, defaultButton); // closed by the end request
@@ -147,9 +169,9 @@ bool QtUi::OpenFileDialog(const FileDialogRequest& request, std::string& path, i
     QStringList filters;
     const QString filter = ToQtFilter(request.filter, &filters);
     QString selected = filters.value(request.filterIndex - 1);
-    const QString chosen = QFileDialog::getOpenFileName(Owner(), ToQString(request.title),
-                                                        StartPath(request.initialFolder, request.fileName), filter,
-                                                        &selected);
+    const QString chosen =
+        QFileDialog::getOpenFileName(Owner(), ToQString(request.title),
+                                     StartPath(request.initialFolder, request.fileName), filter, &selected);
     if (chosen.isEmpty()) return false;
     path = ProgramPath(chosen.toUtf8().toStdString());
     if (filterIndex) *filterIndex = FilterIndexOf(filters, selected);
@@ -223,21 +245,34 @@ bool QtUi::ColorDialog(uint32_t& rgb, std::string_view title) {
     return true;
 }
 
-void QtUi::SetClipboardText(std::string_view text) { QApplication::clipboard()->setText(ToQString(text)); }
+void QtUi::SetClipboardText(std::string_view text) {
+    QApplication::clipboard()->setText(ToQString(text));
+}
 
-std::string QtUi::ClipboardText() { return FromQString(QApplication::clipboard()->text()); }
+std::string QtUi::ClipboardText() {
+    return FromQString(QApplication::clipboard()->text());
+}
 
-void QtUi::ClearClipboard() { QApplication::clipboard()->clear(); }
+void QtUi::ClearClipboard() {
+    QApplication::clipboard()->clear();
+}
 
-void QtUi::Beep() { QApplication::beep(); }
+void QtUi::Beep() {
+    QApplication::beep();
+}
 
-void QtUi::DoEvents() { QApplication::processEvents(QEventLoop::AllEvents); }
+void QtUi::DoEvents() {
+    QApplication::processEvents(QEventLoop::AllEvents);
+}
 
-void QtUi::WaitForEvents() { QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+void QtUi::WaitForEvents() {
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 void InstallDesktopServices() {
     static QtUi ui;
     SetUi(&ui);
+    SetExitWatcher(&DesktopExitWatcher());
     if (g_signalFds[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0) return;
     auto* notifier = new QSocketNotifier(g_signalFds[0], QSocketNotifier::Read, qApp);
@@ -263,8 +298,12 @@ void InstallDesktopServices() {
     if (g_pendingEnd) OnSignal(SIGTERM);
 }
 
-void CatchEndRequests() { CatchSignals(); }
+void CatchEndRequests() {
+    CatchSignals();
+}
 
-void SetEndRequestHandler(std::function<void()> end) { EndHandler() = std::move(end); }
+void SetEndRequestHandler(std::function<void()> end) {
+    EndHandler() = std::move(end);
+}
 
 } // namespace platform

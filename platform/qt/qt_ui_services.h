@@ -10,7 +10,7 @@
 namespace platform {
 
 class QtUi : public UiServices {
-public:
+  public:
     MsgResult Message(std::string_view text, MsgButtons buttons, MsgIcon icon, std::string_view title,
                       int defaultButton) override;
     bool InputBox(std::string_view prompt, std::string_view title, std::string& value) override;
@@ -25,15 +25,16 @@ public:
     void DoEvents() override;
     void WaitForEvents() override;
 
-protected:
+  protected:
     bool ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
 };
 
 // Turns a filter of the programs ("Text (*.txt)|*.txt|All|*.*") into Qt's form.
 QString ToQtFilter(std::string_view filter, QStringList* each = nullptr);
 
-// Installs QtUi as the process's UiServices and makes SIGTERM and SIGINT close every window
-// through the normal close path (so a program ends as if its user had closed it).
+// Installs QtUi as the process's UiServices and the event loop as its ExitWatcher, and makes
+// SIGTERM and SIGINT close every window through the normal close path (so a program ends as if
+// its user had closed it).
 void InstallDesktopServices();
 
 // Called first thing in main: an end request (SIGTERM, SIGINT) that comes before

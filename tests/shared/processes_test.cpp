@@ -250,34 +250,6 @@ TEST(OpenWithShell, OpensInTheFilesFolderAndReportsFailure) {
     }
 }
 
-TEST(OpenWithShell, ADocumentTheDesktopCannotOpenIsReportedWithItsReason) {
-    TempDir t;
-    const std::string bin = t.MakeFolder("bin");
-    ScopedEnv path("PATH", (bin + ":" + std::string(std::getenv("PATH"))).c_str());
-    const std::string doc = t.Write("docs/report.xyz", "text");
-    // What the user reads names the file and why; an opener that says nothing gives its code.
-    const struct {
-        std::string opener;
-        std::string why; // "" when the viewer opens it
-    } cases[] = {
-        {"echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
-         "xdg-open: no method available for opening '" + doc + "'"},
-        {"exit 4\n", "xdg-open ended with code 4"},
-        {"echo viewer started\nexit 0\n", ""},
-    };
-    for (const auto& c : cases) {
-        platform::FakeUi ui;
-        Script(t, "bin/xdg-open", c.opener);
-        EXPECT_EQ(OpenWithShell(doc, "", false, ""), c.why.empty()) << c.opener;
-        if (c.why.empty()) {
-            EXPECT_TRUE(ui.shown.empty()) << c.opener;
-        } else {
-            EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot open '" + doc + "': " + c.why})
-                << c.opener;
-        }
-    }
-}
-
 TEST(UnzipArchive, FlattensOrKeepsFoldersAndClearsTheTargetFirst) {
     struct Case {
         bool dropFolders;
