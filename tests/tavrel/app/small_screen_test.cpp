@@ -1,20 +1,40 @@
 // Tool windows on a small screen (1024 x 600, a netbook's): each opens with its title bar and its
-// bottom on the screen, whatever the main window's place.
+// bottom on the screen, whatever the main window's place. The tests also run with taller fonts
+// (tests/tavrel/app/CMakeLists.txt).
+#include "platform/fake_ui.h"
 #include "tavrel/app/tavrel_parts.h"
 #include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/tools/mesh/dialog_remapskin.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 #include "tests/tavrel/frame/window_pictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 
 using namespace tavrel;
+
+namespace {
+
+// The title bar and the bottom on the screen; a window wider than this small test screen keeps its
+// left edge on it at its narrowest.
+void ExpectFrameOnScreen(const QWidget& window, const QRect& area) {
+    const QRect frame = window.frameGeometry();
+    EXPECT_GE(frame.top(), area.top());
+    EXPECT_LE(frame.bottom(), area.bottom()) << frame.height() << " on " << area.height();
+    EXPECT_GE(frame.left(), area.left());
+    EXPECT_TRUE(frame.right() <= area.right() || window.width() == window.minimumWidth())
+        << frame.width() << " on " << area.width();
+}
+
+} // namespace
 
 TEST(SmallScreen, TheScreenIsTheSmallOne) {
     // The program runs on the small test screen; otherwise the test below proves nothing.
@@ -45,15 +65,35 @@ TEST(SmallScreen, TallToolWindowsOpenWithTheirFrameOnTheScreen) {
         auto* tool = window.findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(tool->isVisible());
-        // The title bar and the bottom on the screen; a window wider than this small test screen keeps
-        // its left edge on it at its narrowest.
-        const QRect frame = tool->frameGeometry();
-        EXPECT_GE(frame.top(), area.top());
-        EXPECT_LE(frame.bottom(), area.bottom());
-        EXPECT_GE(frame.left(), area.left());
-        EXPECT_TRUE(frame.right() <= area.right() || tool->width() == tool->minimumWidth())
-            << frame.width() << " on " << area.width();
+        ExpectFrameOnScreen(*tool, area);
         frame_testing::SaveWindowPicture(*tool, QString("on_screen_") + name);
         tool->close();
     }
+}
+
+TEST(SmallScreen, TheSkinRemappingWindowOpensWithItsFrameOnTheScreen) {
+    frame_testing::FrameWorld world;
+    world.MakeCurrentProject();
+    platform::FakeUi ui;
+    Principale window;
+    InstallTavrelParts(window);
+    window.Form_Load();
+    window.show();
+    const QRect area = window.screen()->availableGeometry();
+    window.move(area.topLeft());
+    QApplication::processEvents();
+    auto* button = qobject_cast<QAbstractButton*>(window.Control("Pul_RemapSkin"));
+    ASSERT_NE(button, nullptr);
+    bool seen = false;
+    // The window is modal: it is looked at once it is up, then closed.
+    QTimer::singleShot(0, [&] {
+        auto* remap = qobject_cast<Dialog_RemapSkin*>(QApplication::activeModalWidget());
+        if (remap == nullptr) return;
+        seen = true;
+        ExpectFrameOnScreen(*remap, area);
+        frame_testing::SaveWindowPicture(*remap, "on_screen_Dialog_RemapSkin");
+        remap->Pul_Cancel->click();
+    });
+    button->click();
+    EXPECT_TRUE(seen);
 }
