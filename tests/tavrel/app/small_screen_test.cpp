@@ -1,7 +1,6 @@
 // Tool windows on a small screen (1024 x 600, a netbook's): each opens with its title bar and its
 // bottom on the screen, whatever the main window's place. The tests also run with taller fonts
 // (tests/tavrel/app/CMakeLists.txt).
-#include "platform/fake_ui.h"
 #include "tavrel/app/tavrel_parts.h"
 #include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/principale.h"
@@ -18,6 +17,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 
 using namespace tavrel;
 
@@ -36,33 +36,42 @@ void ExpectFrameOnScreen(const QWidget& window, const QRect& area) {
 
 } // namespace
 
-TEST(SmallScreen, TheScreenIsTheSmallOne) {
+// The main window shown at the top-left corner of the screen, in the UI language's fonts.
+class SmallScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(CaricaCostanti(State().Constants.BuiltInConstants, kConstantsFromBuiltIn));
+        std::ifstream font(std::string(SUITE_PROGRAM_DIR) + "/setfont.bin", std::ios::binary);
+        world.dir.Write("program/setfont.bin", std::string(std::istreambuf_iterator<char>(font), {}));
+        window = std::make_unique<Principale>();
+        InstallTavrelParts(*window);
+        window->show();
+        area = window->screen()->availableGeometry();
+        window->move(area.topLeft());
+        QApplication::processEvents();
+    }
+
+    frame_testing::FrameWorld world;
+    std::unique_ptr<Principale> window;
+    QRect area;
+};
+
+TEST_F(SmallScreen, TheScreenIsTheSmallOne) {
     // The program runs on the small test screen; otherwise the test below proves nothing.
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(area.size(), QSize(1024, 600));
+    EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1024, 600));
 }
 
-TEST(SmallScreen, TallToolWindowsOpenWithTheirFrameOnTheScreen) {
-    frame_testing::FrameWorld world;
-    ASSERT_TRUE(CaricaCostanti(State().Constants.BuiltInConstants, kConstantsFromBuiltIn));
-    std::ifstream font(std::string(SUITE_PROGRAM_DIR) + "/setfont.bin", std::ios::binary);
-    world.dir.Write("program/setfont.bin", std::string(std::istreambuf_iterator<char>(font), {}));
-    Principale window;
-    InstallTavrelParts(window);
-    window.show();
-    const QRect area = window.screen()->availableGeometry();
-    window.move(area.topLeft());
-    QApplication::processEvents();
+TEST_F(SmallScreen, TallToolWindowsOpenWithTheirFrameOnTheScreen) {
     for (const auto& [button, name] : {std::pair{"Pul_SearchAnimazioni", "Dialog_AnimazioniWad"},
                                        {"Pul_AnimationEditor", "Dialog_AnimEditor"},
                                        {"Pul_ShowFontEditor", "Dialog_FontEditor"},
                                        {"Pul_Fast3d", "Dialog_Fast3d"}}) {
         SCOPED_TRACE(name);
-        auto* press = qobject_cast<QAbstractButton*>(window.Control(button));
+        auto* press = qobject_cast<QAbstractButton*>(window->Control(button));
         ASSERT_NE(press, nullptr);
         press->click();
         QApplication::processEvents();
-        auto* tool = window.findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        auto* tool = window->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(tool->isVisible());
         ExpectFrameOnScreen(*tool, area);
@@ -71,19 +80,10 @@ TEST(SmallScreen, TallToolWindowsOpenWithTheirFrameOnTheScreen) {
     }
 }
 
-TEST(SmallScreen, TheSkinRemappingWindowOpensWithItsFrameOnTheScreen) {
-    frame_testing::FrameWorld world;
-    world.MakeCurrentProject();
-    platform::FakeUi ui;
-    Principale window;
-    InstallTavrelParts(window);
-    window.Form_Load();
-    window.show();
-    const QRect area = window.screen()->availableGeometry();
-    window.move(area.topLeft());
-    QApplication::processEvents();
-    auto* button = qobject_cast<QAbstractButton*>(window.Control("Pul_RemapSkin"));
+TEST_F(SmallScreen, TheSkinRemappingWindowOpensWithItsFrameOnTheScreen) {
+    auto* button = qobject_cast<QAbstractButton*>(window->Control("Pul_RemapSkin"));
     ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
     bool seen = false;
     // The window is modal: it is looked at once it is up, then closed.
     QTimer::singleShot(0, [&] {
