@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
+  fonts-urw-base35 # the taller metric-compatible "Arial" and "Courier New" of the window tests
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libcurl4-openssl-dev libarchive-dev
   madplay lame alsa-utils xdg-utils

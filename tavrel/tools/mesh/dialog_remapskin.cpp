@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tavrel {
 
@@ -73,42 +74,44 @@ Dialog_RemapSkin::Dialog_RemapSkin(QWidget* parent) : QDialog(parent) {
     skin->addWidget(Combo_LaraSkin, 1);
     layout->addLayout(skin);
 
+    // The window fits a 600-pixel screen: controls that can share a row do, so the rows that
+    // follow the font stay few.
     Frame_Hair = WithObjectName(new QGroupBox(" Hair Settings ", this), "Frame_Hair");
     auto* hair = new QGridLayout(Frame_Hair);
     hair->addWidget(WithObjectName(new QLabel("Slot with Hair:", Frame_Hair), "Label8"), 0, 0);
     Combo_HairSlot = WithObjectName(new QComboBox(Frame_Hair), "Combo_HairSlot");
     hair->addWidget(Combo_HairSlot, 0, 1);
     auto* label4 = WithObjectName(new QLabel("Hair type to remap:", Frame_Hair), "Label4");
-    hair->addWidget(label4, 1, 0);
+    hair->addWidget(label4, 0, 2);
     Combo_TipoHair = WithObjectName(new QComboBox(Frame_Hair), "Combo_TipoHair");
-    hair->addWidget(Combo_TipoHair, 1, 1);
+    hair->addWidget(Combo_TipoHair, 0, 3);
     Check_HairHoleGiaOk = WithObjectName(new QCheckBox(Frame_Hair), "Check_HairHoleGiaOk");
-    hair->addWidget(Check_HairHoleGiaOk, 2, 0, 1, 3);
+    hair->addWidget(Check_HairHoleGiaOk, 1, 0, 1, 4);
     auto* label5 = WithObjectName(new QLabel(Frame_Hair), "Label5");
     QFont bold = label5->font();
     bold.setBold(true);
     label5->setFont(bold);
-    hair->addWidget(label5, 3, 0, 1, 3);
+    hair->addWidget(label5, 2, 0, 1, 4);
     Opt_Automatic = WithObjectName(new QRadioButton(Frame_Hair), "Opt_Automatic");
     Opt_Automatic->setFont(bold);
-    hair->addWidget(Opt_Automatic, 4, 0, 1, 3);
+    hair->addWidget(Opt_Automatic, 3, 0, 1, 4);
     auto* label6 = WithObjectName(new QLabel(Frame_Hair), "Label6");
     label6->setWordWrap(true);
-    hair->addWidget(label6, 5, 0, 1, 3);
+    hair->addWidget(label6, 4, 0, 1, 4);
     Check_AlignHair = WithObjectName(new QCheckBox(Frame_Hair), "Check_AlignHair");
-    hair->addWidget(Check_AlignHair, 6, 0, 1, 3);
+    hair->addWidget(Check_AlignHair, 5, 0, 1, 4);
     Opt_ManualHair = WithObjectName(new QRadioButton(Frame_Hair), "Opt_ManualHair");
     Opt_ManualHair->setFont(bold);
-    hair->addWidget(Opt_ManualHair, 7, 0, 1, 3);
+    hair->addWidget(Opt_ManualHair, 6, 0, 1, 4);
     auto* label7 = WithObjectName(new QLabel(Frame_Hair), "Label7");
     label7->setWordWrap(true);
-    hair->addWidget(label7, 8, 0, 1, 3);
+    hair->addWidget(label7, 7, 0, 1, 4);
     Pul_SetHairHole = WithObjectName(new QPushButton(Frame_Hair), "Pul_SetHairHole");
-    hair->addWidget(Pul_SetHairHole, 9, 0);
+    hair->addWidget(Pul_SetHairHole, 8, 0);
     Label_InfoHairData = MakeWadLabel(Frame_Hair, "Label_InfoHairData");
     Label_InfoHairData->setStyleSheet(Label_NomeWad->styleSheet());
-    hair->addWidget(Label_InfoHairData, 9, 1, 1, 2);
-    hair->setColumnStretch(2, 1);
+    hair->addWidget(Label_InfoHairData, 8, 1, 1, 3);
+    hair->setColumnStretch(1, 1);
     layout->addWidget(Frame_Hair);
 
     Frame1 = WithObjectName(new QGroupBox(" General Settings  ", this), "Frame1");
@@ -126,17 +129,19 @@ Dialog_RemapSkin::Dialog_RemapSkin(QWidget* parent) : QDialog(parent) {
     general->addWidget(label3, 2, 0);
     general->addWidget(Combo_Tollerance, 2, 1);
     Check_DebugMode = WithObjectName(new QCheckBox(Frame1), "Check_DebugMode");
-    general->addWidget(Check_DebugMode, 3, 0, 1, 2);
+    general->addWidget(Check_DebugMode, 3, 0);
     Check_Backup = WithObjectName(new QCheckBox(Frame1), "Check_Backup");
-    general->addWidget(Check_Backup, 4, 0, 1, 2);
+    general->addWidget(Check_Backup, 3, 1);
     general->setColumnStretch(1, 1);
     layout->addWidget(Frame1);
 
     Label_InfoOperazione = WithObjectName(new QLabel(this), "Label_InfoOperazione");
     Label_InfoOperazione->setFrameShape(QFrame::Box);
-    layout->addWidget(Label_InfoOperazione);
     ProgrBar_Operazione = WithObjectName(new QProgressBar(this), "ProgrBar_Operazione");
-    layout->addWidget(ProgrBar_Operazione);
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(Label_InfoOperazione, 2);
+    progress->addWidget(ProgrBar_Operazione, 1);
+    layout->addLayout(progress);
     auto* buttons = new QHBoxLayout;
     Pul_Start = WithObjectName(new QPushButton(this), "Pul_Start");
     Pul_ShowRefImage = WithObjectName(new QPushButton(this), "Pul_ShowRefImage");
@@ -182,7 +187,10 @@ Dialog_RemapSkin::Dialog_RemapSkin(QWidget* parent) : QDialog(parent) {
     Pul_Help->setText(UiQString(GetUiText(144)));
     Pul_ShowLog->setText(UiQString(GetUiText(314)));
     Pul_Cancel->setText(UiQString(GetUiText(145)));
-    resize(640, 640);
+    // Wide enough for each note on one line, and only as tall as its rows need at that width: the
+    // window fits a 600-pixel screen.
+    const int width = 760;
+    resize(width, std::max(minimumSizeHint().height(), heightForWidth(width)));
 }
 
 Dialog_RemapSkin::~Dialog_RemapSkin() = default;

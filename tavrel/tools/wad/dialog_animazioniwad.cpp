@@ -114,7 +114,9 @@ Dialog_AnimazioniWad::Dialog_AnimazioniWad(QWidget* parent) : QDialog(parent) {
     List_Animazioni = new QListWidget(this);
     List_Animazioni->setObjectName("List_Animazioni");
     List_Animazioni->setFont(FixedPitchFont());
-    List_Animazioni->setMinimumHeight(220);
+    // The two lists give way first: the rows above and between them follow the fonts, which may be
+    // taller than ours, and the window's least height must leave room on a 600-pixel screen.
+    List_Animazioni->setMinimumHeight(150);
     layout->addWidget(List_Animazioni, 2);
 
     auto* find = new QHBoxLayout;
@@ -144,7 +146,7 @@ Dialog_AnimazioniWad::Dialog_AnimazioniWad(QWidget* parent) : QDialog(parent) {
     Text_Info->setObjectName("Text_Info");
     Text_Info->setFont(FixedPitchFont());
     Text_Info->setReadOnly(true);
-    Text_Info->setMinimumHeight(160);
+    Text_Info->setMinimumHeight(100);
     layout->addWidget(Text_Info, 1);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName("ProgressBar1");
