@@ -9,13 +9,13 @@
 #include "tavrel/plugins/doctor_stages.h"
 #include "tavrel/plugins/swap_file.h"
 #include "tavrel/tools/media/encoder_utility.h"
+#include "tests/platform/system_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -24,50 +24,39 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 using testing_support::RunToEnd;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 
-// Sets an environment variable for one test and puts the old value back.
-class EnvOverride {
-  public:
-    EnvOverride(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
+// A scratch folder for a program folder and a level-editor folder, and the script's set-up of
+// them from a build.
+class ProgramFolderSetUp : public ::testing::Test {
+  protected:
+    // The set-up's exit code; its output goes to `output`.
+    int Prepare(const std::string& bin = SUITE_PROGRAM_DIR) {
+        int code = -1;
+        output = RunToEnd("/bin/bash",
+                          {"-c", ". \"$1\" && prepare_program_folder \"$2\" \"$3\" \"$4\"", "set-up",
+                           SUITE_SOURCE_DIR "/scripts/program-folder.sh", bin, program, trle},
+                          code);
+        return code;
     }
-    ~EnvOverride() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
-    EnvOverride(const EnvOverride&) = delete;
-    EnvOverride& operator=(const EnvOverride&) = delete;
 
-  private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
+    TempDir dir;
+    const std::string program = dir / "program";
+    const std::string trle = dir.MakeFolder("trle");
+    std::string output;
 };
-
-// Runs the script's set-up; its exit code, with its output in `output`.
-int PrepareProgramFolder(const std::string& bin, const std::string& program, const std::string& trle,
-                         std::string& output) {
-    int code = -1;
-    output = RunToEnd("/bin/bash",
-                      {"-c", ". \"$1\" && prepare_program_folder \"$2\" \"$3\" \"$4\"", "set-up",
-                       SUITE_SOURCE_DIR "/scripts/program-folder.sh", bin, program, trle},
-                      code);
-    return code;
-}
 
 bool IsExecutable(const std::string& path) {
     return ::access(path.c_str(), X_OK) == 0;
 }
 
-TEST(ProgramFolderSetUp, EveryToolFindsItsHelperProgramsAndFiles) {
-    TempDir dir;
-    const std::string program = dir / "program";
-    const std::string trle = dir.MakeFolder("trle");
-    std::string output;
-    ASSERT_EQ(PrepareProgramFolder(SUITE_PROGRAM_DIR, program, trle, output), 0) << output;
+TEST_F(ProgramFolderSetUp, EveryToolFindsItsHelperProgramsAndFiles) {
+    ASSERT_EQ(Prepare(), 0) << output;
 
     TempDir wine;
-    EnvOverride prefix("WINEPREFIX", wine.Path());
-    EnvOverride folder("TAVREL_PROGRAM_FOLDER", program);
+    ScopedEnv prefix("WINEPREFIX", wine.Path().c_str());
+    ScopedEnv folder("TAVREL_PROGRAM_FOLDER", program.c_str());
     ASSERT_EQ(platform::ProgramFolder(), program);
     platform::FakeUi ui;
 
@@ -114,33 +103,31 @@ TEST(ProgramFolderSetUp, EveryToolFindsItsHelperProgramsAndFiles) {
 }
 
 // What the programs change (the object catalogue) is copied once; the other data files come
-// again at every set-up, and the links follow the build.
-TEST(ProgramFolderSetUp, ASecondSetUpKeepsTheUsersCatalogue) {
-    TempDir dir;
-    const std::string program = dir / "program";
-    const std::string trle = dir.MakeFolder("trle");
-    std::string output;
-    ASSERT_EQ(PrepareProgramFolder(SUITE_PROGRAM_DIR, program, trle, output), 0) << output;
+// again at every set-up, never written through a link in their place (into a file of the user's),
+// and the links follow the build.
+TEST_F(ProgramFolderSetUp, ASecondSetUpKeepsTheUsersCatalogue) {
+    ASSERT_EQ(Prepare(), 0) << output;
     dir.Write("program/ObjImages.od", "mine");
     dir.Write("program/ObjImages/ObjImage1.jpg", "mine");
     dir.Write("program/help_ocb_list.txt", "stale");
-    ASSERT_EQ(PrepareProgramFolder(SUITE_PROGRAM_DIR, program, trle, output), 0) << output;
+    const std::string users = dir.Write("users.txt", "mine");
+    std::filesystem::remove(program + "/update_servers.txt");
+    std::filesystem::create_symlink(users, program + "/update_servers.txt");
+    ASSERT_EQ(Prepare(), 0) << output;
     EXPECT_EQ(dir.Read("program/ObjImages.od"), "mine");
     EXPECT_EQ(dir.Read("program/ObjImages/ObjImage1.jpg"), "mine");
     EXPECT_NE(dir.Read("program/help_ocb_list.txt"), "stale");
+    EXPECT_EQ(dir.Read("users.txt"), "mine");
+    EXPECT_FALSE(std::filesystem::is_symlink(program + "/update_servers.txt"));
     EXPECT_EQ(std::filesystem::read_symlink(program + "/wm8eutil"), SUITE_PROGRAM_DIR "/wm8eutil");
 }
 
 // A build that lacks an entry of its list gets no program folder at all.
-TEST(ProgramFolderSetUp, AnIncompleteBuildIsRefusedBeforeAnythingIsMade) {
-    TempDir build;
-    const std::string bin = build.MakeFolder("bin");
-    build.Write("bin/tavrel", "");
-    build.Write("bin/help.txt", "help");
-    build.Write("program_folder.txt", "program tavrel\nfile help.txt\nprogram wm8eutil\n");
-    const std::string program = build / "program";
-    std::string output;
-    EXPECT_NE(PrepareProgramFolder(bin, program, build.MakeFolder("trle"), output), 0);
+TEST_F(ProgramFolderSetUp, AnIncompleteBuildIsRefusedBeforeAnythingIsMade) {
+    dir.Write("build/bin/tavrel", "");
+    dir.Write("build/bin/help.txt", "help");
+    dir.Write("build/program_folder.txt", "program tavrel\nfile help.txt\nprogram wm8eutil\n");
+    EXPECT_NE(Prepare(dir / "build/bin"), 0);
     EXPECT_THAT(output, HasSubstr("wm8eutil"));
     EXPECT_FALSE(std::filesystem::exists(program));
 }
