@@ -22,7 +22,7 @@ runs=${1:-7}
 
 cd "$root"
 cmake --preset default >/dev/null
-cmake --build --preset default -j 3 --target tavrel kelbrin dunmoral pennick sorvane bench_inputs pennick_engines >/dev/null
+cmake --build --preset default -j 3 --target programs bench_inputs pennick_engines >/dev/null
 bin="$root/build/default/bin"
 benchbin="$root/build/default/bench/bin"
 

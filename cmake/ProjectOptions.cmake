@@ -34,6 +34,16 @@ function(suite_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE project_warnings)
 endfunction()
 
+# suite_program_folder_entry(target kind name): `name` (a file or folder directly in the program
+# folder) is put there by `target` for the programs to use. kind: program (a program the suite
+# starts or a user runs), file (a data file) or starter (a data file the programs change: a set-up
+# copies it only once). Every entry comes here, so that the `programs` target builds all of them
+# and program_folder.txt of the build folder lists them for scripts/program-folder.sh.
+function(suite_program_folder_entry target kind name)
+  set_property(GLOBAL APPEND PROPERTY SUITE_PROGRAM_FOLDER_TARGETS ${target})
+  set_property(GLOBAL APPEND PROPERTY SUITE_PROGRAM_FOLDER_ENTRIES "${kind} ${name}")
+endfunction()
+
 # suite_program(name SOURCES ... LINKS ...): a thin executable in the program folder.
 # Every program carries the project version as a version block in its own section, where the
 # version reader (platform/pe_version.h) finds it.
@@ -55,20 +65,30 @@ constexpr std::string_view kVersion = "@PROJECT_VERSION@";
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} project_warnings)
   target_compile_definitions(${name} PRIVATE
     SUITE_VERSION_TEXT="${PROJECT_VERSION}")
+  suite_program_folder_entry(${name} program ${name})
 endfunction()
 
-# suite_program_files(target name FILES ...): copies files of data/ (paths relative to it) into
-# the program folder, where the programs look for them, before `target` is built.
+# suite_program_files(target name [STARTER] FILES ...): copies files of data/ (paths relative to
+# it) into the program folder, where the programs look for them, before `target` is built.
+# STARTER: the programs change these files (see suite_program_folder_entry).
 function(suite_program_files target name)
-  cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
+  cmake_parse_arguments(ARG "STARTER" "" "FILES" ${ARGN})
+  set(kind file)
+  if(ARG_STARTER)
+    set(kind starter)
+  endif()
   set(copies)
   foreach(file IN LISTS ARG_FILES)
     add_custom_command(
       OUTPUT ${SUITE_PROGRAM_DIR}/${file}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/data/${file} ${SUITE_PROGRAM_DIR}/${file}
       DEPENDS ${PROJECT_SOURCE_DIR}/data/${file}
-      COMMENT "Copying ${file} into the program folder")
+      COMMENT "Copying ${file} into the program folder"
+      VERBATIM)
     list(APPEND copies ${SUITE_PROGRAM_DIR}/${file})
+    # A file of a subfolder comes with its whole folder.
+    string(REGEX REPLACE "/.*" "" top ${file})
+    suite_program_folder_entry(${name} ${kind} ${top})
   endforeach()
   add_custom_target(${name} ALL DEPENDS ${copies})
   add_dependencies(${target} ${name})
@@ -95,4 +115,9 @@ function(suite_windows_program target)
     COMMENT "Building the Windows program ${target}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+  cmake_path(GET ARG_OUTPUT PARENT_PATH output_folder)
+  if(output_folder STREQUAL SUITE_PROGRAM_DIR)
+    cmake_path(GET ARG_OUTPUT FILENAME output_name)
+    suite_program_folder_entry(${target} program ${output_name})
+  endif()
 endfunction()

@@ -1,33 +1,54 @@
 # Sourced by scripts/run.sh and bench/compare-with-tools.sh.
 #
 # prepare_program_folder <bin> <program> <trle>: makes <program> a program folder for the
-# programs built in <bin> (TAVREL_PROGRAM_FOLDER) that names the level-editor folder <trle>:
-# links to the five programs and copies, by name, of the data files the build put beside them
-# (help files, pictures, tables), never settings or logs that a user's own run left in <bin>.
-# No engine-file stand-ins: nothing of a real installation can be replaced by them.
+# programs built in <bin> (TAVREL_PROGRAM_FOLDER) that names the level-editor folder <trle>.
+# It holds what the build put beside the programs for them to use, as the build lists it in
+# program_folder.txt beside <bin> (the `programs` target builds it all): links to the programs
+# and helper programs, copies of the data files. Never settings or logs that a user's own run
+# left in <bin>, and no engine-file stand-ins: nothing of a real installation can be replaced.
 prepare_program_folder() {
   local bin=$1 program=$2 trle=$3
-  local root
-  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  local list kind name
+  list="$(dirname "$bin")/program_folder.txt"
+  if [ ! -f "$list" ]; then
+    echo "No list of the program folder's files: $list (configure the build first)" >&2
+    return 1
+  fi
+  local kinds=() names=() missing=()
+  while IFS=' ' read -r kind name; do
+    [ -n "$name" ] || continue
+    case $kind in
+      program | file | starter) ;;
+      *)
+        echo "Unknown kind of entry in $list: $kind $name" >&2
+        return 1
+        ;;
+    esac
+    kinds+=("$kind")
+    names+=("$name")
+    [ -e "$bin/$name" ] || missing+=("$name")
+  done < "$list"
+  # Checked before anything changes: a set-up is complete or not made.
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Not built yet in $bin (build the programs target): ${missing[*]}" >&2
+    return 1
+  fi
+  if [ ${#trle} -gt 255 ]; then
+    echo "The level-editor folder's path is longer than 255 characters: $trle" >&2
+    return 1
+  fi
+
   mkdir -p "$program"
-  for exe in tavrel kelbrin dunmoral pennick sorvane; do
-    ln -sfn "$bin/$exe" "$program/$exe"
-  done
-  local data name
-  for data in "$root"/data/*; do
-    name=$(basename "$data")
-    [ "$name" = sample_trle ] && continue
-    # The starter object catalogue only once: the user's changes to it are kept.
-    case $name in ObjImages | ObjImages.od) [ -e "$program/$name" ] && continue ;; esac
-    if [ -f "$data" ] && [ -f "$bin/$name" ]; then
-      cp -p "$bin/$name" "$program/$name"
-    elif [ -d "$data" ] && [ -d "$bin/$name" ]; then
-      cp -rp "$bin/$name" "$program/"
-    fi
-  done
-  # Data the build makes from a table of data/.
-  for name in setfont.bin; do
-    if [ -f "$bin/$name" ]; then cp -p "$bin/$name" "$program/$name"; fi
+  local i
+  for i in "${!names[@]}"; do
+    name=${names[$i]}
+    case ${kinds[$i]} in
+      program) ln -sfn "$bin/$name" "$program/$name" ;;
+      # Data the programs change: copied once, the user's changes are kept.
+      starter) [ -e "$program/$name" ] || cp -rp "$bin/$name" "$program/" ;;
+      # Never written through a link left in the program folder.
+      file) cp -rp --remove-destination "$bin/$name" "$program/" ;;
+    esac
   done
   # Earlier versions of this script left empty engine-file stand-ins here: never keep those.
   if [ -d "$program/zarnak" ]; then
@@ -44,10 +65,6 @@ prepare_program_folder() {
   # First run: settings that name the folder (the head of tavrel_settings.bin: the folder
   # count, eleven folder slots, the current folder and its index; Tavrel completes the rest).
   if [ ! -e "$program/tavrel_settings.bin" ]; then
-    if [ ${#trle} -gt 255 ]; then
-      echo "The level-editor folder's path is longer than 255 characters: $trle" >&2
-      return 1
-    fi
     {
       printf '\001\000\000\000'
       printf '%-256s' "$trle"

@@ -5,17 +5,20 @@
 # The sample runs in a work folder of its own, build/default/sample/: "trle" is a copy of
 # data/sample_trle (edit it freely; delete the work folder to start over) and "program" is the
 # program folder of the sample run (TAVREL_PROGRAM_FOLDER), which holds the settings naming that
-# copy, links to the five programs and the program's data files, copied by name. Nothing else of
-# build/default/bin comes along (a start of build/default/bin/tavrel leaves its own settings and
-# logs there), and there are no engine files, so that nothing of a real installation is touched
-# or replaced.
+# copy, links to the programs and helper programs and copies of the data files the build put
+# beside them (scripts/program-folder.sh). Nothing else of build/default/bin comes along (a start
+# of build/default/bin/tavrel leaves its own settings and logs there), and there are no engine
+# files, so that nothing of a real installation is touched or replaced.
+#
+# Only what the programs need is built (the `programs` target); the tests and benchmarks are built
+# by scripts/test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default --target programs
 
 bin="$root/build/default/bin"
 work="$root/build/default/sample"
