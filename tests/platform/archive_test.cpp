@@ -114,6 +114,14 @@ TEST(Archive, UnpacksStoredRarArchivesOfBothVersions) {
         EXPECT_TRUE(ExtractArchive(archive, out, {}, report)) << c.name << ": " << report.error;
         EXPECT_EQ(t.Read("out/a.txt"), "first file") << c.name;
         EXPECT_EQ(t.Read("out/Sub/b.tr4"), "level bytes") << c.name;
+        // A stored file whose bytes no longer match their checksum is not taken as good.
+        std::string damaged = t.Read("a.rar");
+        damaged[damaged.find("level bytes")] = 'L';
+        const std::string badOut = t.MakeFolder("bad");
+        EXPECT_FALSE(ExtractArchive(t.Write("bad.rar", damaged), badOut, {}, report)) << c.name;
+        EXPECT_NE(report.error.find("checksum"), std::string::npos) << c.name << ": " << report.error;
+        EXPECT_FALSE(t.Exists("bad/Sub/b.tr4")) << c.name;
+        EXPECT_EQ(t.Read("bad/a.txt"), "first file") << c.name;
     }
 }
 
