@@ -9,6 +9,7 @@
 #include <archive_entry.h>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -93,16 +94,10 @@ uint32_t UpdateCrc32(uint32_t crc, const unsigned char* bytes, size_t size) {
 }
 
 // Reads exactly `size` bytes at `offset`.
-bool ReadAt(int fd, uint64_t offset, size_t size, std::string& out) {
+bool ReadAt(std::FILE* file, uint64_t offset, size_t size, std::string& out) {
     out.resize(size);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           std::fread(out.data(), 1, size, file) == size;
 }
 
 uint32_t LittleEndian(const std::string& bytes, size_t at, size_t count) {
@@ -113,15 +108,15 @@ uint32_t LittleEndian(const std::string& bytes, size_t at, size_t count) {
 
 // The file headers of a RAR 4 archive, walked from block to block. Empty when the walk fails
 // or meets a volume or encrypted headers: then nothing is checked.
-std::vector<StoredChecksum> Rar4Checksums(int fd, uint64_t length) {
+std::vector<StoredChecksum> Rar4Checksums(std::FILE* source, uint64_t length) {
     std::vector<StoredChecksum> files;
     std::string head;
     for (uint64_t at = 7; at + 7 <= length;) {
-        if (!ReadAt(fd, at, 7, head)) return {};
+        if (!ReadAt(source, at, 7, head)) return {};
         const unsigned type = static_cast<unsigned char>(head[2]);
         const uint32_t flags = LittleEndian(head, 3, 2);
         const uint32_t size = LittleEndian(head, 5, 2);
-        if (size < 7 || at + size > length || !ReadAt(fd, at, size, head)) return {};
+        if (size < 7 || at + size > length || !ReadAt(source, at, size, head)) return {};
         if (type == 0x7B) break;                              // end of archive
         if (type == 0x73 && (flags & 0x0081) != 0) return {}; // a volume, or encrypted headers
         uint64_t data = (flags & 0x8000) != 0 && size >= 11 ? LittleEndian(head, 7, 4) : 0;
@@ -158,16 +153,16 @@ bool ReadVint(const std::string& bytes, size_t& at, uint64_t& v) {
     return false;
 }
 
-std::vector<StoredChecksum> Rar5Checksums(int fd, uint64_t length) {
+std::vector<StoredChecksum> Rar5Checksums(std::FILE* source, uint64_t length) {
     std::vector<StoredChecksum> files;
     std::string head;
     for (uint64_t at = 8; at + 5 <= length;) {
         // The CRC-32 of the header, then its size (a number of at most three bytes).
-        if (!ReadAt(fd, at, static_cast<size_t>(std::min<uint64_t>(7, length - at)), head)) return {};
+        if (!ReadAt(source, at, static_cast<size_t>(std::min<uint64_t>(7, length - at)), head)) return {};
         size_t pos = 4;
         uint64_t size = 0;
         if (!ReadVint(head, pos, size) || pos > 7 || size == 0 || size > 2 * 1024 * 1024 ||
-            size > length - at - pos || !ReadAt(fd, at + pos, static_cast<size_t>(size), head))
+            size > length - at - pos || !ReadAt(source, at + pos, static_cast<size_t>(size), head))
             return {};
         const uint64_t headerEnd = at + pos + size;
         pos = 0;
@@ -201,16 +196,17 @@ std::vector<StoredChecksum> Rar5Checksums(int fd, uint64_t length) {
 
 // The stored checksums of the archive's file entries, in the order the reader gives them.
 std::vector<StoredChecksum> RarChecksums(const std::string& nativeArchive, int format) {
-    const Fd fd(open(nativeArchive.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(nativeArchive.c_str(), "rbe"),
+                                                               &std::fclose);
     struct stat st {};
-    if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0 || st.st_size < 8) return {};
+    if (!file || fstat(fileno(file.get()), &st) != 0 || st.st_size < 8) return {};
     const auto length = static_cast<uint64_t>(st.st_size);
     std::string signature;
-    if (!ReadAt(fd.Get(), 0, 8, signature)) return {};
+    if (!ReadAt(file.get(), 0, 8, signature)) return {};
     if (format == ARCHIVE_FORMAT_RAR && signature.starts_with(std::string_view("Rar!\x1A\x07\x00", 7)))
-        return Rar4Checksums(fd.Get(), length);
+        return Rar4Checksums(file.get(), length);
     if (format == ARCHIVE_FORMAT_RAR_V5 && signature == std::string_view("Rar!\x1A\x07\x01\x00", 8))
-        return Rar5Checksums(fd.Get(), length);
+        return Rar5Checksums(file.get(), length);
     return {};
 }
 
