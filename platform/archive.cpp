@@ -4,9 +4,12 @@
 #include "platform/text_codec.h"
 #include "platform/text_compare.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,6 +67,147 @@ ArchivePtr NewReader() {
 std::string ArchiveError(archive* a) {
     const char* text = archive_error_string(a);
     return text ? Utf8ToCp1252(text) : "unknown error";
+}
+
+// The CRC-32 of a file entry's data as a RAR archive stores it. The reader does not compare it
+// for a stored (unpacked) file, so a damaged one would be taken as good: the extraction checks
+// it itself.
+struct StoredChecksum {
+    bool known = false; // false: a folder, a file split over volumes, or no CRC-32 stored
+    uint32_t crc = 0;
+    uint64_t size = 0; // the unpacked size, to be sure the entry is the one meant
+};
+
+uint32_t UpdateCrc32(uint32_t crc, const unsigned char* bytes, size_t size) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+// Reads exactly `size` bytes at `offset`.
+bool ReadAt(std::FILE* file, uint64_t offset, size_t size, std::string& out) {
+    out.resize(size);
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           std::fread(out.data(), 1, size, file) == size;
+}
+
+uint32_t LittleEndian(const std::string& bytes, size_t at, size_t count) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < count; ++i) v |= uint32_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return v;
+}
+
+// The file headers of a RAR 4 archive, walked from block to block. Empty when the walk fails
+// or meets a volume or encrypted headers: then nothing is checked.
+std::vector<StoredChecksum> Rar4Checksums(std::FILE* source, uint64_t length) {
+    std::vector<StoredChecksum> files;
+    std::string head;
+    for (uint64_t at = 7; at + 7 <= length;) {
+        if (!ReadAt(source, at, 7, head)) return {};
+        const unsigned type = static_cast<unsigned char>(head[2]);
+        const uint32_t flags = LittleEndian(head, 3, 2);
+        const uint32_t size = LittleEndian(head, 5, 2);
+        if (size < 7 || at + size > length || !ReadAt(source, at, size, head)) return {};
+        if (type == 0x7B) break;                              // end of archive
+        if (type == 0x73 && (flags & 0x0081) != 0) return {}; // a volume, or encrypted headers
+        uint64_t data = (flags & 0x8000) != 0 && size >= 11 ? LittleEndian(head, 7, 4) : 0;
+        if (type == 0x74) {
+            if (size < 32) return {};
+            data = LittleEndian(head, 7, 4);
+            uint64_t unpacked = LittleEndian(head, 11, 4);
+            if ((flags & 0x0100) != 0) {
+                if (size < 40) return {};
+                data |= uint64_t(LittleEndian(head, 32, 4)) << 32;
+                unpacked |= uint64_t(LittleEndian(head, 36, 4)) << 32;
+            }
+            if ((flags & 0x0003) != 0) return {}; // split over volumes
+            StoredChecksum file;
+            file.known = (flags & 0x00E0) != 0x00E0; // not a folder
+            file.crc = LittleEndian(head, 16, 4);
+            file.size = unpacked;
+            files.push_back(file);
+        }
+        if (data > length - at - size) return {};
+        at += size + data;
+    }
+    return files;
+}
+
+// A RAR 5 number at `at`, moved past it; false when it runs past the end.
+bool ReadVint(const std::string& bytes, size_t& at, uint64_t& v) {
+    v = 0;
+    for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
+        const auto b = static_cast<unsigned char>(bytes[at++]);
+        v |= uint64_t(b & 0x7F) << shift;
+        if ((b & 0x80) == 0) return true;
+    }
+    return false;
+}
+
+std::vector<StoredChecksum> Rar5Checksums(std::FILE* source, uint64_t length) {
+    std::vector<StoredChecksum> files;
+    std::string head;
+    for (uint64_t at = 8; at + 5 <= length;) {
+        // The CRC-32 of the header, then its size (a number of at most three bytes).
+        if (!ReadAt(source, at, static_cast<size_t>(std::min<uint64_t>(7, length - at)), head)) return {};
+        size_t pos = 4;
+        uint64_t size = 0;
+        if (!ReadVint(head, pos, size) || pos > 7 || size == 0 || size > 2 * 1024 * 1024 ||
+            size > length - at - pos || !ReadAt(source, at + pos, static_cast<size_t>(size), head))
+            return {};
+        const uint64_t headerEnd = at + pos + size;
+        pos = 0;
+        uint64_t type = 0, flags = 0, extra = 0, data = 0;
+        if (!ReadVint(head, pos, type) || !ReadVint(head, pos, flags)) return {};
+        if ((flags & 1) != 0 && !ReadVint(head, pos, extra)) return {};
+        if ((flags & 2) != 0 && !ReadVint(head, pos, data)) return {};
+        if (type == 5) break;               // end of archive
+        if (type == 4) return {};           // encrypted headers
+        if ((flags & 0x18) != 0) return {}; // data split over volumes
+        if (type == 1) {                    // main header: a volume is not walked
+            uint64_t archiveFlags = 0;
+            if (!ReadVint(head, pos, archiveFlags) || (archiveFlags & 1) != 0) return {};
+        } else if (type == 2) {
+            uint64_t fileFlags = 0, unpacked = 0, attributes = 0;
+            if (!ReadVint(head, pos, fileFlags) || !ReadVint(head, pos, unpacked) ||
+                !ReadVint(head, pos, attributes))
+                return {};
+            if ((fileFlags & 2) != 0) pos += 4;
+            StoredChecksum file;
+            file.known = (fileFlags & 1) == 0 && (fileFlags & 4) != 0 && pos + 4 <= head.size();
+            if (file.known) file.crc = LittleEndian(head, pos, 4);
+            file.size = unpacked;
+            files.push_back(file);
+        }
+        if (data > length - headerEnd) return {};
+        at = headerEnd + data;
+    }
+    return files;
+}
+
+// The stored checksums of the archive's file entries, in the order the reader gives them.
+std::vector<StoredChecksum> RarChecksums(const std::string& nativeArchive, int format) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(nativeArchive.c_str(), "rbe"),
+                                                               &std::fclose);
+    struct stat st {};
+    if (!file || fstat(fileno(file.get()), &st) != 0 || st.st_size < 8) return {};
+    const auto length = static_cast<uint64_t>(st.st_size);
+    std::string signature;
+    if (!ReadAt(file.get(), 0, 8, signature)) return {};
+    if (format == ARCHIVE_FORMAT_RAR && signature.starts_with(std::string_view("Rar!\x1A\x07\x00", 7)))
+        return Rar4Checksums(file.get(), length);
+    if (format == ARCHIVE_FORMAT_RAR_V5 && signature == std::string_view("Rar!\x1A\x07\x01\x00", 8))
+        return Rar5Checksums(file.get(), length);
+    return {};
 }
 
 // The entry's name: as UTF-8 for the disk and as a program text for reports. Names stored
@@ -184,7 +328,7 @@ struct Extractor {
 
     // Writes the entry's data beside its final name, then renames it over: a failed entry
     // never leaves a half-written file in place of an old one.
-    Outcome WriteFile(int folder, const std::string& name, archive_entry* e) {
+    Outcome WriteFile(int folder, const std::string& name, archive_entry* e, const StoredChecksum& expected) {
         const std::string stored = StoredName(folder, name);
         struct stat st {};
         if (fstatat(folder, stored.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -212,6 +356,9 @@ struct Extractor {
             error = why;
             return Outcome::Failed;
         };
+        uint32_t crc = 0;
+        la_int64_t next = 0; // the checksum is taken over the data in order, without holes
+        bool inOrder = true;
         for (;;) {
             const void* block = nullptr;
             size_t size = 0;
@@ -221,6 +368,11 @@ struct Extractor {
             // A warning here is damaged data (a bad checksum, a short entry): the file is not good.
             if (r != ARCHIVE_OK) return fail("cannot read the data of the entry: " + ArchiveError(a));
             const char* bytes = static_cast<const char*>(block);
+            if (expected.known && inOrder) {
+                inOrder = offset == next;
+                crc = UpdateCrc32(crc, static_cast<const unsigned char*>(block), size);
+                next = offset + static_cast<la_int64_t>(size);
+            }
             while (size > 0) {
                 const ssize_t n = pwrite(fd.Get(), bytes, size, static_cast<off_t>(offset));
                 if (n < 0) {
@@ -232,6 +384,8 @@ struct Extractor {
                 offset += n;
             }
         }
+        if (expected.known && inOrder && crc != expected.crc)
+            return fail("the data of the entry is damaged (its checksum does not match)");
         const mode_t perm = (archive_entry_perm(e) & S_IXUSR) ? 0755 : 0644;
         if (fchmod(fd.Get(), perm) != 0)
             return fail("cannot set the permissions of '" + Utf8ToCp1252(stored) + "'");
@@ -257,7 +411,8 @@ struct Extractor {
         return Outcome::Done;
     }
 
-    Outcome Extract(int target, archive_entry* e, const std::vector<std::string>& parts) {
+    Outcome Extract(int target, archive_entry* e, const std::vector<std::string>& parts,
+                    const StoredChecksum& expected) {
         const bool isFolder = archive_entry_filetype(e) == AE_IFDIR;
         if (isFolder) {
             if (!options.keepFolders || parts.empty()) return Outcome::Skipped;
@@ -267,7 +422,7 @@ struct Extractor {
         Fd folder;
         const Outcome o = OpenFolders(target, parts, options.keepFolders ? parts.size() - 1 : 0, folder);
         if (o != Outcome::Done) return o;
-        return WriteFile(folder.Get(), parts.back(), e);
+        return WriteFile(folder.Get(), parts.back(), e, expected);
     }
 };
 
@@ -321,9 +476,11 @@ bool ExtractArchive(std::string_view archivePath, std::string_view targetFolder,
     std::string utf8;
     std::string text;
     std::vector<std::string> parts;
-    for (;;) {
+    std::vector<StoredChecksum> checksums;
+    for (size_t index = 0;; ++index) {
         const int r = archive_read_next_header(a.get(), &e);
         if (r == ARCHIVE_EOF) break;
+        if (index == 0) checksums = RarChecksums(native, archive_format(a.get()));
         if (r < ARCHIVE_WARN) {
             if (report.error.empty()) {
                 report.error =
@@ -335,7 +492,11 @@ bool ExtractArchive(std::string_view archivePath, std::string_view targetFolder,
             report.refused.push_back(text);
             continue;
         }
-        switch (extractor.Extract(target.Get(), e, parts)) {
+        StoredChecksum expected;
+        if (index < checksums.size() && archive_entry_size_is_set(e) &&
+            static_cast<uint64_t>(archive_entry_size(e)) == checksums[index].size)
+            expected = checksums[index];
+        switch (extractor.Extract(target.Get(), e, parts, expected)) {
         case Outcome::Done:
             report.extracted.push_back(text);
             break;

@@ -28,7 +28,8 @@ struct ExtractReport {
 };
 
 // Extracts `archive` into `targetFolder`, which must exist. False when the archive cannot be
-// read to its end, an entry cannot be written, or an entry was refused.
+// read to its end, an entry cannot be written, or an entry was refused. A file whose data does
+// not match the checksum the archive stores for it is not put in place.
 bool ExtractArchive(std::string_view archive, std::string_view targetFolder, const ExtractOptions& options,
                     ExtractReport& report);
 

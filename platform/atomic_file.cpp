@@ -144,22 +144,75 @@ bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_vi
     return ReplaceFile(path, parts, error, true);
 }
 
+namespace {
+
+// A file of WriteFilesAtomic on its way: the temporary file with the new bytes, the file it
+// replaces, and (when that file exists) a second name that keeps the old content until every
+// file is in place.
+struct PendingWrite {
+    std::string tmp;
+    std::string native;
+    std::string kept;
+};
+
+// Keeps the target's present content under a name beside it: a hard link where the file system
+// has them, else a copy with the same mode. "" with `error` set when the old content cannot be
+// kept; an empty `kept` and true when there is no old file.
+bool KeepOldContent(PendingWrite& write, std::string_view shownPath, std::string* error) {
+    struct stat st {};
+    if (stat(write.native.c_str(), &st) != 0) return true;
+    const std::string name = write.tmp + ".old";
+    if (link(write.native.c_str(), name.c_str()) == 0) {
+        write.kept = name;
+        return true;
+    }
+    std::string old;
+    if (!ReadFileBytes(write.native, old, error)) return false;
+    write.kept = WriteTemp(write.native, {old}, st.st_mode & 07777, error, shownPath);
+    return !write.kept.empty();
+}
+
+} // namespace
+
 bool WriteFilesAtomic(std::initializer_list<FileWrite> files, std::string* error) {
-    std::vector<std::pair<std::string, std::string>> ready; // temporary file, file it replaces
+    std::vector<PendingWrite> ready;
+    const auto dropUnplaced = [&ready](size_t from) {
+        for (size_t k = from; k < ready.size(); ++k) {
+            unlink(ready[k].tmp.c_str());
+            if (!ready[k].kept.empty()) unlink(ready[k].kept.c_str());
+        }
+    };
     for (const FileWrite& file : files) {
-        std::string native;
-        std::string tmp = PrepareReplace(file.path, {file.bytes}, error, true, native);
-        if (tmp.empty()) {
-            for (const auto& made : ready) unlink(made.first.c_str());
+        PendingWrite write;
+        write.tmp = PrepareReplace(file.path, {file.bytes}, error, true, write.native);
+        if (write.tmp.empty()) {
+            dropUnplaced(0);
             return false;
         }
-        ready.emplace_back(std::move(tmp), std::move(native));
+        ready.push_back(std::move(write));
+        if (!KeepOldContent(ready.back(), file.path, error)) {
+            dropUnplaced(0);
+            return false;
+        }
     }
     for (size_t k = 0; k < ready.size(); ++k) {
-        if (rename(ready[k].first.c_str(), ready[k].second.c_str()) == 0) continue;
+        if (rename(ready[k].tmp.c_str(), ready[k].native.c_str()) == 0) continue;
         SetError(error, "Cannot replace", (files.begin() + k)->path, errno);
-        for (size_t rest = k; rest < ready.size(); ++rest) unlink(ready[rest].first.c_str());
+        dropUnplaced(k);
+        // The files already replaced get their old content back; those that were new go again.
+        for (size_t done = k; done-- > 0;) {
+            const PendingWrite& placed = ready[done];
+            const bool undone = placed.kept.empty() ? unlink(placed.native.c_str()) == 0
+                                                    : rename(placed.kept.c_str(), placed.native.c_str()) == 0;
+            if (!undone && error) {
+                *error += "; '" + std::string((files.begin() + done)->path) +
+                          "' could not be put back: " + std::strerror(errno);
+            }
+        }
         return false;
+    }
+    for (const PendingWrite& placed : ready) {
+        if (!placed.kept.empty()) unlink(placed.kept.c_str());
     }
     return true;
 }

@@ -20,7 +20,9 @@ bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_vi
 
 // Files that must change together: each is written to a temporary file beside it, and only
 // when every one is written are they put in place. A target that cannot be written (a folder,
-// a read-only file, a folder that is missing or full) leaves every target as it was.
+// a read-only file, a folder that is missing or full) leaves every target as it was; so does a
+// rename that fails after others were done: the files replaced get their old content back and
+// the files made new are removed again.
 struct FileWrite {
     std::string_view path;
     std::string_view bytes;

@@ -122,7 +122,12 @@ std::optional<LineFailure> LineEncoder::Encode() try {
         Byte(flag == 1 ? (fmv | 0x80) : fmv);
     } else if (Is("Level=")) {
         RequireCount(2);
-        script_.LevelPaths.push_back(args_[0]);
+        // The game finds a level's file by the level's position in this list: a repeated
+        // Level= of one section replaces that section's path, as its warning says.
+        if (counters_.Count[0x81 - 0x80] + counters_.Count[0x82 - 0x80] > 0 && !script_.LevelPaths.empty())
+            script_.LevelPaths.back() = args_[0];
+        else
+            script_.LevelPaths.push_back(args_[0]);
         bool error = false;
         const int32_t track = ParseArgumentAt(args_, 1, 1, error, false);
         if (error) throw LineFailure{"ERROR: in line: " + line_};

@@ -90,6 +90,41 @@ TEST(Archive, KeepsOrFlattensFoldersAndMergesWithExistingFoldersWithoutRegardToC
     }
 }
 
+TEST(Archive, UnpacksStoredRarArchivesOfBothVersions) {
+    const struct {
+        const char* name;
+        std::string (*write)(const std::string&, const std::vector<Entry>&);
+        std::vector<Entry> entries;
+    } cases[] = {
+        {"rar4", testing_support::WriteStoredRar4, {{"a.txt", "first file"}, {"Sub\\b.tr4", "level bytes"}}},
+        {"rar5",
+         testing_support::WriteStoredRar5,
+         {{"a.txt", "first file"}, {"Sub", "", AE_IFDIR}, {"Sub/b.tr4", "level bytes"}}},
+    };
+    for (const auto& c : cases) {
+        TempDir t;
+        const std::string archive = c.write(t / "a.rar", c.entries);
+        std::vector<ArchiveEntry> listed;
+        std::string error;
+        ASSERT_TRUE(ListArchive(archive, listed, error)) << c.name << ": " << error;
+        ASSERT_EQ(listed.size(), c.entries.size()) << c.name;
+        EXPECT_EQ(listed.front().size, 10u) << c.name;
+        const std::string out = t.MakeFolder("out");
+        ExtractReport report;
+        EXPECT_TRUE(ExtractArchive(archive, out, {}, report)) << c.name << ": " << report.error;
+        EXPECT_EQ(t.Read("out/a.txt"), "first file") << c.name;
+        EXPECT_EQ(t.Read("out/Sub/b.tr4"), "level bytes") << c.name;
+        // A stored file whose bytes no longer match their checksum is not taken as good.
+        std::string damaged = t.Read("a.rar");
+        damaged[damaged.find("level bytes")] = 'L';
+        const std::string badOut = t.MakeFolder("bad");
+        EXPECT_FALSE(ExtractArchive(t.Write("bad.rar", damaged), badOut, {}, report)) << c.name;
+        EXPECT_NE(report.error.find("checksum"), std::string::npos) << c.name << ": " << report.error;
+        EXPECT_FALSE(t.Exists("bad/Sub/b.tr4")) << c.name;
+        EXPECT_EQ(t.Read("bad/a.txt"), "first file") << c.name;
+    }
+}
+
 TEST(Archive, OverwritesExistingFilesOnlyWhenAsked) {
     for (const bool overwrite : {true, false}) {
         TempDir t;

@@ -24,7 +24,8 @@ TEST(AtomicFile, WritesAndReplacesWholeFiles) {
     ASSERT_TRUE(ReadFileBytes(t / "a.bin", back));
     EXPECT_EQ(back, "new");
     // Parts are written one after the other; empty parts add nothing.
-    ASSERT_TRUE(WriteFileAtomic(t / "a.bin", {"head|", "", std::string(70000, 'p'), "|tail"}, &error)) << error;
+    ASSERT_TRUE(WriteFileAtomic(t / "a.bin", {"head|", "", std::string(70000, 'p'), "|tail"}, &error))
+        << error;
     EXPECT_EQ(t.Read("a.bin"), "head|" + std::string(70000, 'p') + "|tail");
     // A work file is replaced the same way, without the flush.
     ASSERT_TRUE(WriteWorkFile(t / "a.bin", "shown", &error)) << error;
@@ -170,4 +171,26 @@ TEST(AtomicFile, FilesWrittenTogetherChangeAllOrNone) {
     ASSERT_TRUE(WriteFilesAtomic({{a, "new a"}, {b, "new b"}}, &error)) << error;
     EXPECT_EQ(t.Read("a.txt"), "new a");
     EXPECT_EQ(t.Read("b.txt"), "new b");
+}
+
+TEST(AtomicFile, ALaterRenameThatFailsPutsTheReplacedFilesBack) {
+    TempDir t;
+    t.Write("a.txt", "old a");
+    // The last target's name is too long for the file system: its temporary file is written
+    // beside it, and only its rename fails, after the first two files are in place.
+    const std::string a = t / "a.txt", fresh = t / "new.txt", tooLong = t / std::string(300, 'n');
+    std::string error;
+    EXPECT_FALSE(WriteFilesAtomic({{a, "new a"}, {fresh, "new"}, {tooLong, "x"}}, &error));
+    EXPECT_NE(error.find("Cannot replace"), std::string::npos) << error;
+    EXPECT_EQ(t.Read("a.txt"), "old a");
+    EXPECT_FALSE(t.Exists("new.txt"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(t.Path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"a.txt"});
+    // With every rename possible, the kept old contents go too.
+    ASSERT_TRUE(WriteFilesAtomic({{a, "new a"}, {fresh, "new"}}, &error)) << error;
+    EXPECT_EQ(t.Read("a.txt"), "new a");
+    EXPECT_EQ(t.Read("new.txt"), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.Path()), {}), 2);
 }

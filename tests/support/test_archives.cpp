@@ -33,6 +33,13 @@ std::string Block(const std::string& body) {
     return block + body;
 }
 
+std::string WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream stream(path, std::ios::binary);
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!stream) throw std::runtime_error("cannot write " + path);
+    return path;
+}
+
 } // namespace
 
 namespace {
@@ -111,10 +118,66 @@ std::string WriteStoredRar4(const std::string& path, const std::vector<ArchiveEn
     Put16(end, 0x4000);
     Put16(end, 7);
     out += Block(end);
-    std::ofstream stream(path, std::ios::binary);
-    stream.write(out.data(), static_cast<std::streamsize>(out.size()));
-    if (!stream) throw std::runtime_error("cannot write " + path);
-    return path;
+    return WriteBytes(path, out);
+}
+
+namespace {
+
+// A RAR 5 number: seven bits a byte, the lowest first, the top bit set while more follow.
+void PutVint(std::string& out, uint64_t v) {
+    do {
+        const uint8_t low = v & 0x7F;
+        v >>= 7;
+        out += static_cast<char>(v != 0 ? (low | 0x80) : low);
+    } while (v != 0);
+}
+
+// A RAR 5 header: the CRC-32 of all that follows it, the size of `fields`, then `fields`
+// (type, flags and the type's own fields).
+std::string Rar5Header(const std::string& fields) {
+    std::string sized;
+    PutVint(sized, fields.size());
+    sized += fields;
+    std::string header;
+    Put32(header, Crc32(sized));
+    return header + sized;
+}
+
+} // namespace
+
+std::string WriteStoredRar5(const std::string& path, const std::vector<ArchiveEntry>& entries) {
+    std::string out = std::string("Rar!\x1A\x07\x01\x00", 8);
+    std::string main;
+    PutVint(main, 1); // main archive header
+    PutVint(main, 0); // no extra area, no data
+    PutVint(main, 0); // not a volume, not solid
+    out += Rar5Header(main);
+    for (const ArchiveEntry& entry : entries) {
+        const bool folder = entry.type == kArchiveFolder;
+        if (!folder && entry.type != 0100000)
+            throw std::runtime_error("only files and folders: " + entry.name);
+        const std::string data = folder ? std::string() : entry.data;
+        std::string head;
+        PutVint(head, 2); // file header
+        PutVint(head, 2); // a data area follows, empty for a folder
+        PutVint(head, data.size());
+        PutVint(head, folder ? 0x3 : 0x6);   // folder and time / time and CRC-32
+        PutVint(head, data.size());          // unpacked size
+        PutVint(head, folder ? 0x10 : 0x20); // Windows attributes: folder / archive
+        Put32(head, 1577836800);             // 1 January 2020, midnight (Unix time)
+        if (!folder) Put32(head, Crc32(data));
+        PutVint(head, 0); // version 0, stored, smallest dictionary
+        PutVint(head, 0); // written on Windows
+        PutVint(head, entry.name.size());
+        head += entry.name;
+        out += Rar5Header(head) + data;
+    }
+    std::string end;
+    PutVint(end, 5); // end of archive
+    PutVint(end, 0);
+    PutVint(end, 0); // the last volume
+    out += Rar5Header(end);
+    return WriteBytes(path, out);
 }
 
 } // namespace testing_support

@@ -1,6 +1,6 @@
 #pragma once
 // Archives written by the tests: zip files through libarchive's writer (names exactly as given,
-// links and folders too) and small RAR 4 archives whose files are stored, not packed.
+// links and folders too) and small RAR 4 and RAR 5 archives whose files are stored, not packed.
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -24,5 +24,8 @@ std::string ZipBytes(const std::vector<ArchiveEntry>& entries);
 
 // Writes a RAR 4 archive of regular files, each stored; returns its path.
 std::string WriteStoredRar4(const std::string& path, const std::vector<ArchiveEntry>& files);
+// Writes a RAR 5 archive of regular files and folders ("/" separated names), files stored;
+// returns its path.
+std::string WriteStoredRar5(const std::string& path, const std::vector<ArchiveEntry>& entries);
 
 } // namespace testing_support

@@ -78,8 +78,8 @@ bool TextureAreaStart(size_t& start, std::string& refusal) {
     return true;
 }
 
-bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_t bits, std::string_view bytes,
-                    int32_t count, std::string* error, bool workFile) {
+bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_t bits,
+                    std::string_view bytes, int32_t count, std::string* error, bool workFile) {
     const int64_t rowBytes = int64_t(width) * 3;
     if (bits != 24 || width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
         count < 0 || size_t(count) > bytes.size() || rowBytes * height > count) {
@@ -91,7 +91,8 @@ bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_
     const int64_t trailing = (4 - (54 + imageSize) % 4) % 4;
 
     // The raw bytes stay in the program folder as the last picture's work file.
-    platform::WriteWorkFile(JoinPath(platform::ProgramFolder(), "temp_raw.bin"), bytes.substr(0, size_t(count)));
+    platform::WriteWorkFile(JoinPath(platform::ProgramFolder(), "temp_raw.bin"),
+                            bytes.substr(0, size_t(count)));
 
     platform::BinaryWriter out;
     out.Reserve(size_t(54 + imageSize + trailing));
@@ -122,7 +123,8 @@ bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_
         out.Bytes(row);
     }
     out.Bytes(std::string(size_t(trailing), '\0'));
-    return workFile ? platform::WriteWorkFile(path, out.Data(), error) : platform::WriteFileAtomic(path, out.Data(), error);
+    return workFile ? platform::WriteWorkFile(path, out.Data(), error)
+                    : platform::WriteFileAtomic(path, out.Data(), error);
 }
 
 namespace {
@@ -174,7 +176,8 @@ bool ShowSwdTexture(PictureBox& box) {
     for (int32_t y = 0; y < view.Height; ++y) {
         const char* in = area.data() + size_t(y) * size_t(view.Width) * 3;
         auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
-        for (int32_t x = 0; x < view.Width; ++x, in += 3) line[x] = qRgb(uint8_t(in[0]), uint8_t(in[1]), uint8_t(in[2]));
+        for (int32_t x = 0; x < view.Width; ++x, in += 3)
+            line[x] = qRgb(uint8_t(in[0]), uint8_t(in[1]), uint8_t(in[2]));
     }
     box.update();
     if (activeBatch) {
@@ -198,6 +201,15 @@ bool DecodePictureInto(std::string_view bytes, int width, int height, QImage& ou
     // An icon holds several images: take the one of the box's size, else the largest.
     int chosen = 0;
     if (format == "ico") {
+        // Its directory (6 bytes, then 16 for each image) must fit the file: the images it
+        // claims are visited one by one, up to 65,535 of them.
+        uint16_t count = 0;
+        platform::ReadU16At(bytes, 4, count);
+        if (count == 0 || 6 + 16 * size_t(count) > bytes.size()) {
+            error = "ERROR: the icon claims " + std::to_string(count) + " images, but its " +
+                    std::to_string(bytes.size()) + " bytes cannot hold their list";
+            return false;
+        }
         int largest = -1;
         for (int i = 0; i < reader.imageCount(); ++i) {
             if (!reader.jumpToImage(i)) break;
@@ -228,7 +240,8 @@ bool DecodePictureInto(std::string_view bytes, int width, int height, QImage& ou
         // Rows and columns are dropped or repeated, never blended.
         out = QImage(width, height, QImage::Format_RGB32);
         for (int y = 0; y < height; ++y) {
-            const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(int(int64_t(y) * picture.height() / height)));
+            const auto* in = reinterpret_cast<const QRgb*>(
+                picture.constScanLine(int(int64_t(y) * picture.height() / height)));
             auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
             for (int x = 0; x < width; ++x) line[x] = in[int64_t(x) * picture.width() / width];
         }
@@ -283,7 +296,8 @@ int32_t ReadPictureRgb(const PictureBox& box, std::string& bytes) {
         return 0;
     }
     // The boxes hold 32-bit pictures: their rows are read as they are, with no converted copy.
-    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    const QImage rgb =
+        image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
     // Rows that follow one another in memory are read as one run.
     const size_t width = size_t(rgb.width());
     const bool oneRun = rgb.bytesPerLine() == qsizetype(width * sizeof(QRgb));
@@ -296,7 +310,8 @@ int32_t ReadPictureRgb(const PictureBox& box, std::string& bytes) {
     for (int y = 0; y < (oneRun ? 1 : rgb.height()); ++y) {
         const auto* run = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (size_t x = 0; x < runLength; ++x, out += 3) {
-            const uint32_t word = uint32_t(qRed(run[x])) | uint32_t(qGreen(run[x])) << 8 | uint32_t(qBlue(run[x])) << 16;
+            const uint32_t word =
+                uint32_t(qRed(run[x])) | uint32_t(qGreen(run[x])) << 8 | uint32_t(qBlue(run[x])) << 16;
             const uint32_t inOrder = std::endian::native == std::endian::little ? word : std::byteswap(word);
             std::memcpy(out, &inOrder, sizeof inOrder);
         }

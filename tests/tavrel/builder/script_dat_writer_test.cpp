@@ -135,6 +135,29 @@ TEST_F(ScriptDatWriterTest, OneTitleAndThreeLevelsGiveTheGameItsFieldsThenTheHea
     EXPECT_EQ(ReadWholeFile(dir / "trle/script.dat"), bytes) << "copied into the level-editor folder";
 }
 
+TEST_F(ScriptDatWriterTest, ARepeatedLevelLineReplacesItsSectionsPath) {
+    WriteMain("[Title]\nLoadCamera=0,0,0,0,0,0,0\nLevel=DATA\\TITLE,104\n"
+              "[Level]\nName=Level One\nLoadCamera=0,0,0,0,0,0,0\nLevel=DATA\\HARBOUR1,101\n"
+              "Level=DATA\\HARBOUR2,101\n"
+              "[Level]\nName=Title\nLoadCamera=0,0,0,0,0,0,0\nLevel=DATA\\CAVES,102\n");
+    BuildState().SelectedMainLanguage = "english";
+    CompilaTutto(false);
+    ASSERT_EQ(ErrorCount(), 0u) << AllMessages();
+    EXPECT_TRUE(HasMessage("WARNING: there are 2 instances of command 'Level' in level 'Level One'", false))
+        << AllMessages();
+
+    DecodedScriptDat d;
+    ASSERT_TRUE(Decode(ReadWholeFile(dir / "trle/script/SCRIPT.DAT"), 1, d));
+    EXPECT_EQ(d.Paths, (std::vector<std::string>{"DATA\\TITLE", "DATA\\HARBOUR2", "DATA\\CAVES"}));
+    // Each level's last Level opcode names it by its position, which must pick its own path.
+    ASSERT_EQ(d.Blocks.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+        const size_t at = d.Blocks[i].rfind('\x81');
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(static_cast<uint8_t>(d.Blocks[i][at + 4]), i);
+    }
+}
+
 TEST_F(ScriptDatWriterTest, ValuesThatDoNotFitTheirFieldsAreRefused) {
     ScriptRecord base;
     base.LevelPaths = {"DATA\\TITLE"};

@@ -1,10 +1,10 @@
 // The texture operations on a synthesized swd file: the BMP layout, where an area lies in the page
 // bytes, showing and reading back, storing a picture, the picture loader's copy and stretch, icons,
 // and areas or pictures that are refused.
-#include "tests/tavrel/tools/wad/swd_builder.h"
-#include "tests/tavrel/tools/wad/wad_world.h"
 #include "tavrel/tools/wad/swd_file.h"
 #include "tavrel/tools/wad/texture_pages.h"
+#include "tests/tavrel/tools/wad/swd_builder.h"
+#include "tests/tavrel/tools/wad/wad_world.h"
 
 #include <gtest/gtest.h>
 
@@ -89,10 +89,8 @@ TEST(TexturePages, AreaAddressesAndRefusals) {
     };
     const Case outside[] = {
         {"past the right edge", 1, 16, 8, 0, 0}, // x 250 + 16 > 256
-        {"negative offset", 0, 32, 32, -65, 0},
-        {"below the page", 0, 32, 32, 0, 200},
-        {"no texture", -1, 32, 32, 0, 0},
-        {"texture past the table", 2, 32, 32, 0, 0},
+        {"negative offset", 0, 32, 32, -65, 0},  {"below the page", 0, 32, 32, 0, 200},
+        {"no texture", -1, 32, 32, 0, 0},        {"texture past the table", 2, 32, 32, 0, 0},
         {"empty area", 0, 0, 32, 0, 0},
     };
     const std::string pages = State().Swd.Pages;
@@ -176,10 +174,25 @@ TEST(TexturePages, RefusedPictures) {
     // A BMP header announcing 5000 x 10 pixels, with no pixels: refused before decoding.
     std::string huge = Encode(Pattern(2, 2), "bmp").toStdString();
     platform::PutU32At(huge, 18, 5000);
-    EXPECT_FALSE(DecodePictureInto(huge, 32, 32, out, error));
-    EXPECT_EQ(error, "ERROR: image has a not valid format");
-    EXPECT_FALSE(DecodePictureInto("not a picture", 32, 32, out, error));
-    EXPECT_FALSE(DecodePictureInto(Encode(Pattern(4, 4), "png").toStdString(), 32, 32, out, error));
+    // An icon of 22 bytes (its header and one directory entry) that claims 65,535 images: refused
+    // before any of them is visited.
+    std::string manyIcons("\0\0\1\0\xFF\xFF\2\2\0\0\1\0\x20\0\x28\0\0\0\x16\0\0\0", 22);
+    const std::string notValid = "ERROR: image has a not valid format";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string error;
+    } refused[] = {
+        {"huge BMP", huge, notValid},
+        {"no picture", "not a picture", notValid},
+        {"PNG", Encode(Pattern(4, 4), "png").toStdString(), notValid},
+        {"icon list longer than the file", manyIcons,
+         "ERROR: the icon claims 65535 images, but its 22 bytes cannot hold their list"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(DecodePictureInto(c.bytes, 32, 32, out, error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
 
     WadWorld world;
     PictureBox box(nullptr, 32, 32);
