@@ -110,6 +110,14 @@ class TavrelRun : public ::testing::Test {
         return false;
     }
 
+    // The log shows the program's end routine, run once.
+    void ExpectOneNormalEnd() const {
+        const std::string log = Log();
+        const size_t end = log.find("Terminate program");
+        EXPECT_NE(end, std::string::npos) << log;
+        EXPECT_EQ(log.find("Terminate program", end + 1), std::string::npos) << "ended twice:\n" << log;
+    }
+
     std::string Log() const { return dir_.Exists("program/log.txt") ? dir_.Read("program/log.txt") : ""; }
     std::string Errors() const { return dir_.Exists("stderr.txt") ? dir_.Read("stderr.txt") : ""; }
     std::string Script() const { return trle_ + "/script/script.txt"; }
@@ -225,12 +233,9 @@ TEST_F(TavrelRun, EndRequestWhileAStartUpBoxIsOpenRunsTheNormalEnd) {
         std::this_thread::sleep_for(1500ms); // the box is up
         kill(pid, SIGTERM);
         EXPECT_EQ(Wait(pid, 30s), c.status) << Errors();
-        const std::string log = Log();
-        const size_t end = log.find("Terminate program");
-        EXPECT_NE(end, std::string::npos) << log;
-        EXPECT_EQ(log.find("Terminate program", end + 1), std::string::npos) << "ended twice:\n" << log;
+        ExpectOneNormalEnd();
         if (c.settings) {
-            EXPECT_NE(log.find("Save the preferences"), std::string::npos) << log;
+            EXPECT_NE(Log().find("Save the preferences"), std::string::npos) << Log();
         }
     }
 }
@@ -279,14 +284,14 @@ TEST_F(TavrelRun, EndRequestEndsTheProgramWhateverWindowIsOpen) {
         const auto until = std::chrono::steady_clock::now() + 60s;
         while (!dir_.Exists("ready") && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(50ms);
-        ASSERT_TRUE(dir_.Exists("ready"))
-            << Errors() << Log() << (kill(pid, SIGKILL), waitpid(pid, nullptr, 0), "");
+        if (!dir_.Exists("ready")) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            FAIL() << "the state was not reached\n" << Errors() << Log();
+        }
         kill(pid, SIGTERM);
         EXPECT_EQ(Wait(pid, 30s), 0) << Errors();
-        const std::string log = Log();
-        const size_t end = log.find("Terminate program");
-        EXPECT_NE(end, std::string::npos) << log;
-        EXPECT_EQ(log.find("Terminate program", end + 1), std::string::npos) << "ended twice:\n" << log;
+        ExpectOneNormalEnd();
         if (c.viewer) {
             ASSERT_TRUE(dir_.Exists("program/trviewer.pid"));
             const pid_t viewer = std::stoi(dir_.Read("program/trviewer.pid"));
