@@ -76,13 +76,12 @@ inline void MarkUnsaved(TextureView& view, const void* window) {
     view.Holder = window;
 }
 
-// True when the window holds no unsaved changes of the view, or the user, asked by `ask`, gives
-// them up; given up, nothing asks about them again.
-template <typename Ask> bool MayLoseViewChanges(TextureView& view, const void* window, Ask ask) {
+// True when the window holds no unsaved changes of the view, or the user, asked by `ask`, agrees
+// to give them up. They are given up only when the window lets the view go (ReleaseView): a
+// close that is called off still asks about them next time.
+template <typename Ask> bool MayLoseViewChanges(const TextureView& view, const void* window, Ask ask) {
     if (!view.Unsaved || view.Holder != window) return true;
-    if (!ask()) return false;
-    view.Unsaved = false;
-    return true;
+    return ask();
 }
 
 // The window lets the view go (it closes, or drops its work): its changes are nobody's now.

@@ -69,7 +69,9 @@ Dialog_AddObject::Dialog_AddObject(QWidget* parent) : QDialog(parent) {
     SetCaptureLayout(false);
 }
 
-Dialog_AddObject::~Dialog_AddObject() = default;
+Dialog_AddObject::~Dialog_AddObject() {
+    if (ViewerProcess) ViewerProcess->Terminate(0);
+}
 
 void Dialog_AddObject::BuildControls() {
     const auto button = [this](const char* name, const char* caption, void (Dialog_AddObject::*handler)(),
@@ -432,7 +434,9 @@ void Dialog_AddObject::CloseWindow() {
     accept();
 }
 
-void Dialog_AddObject::reject() {}
+void Dialog_AddObject::reject() {
+    Pul_Ok_Click();
+}
 
 bool Dialog_AddObject::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label_NumeroOggetto && event->type() == QEvent::MouseButtonDblClick) {

@@ -25,6 +25,7 @@ class Dialog_AddObject : public QDialog {
     Q_OBJECT
   public:
     explicit Dialog_AddObject(QWidget* parent = nullptr);
+    // Ends the level viewer it started when Quit did not (the program ends with the window open).
     ~Dialog_AddObject() override;
 
     // Starts TrViewer (`NomeTrViewer`) and opens the window on a new record; the opener then
@@ -79,7 +80,7 @@ class Dialog_AddObject : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void reject() override; // the window has no close box: Escape does nothing
+    void reject() override; // the close box, Alt+F4 and Escape: Quit
 
   private:
     void BuildControls();

@@ -29,6 +29,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <span>
 
 namespace tavrel {
 
@@ -36,6 +38,15 @@ namespace {
 
 using platform::MsgButtons;
 using platform::MsgIcon;
+
+// The records of the tables (spare entries past the count are no part of a table).
+bool SameRecords(const ObjectTable& a, const ObjectTable& b) {
+    const auto used = [](const ObjectTable& t) {
+        const size_t n = std::min(static_cast<size_t>(std::max(t.count, 0)), t.records.size());
+        return std::span<const ObjectImageRecord>(t.records.data(), n);
+    };
+    return std::ranges::equal(used(a), used(b));
+}
 using platform::MsgResult;
 
 constexpr int kPictureSide = TwipsToPixels(2400);
@@ -531,12 +542,14 @@ void Dialog_MostraOggetti::Pul_AddNewObjects_Click() {
     if (main != nullptr) main->hide();
     steppedAside_ = true;
     hide();
+    const ObjectTable before = State().Objects;
     {
         Dialog_AddObject capture(this);
         capture.ImpostaValori(viewer, ImageFolder());
         capture.exec();
     }
-    Modified = true;
+    // A session that kept nothing leaves nothing to save or to ask about.
+    if (!SameRecords(before, State().Objects)) Modified = true;
     if (main != nullptr) main->show();
     show();
     ShowAllObjects();

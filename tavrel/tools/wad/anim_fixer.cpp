@@ -269,7 +269,7 @@ bool SaveFixerChanges(WadRecord& wad) {
     return true;
 }
 
-bool AskBeforeLeavingFixer(WadRecord& wad, std::string_view shownWad) {
+bool MayLeaveFixerEdits(WadRecord& wad, std::string_view shownWad) {
     if (!wad.HasUnsavedChanges()) return true;
     const MsgResult answer =
         platform::Ui().Message("Warning current wad: " + std::string(shownWad) + " it has been changed: " +
@@ -279,6 +279,12 @@ bool AskBeforeLeavingFixer(WadRecord& wad, std::string_view shownWad) {
                                MsgButtons::YesNoCancel);
     if (answer == MsgResult::Cancel) return false;
     if (answer == MsgResult::Yes) return SaveFixerChanges(wad);
+    return true;
+}
+
+bool AskBeforeLeavingFixer(WadRecord& wad, std::string_view shownWad) {
+    if (!MayLeaveFixerEdits(wad, shownWad)) return false;
+    if (!wad.HasUnsavedChanges()) return true;
     // Dropped edits: the record goes back to what the file holds.
     wad.MeshPointersChanged = wad.AnimationsChanged = false;
     std::string path = wad.WadPath;

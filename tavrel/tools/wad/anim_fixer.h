@@ -66,6 +66,9 @@ bool SaveFixerChanges(WadRecord& wad);
 // save failed), true otherwise (saved, dropped, or nothing to ask). Dropped edits are undone by
 // reading the file again.
 bool AskBeforeLeavingFixer(WadRecord& wad, std::string_view shownWad);
+// The same question where the leaving may still be called off (the program's close, which a
+// later window can cancel): Yes saves, but No gives nothing up yet; the edits stay in the record.
+bool MayLeaveFixerEdits(WadRecord& wad, std::string_view shownWad);
 
 // The watcher's mesh-tree editor write: word `index` of the mesh-tree words set to `value`, in
 // memory and in the file, only while the file still holds the old word.

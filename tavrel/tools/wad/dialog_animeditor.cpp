@@ -228,12 +228,12 @@ void Dialog_AnimEditor::Pul_SaveAndQuit_Click() {
 }
 
 void Dialog_AnimEditor::Pul_Cancel_Click() {
-    if (!MayLoseUnsavedWork()) return;
+    if (!AskBeforeLeavingFixer(State().MainWad, platform::FromQString(Label_Wad_File->text()))) return;
     close();
 }
 
 bool Dialog_AnimEditor::MayLoseUnsavedWork() {
-    return AskBeforeLeavingFixer(State().MainWad, platform::FromQString(Label_Wad_File->text()));
+    return MayLeaveFixerEdits(State().MainWad, platform::FromQString(Label_Wad_File->text()));
 }
 
 void Dialog_AnimEditor::DropUnsavedWork() {
@@ -243,7 +243,8 @@ void Dialog_AnimEditor::DropUnsavedWork() {
 
 void Dialog_AnimEditor::reject() {
     // The close box and Escape ask as Cancel does.
-    if (MayLoseUnsavedWork()) QDialog::reject();
+    if (AskBeforeLeavingFixer(State().MainWad, platform::FromQString(Label_Wad_File->text())))
+        QDialog::reject();
 }
 
 void Dialog_AnimEditor::Combo_TipoAnimShow_Click() {

@@ -769,6 +769,7 @@ void Dialog_FontEditor::Pul_Ok_Click() {
 
 void Dialog_FontEditor::Pul_Annulla_Click() {
     if (!MayLoseUnsavedWork()) return;
+    LetViewGo();
     close();
 }
 
@@ -779,8 +780,8 @@ bool Dialog_FontEditor::MayLoseUnsavedWork() {
 void Dialog_FontEditor::reject() {
     // The close box and Escape ask as Cancel does.
     if (!MayLoseUnsavedWork()) return;
-    QDialog::reject();
     LetViewGo();
+    QDialog::reject();
 }
 
 void Dialog_FontEditor::LetViewGo() {

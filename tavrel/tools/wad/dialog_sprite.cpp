@@ -399,6 +399,7 @@ void Dialog_EditorSprite::Pul_SalvaWad_Click() {
 
 void Dialog_EditorSprite::Pul_Chiudi_Click() {
     if (!MayLoseUnsavedWork()) return;
+    LetViewGo();
     close();
 }
 
@@ -413,8 +414,8 @@ bool Dialog_EditorSprite::MayLoseUnsavedWork() {
 void Dialog_EditorSprite::reject() {
     // The close box and Escape ask as Quit does.
     if (!MayLoseUnsavedWork()) return;
-    QDialog::reject();
     LetViewGo();
+    QDialog::reject();
 }
 
 void Dialog_EditorSprite::LetViewGo() {

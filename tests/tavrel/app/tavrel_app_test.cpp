@@ -38,6 +38,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -588,6 +589,78 @@ TEST(TavrelApp, ClosingTheMainWindowFirstAsksEveryOpenToolWindowWithUnsavedWork)
     app.world.ui.shown.clear();
     EXPECT_TRUE(app.window.close());
     EXPECT_TRUE(app.world.ui.Messages().empty());
+}
+
+// Answers each question as `answer` says, from its text and how many questions came before.
+struct AnsweringUi : platform::FakeUi {
+    std::function<platform::MsgResult(const std::string&, int)> answer;
+    int asked = 0;
+    platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                                std::string_view title, int defaultButton) override {
+        messageAnswers = {answer(std::string(text), asked++)};
+        return FakeUi::Message(text, buttons, icon, title, defaultButton);
+    }
+};
+
+TEST(TavrelApp, AClosingCalledOffByALaterToolWindowGivesNoWorkUp) {
+    using platform::MsgResult;
+    ToolsWorld app;
+    int ended = 0;
+    QObject::connect(&app.window, &Principale::ProgramEnded, [&ended] { ++ended; });
+    const UnsavedTool tools[] = {
+        {"Pul_EditSprite", "Dialog_EditorSprite", ImportASpriteTexture, MsgResult::No, MsgResult::Yes},
+        {"Pul_AnimationEditor", "Dialog_AnimEditor", EditAnAnimation, MsgResult::Cancel, MsgResult::No},
+    };
+    std::map<std::string, const UnsavedTool*> toolAsking;
+    std::map<const UnsavedTool*, QWidget*> windowOf;
+    for (const UnsavedTool& tool : tools) {
+        QWidget* window = app.Open(tool.button, tool.window);
+        ASSERT_NE(window, nullptr);
+        toolAsking[tool.change(app, window)] = &tool;
+        windowOf[&tool] = window;
+    }
+    const std::string wad = app.world.dir.Read("trle/graphics/wads/tut1.wad");
+    AnsweringUi ui;
+    const auto asking = [&](const std::string& question) {
+        const auto found = toolAsking.find(question);
+        return found == toolAsking.end() ? nullptr : found->second;
+    };
+
+    // Whichever window is asked first gives its work up; the second calls the close off.
+    ui.answer = [&](const std::string& question, int before) {
+        const UnsavedTool* tool = asking(question);
+        return tool == nullptr ? MsgResult::Cancel : before == 0 ? tool->leave : tool->stay;
+    };
+    EXPECT_FALSE(app.window.close());
+    EXPECT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ended, 0);
+
+    // Both still hold their work: each asks again, and staying keeps it.
+    for (const UnsavedTool& tool : tools) {
+        SCOPED_TRACE(tool.window);
+        ui.shown.clear();
+        ui.answer = [&](const std::string& question, int) {
+            const UnsavedTool* t = asking(question);
+            return t == nullptr ? MsgResult::Cancel : t->stay;
+        };
+        windowOf[&tool]->close();
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_EQ(asking(ui.Messages()[0]), &tool);
+        EXPECT_TRUE(windowOf[&tool]->isVisible());
+    }
+    EXPECT_TRUE(State().View.Unsaved);
+    EXPECT_TRUE(State().MainWad.AnimationsChanged);
+
+    // Given up for good when the program really closes: nothing written.
+    ui.shown.clear();
+    ui.answer = [&](const std::string& question, int) {
+        const UnsavedTool* t = asking(question);
+        return t == nullptr ? MsgResult::Cancel : t->leave;
+    };
+    EXPECT_TRUE(app.window.close());
+    EXPECT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(app.world.dir.Read("trle/graphics/wads/tut1.wad"), wad);
 }
 
 // An end that leaves the user no choice (an end request, a restart) gives the tool windows'

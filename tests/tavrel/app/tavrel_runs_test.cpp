@@ -8,8 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -40,14 +40,20 @@ class TavrelRun : public ::testing::Test {
     void SetUp() override {
         trle_ = dir_ / "trle";
         program_ = dir_.MakeFolder("program");
-        const std::string copy = "cp -r '" + std::string(SUITE_SOURCE_DIR) + "/data/sample_trle' '" + trle_ + "'";
+        const std::string copy =
+            "cp -r '" + std::string(SUITE_SOURCE_DIR) + "/data/sample_trle' '" + trle_ + "'";
         ASSERT_EQ(std::system(copy.c_str()), 0);
     }
 
     void RememberSample() { dir_.Write("program/tavrel_settings.bin", SettingsNaming(trle_)); }
 
-    pid_t Start(const std::vector<std::string>& args) {
-        const std::string exe = std::string(SUITE_PROGRAM_DIR) + "/tavrel";
+    pid_t Start(const std::vector<std::string>& args) { return StartProgram(TavrelProgram(), args); }
+
+    static std::string TavrelProgram() { return std::string(SUITE_PROGRAM_DIR) + "/tavrel"; }
+
+    // `exe` runs with the program folder and a home of the test's own, plus `extraEnv`.
+    pid_t StartProgram(const std::string& exe, const std::vector<std::string>& args,
+                       const std::vector<std::string>& extraEnv = {}) {
         std::vector<std::string> all{exe};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -61,6 +67,7 @@ class TavrelRun : public ::testing::Test {
                 entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0)
                 env.push_back(entry);
         }
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -103,6 +110,14 @@ class TavrelRun : public ::testing::Test {
         return false;
     }
 
+    // The log shows the program's end routine, run once.
+    void ExpectOneNormalEnd() const {
+        const std::string log = Log();
+        const size_t end = log.find("Terminate program");
+        EXPECT_NE(end, std::string::npos) << log;
+        EXPECT_EQ(log.find("Terminate program", end + 1), std::string::npos) << "ended twice:\n" << log;
+    }
+
     std::string Log() const { return dir_.Exists("program/log.txt") ? dir_.Read("program/log.txt") : ""; }
     std::string Errors() const { return dir_.Exists("stderr.txt") ? dir_.Read("stderr.txt") : ""; }
     std::string Script() const { return trle_ + "/script/script.txt"; }
@@ -121,25 +136,37 @@ TEST_F(TavrelRun, UnattendedRunsThatCannotGoOnEndAtOnceWithTheirReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"fresh program folder, build", [](TavrelRun&) {}, {"<script>", "-NoMsgBox", "-NoWait"}, 3,
+        {"fresh program folder, build",
+         [](TavrelRun&) {},
+         {"<script>", "-NoMsgBox", "-NoWait"},
+         3,
          "You have to perform Tavrel in normal way at least once"},
-        {"fresh program folder, no build", [](TavrelRun&) {}, {"-NoMsgBox"}, 2,
+        {"fresh program folder, no build",
+         [](TavrelRun&) {},
+         {"-NoMsgBox"},
+         2,
          "Tavrel cann't work without a TRLE folder"},
-        {"switch after the path, lower case", [](TavrelRun&) {}, {"<script>", "-nomsgbox"}, 3,
+        {"switch after the path, lower case",
+         [](TavrelRun&) {},
+         {"<script>", "-nomsgbox"},
+         3,
          "You have to perform Tavrel in normal way at least once"},
         {"script path that does not exist",
          [](TavrelRun& t) {
              t.RememberSample();
              t.dir_.Write("trle/script.dat", "remembered project's build");
          },
-         {"/nowhere/script/script.txt", "-NoMsgBox", "-NoWait"}, 2,
+         {"/nowhere/script/script.txt", "-NoMsgBox", "-NoWait"},
+         2,
          "ERROR: cann't find the script to build: /nowhere/script/script.txt"},
         {"level-editor folder without sounds.txt",
          [](TavrelRun& t) {
              t.RememberSample();
              std::remove((t.trle_ + "/sound/LevelSFX Creator/sounds.txt").c_str());
          },
-         {"<script>", "-NoMsgBox", "-NoWait"}, 2, "sounds.txt"},
+         {"<script>", "-NoMsgBox", "-NoWait"},
+         2,
+         "sounds.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,12 +233,71 @@ TEST_F(TavrelRun, EndRequestWhileAStartUpBoxIsOpenRunsTheNormalEnd) {
         std::this_thread::sleep_for(1500ms); // the box is up
         kill(pid, SIGTERM);
         EXPECT_EQ(Wait(pid, 30s), c.status) << Errors();
-        const std::string log = Log();
-        const size_t end = log.find("Terminate program");
-        EXPECT_NE(end, std::string::npos) << log;
-        EXPECT_EQ(log.find("Terminate program", end + 1), std::string::npos) << "ended twice:\n" << log;
+        ExpectOneNormalEnd();
         if (c.settings) {
-            EXPECT_NE(log.find("Save the preferences"), std::string::npos) << log;
+            EXPECT_NE(Log().find("Save the preferences"), std::string::npos) << Log();
+        }
+    }
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// True while the process runs (a zombie has ended).
+bool ProcessRuns(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+TEST_F(TavrelRun, EndRequestEndsTheProgramWhateverWindowIsOpen) {
+    RememberSample();
+    for (const char* help :
+         {"help_new_script_command.txt", "help_old_script_command.txt", "help_ocb_list.txt"})
+        dir_.Write(std::string("program/") + help,
+                   ReadWhole(std::string(SUITE_SOURCE_DIR) + "/data/" + help));
+    const struct {
+        const char* state; // as tavrel_in_state knows it
+        bool viewer;       // the capture strip started the level viewer stand-in
+    } cases[] = {
+        {"message box", false},
+        {"object manager", false},
+        {"object manager, its file dialog", false},
+        {"capture strip", true},
+        {"capture strip, its record number box", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        std::remove((program_ + "/log.txt").c_str());
+        // The notice of the missing engine files was shown before (a start-up box of its own).
+        dir_.Write("program/missing_engine_files.txt",
+                   "tomb4.exe, Brindlow.exe, qvlt.exe, Objects.h, Morvesk.dll");
+        const std::string ready = dir_ / "ready";
+        std::remove(ready.c_str());
+        const pid_t pid =
+            StartProgram(std::string(SUITE_TEST_BIN_DIR) + "/tavrel_in_state", {},
+                         {std::string("TAVREL_TEST_STATE=") + c.state, "TAVREL_TEST_READY=" + ready});
+        ASSERT_GT(pid, 0);
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (!dir_.Exists("ready") && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        if (!dir_.Exists("ready")) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            FAIL() << "the state was not reached\n" << Errors() << Log();
+        }
+        kill(pid, SIGTERM);
+        EXPECT_EQ(Wait(pid, 30s), 0) << Errors();
+        ExpectOneNormalEnd();
+        if (c.viewer) {
+            ASSERT_TRUE(dir_.Exists("program/trviewer.pid"));
+            const pid_t viewer = std::stoi(dir_.Read("program/trviewer.pid"));
+            EXPECT_FALSE(ProcessRuns(viewer)) << "the level viewer outlived Tavrel";
+            if (ProcessRuns(viewer)) kill(viewer, SIGKILL);
+            std::remove((program_ + "/trviewer.pid").c_str());
         }
     }
 }

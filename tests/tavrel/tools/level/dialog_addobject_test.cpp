@@ -16,11 +16,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -143,6 +145,49 @@ TEST(DialogAddObject, OpensOnANewRecordCopyingTheLastOneAndQuitDropsItUnnamed) {
     EXPECT_EQ(State().Objects.count, 2);
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(w.launcher.calls[0].child->terminated);
+}
+
+TEST(DialogAddObject, TheCloseBoxAndEscapeQuitTheStrip) {
+    const struct {
+        const char* name;
+        std::function<void(Dialog_AddObject&)> leave;
+    } ways[] = {
+        {"close box or Alt+F4", [](Dialog_AddObject& d) { d.close(); }},
+        {"Escape",
+         [](Dialog_AddObject& d) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&d, &escape);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        // Unnamed, the new record is dropped; named, it is kept, as Quit does.
+        for (const char* name : {"", "Urn"}) {
+            CaptureWorld w;
+            auto& d = w.Open();
+            d.show();
+            d.Text_NomeOggetto->setText(name);
+            d.CurrentImageName = "ObjImage2.jpg";
+            way.leave(d);
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+            EXPECT_EQ(State().Objects.count, *name ? 3 : 2);
+            if (*name) {
+                EXPECT_EQ(w.Record(2).ObjectName, name);
+            }
+            ASSERT_EQ(w.launcher.calls.size(), 1u);
+            EXPECT_TRUE(w.launcher.calls[0].child->terminated);
+        }
+    }
+    // A record Quit refuses to store keeps the strip open.
+    CaptureWorld w;
+    auto& d = w.Open();
+    d.show();
+    d.Text_NomeOggetto->setText("Urn");
+    d.close();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_THAT(w.world.ui.Messages(), ElementsAre("Missing image for current object"));
+    EXPECT_FALSE(w.launcher.calls[0].child->terminated);
 }
 
 TEST(DialogAddObject, ACaptureStoresTheThumbnailUnderTheNextNumberAndExpandsTheWindow) {
@@ -330,6 +375,57 @@ TEST(DialogAddObject, TheManagerAsksForTrViewerHidesItselfAndReloadsTheListAfter
     EXPECT_EQ(manager.FoundCount, 3);
     ASSERT_EQ(w.launcher.calls.size(), 1u);
     EXPECT_TRUE(w.launcher.calls[0].child->terminated);
+}
+
+TEST(DialogAddObject, CancelInTheManagerAsksOnlyWhenTheCaptureChangedTheCatalogue) {
+    const struct {
+        const char* name;
+        std::function<void(Dialog_AddObject&)> session;
+        bool asks;
+    } cases[] = {
+        {"nothing kept", [](Dialog_AddObject&) {}, false},
+        {"a record added",
+         [](Dialog_AddObject& capture) {
+             capture.Text_NomeOggetto->setText("Statue");
+             capture.CurrentImageName = "ObjImage2.jpg";
+         },
+         true},
+        {"as many records as before: one added, another removed",
+         [](Dialog_AddObject& capture) {
+             capture.Text_NomeOggetto->setText("Statue");
+             capture.CurrentImageName = "ObjImage2.jpg";
+             capture.Pul_OggettoPrima_Click();
+             capture.Pul_EliminaOggetto_Click(); // the Mask, its picture kept
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureWorld w;
+        const std::string database = w.world.dir / "cat/objects.od";
+        ASSERT_TRUE(SaveObjectDatabase(database, State().Objects));
+        State().Settings.ObjectDatabasePath.Set(database);
+        State().Settings.TrViewerPath.Set(w.viewer);
+        Dialog_MostraOggetti manager;
+        ASSERT_TRUE(manager.ImpostaValori());
+        manager.show();
+        QTimer::singleShot(0, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* capture = qobject_cast<Dialog_AddObject*>(top);
+                if (!capture || !capture->isVisible()) continue;
+                w.world.ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+                c.session(*capture);
+                capture->Pul_Ok_Click();
+            }
+        });
+        manager.Pul_AddNewObjects_Click();
+        w.world.ui.shown.clear();
+        w.world.ui.messageAnswers = {MsgResult::No};
+        manager.Pul_Cancel_Click();
+        EXPECT_EQ(w.world.ui.Messages(),
+                  c.asks ? std::vector<std::string>{GetUiText(318)} : std::vector<std::string>{});
+        EXPECT_EQ(manager.isVisible(), c.asks);
+    }
 }
 
 TEST(DialogAddObject, OnAScaledDisplayTheCompactStripStaysOnTheScreen) {
