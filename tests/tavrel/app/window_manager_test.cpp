@@ -63,7 +63,9 @@ ServerPlace SettledPlace(QWidget& window) {
     return last;
 }
 
-// The frame of each window when it was first exposed: where the window manager put it.
+// The frame of each window when it was first exposed, as the server has it: where the window
+// manager put it, before the window's own code could move it. None when the manager had not stated
+// the frame yet.
 class FirstExposures : public QObject {
   public:
     FirstExposures() { QApplication::instance()->installEventFilter(this); }
@@ -78,11 +80,14 @@ class FirstExposures : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose) {
-            if (const auto* window = qobject_cast<QWindow*>(watched);
-                window != nullptr && window->isExposed())
-                frames_.try_emplace(window, window->frameGeometry());
-        }
+        const auto* window = qobject_cast<QWindow*>(watched);
+        if (event->type() != QEvent::Expose || window == nullptr || !window->isExposed() ||
+            frames_.contains(window))
+            return false;
+        ServerPlace place;
+        std::string error;
+        const bool read = testing_support::ReadServerPlace(window->winId(), place, error);
+        frames_[window] = read && place.frameTop > 0 ? FrameOf(place) : QRect();
         return false;
     }
 
