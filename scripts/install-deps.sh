@@ -8,6 +8,8 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
   fonts-urw-base35 # the taller metric-compatible "Arial" and "Courier New" of the window tests
+  libxcb1-dev # window placement reads the frame that the X window manager states
+  xvfb openbox x11-utils # the window-placement tests' own X server, window manager and X queries
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libcurl4-openssl-dev libarchive-dev
   madplay lame alsa-utils xdg-utils

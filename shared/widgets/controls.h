@@ -57,7 +57,9 @@ template <typename Widget> Widget* WithObjectName(Widget* widget, const char* na
 void CentreOnScreen(QWidget* window);
 
 // Keeps the window's frame, title bar included, on the available area of its screen: a window
-// larger than the area shrinks to it as far as its minimum size lets, then moves inside it.
+// larger than the area shrinks to it as far as its minimum size lets, then moves inside it; one
+// that fits stays where it is. The window manager frames a window only after it is shown, so a
+// window not yet exposed with its whole frame is placed when it is, from the event loop.
 void KeepOnScreen(QWidget* window);
 
 // Shows a modeless window, brings it forward and keeps it on the screen.

@@ -402,6 +402,7 @@ void Principale::FillTrleFolderCombo() {
 
 void Principale::ShowMainWindow() {
     show();
+    KeepOnScreen(this); // the design size is wider than a small screen
 }
 
 void Principale::HideMainWindow() {

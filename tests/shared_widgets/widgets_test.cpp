@@ -354,6 +354,7 @@ TEST(KeepOnScreen, AWindowTallerThanTheScreenShrinksOntoItAndAFixedOneKeepsItsTi
     resizable.move(area.left() + 20, area.top() - 150);
     resizable.show();
     KeepOnScreen(&resizable);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&resizable)); // placed once exposed with its frame
     EXPECT_TRUE(area.contains(resizable.frameGeometry()));
     EXPECT_EQ(resizable.width(), 300);
 
@@ -362,6 +363,7 @@ TEST(KeepOnScreen, AWindowTallerThanTheScreenShrinksOntoItAndAFixedOneKeepsItsTi
     fixed.move(area.left() + 20, area.top() - 150);
     fixed.show();
     KeepOnScreen(&fixed);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixed)); // placed once exposed with its frame
     EXPECT_EQ(fixed.frameGeometry().top(), area.top());
     EXPECT_EQ(fixed.height(), area.height() + 400);
 
@@ -370,5 +372,6 @@ TEST(KeepOnScreen, AWindowTallerThanTheScreenShrinksOntoItAndAFixedOneKeepsItsTi
     low.move(area.right() - 50, area.bottom() - 20);
     low.show();
     KeepOnScreen(&low);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&low)); // placed once exposed with its frame
     EXPECT_TRUE(area.contains(low.frameGeometry()));
 }

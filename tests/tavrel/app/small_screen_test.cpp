@@ -2,11 +2,8 @@
 // bottom on the screen, whatever the main window's place. The tests also run with taller fonts
 // (tests/tavrel/app/CMakeLists.txt).
 #include "tavrel/app/tavrel_parts.h"
-#include "tavrel/frame/constants_file.h"
-#include "tavrel/frame/principale.h"
-#include "tavrel/frame/tavrel_state.h"
 #include "tavrel/tools/mesh/dialog_remapskin.h"
-#include "tests/tavrel/frame/frame_fixtures.h"
+#include "tests/tavrel/app/tall_tool_windows.h"
 #include "tests/tavrel/frame/window_pictures.h"
 
 #include <QAbstractButton>
@@ -14,9 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 
 using namespace tavrel;
@@ -40,9 +35,7 @@ void ExpectFrameOnScreen(const QWidget& window, const QRect& area) {
 class SmallScreen : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(CaricaCostanti(State().Constants.BuiltInConstants, kConstantsFromBuiltIn));
-        std::ifstream font(std::string(SUITE_PROGRAM_DIR) + "/setfont.bin", std::ios::binary);
-        world.dir.Write("program/setfont.bin", std::string(std::istreambuf_iterator<char>(font), {}));
+        ASSERT_TRUE(app_testing::PrepareToolWindows(world));
         window = std::make_unique<Principale>();
         InstallTavrelParts(*window);
         window->show();
@@ -62,16 +55,10 @@ TEST_F(SmallScreen, TheScreenIsTheSmallOne) {
 }
 
 TEST_F(SmallScreen, TallToolWindowsOpenWithTheirFrameOnTheScreen) {
-    for (const auto& [button, name] : {std::pair{"Pul_SearchAnimazioni", "Dialog_AnimazioniWad"},
-                                       {"Pul_AnimationEditor", "Dialog_AnimEditor"},
-                                       {"Pul_ShowFontEditor", "Dialog_FontEditor"},
-                                       {"Pul_Fast3d", "Dialog_Fast3d"}}) {
+    for (const auto& [button, name] : app_testing::kTallToolWindows) {
         SCOPED_TRACE(name);
-        auto* press = qobject_cast<QAbstractButton*>(window->Control(button));
-        ASSERT_NE(press, nullptr);
-        press->click();
+        QWidget* tool = app_testing::OpenToolWindow(*window, button, name);
         QApplication::processEvents();
-        auto* tool = window->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(tool->isVisible());
         ExpectFrameOnScreen(*tool, area);

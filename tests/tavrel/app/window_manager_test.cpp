@@ -1,0 +1,167 @@
+// Windows placed under a real window manager on a small screen (1024 x 600, the main of this
+// program starts both). The manager frames a window only after it is shown, so only here does a
+// placement that counts the title bar too early or not at all show.
+#include "shared/widgets/controls.h"
+#include "tavrel/app/tavrel_parts.h"
+#include "tests/support/x_session.h"
+#include "tests/tavrel/app/tall_tool_windows.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWindow>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+
+using namespace tavrel;
+using testing_support::ServerPlace;
+
+namespace {
+
+QRect FrameOf(const ServerPlace& p) {
+    return QRect(p.x - p.frameLeft, p.y - p.frameTop, p.width + p.frameLeft + p.frameRight,
+                 p.height + p.frameTop + p.frameBottom);
+}
+
+// The title bar, close box included: the frame's top strip above the client area.
+QRect TitleBarOf(const ServerPlace& p) {
+    const QRect frame = FrameOf(p);
+    return QRect(frame.left(), frame.top(), frame.width(), p.frameTop);
+}
+
+std::string Describe(const ServerPlace& p) {
+    const QRect f = FrameOf(p);
+    return "frame " + std::to_string(f.x()) + "," + std::to_string(f.y()) + " " + std::to_string(f.width()) +
+           "x" + std::to_string(f.height()) + ", title bar " + std::to_string(p.frameTop) + " high";
+}
+
+// Where the server has the window once the manager has framed it and carried out every move:
+// the window is exposed and the server has it where Qt put it, in a few reads in a row with the
+// event loop run between them. Bounded.
+ServerPlace SettledPlace(QWidget& window) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    ServerPlace last;
+    int agreeing = 0;
+    while (std::chrono::steady_clock::now() < limit) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) continue;
+        ServerPlace place;
+        std::string error;
+        if (!testing_support::ReadServerPlace(window.winId(), place, error)) {
+            ADD_FAILURE() << error;
+            return place;
+        }
+        const bool agrees =
+            place.frameTop > 0 && QRect(place.x, place.y, place.width, place.height) == window.geometry();
+        agreeing = agrees && place == last ? agreeing + 1 : 0;
+        last = place;
+        if (agreeing == 3) return place;
+    }
+    ADD_FAILURE() << "the window was not framed, or did not come to rest: " << Describe(last);
+    return last;
+}
+
+// The frame of each window when it was first exposed, as the server has it: where the window
+// manager put it, before the window's own code could move it. None when the manager had not stated
+// the frame yet.
+class FirstExposures : public QObject {
+  public:
+    FirstExposures() { QApplication::instance()->installEventFilter(this); }
+    ~FirstExposures() override { QApplication::instance()->removeEventFilter(this); }
+
+    // The frame at the window's first exposure (forgotten then: a window made later may reuse
+    // the address).
+    QRect Take(const QWidget& window) {
+        auto node = frames_.extract(window.windowHandle());
+        return node.empty() ? QRect() : node.mapped();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* window = qobject_cast<QWindow*>(watched);
+        if (event->type() != QEvent::Expose || window == nullptr || !window->isExposed() ||
+            frames_.contains(window))
+            return false;
+        ServerPlace place;
+        std::string error;
+        const bool read = testing_support::ReadServerPlace(window->winId(), place, error);
+        frames_[window] = read && place.frameTop > 0 ? FrameOf(place) : QRect();
+        return false;
+    }
+
+  private:
+    std::map<const QWindow*, QRect> frames_;
+};
+
+// The title bar and the close box on the screen; the whole frame when the window could shrink
+// onto it; a window that fitted where the manager put it is left there.
+void ExpectPlaced(QWidget& window, FirstExposures& exposures) {
+    const QRect screen = window.screen()->availableGeometry();
+    const ServerPlace place = SettledPlace(window);
+    const QRect frame = FrameOf(place);
+    EXPECT_TRUE(screen.contains(TitleBarOf(place))) << Describe(place);
+    const bool canFit = window.minimumHeight() + place.frameTop + place.frameBottom <= screen.height();
+    EXPECT_TRUE(!canFit || screen.contains(frame)) << Describe(place);
+    const QRect first = exposures.Take(window);
+    if (screen.contains(first)) {
+        EXPECT_EQ(frame.topLeft(), first.topLeft()) << "moved although it fitted";
+    }
+}
+
+} // namespace
+
+TEST(WindowManager, TheScreenIsTheSmallOne) {
+    // Otherwise the tests below prove nothing.
+    EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1024, 600));
+}
+
+TEST(WindowManager, TheMainWindowAndTheTallToolWindowsOpenWithTheirTitleBarOnTheScreen) {
+    frame_testing::FrameWorld world;
+    ASSERT_TRUE(app_testing::PrepareToolWindows(world));
+    FirstExposures exposures;
+    Principale window;
+    InstallTavrelParts(window);
+    window.ShowMainWindow();
+    {
+        SCOPED_TRACE("Principale");
+        ExpectPlaced(window, exposures);
+    }
+    for (const auto& [button, name] : app_testing::kTallToolWindows) {
+        SCOPED_TRACE(name);
+        QWidget* tool = app_testing::OpenToolWindow(window, button, name);
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(tool->isVisible());
+        ExpectPlaced(*tool, exposures);
+        tool->close();
+    }
+}
+
+TEST(WindowManager, KeepOnScreenCountsTheFrameOnceTheWindowIsFramed) {
+    struct Case {
+        const char* name;
+        QSize size;
+        bool fixed;
+        QPoint at; // where the frame's top left corner is asked for
+    };
+    for (const Case& c : {Case{"fits where it is", {300, 200}, false, {100, 80}},
+                          Case{"as tall as the screen", {300, 600}, false, {20, 0}},
+                          Case{"taller than the screen", {300, 900}, false, {20, 0}},
+                          Case{"fixed and taller", {300, 900}, true, {20, 0}},
+                          Case{"hanging past the bottom right corner", {200, 100}, false, {900, 560}}}) {
+        SCOPED_TRACE(c.name);
+        FirstExposures exposures;
+        QWidget window;
+        if (c.fixed)
+            window.setFixedSize(c.size);
+        else
+            window.resize(c.size);
+        window.move(c.at);
+        ShowToolWindow(&window);
+        ExpectPlaced(window, exposures);
+        if (c.fixed) {
+            EXPECT_EQ(window.size(), c.size);
+        }
+    }
+}
