@@ -171,6 +171,11 @@ TEST_F(SmallScreen, ToolWindowsFitTheScreenBelowATitleBar) {
         {"Dialog_ShowMetaSequoia", Make<Dialog_ShowMetaSequoia>()},
         {"Dialog_TextureDxf", Make<Dialog_TextureDxf>()},
         {"Dialog_OCB_Calculator", Make<Dialog_OCB_Calculator>()},
+        // Wav to mp3 shows the encoder's settings, wav to wav the format choice instead.
+        {"Dialog_ConvertAudio",
+         Make<Dialog_ConvertAudio>([](auto& convert) { convert.ImpostaValori(false, true); })},
+        {"Dialog_ConvertAudio_wav",
+         Make<Dialog_ConvertAudio>([](auto& convert) { convert.ImpostaValori(false, false); })},
         {"Dialog_AnimEditor", Make<Dialog_AnimEditor>()},
         {"Dialog_MetaCabinet", Make<Dialog_MetaCabinet>()},
     };
