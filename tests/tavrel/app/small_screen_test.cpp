@@ -157,6 +157,7 @@ TEST_F(SmallScreen, ToolWindowsFitTheScreenBelowATitleBar) {
         {"Dialog_Finestra", Make<Dialog_Finestra>()},
         {"Dialog_ConvertNomeAudio", Make<Dialog_ConvertNomeAudio>()},
         {"Dialog_Encode", Make<Dialog_Encode>()},
+        {"Dialog_MostraOggetti", Make<Dialog_MostraOggetti>()},
         {"Dialog_Doctor", Make<Dialog_Doctor>()},
         {"Dialog_RemapSkin", Make<Dialog_RemapSkin>()},
         // Each shows one head's frame, as it opens.
