@@ -154,6 +154,7 @@ TEST_F(SmallScreen, ToolWindowsFitTheScreenBelowATitleBar) {
         {"Dialog_Sprite", Make<Dialog_Sprite>()},
         {"Dialog_EditorSprite", Make<Dialog_EditorSprite>()},
         {"Dialog_Icona", Make<Dialog_Icona>()},
+        {"Dialog_FontEditor", Make<Dialog_FontEditor>()},
         {"Dialog_Finestra", Make<Dialog_Finestra>()},
         {"Dialog_ConvertNomeAudio", Make<Dialog_ConvertNomeAudio>()},
         {"Dialog_Encode", Make<Dialog_Encode>()},
