@@ -173,6 +173,8 @@ TEST_F(SmallScreen, ToolWindowsFitTheScreenBelowATitleBar) {
         {"Dialog_ShowMetaSequoia", Make<Dialog_ShowMetaSequoia>()},
         {"Dialog_TextureDxf", Make<Dialog_TextureDxf>()},
         {"Dialog_OCB_Calculator", Make<Dialog_OCB_Calculator>()},
+        // One operation's frame, as it opens; the next test tries each.
+        {"Dialog_Fast3d", Make<Dialog_Fast3d>([](auto& fast3d) { fast3d.ImpostaValori(); })},
         // Wav to mp3 shows the encoder's settings, wav to wav the format choice instead.
         {"Dialog_ConvertAudio",
          Make<Dialog_ConvertAudio>([](auto& convert) { convert.ImpostaValori(false, true); })},
@@ -188,5 +190,19 @@ TEST_F(SmallScreen, ToolWindowsFitTheScreenBelowATitleBar) {
         QApplication::processEvents();
         ExpectFitsBelowATitleBar(*tool, area, QString("least_") + name);
         tool->close();
+    }
+}
+
+TEST_F(SmallScreen, EachFast3dOperationFitsTheScreenBelowATitleBar) {
+    Dialog_Fast3d fast3d(window.get());
+    fast3d.ImpostaValori();
+    fast3d.show();
+    ASSERT_GT(fast3d.Combo_Operazione->count(), 1);
+    for (int i = 0; i < fast3d.Combo_Operazione->count(); ++i) {
+        SCOPED_TRACE(fast3d.Combo_Operazione->itemText(i).toStdString());
+        fast3d.Combo_Operazione->setCurrentIndex(i);
+        fast3d.Combo_Operazione_Click();
+        QApplication::processEvents();
+        ExpectFitsBelowATitleBar(fast3d, area, QString("least_Dialog_Fast3d_%1").arg(i));
     }
 }
