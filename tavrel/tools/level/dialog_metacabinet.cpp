@@ -6,12 +6,12 @@
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
+#include "shared/formats/program_settings.h"
 #include "shared/ole_date.h"
 #include "shared/path_text.h"
 #include "shared/processes.h"
 #include "shared/widgets/click_handlers.h"
 #include "shared/widgets/controls.h"
-#include "shared/formats/program_settings.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 
@@ -105,29 +105,33 @@ const std::array<CabinetImportOption, kCabinetImportOptionCount>& CabinetImportO
 
 Dialog_MetaCabinet::Dialog_MetaCabinet(QWidget* parent) : QDialog(parent) {
     setObjectName("Dialog_MetaCabinet");
-    // A fixed dialog, not in the taskbar.
+    // A dialog, not in the taskbar.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle("  MetaTr-Cabinet management");
     BuildControls();
     ApplyUiFont(this);
-    setFixedSize(sizeHint());
+    // Opens at its least size, which fits a small screen; taller, the instructions show more.
+    resize(minimumSizeHint());
 }
 
 void Dialog_MetaCabinet::BuildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(6);
+    layout->setSpacing(4);
 
+    // The instructions take what height the window has; the window then fits a small screen.
     Text_Help = Named(new QPlainTextEdit(this), "Text_Help");
     Text_Help->setReadOnly(true);
     Text_Help->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text_Help->setFont(FixedPitchFont());
-    Text_Help->setFixedHeight(190);
+    Text_Help->setMinimumHeight(120);
     Text_Help->setPlainText(platform::ToQString(ReplaceText(kBuiltInInstructions, "\r\n", "\n")));
-    layout->addWidget(Text_Help);
+    layout->addWidget(Text_Help, 1);
 
     auto* fileGrid = new QGridLayout;
-    fileGrid->setColumnStretch(1, 1);
+    fileGrid->setVerticalSpacing(4);
+    fileGrid->setColumnStretch(1, 3);
+    fileGrid->setColumnStretch(3, 1);
     Pul_ExportInstrucitons = Named(new QPushButton("Export Instructions", this), "Pul_ExportInstrucitons");
     Pul_LoadTr4File = Named(new QPushButton("tr4 file", this), "Pul_LoadTr4File");
     Label_Tr4MetaFile = Named(new QLabel(this), "Label_Tr4MetaFile");
@@ -136,19 +140,17 @@ void Dialog_MetaCabinet::BuildControls() {
     Label_DateCabinet = Named(new QLabel(this), "Label_DateCabinet");
     for (QLabel* label : {Label_Tr4MetaFile, Label_MtCabFile}) {
         label->setFrameShape(QFrame::StyledPanel);
-        label->setMinimumWidth(560);
+        label->setMinimumWidth(460);
     }
-    auto* dates = new QHBoxLayout;
-    dates->addWidget(new QLabel("Meta Tr4 Date:", this));
-    dates->addWidget(Label_DateTr4, 1);
-    dates->addWidget(new QLabel("Cabinet Date:", this));
-    dates->addWidget(Label_DateCabinet, 1);
+    // Each file's date beside its path.
     fileGrid->addWidget(Pul_LoadTr4File, 0, 0);
     fileGrid->addWidget(Label_Tr4MetaFile, 0, 1);
-    fileGrid->addWidget(Pul_ExportInstrucitons, 0, 2);
+    fileGrid->addWidget(new QLabel("Meta Tr4 Date:", this), 0, 2, Qt::AlignRight);
+    fileGrid->addWidget(Label_DateTr4, 0, 3);
     fileGrid->addWidget(new QLabel(".mtcab path:", this), 1, 0, Qt::AlignRight);
     fileGrid->addWidget(Label_MtCabFile, 1, 1);
-    fileGrid->addLayout(dates, 2, 1);
+    fileGrid->addWidget(new QLabel("Cabinet Date:", this), 1, 2, Qt::AlignRight);
+    fileGrid->addWidget(Label_DateCabinet, 1, 3);
     layout->addLayout(fileGrid);
 
     Frame_Settings =
@@ -158,6 +160,8 @@ void Dialog_MetaCabinet::BuildControls() {
                             this),
               "Frame_Settings");
     auto* checks = new QGridLayout(Frame_Settings);
+    checks->setContentsMargins(9, 4, 9, 4);
+    checks->setVerticalSpacing(0);
     const auto& options = CabinetImportOptions();
     for (size_t i = 0; i < options.size(); ++i) {
         importChecks_[i] = Named(new QCheckBox(options[i].Caption, Frame_Settings), options[i].Name);
@@ -168,8 +172,9 @@ void Dialog_MetaCabinet::BuildControls() {
     layout->addWidget(Frame_Settings);
 
     Frame1 = Named(new QGroupBox("General Settings", this), "Frame1");
-    auto* general = new QVBoxLayout(Frame1);
-    general->addWidget(new QLabel("If new (qvlt) tr4 appears uncompatible with current cabinet:", Frame1));
+    auto* general = new QGridLayout(Frame1);
+    general->setContentsMargins(9, 4, 9, 4);
+    general->setVerticalSpacing(0);
     Opt_OnError_MsgBox =
         Named(new QRadioButton("Prompt with Message Box to choose action to perform", Frame1),
               "Opt_OnError_MsgBox");
@@ -190,10 +195,14 @@ void Dialog_MetaCabinet::BuildControls() {
                   "the copy to TRLE\\DATA\\CAB_COPY  subfolder (Suggested)",
                   Frame1),
               "Check_SalvaMetaTr4Originale");
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{Opt_OnError_MsgBox, Opt_OnError_WarnAndUse, Opt_OnError_WarnAndSkip,
-                                         Check_CreateLog, Check_SalvaMetaTr4Originale})
-        general->addWidget(control);
+    // The three choices share two rows, the question beside the first.
+    general->addWidget(new QLabel("If new (qvlt) tr4 appears uncompatible with current cabinet:", Frame1), 0,
+                       0);
+    general->addWidget(Opt_OnError_MsgBox, 0, 1);
+    general->addWidget(Opt_OnError_WarnAndUse, 1, 0);
+    general->addWidget(Opt_OnError_WarnAndSkip, 1, 1);
+    general->addWidget(Check_CreateLog, 2, 0, 1, 2);
+    general->addWidget(Check_SalvaMetaTr4Originale, 3, 0, 1, 2);
     layout->addWidget(Frame1);
 
     Label_Info = Named(new QLabel(this), "Label_Info");
@@ -201,8 +210,10 @@ void Dialog_MetaCabinet::BuildControls() {
     ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
-    layout->addWidget(Label_Info);
-    layout->addWidget(ProgressBar1);
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(Label_Info, 2);
+    progress->addWidget(ProgressBar1, 1);
+    layout->addLayout(progress);
 
     auto* buttons = new QHBoxLayout;
     Pul_Crea_MetaCabinet = Named(new QPushButton("Create .mtcab file", this), "Pul_Crea_MetaCabinet");
@@ -212,6 +223,7 @@ void Dialog_MetaCabinet::BuildControls() {
     for (QPushButton* button : {Pul_Crea_MetaCabinet, Pul_EditMetaCabinet, Pul_UpdateCab})
         buttons->addWidget(button);
     buttons->addStretch(1);
+    buttons->addWidget(Pul_ExportInstrucitons);
     buttons->addWidget(Pul_Annulla);
     layout->addLayout(buttons);
 

@@ -81,13 +81,14 @@ void Yellow(QPushButton* button) {
 
 Dialog_MostraOggetti::Dialog_MostraOggetti(QWidget* parent) : QDialog(parent) {
     setObjectName("Dialog_MostraOggetti");
-    // Fixed, no control box: the window closes through its buttons only.
+    // No control box: the window closes through its buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(" Object Images Manager");
     BuildControls();
     ApplyUiFont(this);
     ApplyCaptions();
-    setFixedSize(sizeHint());
+    // Opens at its least size, which fits a small screen; taller, the remarks show more.
+    resize(minimumSizeHint());
 }
 
 QLabel* Dialog_MostraOggetti::AddLabel(int number, const char* name, const char* caption) {
@@ -108,7 +109,7 @@ void Dialog_MostraOggetti::BuildControls() {
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(6);
+    layout->setSpacing(4);
 
     auto* top = new QHBoxLayout;
     Label_PathDatabase = WithObjectName(new QLabel(this), "Label_PathDatabase");
@@ -145,7 +146,7 @@ void Dialog_MostraOggetti::BuildControls() {
     Text_ObjectName = line("Text_ObjectName");
     Text_Descrizione = WithObjectName(new QPlainTextEdit(this), "Text_Descrizione");
     Text_Descrizione->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text_Descrizione->setMinimumWidth(330);
+    Text_Descrizione->setMinimumSize(330, 60);
     fields->addWidget(AddLabel(162, "Label1", "Level File:"), 0, 0);
     fields->addWidget(Text_LevelFile, 0, 1);
     fields->addWidget(AddLabel(163, "Label2", "Level Name:"), 1, 0);
@@ -163,8 +164,9 @@ void Dialog_MostraOggetti::BuildControls() {
     recordButtons->addWidget(Pul_Aggiorna);
     recordButtons->addWidget(Pul_DeleteRecord);
     fields->addLayout(recordButtons, 5, 1);
+    fields->setRowStretch(4, 1);
     middle->addLayout(fields, 1);
-    layout->addLayout(middle);
+    layout->addLayout(middle, 1);
 
     auto* navigation = new QHBoxLayout;
     Pul_Primo = button("Pul_Primo", "|<", 0, &Dialog_MostraOggetti::Pul_Primo_Click);
@@ -201,7 +203,7 @@ void Dialog_MostraOggetti::BuildControls() {
     search->addWidget(Combo_CercaObjectType, 1, 3);
     search->addWidget(AddLabel(175, "Label10", "Remarks: "), 2, 0);
     search->addWidget(Text_CercaDescrizione, 2, 1, 1, 3);
-    auto* searchButtons = new QHBoxLayout;
+    auto* searchButtons = new QVBoxLayout;
     Pul_FindObjects =
         button("Pul_FindObjects", "Find Objects", 176, &Dialog_MostraOggetti::Pul_FindObjects_Click);
     Pul_TrovaTutti =
@@ -211,7 +213,8 @@ void Dialog_MostraOggetti::BuildControls() {
     searchButtons->addWidget(Pul_FindObjects);
     searchButtons->addWidget(Pul_TrovaTutti);
     searchButtons->addWidget(Pul_AzzeraParametri);
-    search->addLayout(searchButtons, 3, 0, 1, 4);
+    // The search buttons beside the fields, one a row, leave the window a row shorter.
+    search->addLayout(searchButtons, 0, 4, 3, 1);
     layout->addWidget(Frame_Cerca);
 
     ProgressBar1 = WithObjectName(new QProgressBar(this), "ProgressBar1");

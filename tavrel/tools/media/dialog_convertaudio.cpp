@@ -110,7 +110,8 @@ Dialog_ConvertAudio::Dialog_ConvertAudio(QWidget* parent, WavConverterFunction c
     List_Files = WithObjectName(new QListWidget(Frame_Files), "List_Files");
     List_Files->setSortingEnabled(true);
     List_Files->setFont(QFont("Courier New", 9));
-    List_Files->setMinimumSize(430, 170);
+    // The list takes what height the window has; at its least the window fits a small screen.
+    List_Files->setMinimumSize(430, 110);
     Label_Size = WithObjectName(new QLabel(Frame_Files), "Label_Size");
     Label2 =
         WithObjectName(new QLabel("Note: dblclick to open/start  files in list box", Frame_Files), "Label2");
@@ -127,10 +128,13 @@ Dialog_ConvertAudio::Dialog_ConvertAudio(QWidget* parent, WavConverterFunction c
     buttons->addStretch();
     files->addWidget(List_Files, 0, 0);
     files->addLayout(buttons, 0, 1);
-    files->addWidget(Label_Size, 1, 0, 1, 2);
-    files->addWidget(Label2, 2, 0, 1, 2);
-    files->addWidget(ProgressBar1, 3, 0, 1, 2);
-    layout->addWidget(Frame_Files);
+    auto* notes = new QHBoxLayout;
+    notes->addWidget(Label_Size, 1);
+    notes->addWidget(Label2);
+    files->addLayout(notes, 1, 0, 1, 2);
+    files->addWidget(ProgressBar1, 2, 0, 1, 2);
+    files->setRowStretch(0, 1);
+    layout->addWidget(Frame_Files, 1);
 
     Frame_NomeDirOut = WithObjectName(new QGroupBox(this), "Frame_NomeDirOut");
     auto* dirOut = new QHBoxLayout(Frame_NomeDirOut);
@@ -170,12 +174,13 @@ Dialog_ConvertAudio::Dialog_ConvertAudio(QWidget* parent, WavConverterFunction c
     Combo_BitRate = DropDown(Frame_RateMp3, "Combo_BitRate");
     Combo_Canali = DropDown(Frame_RateMp3, "Combo_Canali");
     Combo_Frequenza = DropDown(Frame_RateMp3, "Combo_Frequenza");
+    // The three settings share a row.
     mp3->addWidget(new QLabel("Kbits rate :", Frame_RateMp3), 0, 0);
     mp3->addWidget(Combo_BitRate, 0, 1);
-    mp3->addWidget(new QLabel("Channels :", Frame_RateMp3), 1, 0);
-    mp3->addWidget(Combo_Canali, 1, 1);
-    mp3->addWidget(new QLabel("Frequency :", Frame_RateMp3), 2, 0);
-    mp3->addWidget(Combo_Frequenza, 2, 1);
+    mp3->addWidget(new QLabel("Channels :", Frame_RateMp3), 0, 2);
+    mp3->addWidget(Combo_Canali, 0, 3);
+    mp3->addWidget(new QLabel("Frequency :", Frame_RateMp3), 0, 4);
+    mp3->addWidget(Combo_Frequenza, 0, 5);
     auto* estimate = new QHBoxLayout;
     Label_InfoMp3 = WithObjectName(new QLabel(Frame_RateMp3), "Label_InfoMp3");
     Label_InfoMp3->setStyleSheet("QLabel { font-weight: bold; }");
@@ -183,10 +188,10 @@ Dialog_ConvertAudio::Dialog_ConvertAudio(QWidget* parent, WavConverterFunction c
     estimate->addWidget(Label_InfoMp3);
     estimate->addWidget(new QLabel(" of source WAV", Frame_RateMp3));
     estimate->addStretch();
-    mp3->addLayout(estimate, 3, 0, 1, 3);
     Pul_Restore = WithObjectName(new QPushButton("Restore default settings", Frame_RateMp3), "Pul_Restore");
-    mp3->addWidget(Pul_Restore, 0, 2, Qt::AlignRight);
-    mp3->setColumnStretch(2, 1);
+    estimate->addWidget(Pul_Restore);
+    mp3->addLayout(estimate, 1, 0, 1, 6);
+    mp3->setColumnStretch(5, 1);
     layout->addWidget(Frame_RateMp3);
 
     Label_Info = WithObjectName(new QLabel(this), "Label_Info");
@@ -245,7 +250,8 @@ void Dialog_ConvertAudio::ImpostaValori(bool testSorgentiInMp3, bool testDestInM
         Frame_RateMp3->hide();
     }
     RefreshFileList();
-    setFixedSize(sizeHint());
+    // The least size follows the frame shown; the list grows with the window.
+    resize(sizeHint());
     CentreOnScreen(this);
 }
 

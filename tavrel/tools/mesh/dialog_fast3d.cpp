@@ -119,10 +119,12 @@ Dialog_Fast3d::Dialog_Fast3d(QWidget* parent) : QDialog(parent) {
          {Frame_Info, Frame_Rotate, Frame_Move, Frame_Size, Frame_Mirror, Frame_TextureSettings, Frame_Merge})
         frames->addWidget(frame, 0, 0);
 
+    // The file's caption beside it, and rows shared below: the window fits a small screen with a
+    // title bar.
     auto* file = new QHBoxLayout;
+    file->addWidget(Label1);
     file->addWidget(Label_DXF_File, 1);
     file->addWidget(Pul_ChooseDxf);
-    layout->addWidget(Label1);
     layout->addLayout(file);
     auto* axes = new QHBoxLayout;
     axes->addWidget(Image2);
@@ -171,7 +173,7 @@ void Dialog_Fast3d::BuildTop() {
     Label1 = Make<QLabel>(this, "Label1");
     Label_DXF_File = Make<QLabel>(this, "Label_DXF_File");
     StyleValueLabel(Label_DXF_File);
-    Label_DXF_File->setMinimumWidth(420);
+    Label_DXF_File->setMinimumWidth(320);
     Pul_ChooseDxf = Make<QPushButton>(this, "Pul_ChooseDxf");
     Image2 = Picture(this, "Image2", "fast3d_axes.png");
     Frame2 = Make<QGroupBox>(this, "Frame2");
@@ -212,19 +214,20 @@ void Dialog_Fast3d::BuildInformation() {
     grid->addWidget(Text_Middle_Y, 4, 2);
     grid->addWidget(Text_Middle_Z, 4, 3);
     grid->addWidget(Pul_UsaComeCentroRotazione, 5, 1, 1, 3);
+    // Two counts a row.
     const auto count = [&](QLabel*& caption, const char* captionName, QLabel*& value, const char* valueName,
-                           int row) {
+                           int row, int column) {
         caption = Make<QLabel>(Frame_Info, captionName);
         value = ValueLabel(Frame_Info, valueName);
-        grid->addWidget(caption, row, 0);
-        grid->addWidget(value, row, 1);
+        grid->addWidget(caption, row, column, column == 0 ? Qt::Alignment() : Qt::AlignRight);
+        grid->addWidget(value, row, column + 1);
     };
-    count(Label18, "Label18", Label_TotVertici, "Label_TotVertici", 6);
-    count(Label19, "Label19", Label_TotFacce, "Label_TotFacce", 7);
-    count(Label34, "Label34", Label_TotQuad, "Label_TotQuad", 8);
-    count(Label33, "Label33", Label_TotTri, "Label_TotTri", 9);
+    count(Label18, "Label18", Label_TotVertici, "Label_TotVertici", 6, 0);
+    count(Label19, "Label19", Label_TotFacce, "Label_TotFacce", 6, 2);
+    count(Label34, "Label34", Label_TotQuad, "Label_TotQuad", 7, 0);
+    count(Label33, "Label33", Label_TotTri, "Label_TotTri", 7, 2);
     grid->setColumnStretch(4, 1);
-    grid->setRowStretch(10, 1);
+    grid->setRowStretch(8, 1);
 }
 
 void Dialog_Fast3d::BuildRotation() {
@@ -255,8 +258,7 @@ void Dialog_Fast3d::BuildRotation() {
     right->addWidget(Label5);
     right->addLayout(Row({Text_Rot_CenterX, Text_Rot_CenterY, Text_Rot_CenterZ}));
     right->addWidget(Label9);
-    right->addLayout(Row({Label4, Combo_Gradi}));
-    right->addLayout(Row({Pul_Rotate}));
+    right->addLayout(Row({Label4, Combo_Gradi, Pul_Rotate}));
     right->addStretch(1);
     layout->addLayout(left, 0, 0);
     layout->addLayout(right, 0, 1);

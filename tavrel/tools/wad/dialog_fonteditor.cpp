@@ -157,13 +157,14 @@ Dialog_FontEditor::Dialog_FontEditor(QWidget* parent) : QDialog(parent) {
     Opt_Anti_Trasparent = WithObjectName(new QRadioButton(cleaning), "Opt_Anti_Trasparent");
     Opt_AntiAliasCreaBordo = WithObjectName(new QRadioButton(cleaning), "Opt_AntiAliasCreaBordo");
     Pul_SettingsBorder = WithObjectName(new QPushButton(cleaning), "Pul_SettingsBorder");
-    clean->addWidget(Check_AntiAlias, 0, 0, 1, 2);
-    clean->addWidget(Label6, 1, 0, 1, 2);
+    // The three blur methods share a row: the window then fits a small screen with a title bar.
+    clean->addWidget(Check_AntiAlias, 0, 0, 1, 3);
+    clean->addWidget(Label6, 1, 0, 1, 3);
     clean->addWidget(Opt_AntiAlias_Black, 2, 0);
     clean->addWidget(Opt_AntiAlias_White, 2, 1);
-    clean->addWidget(Opt_Anti_Trasparent, 3, 0);
-    clean->addWidget(Opt_AntiAliasCreaBordo, 4, 0);
-    clean->addWidget(Pul_SettingsBorder, 4, 1);
+    clean->addWidget(Opt_Anti_Trasparent, 2, 2);
+    clean->addWidget(Opt_AntiAliasCreaBordo, 3, 0, 1, 2);
+    clean->addWidget(Pul_SettingsBorder, 3, 2);
     left->addWidget(cleaning);
 
     auto* run = new QHBoxLayout;
@@ -258,10 +259,11 @@ Dialog_FontEditor::Dialog_FontEditor(QWidget* parent) : QDialog(parent) {
     Check_Graph_NoSfuma = WithObjectName(new QCheckBox(Frame3), "Check_Graph_NoSfuma");
     settings->addWidget(Label8, 0, 0);
     settings->addWidget(Combo_Layout, 0, 1);
-    settings->addWidget(Label9, 1, 0);
-    settings->addWidget(Combo_SizeChar, 1, 1);
-    settings->addWidget(Check_Graph_NoSfuma, 2, 0, 1, 2);
-    settings->setColumnStretch(1, 1);
+    settings->addWidget(Label9, 0, 2);
+    settings->addWidget(Combo_SizeChar, 0, 3);
+    settings->addWidget(Check_Graph_NoSfuma, 1, 0, 1, 4);
+    settings->setColumnStretch(1, 2);
+    settings->setColumnStretch(3, 1);
     // Under the import, where the left column has room: the window then fits a 600-pixel screen.
     left->insertWidget(left->count() - 1, Frame3);
 

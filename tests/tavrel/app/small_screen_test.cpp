@@ -2,15 +2,40 @@
 // bottom on the screen, whatever the main window's place. The tests also run with taller fonts
 // (tests/tavrel/app/CMakeLists.txt).
 #include "tavrel/app/tavrel_parts.h"
+#include "tavrel/frame/constants_file.h"
+#include "tavrel/frame/principale.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/plugins/dialog_doctor.h"
+#include "tavrel/tools/level/dialog_finestra.h"
+#include "tavrel/tools/level/dialog_metacabinet.h"
+#include "tavrel/tools/level/dialog_mostraoggetti.h"
+#include "tavrel/tools/level/dialog_ocb_calculator.h"
+#include "tavrel/tools/media/dialog_convertaudio.h"
+#include "tavrel/tools/media/dialog_convertnomeaudio.h"
+#include "tavrel/tools/media/dialog_encode.h"
+#include "tavrel/tools/mesh/dialog_fast3d.h"
+#include "tavrel/tools/mesh/dialog_hairmanuall.h"
 #include "tavrel/tools/mesh/dialog_remapskin.h"
+#include "tavrel/tools/mesh/dialog_showmetasequoia.h"
+#include "tavrel/tools/mesh/dialog_showvertices.h"
+#include "tavrel/tools/mesh/dialog_texturedxf.h"
+#include "tavrel/tools/wad/dialog_animazioniwad.h"
+#include "tavrel/tools/wad/dialog_animeditor.h"
+#include "tavrel/tools/wad/dialog_fonteditor.h"
+#include "tavrel/tools/wad/dialog_icona.h"
+#include "tavrel/tools/wad/dialog_sprite.h"
+#include "tests/support/window_checks.h"
 #include "tests/tavrel/app/tall_tool_windows.h"
+#include "tests/tavrel/frame/frame_fixtures.h"
 #include "tests/tavrel/frame/window_pictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -27,6 +52,33 @@ void ExpectFrameOnScreen(const QWidget& window, const QRect& area) {
     EXPECT_GE(frame.left(), area.left());
     EXPECT_TRUE(frame.right() <= area.right() || window.width() == window.minimumWidth())
         << frame.width() << " on " << area.width();
+}
+
+// A real window manager's title bar and borders (25-30 pixels), with as much again to spare.
+constexpr int kTitleBarRoom = 60;
+
+using WindowMaker = std::function<std::unique_ptr<QWidget>(QWidget*)>;
+
+// A window made and set up as its opener sets it up before showing it.
+template <typename Window> WindowMaker Make(std::function<void(Window&)> setUp = {}) {
+    return [setUp](QWidget* parent) {
+        auto made = std::make_unique<Window>(parent);
+        if (setUp) setUp(*made);
+        return std::unique_ptr<QWidget>(std::move(made));
+    };
+}
+
+// The window's least size leaves room for a title bar on the screen, and every button is in reach
+// at its opening size and at its least.
+void ExpectFitsBelowATitleBar(QWidget& window, const QRect& area, const QString& picture) {
+    EXPECT_LE(std::max(window.minimumHeight(), window.minimumSizeHint().height()),
+              area.height() - kTitleBarRoom);
+    EXPECT_LE(window.minimumWidth(), area.width());
+    EXPECT_EQ(testing_support::CoveredButtons(window), std::vector<std::string>{});
+    window.resize(window.minimumSizeHint().expandedTo(window.minimumSize()));
+    QApplication::processEvents();
+    EXPECT_EQ(testing_support::CoveredButtons(window), std::vector<std::string>{});
+    frame_testing::SaveWindowPicture(window, picture);
 }
 
 } // namespace
@@ -83,4 +135,65 @@ TEST_F(SmallScreen, TheSkinRemappingWindowOpensWithItsFrameOnTheScreen) {
     });
     button->click();
     EXPECT_TRUE(seen);
+}
+
+TEST_F(SmallScreen, ToolWindowsFitTheScreenBelowATitleBar) {
+    // The windows the Tools tabs open, and those they open in turn; made directly, as some open
+    // only with a level or an encoder at hand.
+    const std::pair<const char*, WindowMaker> windows[] = {
+        {"Dialog_AnimazioniWad", Make<Dialog_AnimazioniWad>()},
+        {"Dialog_Sprite", Make<Dialog_Sprite>()},
+        {"Dialog_EditorSprite", Make<Dialog_EditorSprite>()},
+        {"Dialog_Icona", Make<Dialog_Icona>()},
+        {"Dialog_FontEditor", Make<Dialog_FontEditor>()},
+        {"Dialog_Finestra", Make<Dialog_Finestra>()},
+        {"Dialog_ConvertNomeAudio", Make<Dialog_ConvertNomeAudio>()},
+        {"Dialog_Encode", Make<Dialog_Encode>()},
+        {"Dialog_MostraOggetti", Make<Dialog_MostraOggetti>()},
+        {"Dialog_Doctor", Make<Dialog_Doctor>()},
+        {"Dialog_RemapSkin", Make<Dialog_RemapSkin>()},
+        // Each shows one head's frame, as it opens.
+        {"Dialog_HairManuall", Make<Dialog_HairManuall>([](auto& hair) { hair.ImpostaValori(); })},
+        {"Dialog_HairManuall_young", Make<Dialog_HairManuall>([](auto& hair) {
+             hair.ImpostaValori();
+             hair.Combo_TipoHair->setCurrentIndex(1);
+             hair.Combo_TipoHair_Click();
+         })},
+        {"Dialog_ShowImage", Make<Dialog_ShowImage>()},
+        {"Dialog_ShowVertices", Make<Dialog_ShowVertices>()},
+        {"Dialog_ShowMetaSequoia", Make<Dialog_ShowMetaSequoia>()},
+        {"Dialog_TextureDxf", Make<Dialog_TextureDxf>()},
+        {"Dialog_OCB_Calculator", Make<Dialog_OCB_Calculator>()},
+        // One operation's frame, as it opens; the next test tries each.
+        {"Dialog_Fast3d", Make<Dialog_Fast3d>([](auto& fast3d) { fast3d.ImpostaValori(); })},
+        // Wav to mp3 shows the encoder's settings, wav to wav the format choice instead.
+        {"Dialog_ConvertAudio",
+         Make<Dialog_ConvertAudio>([](auto& convert) { convert.ImpostaValori(false, true); })},
+        {"Dialog_ConvertAudio_wav",
+         Make<Dialog_ConvertAudio>([](auto& convert) { convert.ImpostaValori(false, false); })},
+        {"Dialog_AnimEditor", Make<Dialog_AnimEditor>()},
+        {"Dialog_MetaCabinet", Make<Dialog_MetaCabinet>()},
+    };
+    for (const auto& [name, make] : windows) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<QWidget> tool = make(window.get());
+        tool->show();
+        QApplication::processEvents();
+        ExpectFitsBelowATitleBar(*tool, area, QString("least_") + name);
+        tool->close();
+    }
+}
+
+TEST_F(SmallScreen, EachFast3dOperationFitsTheScreenBelowATitleBar) {
+    Dialog_Fast3d fast3d(window.get());
+    fast3d.ImpostaValori();
+    fast3d.show();
+    ASSERT_GT(fast3d.Combo_Operazione->count(), 1);
+    for (int i = 0; i < fast3d.Combo_Operazione->count(); ++i) {
+        SCOPED_TRACE(fast3d.Combo_Operazione->itemText(i).toStdString());
+        fast3d.Combo_Operazione->setCurrentIndex(i);
+        fast3d.Combo_Operazione_Click();
+        QApplication::processEvents();
+        ExpectFitsBelowATitleBar(fast3d, area, QString("least_Dialog_Fast3d_%1").arg(i));
+    }
 }
