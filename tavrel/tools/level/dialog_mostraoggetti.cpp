@@ -38,6 +38,7 @@ namespace {
 
 using platform::MsgButtons;
 using platform::MsgIcon;
+using platform::MsgResult;
 
 // The records of the tables (spare entries past the count are no part of a table).
 bool SameRecords(const ObjectTable& a, const ObjectTable& b) {
@@ -47,7 +48,6 @@ bool SameRecords(const ObjectTable& a, const ObjectTable& b) {
     };
     return std::ranges::equal(used(a), used(b));
 }
-using platform::MsgResult;
 
 constexpr int kPictureSide = TwipsToPixels(2400);
 constexpr int kEnlargedSide = TwipsToPixels(3165);
