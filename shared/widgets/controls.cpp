@@ -4,10 +4,12 @@
 #include "shared/numbers.h"
 #include "shared/widgets/click_handlers.h"
 
+#include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -357,6 +359,15 @@ void CentreOnScreen(QWidget* window) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
     KeepOnScreen(window);
+}
+
+void SetCaption(QWidget* control, const QString& text) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(text);
+    else if (auto* group = qobject_cast<QGroupBox*>(control))
+        group->setTitle(text);
 }
 
 void KeepOnScreen(QWidget* window) {

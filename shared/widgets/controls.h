@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
+class QString;
 class QWidget;
 
 // Sets the bar to the whole part of min(part, total) / total * 100 (a total of 0 counts as 1)
@@ -52,6 +53,9 @@ template <typename Widget> Widget* WithObjectName(Widget* widget, const char* na
     widget->setObjectName(name);
     return widget;
 }
+
+// Sets the caption of a button, label or group box; other controls have none.
+void SetCaption(QWidget* control, const QString& text);
 
 // Moves the window to the middle of the primary screen (tool windows open there).
 void CentreOnScreen(QWidget* window);

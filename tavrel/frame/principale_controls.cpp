@@ -177,15 +177,6 @@ constexpr TabText kTabTexts[] = {
     {"UPDATES_TAG", 442},  {"TOOLS3_TAG", 601},  {"PLUGIN_TAG", 609},
 };
 
-void SetCaption(QWidget* control, const QString& text) {
-    if (auto* button = qobject_cast<QAbstractButton*>(control))
-        button->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(control))
-        label->setText(text);
-    else if (auto* group = qobject_cast<QGroupBox*>(control))
-        group->setTitle(text);
-}
-
 } // namespace
 
 QString DisplayText(int number) {
@@ -391,7 +382,8 @@ void Principale::BuildUpdatesFrame() {
         links->addWidget(Label(Frame_Updates, label, "", true), row++, 1);
     }
     // The manual download link appears once an update's information names its file.
-    QLabel* manual = Label(Frame_Updates, "Label_Info_DownloadManuale", "Link for manual download and updating:");
+    QLabel* manual =
+        Label(Frame_Updates, "Label_Info_DownloadManuale", "Link for manual download and updating:");
     auto* link = Named(new QLineEdit(Frame_Updates), "Testo_LinkDownload");
     manual->setVisible(false);
     link->setVisible(false);

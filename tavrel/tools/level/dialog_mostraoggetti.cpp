@@ -241,13 +241,7 @@ void Dialog_MostraOggetti::ApplyCaptions() {
     for (QWidget* control : findChildren<QWidget*>()) {
         const QVariant number = control->property("uiText");
         if (!number.isValid()) continue;
-        const QString text = UiQString(GetUiText(number.toInt()));
-        if (auto* b = qobject_cast<QPushButton*>(control))
-            b->setText(text);
-        else if (auto* l = qobject_cast<QLabel*>(control))
-            l->setText(text);
-        else if (auto* g = qobject_cast<QGroupBox*>(control))
-            g->setTitle(text);
+        SetCaption(control, UiQString(GetUiText(number.toInt())));
     }
 }
 

@@ -344,15 +344,7 @@ Dialog_FontEditor::Dialog_FontEditor(QWidget* parent) : QDialog(parent) {
                                               {Pul_Ok, 46},
                                               {Pul_Help, 144},
                                               {Pul_Annulla, 145}};
-    for (auto [widget, number] : texts) {
-        const QString text = UiQString(GetUiText(number));
-        if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            button->setText(text);
-        else if (auto* label = qobject_cast<QLabel*>(widget))
-            label->setText(text);
-        else if (auto* group = qobject_cast<QGroupBox*>(widget))
-            group->setTitle(text);
-    }
+    for (auto [widget, number] : texts) SetCaption(widget, UiQString(GetUiText(number)));
 }
 
 // ---- set-up and checks ----
