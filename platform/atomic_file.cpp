@@ -26,6 +26,44 @@ std::string FolderOf(const std::string& native) {
     return slash == 0 ? "/" : native.substr(0, slash);
 }
 
+// Adds a further finding to `error`.
+void AddNote(std::string* error, const std::string& note) {
+    if (!error) return;
+    if (!error->empty()) *error += "; ";
+    *error += note;
+}
+
+// Removes a file these helpers made (a temporary file, a kept old content). One that cannot be
+// removed is named in `error`, with what it holds, so that the user can find it and remove it.
+bool RemoveMade(const std::string& native, std::string_view what, std::string* error) {
+    if (unlink(native.c_str()) == 0 || errno == ENOENT) return true;
+    const int err = errno;
+    AddNote(error, std::string(what) + " could not be removed: '" + ProgramPath(native) + "' (" +
+                       std::strerror(err) + ")");
+    return false;
+}
+
+constexpr std::string_view kTemporaryFile = "the temporary file";
+
+// Whether the user may remove the name `native` of the file `st`: the folder is writable for
+// the user, and in a shared folder (one with the sticky bit) the file or the folder is the
+// user's. Else false with the reason in `err`.
+bool CanRemove(const std::string& native, const struct stat& st, int& err) {
+    const std::string folder = FolderOf(native);
+    struct stat fst {};
+    if (stat(folder.c_str(), &fst) != 0 ||
+        faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        err = errno;
+        return false;
+    }
+    const uid_t me = geteuid();
+    if ((fst.st_mode & S_ISVTX) != 0 && me != 0 && st.st_uid != me && fst.st_uid != me) {
+        err = EPERM;
+        return false;
+    }
+    return true;
+}
+
 // Writes the parts into a new temporary file beside `nativeTarget`; returns its path or "".
 std::string WriteTemp(const std::string& nativeTarget, std::initializer_list<std::string_view> parts,
                       mode_t mode, std::string* error, std::string_view shownPath, bool flush = true) {
@@ -43,7 +81,7 @@ std::string WriteTemp(const std::string& nativeTarget, std::initializer_list<std
                 if (errno == EINTR) continue;
                 SetError(error, "Cannot write", shownPath, errno);
                 close(fd);
-                unlink(tmpl.c_str());
+                RemoveMade(tmpl, kTemporaryFile, error);
                 return {};
             }
             done += static_cast<size_t>(n);
@@ -52,12 +90,12 @@ std::string WriteTemp(const std::string& nativeTarget, std::initializer_list<std
     if ((flush && fsync(fd) != 0) || fchmod(fd, mode) != 0) {
         SetError(error, "Cannot write", shownPath, errno);
         close(fd);
-        unlink(tmpl.c_str());
+        RemoveMade(tmpl, kTemporaryFile, error);
         return {};
     }
     if (close(fd) != 0) {
         SetError(error, "Cannot write", shownPath, errno);
-        unlink(tmpl.c_str());
+        RemoveMade(tmpl, kTemporaryFile, error);
         return {};
     }
     return tmpl;
@@ -131,7 +169,7 @@ bool ReplaceFile(std::string_view path, std::initializer_list<std::string_view> 
     if (tmp.empty()) return false;
     if (rename(tmp.c_str(), native.c_str()) != 0) {
         SetError(error, "Cannot replace", path, errno);
-        unlink(tmp.c_str());
+        RemoveMade(tmp, kTemporaryFile, error);
         return false;
     }
     return true;
@@ -155,31 +193,65 @@ struct PendingWrite {
     std::string kept;
 };
 
-// Keeps the target's present content under a name beside it: a hard link where the file system
-// has them, else a copy with the same mode. "" with `error` set when the old content cannot be
-// kept; an empty `kept` and true when there is no old file.
+// Keeps the target's present content under a name beside it that the user can remove again: a
+// hard link where the user may remove it, else (another user's file in a shared folder, or a
+// file system without links) a copy of the user's own with the same mode and times. False with
+// `error` set when the old content cannot be kept; an empty `kept` and true when there is no
+// old file.
 bool KeepOldContent(PendingWrite& write, std::string_view shownPath, std::string* error) {
     struct stat st {};
     if (stat(write.native.c_str(), &st) != 0) return true;
-    const std::string name = write.tmp + ".old";
-    if (link(write.native.c_str(), name.c_str()) == 0) {
-        write.kept = name;
-        return true;
+    int err = 0;
+    if (CanRemove(write.native, st, err)) {
+        const std::string name = write.tmp + ".old";
+        if (link(write.native.c_str(), name.c_str()) == 0) {
+            write.kept = name;
+            return true;
+        }
     }
     std::string old;
     if (!ReadFileBytes(write.native, old, error)) return false;
     write.kept = WriteTemp(write.native, {old}, st.st_mode & 07777, error, shownPath);
-    return !write.kept.empty();
+    if (write.kept.empty()) return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, write.kept.c_str(), times, 0);
+    return true;
+}
+
+std::string KeptOf(std::string_view shownPath) {
+    return "the old content of '" + std::string(shownPath) + "', kept for the put-back,";
+}
+
+// Gives a replaced file its old content back, or removes again a file that was new. When that
+// fails, `error` says so and where the old content is kept.
+void PutBack(const PendingWrite& placed, std::string_view shownPath, std::string* error) {
+    if (placed.kept.empty()) {
+        if (unlink(placed.native.c_str()) == 0 || errno == ENOENT) return;
+        const int err = errno;
+        AddNote(error, "'" + std::string(shownPath) + "' was new and could not be removed again (" +
+                           std::strerror(err) + ")");
+        return;
+    }
+    if (rename(placed.kept.c_str(), placed.native.c_str()) == 0) {
+        // A rename between two names of one file leaves both: the kept name goes all the same.
+        RemoveMade(placed.kept, KeptOf(shownPath), error);
+        return;
+    }
+    const int err = errno;
+    AddNote(error, "'" + std::string(shownPath) + "' could not be put back (" + std::strerror(err) +
+                       "): its old content is kept in '" + ProgramPath(placed.kept) + "'");
 }
 
 } // namespace
 
 bool WriteFilesAtomic(std::initializer_list<FileWrite> files, std::string* error) {
     std::vector<PendingWrite> ready;
-    const auto dropUnplaced = [&ready](size_t from) {
+    const auto shown = [&files](size_t k) { return (files.begin() + k)->path; };
+    // Files not put in place are as they were: their temporary files and kept contents go.
+    const auto dropUnplaced = [&](size_t from) {
         for (size_t k = from; k < ready.size(); ++k) {
-            unlink(ready[k].tmp.c_str());
-            if (!ready[k].kept.empty()) unlink(ready[k].kept.c_str());
+            RemoveMade(ready[k].tmp, kTemporaryFile, error);
+            if (!ready[k].kept.empty()) RemoveMade(ready[k].kept, KeptOf(shown(k)), error);
         }
     };
     for (const FileWrite& file : files) {
@@ -197,23 +269,18 @@ bool WriteFilesAtomic(std::initializer_list<FileWrite> files, std::string* error
     }
     for (size_t k = 0; k < ready.size(); ++k) {
         if (rename(ready[k].tmp.c_str(), ready[k].native.c_str()) == 0) continue;
-        SetError(error, "Cannot replace", (files.begin() + k)->path, errno);
+        SetError(error, "Cannot replace", shown(k), errno);
         dropUnplaced(k);
         // The files already replaced get their old content back; those that were new go again.
-        for (size_t done = k; done-- > 0;) {
-            const PendingWrite& placed = ready[done];
-            const bool undone = placed.kept.empty() ? unlink(placed.native.c_str()) == 0
-                                                    : rename(placed.kept.c_str(), placed.native.c_str()) == 0;
-            if (!undone && error) {
-                *error += "; '" + std::string((files.begin() + done)->path) +
-                          "' could not be put back: " + std::strerror(errno);
-            }
-        }
+        for (size_t done = k; done-- > 0;) PutBack(ready[done], shown(done), error);
         return false;
     }
-    for (const PendingWrite& placed : ready) {
-        if (!placed.kept.empty()) unlink(placed.kept.c_str());
-    }
+    // Every file is in place: the change stands even when a kept old content cannot be removed,
+    // and `error` names what is left.
+    std::string left;
+    for (size_t k = 0; k < ready.size(); ++k)
+        if (!ready[k].kept.empty()) RemoveMade(ready[k].kept, KeptOf(shown(k)), &left);
+    if (!left.empty() && error) *error = left;
     return true;
 }
 
@@ -324,7 +391,7 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
     utimensat(AT_FDCWD, tmp.c_str(), times, 0);
     if (rename(tmp.c_str(), nativeTarget.c_str()) != 0) {
         SetError(error, "Cannot replace", target, errno);
-        unlink(tmp.c_str());
+        RemoveMade(tmp, kTemporaryFile, error);
         return false;
     }
     return true;
@@ -342,8 +409,21 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
         SetError(error, "Cannot replace", target, errno);
         return false;
     }
+    // Across file systems the move is a copy and a delete. A source that could not be deleted is
+    // refused before the target changes, so that a move does not end as a copy.
+    struct stat st {};
+    int why = 0;
+    if (lstat(nativeSource.c_str(), &st) == 0 && !CanRemove(nativeSource, st, why)) {
+        SetError(error, "Cannot move", source, why);
+        if (error) *error += " (it cannot be deleted from its folder)";
+        return false;
+    }
     if (!CopyFileAtomic(source, target, error)) return false;
-    unlink(nativeSource.c_str());
+    if (unlink(nativeSource.c_str()) != 0) {
+        const int err = errno;
+        SetError(error, "'" + std::string(target) + "' is written, but cannot delete", source, err);
+        return false;
+    }
     return true;
 }
 

@@ -22,7 +22,10 @@ bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_vi
 // when every one is written are they put in place. A target that cannot be written (a folder,
 // a read-only file, a folder that is missing or full) leaves every target as it was; so does a
 // rename that fails after others were done: the files replaced get their old content back and
-// the files made new are removed again.
+// the files made new are removed again. Until then each replaced file's old content is kept
+// beside it under a name the user can remove, and it goes in every outcome; where it cannot be
+// removed, or a file cannot be put back, `error` names the file that keeps the old content (on
+// success too, where the new files stand but a kept old content is left).
 struct FileWrite {
     std::string_view path;
     std::string_view bytes;
@@ -39,6 +42,8 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
 
 // Moves a file over the target in one step: a rename where both lie on one file system, else
 // CopyFileAtomic and the source deleted. The old target is replaced only by the complete file.
+// A source that cannot be deleted is refused before the target changes; should its delete fail
+// all the same, the result is false and `error` says that the target is written.
 bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);
 
 // Reads a whole file; false (with a reason) when it cannot be read.

@@ -2,11 +2,18 @@
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -193,4 +200,294 @@ TEST(AtomicFile, ALaterRenameThatFailsPutsTheReplacedFilesBack) {
     EXPECT_EQ(t.Read("a.txt"), "new a");
     EXPECT_EQ(t.Read("new.txt"), "new");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.Path()), {}), 2);
+}
+
+TEST(AtomicFile, AFileWrittenTwiceThroughALinkIsPutBackWithNothingLeft) {
+    // Two targets that are one file (one of them a link to the other) keep two names of its old
+    // content; putting back both leaves neither behind.
+    TempDir t;
+    const std::string a = t.Write("docs/a.txt", "old a");
+    ASSERT_EQ(symlink("a.txt", (t / "docs/link.txt").c_str()), 0);
+    const std::string tooLong = t / ("docs/" + std::string(300, 'n'));
+    std::string error;
+    EXPECT_FALSE(WriteFilesAtomic({{a, "first"}, {t / "docs/link.txt", "second"}, {tooLong, "x"}}, &error));
+    EXPECT_EQ(t.Read("docs/a.txt"), "old a");
+    EXPECT_EQ(Names(t / "docs"), (std::vector<std::string>{"a.txt", "link.txt"})) << error;
+}
+
+// Another user's files in a shared folder. These need root: the test gives the file to an id no
+// account has, and runs the call in a child process that has taken the id of "nobody", so that
+// the kernel, not root's rights, decides.
+namespace {
+
+constexpr uid_t kWriter = 65534;     // the user who saves (nobody)
+constexpr uid_t kOtherOwner = 65533; // the owner of the file in the shared folder
+
+// What the call in the child gave: its result and its error text.
+struct ChildResult {
+    bool ran = false;     // the child took the writer's id and made the call
+    bool followed = true; // the test could follow the child's system calls, where it meant to
+    bool ok = false;
+    std::string error;
+};
+
+// Takes the writer's id; in a child process only.
+bool BecomeWriter() {
+    return setgroups(0, nullptr) == 0 && setgid(kWriter) == 0 && setuid(kWriter) == 0;
+}
+
+// Sends the call's result to the parent and ends the child (no exit handlers: the child shares
+// the test's state).
+[[noreturn]] void Report(int fd, bool ok, const std::string& error) {
+    const std::string text = std::string(1, ok ? '1' : '0') + error;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) _exit(2);
+        done += static_cast<size_t>(n);
+    }
+    _exit(0);
+}
+
+// Reads what the child sent and waits for its end.
+ChildResult Collect(pid_t pid, int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ChildResult result;
+    result.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !text.empty();
+    if (result.ran) {
+        result.ok = text[0] == '1';
+        result.error = text.substr(1);
+    }
+    return result;
+}
+
+// Follows the system calls of a child stopped at its start until it ends: `onCall(nr)` runs
+// as each of them begins. False when the machine does not let the test follow its child (the
+// child is then killed).
+bool Follow(pid_t pid, const std::function<void(uint64_t)>& onCall) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        kill(pid, SIGKILL);
+        return false;
+    }
+    int signal = 0;
+    while (ptrace(PTRACE_SYSCALL, pid, nullptr, signal) == 0 && waitpid(pid, &status, 0) == pid &&
+           WIFSTOPPED(status)) {
+        signal = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status); // the child's own signals go on to it
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) {
+            kill(pid, SIGKILL);
+            return false;
+        }
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) onCall(info.entry.nr);
+    }
+    return true;
+}
+
+// Runs `call` as the writer in a child process. With `onCall`, the test follows the child's
+// system calls: `onCall(nr)` runs in the test, as root, as each of them begins, so that the
+// test can change the file system in the middle of the call.
+ChildResult RunAsWriter(const std::function<bool(std::string&)>& call,
+                        const std::function<void(uint64_t)>& onCall = {}) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (onCall) {
+            if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(4);
+            raise(SIGSTOP); // the test takes over here
+        }
+        if (!BecomeWriter()) _exit(3);
+        std::string error;
+        const bool ok = call(error);
+        Report(fds[1], ok, error);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return {};
+    }
+    const bool followed = !onCall || Follow(pid, onCall);
+    ChildResult result = Collect(pid, fds[0]);
+    result.followed = followed;
+    return result;
+}
+
+void Own(const std::string& path, uid_t owner, mode_t mode) {
+    ASSERT_EQ(chown(path.c_str(), owner, owner), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+// The temporary folder, open to the writer on the way to the folders inside it.
+void OpenToWriter(const TempDir& t) {
+    ASSERT_EQ(chmod(t.Path().c_str(), 0755), 0);
+}
+
+} // namespace
+
+TEST(AtomicFile, ASaveInASharedFolderLeavesNothingTheUserCannotRemove) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user and to run as a third";
+    // Another user's file cannot be replaced in a shared folder, though anyone may write it;
+    // each kind of save says so and leaves the folder as it was, try after try.
+    const struct {
+        const char* what;
+        std::function<bool(const std::string& mine, const std::string& theirs, std::string& error)> call;
+    } cases[] = {
+        {"the file alone",
+         [](auto&, auto& theirs, auto& e) {
+             return WriteFilesAtomic({{theirs, "their new"}}, &e);
+         }},
+        {"after one of the user's own",
+         [](auto& mine, auto& theirs, auto& e) {
+             return WriteFilesAtomic({{mine, "my new"}, {theirs, "their new"}}, &e);
+         }},
+        {"a single save",
+         [](auto&, auto& theirs, auto& e) { return WriteFileAtomic(theirs, "their new", &e); }},
+        {"a copy", [](auto& mine, auto& theirs, auto& e) { return CopyFileAtomic(mine, theirs, &e); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        OpenToWriter(t);
+        const std::string shared = t.MakeFolder("shared");
+        Own(shared, 0, 01777); // anyone may add files, only a file's owner removes it
+        const std::string theirs = t.Write("shared/theirs.txt", "their old");
+        const std::string mine = t.Write("shared/mine.txt", "my old");
+        Own(theirs, kOtherOwner, 0666);
+        Own(mine, kWriter, 0644);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const ChildResult result = RunAsWriter([&](std::string& e) { return c.call(mine, theirs, e); });
+            ASSERT_TRUE(result.ran) << "the child could not take the writer's id";
+            EXPECT_FALSE(result.ok);
+            EXPECT_NE(result.error.find("theirs.txt"), std::string::npos) << result.error;
+            EXPECT_EQ(Names(shared), (std::vector<std::string>{"mine.txt", "theirs.txt"}));
+            EXPECT_EQ(t.Read("shared/theirs.txt"), "their old");
+            EXPECT_EQ(t.Read("shared/mine.txt"), "my old");
+            struct stat st {};
+            ASSERT_EQ(stat(mine.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, kWriter); // the user's own file came back as it was
+        }
+    }
+}
+
+TEST(AtomicFile, AMoveAcrossFileSystemsThatCannotDeleteItsSourceIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user and to run as a third";
+    TempDir t;
+    OpenToWriter(t);
+    // A second file system: the memory one, when it is there and not the temporary folder's.
+    std::string other = "/dev/shm/suite_test_XXXXXX";
+    struct stat shm {
+    }, tmp{};
+    if (stat("/dev/shm", &shm) != 0 || stat(t.Path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev ||
+        !mkdtemp(other.data()))
+        GTEST_SKIP() << "no second file system to move across (/dev/shm)";
+    struct Remove {
+        std::string path;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } removeOther{other};
+    Own(other, kWriter, 0755);
+    const std::string shared = t.MakeFolder("shared");
+    Own(shared, 0, 01777);
+    const std::string theirs = t.Write("shared/theirs.wav", "their bytes");
+    Own(theirs, kOtherOwner, 0666); // readable and writable, but not the writer's to delete
+
+    const std::string target = other + "/moved.wav";
+    const ChildResult result =
+        RunAsWriter([&](std::string& e) { return MoveFileAtomic(theirs, target, &e); });
+    ASSERT_TRUE(result.ran) << "the child could not take the writer's id";
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("theirs.wav"), std::string::npos) << result.error;
+    EXPECT_EQ(t.Read("shared/theirs.wav"), "their bytes");
+    EXPECT_EQ(Names(other), std::vector<std::string>{}); // no copy that looks like a finished move
+}
+
+namespace {
+
+bool IsRename(uint64_t nr) {
+#ifdef SYS_rename
+    if (nr == SYS_rename) return true;
+#endif
+    return nr == SYS_renameat || nr == SYS_renameat2;
+}
+
+bool IsUnlink(uint64_t nr) {
+#ifdef SYS_unlink
+    if (nr == SYS_unlink) return true;
+#endif
+    return nr == SYS_unlinkat;
+}
+
+} // namespace
+
+TEST(AtomicFile, OldContentThatCannotBeRemovedOrPutBackIsNamed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to take the folder from its user in the middle of a save";
+    // The folder is made read-only for its user in the middle of the save: when the second
+    // file is about to be put in place, or when the old contents are about to be removed after
+    // both are in place.
+    const struct {
+        const char* when;
+        bool afterRenames; // the folder is closed as the second rename begins, or as the first
+                           // removal after it begins
+        bool ok;
+    } cases[] = {
+        {"the second file cannot be put in place", false, false},
+        {"both are in place", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        TempDir t;
+        OpenToWriter(t);
+        const std::string docs = t.MakeFolder("docs");
+        const std::string a = t.Write("docs/a.txt", "old a");
+        const std::string b = t.Write("docs/b.txt", "old b");
+        for (const std::string& path : {docs, a, b}) Own(path, kWriter, 0755);
+        int renames = 0;
+        bool closed = false;
+        const auto onCall = [&](uint64_t nr) {
+            if (IsRename(nr)) ++renames;
+            const bool now = renames == 2 && (c.afterRenames ? IsUnlink(nr) : IsRename(nr));
+            if (now && !closed) closed = chmod(docs.c_str(), 0555) == 0;
+        };
+        const ChildResult result = RunAsWriter(
+            [&](std::string& e) {
+                return WriteFilesAtomic({{a, "new a"}, {b, "new b"}}, &e);
+            },
+            onCall);
+        if (!result.followed)
+            GTEST_SKIP() << "this machine does not let the test follow its child's system calls";
+        ASSERT_TRUE(result.ran) << "the child could not take the writer's id";
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(result.ok, c.ok) << result.error;
+        EXPECT_EQ(t.Read("docs/a.txt"), "new a"); // in place, or could not be put back
+        // Every file the save left in the folder is named, and the old content of a is among them.
+        bool oldAKept = false;
+        for (const std::string& name : Names(docs)) {
+            if (name == "a.txt" || name == "b.txt") continue;
+            EXPECT_NE(result.error.find(name), std::string::npos)
+                << name << " is not named in: " << result.error;
+            oldAKept = oldAKept || t.Read("docs/" + name) == "old a";
+        }
+        EXPECT_TRUE(oldAKept) << "the old content of a.txt is not kept";
+        ASSERT_EQ(chmod(docs.c_str(), 0755), 0);
+    }
 }
