@@ -15,6 +15,10 @@
 #include "tavrel/plugins/slot_rename.h"
 
 #include <exception>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tavrel {
@@ -168,11 +172,14 @@ std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionCont
                std::string(fields[2]);
     const std::string target = JoinPath(folder, file);
     if (FileExists(target)) {
-        // The first backup holds the user's own file: a reinstall must not replace it with the
-        // plug-in's copy.
+        // The backup holds the file from before the installation: a reinstall keeps the first
+        // one, which holds the user's own file, and a second action onto the same file keeps
+        // what was there before this installation (nothing when the installation made it).
         const std::string backup =
             JoinPath(context.pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
-        if (!FileExists(backup) && !KeepAndCopy(context.journal, target, backup))
+        std::string before = target;
+        context.journal.Kept(target, before);
+        if (!FileExists(backup) && !before.empty() && !KeepAndCopy(context.journal, before, backup))
             return "ERROR in COPY tag: cann't save a backup copy of " + target;
     }
     if (!KeepAndCopy(context.journal, source, target))
@@ -365,41 +372,154 @@ bool IsAllowedCopyFolder(std::string_view folder) {
 
 ChangeJournal::ChangeJournal() = default;
 
+namespace {
+
+// What a symbolic link at the native path names; "" for anything else.
+std::string LinkText(const std::string& native) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(native, ec)) return {};
+    return std::filesystem::read_symlink(native, ec).string();
+}
+
+// Puts the link back where the change replaced it by a file (or by another link).
+bool PutBackLink(const std::string& native, const std::string& link) {
+    if (LinkText(native) == link) return true;
+    std::string made = native + ".tmp_link_XXXXXX";
+    const int fd = mkstemp(made.data());
+    if (fd < 0) return false;
+    close(fd);
+    unlink(made.c_str());
+    if (symlink(link.c_str(), made.c_str()) != 0) return false;
+    if (rename(made.c_str(), native.c_str()) == 0) return true;
+    unlink(made.c_str());
+    return false;
+}
+
+// The file that `path` names, past every symbolic link, as a program path text; `path` itself
+// when it names no file.
+std::string FileBehindLinks(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(platform::NativePath(path), ec);
+    return ec ? path : platform::ProgramPath(real.string());
+}
+
+// True when the file at `path` holds the bytes of the kept copy; then its time and mode are
+// made the copy's too, where they differ.
+bool StillHolds(const std::string& path, const std::string& kept) {
+    struct stat now {};
+    struct stat old {};
+    const std::string native = platform::NativePath(path);
+    const std::string keptNative = platform::NativePath(kept);
+    if (stat(native.c_str(), &now) != 0 || stat(keptNative.c_str(), &old) != 0 || !S_ISREG(now.st_mode) ||
+        now.st_size != old.st_size)
+        return false;
+    std::string bytes;
+    std::string keptBytes;
+    if (!platform::ReadFileBytes(path, bytes) || !platform::ReadFileBytes(kept, keptBytes) ||
+        bytes != keptBytes)
+        return false;
+    if ((now.st_mode & 07777) != (old.st_mode & 07777) && chmod(native.c_str(), old.st_mode & 07777) != 0)
+        return false;
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    return (now.st_mtim.tv_sec == old.st_mtim.tv_sec && now.st_mtim.tv_nsec == old.st_mtim.tv_nsec) ||
+           utimensat(AT_FDCWD, native.c_str(), times, 0) == 0;
+}
+
+} // namespace
+
 bool ChangeJournal::Keep(const std::string& path) {
-    if (!known_.insert(path).second) return true;
+    const std::string native = platform::NativePath(path);
+    if (known_.contains(native)) return true;
     Change change{path};
+    change.link = LinkText(native);
     if (FileExists(path)) {
         change.kept = JoinPath(store_.Path(), std::to_string(changes_.size()));
         // The copy keeps the file's time, so the file put back is the file as it was.
-        if (!platform::CopyFileAtomic(path, change.kept)) {
-            known_.erase(path);
-            return false;
-        }
+        if (!platform::CopyFileAtomic(path, change.kept)) return false;
     }
+    known_[native] = changes_.size();
     changes_.push_back(std::move(change));
     return true;
 }
 
+bool ChangeJournal::Kept(const std::string& path, std::string& copy) const {
+    const auto found = known_.find(platform::NativePath(path));
+    if (found == known_.end()) return false;
+    copy = changes_[found->second].kept;
+    return true;
+}
+
 void ChangeJournal::FolderMade(const std::string& path) {
-    changes_.push_back({path, {}, true});
+    changes_.push_back({path, {}, {}, true});
 }
 
 bool ChangeJournal::KeepSlotNames() {
     const SlotNameFiles files = FindSlotNameFiles();
-    for (const std::string* path : {&files.Names, &files.Header, &files.MergerHeader})
-        if (!path->empty() && !Keep(*path)) return false;
+    for (const std::string* path : {&files.Names, &files.Header, &files.MergerHeader}) {
+        if (path->empty()) continue;
+        if (!Keep(*path)) return false;
+        changes_[known_.at(platform::NativePath(*path))].slotNames = true;
+    }
     if (!slotNames_)
         if (const ObjectsEnum* types = FindObjectTypes()) slotNames_ = types->Members;
     return true;
 }
 
+bool ChangeJournal::PutBack(const Change& change) const {
+    if (change.folder) return RemoveFolder(change.path);
+    if (!change.link.empty() && !PutBackLink(platform::NativePath(change.path), change.link)) return false;
+    if (change.kept.empty()) return !change.link.empty() || RemoveFile(change.path);
+    if (StillHolds(change.path, change.kept)) return true;
+    // Through a link the file it names gets the old content, as the change itself wrote it.
+    return platform::CopyFileAtomic(change.kept, FileBehindLinks(change.path));
+}
+
+void ChangeJournal::PutBackSlotNames(std::vector<std::string>& left) const {
+    std::vector<const Change*> changed;
+    std::vector<std::string> bytes;
+    for (const Change& change : changes_) {
+        if (!change.slotNames || change.kept.empty()) continue;
+        if (!change.link.empty() && !PutBackLink(platform::NativePath(change.path), change.link)) {
+            left.push_back(change.path);
+            continue;
+        }
+        if (StillHolds(change.path, change.kept)) continue;
+        bytes.emplace_back();
+        if (!platform::ReadFileBytes(change.kept, bytes.back())) {
+            left.push_back(change.path);
+            bytes.pop_back();
+            continue;
+        }
+        changed.push_back(&change);
+    }
+    // The three files never disagree about a slot's name: they are written in one step, each
+    // through its links as the slot rename wrote them.
+    const auto write = [&](size_t k) { return platform::FileWrite{changed[k]->path, bytes[k]}; };
+    bool written = true;
+    switch (changed.size()) {
+    case 0:
+        break;
+    case 1:
+        written = platform::WriteFilesAtomic({write(0)});
+        break;
+    case 2:
+        written = platform::WriteFilesAtomic({write(0), write(1)});
+        break;
+    default:
+        written = platform::WriteFilesAtomic({write(0), write(1), write(2)});
+        break;
+    }
+    for (const Change* change : changed)
+        if (!written || !StillHolds(change->path, change->kept)) left.push_back(change->path);
+}
+
 std::vector<std::string> ChangeJournal::TakeBack() {
     std::vector<std::string> left;
+    PutBackSlotNames(left);
     for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
-        const bool back = change->folder         ? RemoveFolder(change->path)
-                          : change->kept.empty() ? RemoveFile(change->path)
-                                                 : platform::CopyFileAtomic(change->kept, change->path);
-        if (!back) left.push_back(change->path);
+        // Files of the slot names that were there are put back above; ones the change made go here.
+        if (change->slotNames && !change->kept.empty()) continue;
+        if (!PutBack(*change)) left.push_back(change->path);
     }
     if (slotNames_)
         for (ObjectsEnum& record : State().ObjectsEnums)

@@ -10,8 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +45,8 @@ bool IsAllowedCopyFolder(std::string_view folder);
 
 // What an installation or uninstall has changed so far, so that one that fails half-way can be
 // taken back whole: the old content of every file it replaced (kept in a private folder with
-// its time), the files it made, the folders it made and the loaded slot names.
+// its time and mode), the symbolic links it replaced, the files it made, the folders it made and
+// the loaded slot names.
 class ChangeJournal {
   public:
     ChangeJournal();
@@ -57,23 +58,34 @@ class ChangeJournal {
     // Call before `path` is written or deleted. False (nothing kept) when its content cannot be
     // read: the change must not be made then.
     bool Keep(const std::string& path);
+    // True when `path` was kept; `copy` then names the copy of its content from before the
+    // change, "" when there was no file.
+    bool Kept(const std::string& path, std::string& copy) const;
     // A folder the change made: taken back by removing it with its files.
     void FolderMade(const std::string& path);
     // The three files of the slot names and the loaded names, before a slot rename.
     bool KeepSlotNames();
-    // Puts back every file and the slot names, the last change first, and removes the folders
-    // made. Returns the files and folders that could not be put back.
+    // Puts back what changed: the three files of the slot names together, then every other file,
+    // the last change first, and removes the folders made; a file that still holds its old
+    // content is left alone. A symbolic link stays a link: the file it names gets the old
+    // content. Returns the files and folders that could not be put back.
     std::vector<std::string> TakeBack();
 
   private:
     struct Change {
         std::string path;
         std::string kept; // the copy of the old content; "" when there was no file
+        std::string link; // what the path linked to, when it was a symbolic link
         bool folder = false;
+        bool slotNames = false; // one of the files of the slot names
     };
+    bool PutBack(const Change& change) const;
+    // The files of the slot names that were there and changed, put back in one step; those that
+    // could not be go into `left`.
+    void PutBackSlotNames(std::vector<std::string>& left) const;
     platform::PrivateTempFolder store_;
     std::vector<Change> changes_;
-    std::set<std::string> known_;
+    std::map<std::string, size_t> known_; // the native path of each file kept: its change
     std::optional<std::vector<std::string>> slotNames_;
 };
 

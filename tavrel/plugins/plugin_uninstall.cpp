@@ -18,11 +18,15 @@ namespace tavrel {
 
 std::vector<LoggedAction> ReadInstallationLog(std::string_view logText) {
     std::vector<LoggedAction> actions;
+    size_t number = 0;
     for (const std::string& read : SplitIntoLines(logText)) {
+        ++number;
         const std::string line = TrimBlanks(read);
         const std::vector<std::string_view> fields = SplitText(line, '#');
         if (fields.size() < 3) continue;
         LoggedAction action;
+        action.Line = number;
+        action.Text = read;
         if (platform::EqualsNoCase(fields[0], "COPY")) {
             action.File = std::string(fields[1]);
             action.Folder = ExpandTrleMarker(fields[2]);
@@ -44,8 +48,19 @@ std::vector<LoggedAction> ReadInstallationLog(std::string_view logText) {
 std::vector<std::string> UndoInstallationLog(std::string_view logText, std::string_view pluginFolder,
                                              ChangeJournal& journal) {
     std::vector<std::string> failed;
-    for (const LoggedAction& action : ReadInstallationLog(logText)) {
+    const std::vector<LoggedAction> actions = ReadInstallationLog(logText);
+    // The last change first: a slot renamed twice ends at its first name, a file copied over
+    // twice at its content from before the installation.
+    for (auto at = actions.rbegin(); at != actions.rend(); ++at) {
+        const LoggedAction& action = *at;
         if (action.Type == LoggedAction::Kind::Rename) {
+            // The installer records only names the slot had: another one is a damaged line.
+            if (!IsMemberText(action.OldName)) {
+                failed.push_back("line " + std::to_string(action.Line) + " of " +
+                                 JoinPath(pluginFolder, kInstallationLogName) + " is damaged, \"" +
+                                 action.OldName + "\" cann't be a slot name: " + action.Text);
+                continue;
+            }
             // RenameObjectSlot shows its own failure.
             if (!journal.KeepSlotNames() || !RenameObjectSlot(action.Slot, action.OldName))
                 failed.push_back("slot " + std::to_string(action.Slot) + " back to " + action.OldName);
@@ -61,7 +76,7 @@ std::vector<std::string> UndoInstallationLog(std::string_view logText, std::stri
     return failed;
 }
 
-bool RemovePluginFiles(std::string_view name) {
+bool RemovePluginFiles(std::string_view name, std::vector<std::string>& filesLeft) {
     const std::string program = platform::ProgramFolder();
     const std::string trle = PluginTrleFolder();
     const std::string n(name);
@@ -90,11 +105,17 @@ bool RemovePluginFiles(std::string_view name) {
         }
     }
 
+    // A file of the plug-in left behind would still be used (the dll by the engine, the button
+    // file lists the plug-in again at the next start): each is named to the user.
+    filesLeft.clear();
+    const auto removeOwn = [&filesLeft](const std::string& path) {
+        if (!RemoveFile(path)) filesLeft.push_back(path);
+    };
     for (const std::string_view kind : kProgramFolderPluginKinds)
-        RemoveFile(JoinPath(program, n + std::string(kind)));
+        removeOwn(JoinPath(program, n + std::string(kind)));
     if (!trle.empty()) {
         for (const std::string_view kind : kTrleFolderPluginKinds)
-            RemoveFile(JoinPath(trle, n + std::string(kind)));
+            removeOwn(JoinPath(trle, n + std::string(kind)));
         RemoveFile(JoinPath(trle, n + "_warm_up_log.txt"));
         RemoveFile(JoinPath(JoinPath(trle, "TEMP_LOGs"), n + "_warm_up_log.txt"));
     }
@@ -118,6 +139,14 @@ bool RemovePluginFiles(std::string_view name) {
                                platform::MsgIcon::Question) == platform::MsgResult::Yes)
         RemoveFolder(folder);
     return true;
+}
+
+std::string DescribeUninstallEnd(std::string_view name, const std::vector<std::string>& filesLeft) {
+    if (filesLeft.empty()) return GetUiText(620);
+    std::string text = "ERROR: cann't delete these files of the plugin " + std::string(name) + ":\r\n";
+    for (const std::string& path : filesLeft) text += "\t" + path + "\r\n";
+    return text + "Perhaps they are in use in some other application: remove them yourself.\r\n"
+                  "Restart Tavrel now to complete the removal?";
 }
 
 void RemovePluginRecord(int32_t index) {

@@ -20,6 +20,8 @@ struct LoggedAction {
     std::string Folder;  // Copy: the target folder, "$TRLE$" expanded
     int32_t Slot = 0;    // Rename: the slot
     std::string OldName; // Rename: the name to give back
+    size_t Line = 0;     // its line of the log, from 1
+    std::string Text;    // that line as it stands
 };
 
 // The actions of an installation.log text, first line first. Lines are trimmed before they are
@@ -27,9 +29,11 @@ struct LoggedAction {
 // name or whose folder lies outside the places an installation may write to.
 std::vector<LoggedAction> ReadInstallationLog(std::string_view logText);
 
-// Undoes the actions of an installation.log text for the plug-in folder `pluginFolder`, each
-// change kept in `journal` first. Returns what could not be undone: the files that could not be
-// deleted or put back from their OLD_ backups, and the slots that could not get their old names.
+// Undoes the actions of an installation.log text for the plug-in folder `pluginFolder`, the last
+// one first, so that each is undone on top of the state it made; each change is kept in `journal`
+// first. Returns what could not be undone: the files that could not be deleted or put back from
+// their OLD_ backups, the slots that could not get their old names, and the damaged lines (named
+// with the log and the line).
 std::vector<std::string> UndoInstallationLog(std::string_view logText, std::string_view pluginFolder,
                                              ChangeJournal& journal);
 
@@ -37,7 +41,13 @@ std::vector<std::string> UndoInstallationLog(std::string_view logText, std::stri
 // folders and removes its plug-in folder (asking once more when that fails). False when an
 // action of the log could not be undone (shown): every action undone is then taken back and
 // nothing is deleted, so the plug-in stays installed, with its log for another uninstall.
-bool RemovePluginFiles(std::string_view name);
+// `filesLeft` receives the plug-in's files of the program and level-editor folders that could
+// not be deleted, for the user to remove.
+bool RemovePluginFiles(std::string_view name, std::vector<std::string>& filesLeft);
+
+// The question that ends an uninstall: removed, restart now? When files of the plug-in could not
+// be deleted it names them instead of telling the plug-in removed.
+std::string DescribeUninstallEnd(std::string_view name, const std::vector<std::string>& filesLeft);
 
 // Drops the record at `index` from the plug-in table; the later ones move down by one.
 void RemovePluginRecord(int32_t index);

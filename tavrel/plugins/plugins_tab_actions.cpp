@@ -51,7 +51,8 @@ void PluginsTab::Pul_PluginRimuovi_Click() {
     const std::string name = record->Name;
     if (!AskYesNo(GetUiText(619, name))) return;
 
-    if (!RemovePluginFiles(name)) return;
+    std::vector<std::string> filesLeft;
+    if (!RemovePluginFiles(name, filesLeft)) return;
     RemovePluginRecord(index);
     State().Settings.CurrentPluginName.Set("");
     Fill();
@@ -65,7 +66,10 @@ void PluginsTab::Pul_PluginRimuovi_Click() {
                      "script.txt"),
             script);
 
-    if (!AskYesNo(GetUiText(620))) return;
+    const MsgIcon icon = filesLeft.empty() ? MsgIcon::Question : MsgIcon::Error;
+    if (platform::Ui().Message(DescribeUninstallEnd(name, filesLeft), MsgButtons::YesNo, icon) !=
+        MsgResult::Yes)
+        return;
     if (RestartTavrel) RestartTavrel();
 }
 

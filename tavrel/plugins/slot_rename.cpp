@@ -20,8 +20,8 @@ void ShowFailure(const std::string& text) {
     platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
 }
 
-// A member's text becomes a line of objects.h and a name of TR4Objects.dat: identifier
-// characters and a written value ("=5", "=-1") only, so no name can add lines to the header.
+} // namespace
+
 bool IsMemberText(std::string_view name) {
     if (name.empty() || name.size() > 128) return false;
     for (const char c : name) {
@@ -31,8 +31,6 @@ bool IsMemberText(std::string_view name) {
     }
     return true;
 }
-
-} // namespace
 
 bool ParseTr4ObjectNames(std::string_view bytes, Tr4ObjectNames& names, std::string& error) {
     platform::BinaryReader reader(bytes);

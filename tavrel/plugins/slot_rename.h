@@ -30,6 +30,11 @@ std::string MakeObjectTypesBlock(const std::vector<std::string>& members);
 bool ReplaceObjectTypesBlock(std::string_view text, const std::vector<std::string>& members,
                              std::string& replaced);
 
+// A name a slot can be given: a member's text becomes a line of objects.h and a name of
+// TR4Objects.dat, so it holds identifier characters and a written value ("=5", "=-1") only, and
+// no name can add lines to the header.
+bool IsMemberText(std::string_view name);
+
 // The files a slot rename writes: TR4Objects.dat and objects.h in Wad Merger's folder, and the
 // level-editor folder's objects.h.
 struct SlotNameFiles {

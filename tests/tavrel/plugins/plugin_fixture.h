@@ -12,9 +12,13 @@
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -59,6 +63,60 @@ class PluginFixture : public ::testing::Test {
     }
 
     std::vector<std::string> Slots() const { return tavrel::FindObjectTypes()->Members; }
+
+    // Runs `body` in a child process that is not root, so that a folder made read-only there
+    // stops it as it stops a user; when the test runs as root, the child first gives the test's
+    // folder to another user and takes that user's id. The child's temporary folder lies in the
+    // test's folder. Returns what `body` returns; the child ends before this returns.
+    std::string AsAnotherUser(const std::function<std::string()>& body) {
+        constexpr uid_t kOther = 65534;
+        const std::string tmp = dir.MakeFolder("tmp_of_the_child");
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            ADD_FAILURE() << "no pipe to the child";
+            return {};
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipeEnds[0]);
+            bool ok = true;
+            if (geteuid() == 0) {
+                std::error_code ec;
+                for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path(), ec))
+                    ok = lchown(entry.path().c_str(), kOther, kOther) == 0 && ok;
+                ok = ok && lchown(dir.Path().c_str(), kOther, kOther) == 0 && setgroups(0, nullptr) == 0 &&
+                     setgid(kOther) == 0 && setuid(kOther) == 0;
+            }
+            setenv("TMPDIR", tmp.c_str(), 1);
+            const std::string out = ok ? "ran:" + body() : "the child cannot take another user's id";
+            for (size_t done = 0; done < out.size();) {
+                const ssize_t n = write(pipeEnds[1], out.data() + done, out.size() - done);
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        std::string out;
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<size_t>(n));
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!out.starts_with("ran:")) {
+            ADD_FAILURE() << "the child did not run: " << out;
+            return {};
+        }
+        return out.substr(4);
+    }
+
+    // The messages shown, each between brackets on a line of its own: what a child answers.
+    std::string ShownMessages() const {
+        std::string text;
+        for (const std::string& message : ui.Messages()) text += "[" + message + "]\n";
+        return text;
+    }
 
     // Every file and folder of the test but the packages, with the bytes and time of each file.
     std::map<std::string, std::string> Snapshot() {

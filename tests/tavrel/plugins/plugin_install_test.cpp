@@ -401,6 +401,46 @@ TEST_F(PluginInstall, AnInstallationThatFailsAnywhereTakesBackEverythingItChange
     }
 }
 
+TEST_F(PluginInstall, TheTakeBackLeavesEveryLinkALink) {
+    // Wad Merger's objects.h is the level editor's, through a link; a file of the user's that
+    // lies elsewhere is linked into the level-editor folder.
+    std::filesystem::remove(dir / "merger/objects.h");
+    std::filesystem::create_symlink("../trle/objects.h", dir / "merger/objects.h");
+    dir.Write("outside/extra.dat", "the user's data");
+    std::filesystem::create_symlink(dir / "outside/extra.dat", dir / "trle/extra.dat");
+    const std::string header = dir.Read("trle/objects.h");
+    const std::string package = Package(
+        "package", Files("COPY#extra.dat#$TRLE$\r\nOBJ_RENAME#3#BIG_BADDY\r\nCOPY#missing.dat#$TRLE$\r\n"));
+    EXPECT_FALSE(InstallPluginFiles(package).Installed);
+    for (const char* link : {"merger/objects.h", "trle/extra.dat"})
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / link)) << link;
+    EXPECT_EQ(dir.Read("trle/objects.h"), header);
+    EXPECT_EQ(dir.Read("outside/extra.dat"), "the user's data");
+    EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), MakeTr4ObjectNames(kSlots, "TAIL"));
+    EXPECT_EQ(Slots()[3], "BADDY_1");
+    EXPECT_THAT(ui.Messages(), testing::Not(testing::Contains(HasSubstr("cann't put these back"))));
+}
+
+TEST_F(PluginInstall, TheFilesOfTheSlotNamesArePutBackTogetherOrNotAtAll) {
+    // After the rename the level-editor folder is no longer the user's to write to.
+    const std::string left = AsAnotherUser([&] {
+        ChangeJournal journal;
+        if (!journal.KeepSlotNames() || !RenameObjectSlot(3, "SLOT_x")) return std::string("not renamed");
+        chmod(trle.c_str(), 0555);
+        std::string named;
+        for (const std::string& path : journal.TakeBack()) named += path + "\n";
+        return named;
+    });
+    chmod(trle.c_str(), 0755);
+    EXPECT_EQ(left, dir / "merger/TR4Objects.dat\n" + trle + "/objects.h\n" + dir / "merger/objects.h\n");
+    // None of them put back: they still agree about the slot's name.
+    std::vector<std::string> renamed = kSlots;
+    renamed[3] = "SLOT_x";
+    EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), MakeTr4ObjectNames(renamed, "TAIL"));
+    EXPECT_EQ(dir.Read("merger/objects.h"), dir.Read("trle/objects.h"));
+    EXPECT_THAT(dir.Read("trle/objects.h"), HasSubstr("        SLOT_x,\r\n"));
+}
+
 TEST_F(PluginInstall, FaultyOrUnsafeActionsStopTheInstallationAndWriteNothingOutside) {
     dir.MakeFolder("outside");
     std::filesystem::create_directory_symlink(dir / "outside", dir / "trle/link");

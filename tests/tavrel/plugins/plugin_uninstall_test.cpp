@@ -150,7 +150,8 @@ TEST_F(PluginUninstall, AChangeThatCannotBeUndoneKeepsEverythingOfThePluginForAL
         std::filesystem::remove(dir / c.obstacle);
         dir.Write(c.obstacle + "/keep.txt", "in the way");
         State().Settings.CurrentPluginName.Set("plugin_x");
-        const std::map<std::string, std::string> before = Snapshot();
+        std::map<std::string, std::string> before = Snapshot();
+        before.erase("tmp_of_the_child");
         PluginsTab tab;
         tab.Fill();
         int restarts = 0;
@@ -194,6 +195,87 @@ TEST_F(PluginUninstall, AChangeThatCannotBeUndoneKeepsEverythingOfThePluginForAL
     }
 }
 
+TEST_F(PluginUninstall, UndoesTheLogLastFirstSoEveryFileEndsAsBeforeTheInstallation) {
+    // A slot renamed twice, a file new to the level editor copied twice, a file of the user's
+    // copied twice.
+    Install("x", "OBJ_RENAME#3#SECOND_x\r\nCOPY#x.cfg#$TRLE$\r\ncopy#x.cfg#$trle$\r\nCOPY#x.dat#$TRLE$\r\n");
+    ASSERT_EQ(Slots()[3], "SECOND_x");
+    ASSERT_EQ(dir.Read("trle/x.cfg"), "plug-in config");
+    ui.shown.clear();
+    std::vector<std::string> left;
+    EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(Slots()[3], "BADDY_1");
+    EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), MakeTr4ObjectNames(kSlots, "TAIL"));
+    EXPECT_EQ(dir.Read("trle/objects.h"), dir.Read("merger/objects.h"));
+    EXPECT_THAT(dir.Read("trle/objects.h"), testing::HasSubstr("        BADDY_1,\r\n"));
+    EXPECT_THAT(dir.Read("trle/objects.h"), testing::Not(testing::HasSubstr("_x")));
+    EXPECT_FALSE(dir.Exists("trle/x.cfg"));
+    EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
+}
+
+TEST_F(PluginUninstall, AFailedUninstallReportsOnlyWhatReallyCouldNotBePutBack) {
+    Install("x");
+    struct Case {
+        std::string what;
+        std::string readOnly; // a folder the user cannot write to
+        std::string failed;   // the line of the message that names what could not be undone
+    };
+    const std::vector<Case> cases = {
+        {"a sub-folder of the level editor's", "trle/sub", "\t" + trle + "\\sub\\x.cfg\r\n"},
+        {"Wad Merger's folder", "merger", "\tslot 3 back to BADDY_1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> before = Snapshot();
+        before.erase("tmp_of_the_child");
+        const std::string messages = AsAnotherUser([&] {
+            chmod((dir / c.readOnly).c_str(), 0555);
+            std::vector<std::string> left;
+            RemovePluginFiles("plugin_x", left);
+            return ShownMessages();
+        });
+        chmod((dir / c.readOnly).c_str(), 0755);
+        EXPECT_THAT(messages,
+                    testing::HasSubstr("[ERROR: cann't undo these changes made by the plugin plugin_x:\r\n" +
+                                       c.failed + "Nothing has been removed"));
+        // What was changed is back, and files never changed are not named.
+        EXPECT_THAT(messages, testing::Not(testing::HasSubstr("cann't put these back")));
+        std::map<std::string, std::string> after = Snapshot();
+        after.erase("tmp_of_the_child");
+        EXPECT_EQ(after, before);
+    }
+}
+
+TEST_F(PluginUninstall, FilesOfThePluginThatCannotBeDeletedAreNamedInsteadOfRemoved) {
+    const std::string package = Package("package_y", {{"plugin_y.dll", "dll"},
+                                                      {"plugin_y.trg", "triggers"},
+                                                      {"plugin_y.script", "constants"},
+                                                      {"plugin_y.btn", "NAME#y\r\n"}});
+    ASSERT_TRUE(InstallPluginFiles(package).Installed);
+    ASSERT_TRUE(LoadPluginRecord("plugin_y"));
+    State().Settings.CurrentPluginName.Set("plugin_y");
+    // The level-editor folder is not the user's to change: the dll and the trigger file stay.
+    const std::string messages = AsAnotherUser([&] {
+        chmod(trle.c_str(), 0555);
+        PluginsTab tab;
+        tab.Fill();
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+        tab.Pul_PluginRimuovi_Click();
+        return ShownMessages();
+    });
+    chmod(trle.c_str(), 0755);
+    EXPECT_EQ(messages, "[" + GetUiText(619, "plugin_y") +
+                            "]\n[ERROR: cann't delete these files of the plugin plugin_y:\r\n\t" + trle +
+                            "/plugin_y.trg\r\n\t" + trle +
+                            "/plugin_y.dll\r\nPerhaps they are in use in some other application: remove them "
+                            "yourself.\r\nRestart Tavrel now to complete the removal?]\n");
+    EXPECT_TRUE(dir.Exists("trle/plugin_y.dll"));
+    EXPECT_FALSE(dir.Exists("program/plugin_y.btn"));
+    EXPECT_FALSE(dir.Exists("program/plugin_y"));
+}
+
 TEST_F(PluginUninstall, AnActionDoneBeforeAFailureIsUndone) {
     const std::string package =
         Package("package", {{"plugin_x.dll", "dll"},
@@ -220,18 +302,22 @@ TEST_F(PluginUninstall, LogLinesReachOnlyWhatAnInstallationMayChange) {
                             "OBJ_RENAME#2\r\n"
                             "  copy#mine.dat#$trle$  \r\n"
                             "x\r\n";
-    // A slot name that cannot be given back is a failure like any other: nothing is undone.
+    // A slot name that cannot be given back is a failure like any other: nothing is undone, and
+    // the message names the damaged line.
     dir.Write("program/plugin_x/installation.log", log + "OBJ_RENAME#2#bad name\r\n");
-    EXPECT_FALSE(RemovePluginFiles("plugin_x"));
+    std::vector<std::string> left;
+    EXPECT_FALSE(RemovePluginFiles("plugin_x", left));
     EXPECT_EQ(dir.Read("trle/mine.dat"), "installed");
-    ASSERT_EQ(ui.Messages().size(), 2u);
-    EXPECT_EQ(ui.Messages()[0], "ERROR: the name bad name cann't be a slot name");
-    EXPECT_THAT(ui.Messages()[1],
-                testing::HasSubstr(":\r\n\tslot 2 back to bad name\r\nNothing has been removed"));
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_THAT(ui.Messages()[0], testing::HasSubstr(":\r\n\tline 8 of " + program +
+                                                     "/plugin_x/installation.log is damaged, \"bad name\" "
+                                                     "cann't be a slot name: OBJ_RENAME#2#bad name\r\n"
+                                                     "Nothing has been removed"));
 
     ui.shown.clear();
     dir.Write("program/plugin_x/installation.log", log);
-    EXPECT_TRUE(RemovePluginFiles("plugin_x"));
+    EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
+    EXPECT_TRUE(left.empty());
     EXPECT_EQ(dir.Read("outside/victim.txt"), "keep");
     EXPECT_EQ(dir.Read("trle/other.dat"), "keep");
     EXPECT_EQ(dir.Read("trle/mine.dat"), "original");
@@ -243,13 +329,14 @@ TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMore) {
     dir.Write("program/plugin_x/plugin_x.dll", "dll");
     dir.Write("program/plugin_x/docs/manual.txt", "a folder of the user's inside");
     ui.messageAnswers = {MsgResult::Yes};
-    RemovePluginFiles("plugin_x");
+    std::vector<std::string> left;
+    RemovePluginFiles("plugin_x", left);
     EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(645, "plugin_x", program)));
     EXPECT_FALSE(dir.Exists("program/plugin_x/plugin_x.dll"));
     EXPECT_TRUE(dir.Exists("program/plugin_x/docs/manual.txt"));
 
     ui.shown.clear();
-    RemovePluginFiles("plugin_gone");
+    RemovePluginFiles("plugin_gone", left);
     EXPECT_THAT(ui.Messages(),
                 ElementsAre("Warning: oddly the \"" + program + "/plugin_gone\" folder was already missing"));
 }
