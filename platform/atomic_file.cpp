@@ -244,9 +244,9 @@ void PutBack(const PendingWrite& placed, std::string_view shownPath, std::string
 
 } // namespace
 
-bool WriteFilesAtomic(std::initializer_list<FileWrite> files, std::string* error) {
+bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error) {
     std::vector<PendingWrite> ready;
-    const auto shown = [&files](size_t k) { return (files.begin() + k)->path; };
+    const auto shown = [&files](size_t k) { return files[k].path; };
     // Files not put in place are as they were: their temporary files and kept contents go.
     const auto dropUnplaced = [&](size_t from) {
         for (size_t k = from; k < ready.size(); ++k) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,10 @@ struct FileWrite {
     std::string_view path;
     std::string_view bytes;
 };
-bool WriteFilesAtomic(std::initializer_list<FileWrite> files, std::string* error = nullptr);
+bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error = nullptr);
+inline bool WriteFilesAtomic(std::initializer_list<FileWrite> files, std::string* error = nullptr) {
+    return WriteFilesAtomic(std::span<const FileWrite>(files.begin(), files.size()), error);
+}
 
 // A work file of the program's own, read back at once and worth nothing after a crash: replaced
 // in one step like a save, but not flushed to the disk first.

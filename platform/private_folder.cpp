@@ -15,7 +15,7 @@ PrivateTempFolder::PrivateTempFolder() {
 }
 
 PrivateTempFolder::~PrivateTempFolder() {
-    if (native_.empty()) return;
+    if (native_.empty() || released_) return;
     std::error_code ec;
     std::filesystem::remove_all(native_, ec);
 }

@@ -14,9 +14,12 @@ class PrivateTempFolder {
     bool Ok() const { return !native_.empty(); }
     // The folder as a program path text.
     std::string Path() const;
+    // The folder stays when this object goes: it holds what the user must still be able to find.
+    void Release() { released_ = true; }
 
   private:
     std::string native_;
+    bool released_ = false;
 };
 
 } // namespace platform

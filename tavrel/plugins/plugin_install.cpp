@@ -14,6 +14,7 @@
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/slot_rename.h"
 
+#include <algorithm>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
@@ -474,19 +475,19 @@ bool ChangeJournal::PutBack(const Change& change) const {
     return platform::CopyFileAtomic(change.kept, FileBehindLinks(change.path));
 }
 
-void ChangeJournal::PutBackSlotNames(std::vector<std::string>& left) const {
+void ChangeJournal::PutBackSlotNames(std::vector<const Change*>& left) const {
     std::vector<const Change*> changed;
     std::vector<std::string> bytes;
     for (const Change& change : changes_) {
         if (!change.slotNames || change.kept.empty()) continue;
         if (!change.link.empty() && !PutBackLink(platform::NativePath(change.path), change.link)) {
-            left.push_back(change.path);
+            left.push_back(&change);
             continue;
         }
         if (StillHolds(change.path, change.kept)) continue;
         bytes.emplace_back();
         if (!platform::ReadFileBytes(change.kept, bytes.back())) {
-            left.push_back(change.path);
+            left.push_back(&change);
             bytes.pop_back();
             continue;
         }
@@ -494,46 +495,50 @@ void ChangeJournal::PutBackSlotNames(std::vector<std::string>& left) const {
     }
     // The three files never disagree about a slot's name: they are written in one step, each
     // through its links as the slot rename wrote them.
-    const auto write = [&](size_t k) { return platform::FileWrite{changed[k]->path, bytes[k]}; };
-    bool written = true;
-    switch (changed.size()) {
-    case 0:
-        break;
-    case 1:
-        written = platform::WriteFilesAtomic({write(0)});
-        break;
-    case 2:
-        written = platform::WriteFilesAtomic({write(0), write(1)});
-        break;
-    default:
-        written = platform::WriteFilesAtomic({write(0), write(1), write(2)});
-        break;
-    }
+    std::vector<platform::FileWrite> writes;
+    for (size_t k = 0; k < changed.size(); ++k) writes.push_back({changed[k]->path, bytes[k]});
+    const bool written = writes.empty() || platform::WriteFilesAtomic(writes);
     for (const Change* change : changed)
-        if (!written || !StillHolds(change->path, change->kept)) left.push_back(change->path);
+        if (!written || !StillHolds(change->path, change->kept)) left.push_back(change);
 }
 
-std::vector<std::string> ChangeJournal::TakeBack() {
-    std::vector<std::string> left;
+std::vector<NotPutBack> ChangeJournal::TakeBack() {
+    std::vector<const Change*> left;
     PutBackSlotNames(left);
     for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
         // Files of the slot names that were there are put back above; ones the change made go here.
         if (change->slotNames && !change->kept.empty()) continue;
-        if (!PutBack(*change)) left.push_back(change->path);
+        if (!PutBack(*change)) left.push_back(&*change);
     }
     if (slotNames_)
         for (ObjectsEnum& record : State().ObjectsEnums)
             if (&record == FindObjectTypes()) record.Members = *slotNames_;
+    std::vector<NotPutBack> notPutBack;
+    for (const Change* change : left) notPutBack.push_back({change->path, change->kept});
+    // The old content of a file not put back is all that is left of it: it stays where it is
+    // kept, and only the copies no longer needed go.
+    const bool keepStore =
+        std::any_of(left.begin(), left.end(), [](const Change* change) { return !change->kept.empty(); });
+    if (keepStore) {
+        for (const Change& change : changes_)
+            if (!change.kept.empty() && std::find(left.begin(), left.end(), &change) == left.end())
+                RemoveFile(change.kept);
+        store_.Release();
+    }
     changes_.clear();
     known_.clear();
     slotNames_.reset();
-    return left;
+    return notPutBack;
 }
 
-std::string DescribeNotTakenBack(const std::vector<std::string>& left) {
+std::string DescribeNotTakenBack(const std::vector<NotPutBack>& left) {
     if (left.empty()) return {};
     std::string text = "ERROR: cann't put these back as they were:\r\n";
-    for (const std::string& path : left) text += "\t" + path + "\r\n";
+    for (const NotPutBack& item : left) {
+        text += "\t" + item.path;
+        if (!item.oldContent.empty()) text += " (its old content is kept in " + item.oldContent + ")";
+        text += "\r\n";
+    }
     return text;
 }
 

@@ -43,6 +43,13 @@ std::string ExpandTrleMarker(std::string_view folder);
 // folder's, named without "." or ".." parts and reached without symbolic links.
 bool IsAllowedCopyFolder(std::string_view folder);
 
+// A file or folder that a take-back could not put back, and where its old content is kept ("" when
+// there was none).
+struct NotPutBack {
+    std::string path;
+    std::string oldContent;
+};
+
 // What an installation or uninstall has changed so far, so that one that fails half-way can be
 // taken back whole: the old content of every file it replaced (kept in a private folder with
 // its time and mode), the symbolic links it replaced, the files it made, the folders it made and
@@ -68,8 +75,9 @@ class ChangeJournal {
     // Puts back what changed: the three files of the slot names together, then every other file,
     // the last change first, and removes the folders made; a file that still holds its old
     // content is left alone. A symbolic link stays a link: the file it names gets the old
-    // content. Returns the files and folders that could not be put back.
-    std::vector<std::string> TakeBack();
+    // content. Returns the files and folders that could not be put back; the old content of
+    // each such file stays in the private folder, which is then kept, and is named there.
+    std::vector<NotPutBack> TakeBack();
 
   private:
     struct Change {
@@ -82,7 +90,7 @@ class ChangeJournal {
     bool PutBack(const Change& change) const;
     // The files of the slot names that were there and changed, put back in one step; those that
     // could not be go into `left`.
-    void PutBackSlotNames(std::vector<std::string>& left) const;
+    void PutBackSlotNames(std::vector<const Change*>& left) const;
     platform::PrivateTempFolder store_;
     std::vector<Change> changes_;
     std::map<std::string, size_t> known_; // the native path of each file kept: its change
@@ -90,7 +98,7 @@ class ChangeJournal {
 };
 
 // The message that lists what a take-back left undone; "" when it left nothing.
-std::string DescribeNotTakenBack(const std::vector<std::string>& left);
+std::string DescribeNotTakenBack(const std::vector<NotPutBack>& left);
 
 struct InstallResult {
     bool Installed = false;

@@ -1,4 +1,5 @@
 #include "tavrel/plugins/plugin_install.h"
+#include "platform/atomic_file.h"
 
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <map>
 #include <functional>
 #include <gmock/gmock.h>
 
@@ -424,11 +426,28 @@ TEST_F(PluginInstall, TheTakeBackLeavesEveryLinkALink) {
 TEST_F(PluginInstall, TheFilesOfTheSlotNamesArePutBackTogetherOrNotAtAll) {
     // After the rename the level-editor folder is no longer the user's to write to.
     const std::string left = AsAnotherUser([&] {
-        ChangeJournal journal;
-        if (!journal.KeepSlotNames() || !RenameObjectSlot(3, "SLOT_x")) return std::string("not renamed");
-        chmod(trle.c_str(), 0555);
+        std::map<std::string, std::string> before;
+        for (const std::string& path : {dir / "merger/TR4Objects.dat", trle + "/objects.h", dir / "merger/objects.h"})
+            platform::ReadFileBytes(path, before[path]);
+        std::vector<NotPutBack> items;
+        {
+            ChangeJournal journal;
+            if (!journal.KeepSlotNames() || !RenameObjectSlot(3, "SLOT_x")) return std::string("not renamed");
+            chmod(trle.c_str(), 0555);
+            items = journal.TakeBack();
+        }
         std::string named;
-        for (const std::string& path : journal.TakeBack()) named += path + "\n";
+        std::string store;
+        for (const NotPutBack& item : items) {
+            named += item.path + "\n";
+            // The old content is all that is left of the file: it is kept where the message says.
+            std::string kept;
+            if (!platform::ReadFileBytes(item.oldContent, kept) || kept != before[item.path])
+                named += "(old content lost)\n";
+            store = std::filesystem::path(item.oldContent).parent_path().string();
+        }
+        std::error_code ec;
+        if (!store.empty()) std::filesystem::remove_all(store, ec);
         return named;
     });
     chmod(trle.c_str(), 0755);
