@@ -41,7 +41,8 @@ std::string ResultRefusal(std::string_view target) {
 bool PlaceResult(std::string_view file, std::string_view target, bool keepSource, std::string& error) {
     error = ResultRefusal(target);
     if (!error.empty()) return false;
-    if (keepSource ? platform::CopyFileAtomic(file, target, &error) : platform::MoveFileAtomic(file, target, &error))
+    if (keepSource ? platform::CopyFileAtomic(file, target, &error)
+                   : platform::MoveFileAtomic(file, target, &error))
         return true;
     error = "Cannot write '" + std::string(target) + "': " + error;
     return false;

@@ -268,8 +268,8 @@ bool Dialog_Icona::ReplaceExeIcon(const std::string& path) {
                                platform::MsgButtons::Ok, platform::MsgIcon::Error);
     // A backup that could not take its name is still the user's own executable: say where it is.
     if (!backup.empty() && backup != IconBackupPath(path))
-        platform::Ui().Message("The executable as it was before its first icon replacement is kept as " + backup +
-                                   " (it could not be renamed to " + GetFileName(IconBackupPath(path)) + ")",
+        platform::Ui().Message("The executable as it was before its first icon replacement is kept as " +
+                                   backup,
                                platform::MsgButtons::Ok, platform::MsgIcon::Warning);
     return written;
 }

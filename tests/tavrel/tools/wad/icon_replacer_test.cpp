@@ -246,8 +246,7 @@ TEST(IconReplacer, ABackupThatCannotTakeItsNameIsNeverWrittenOver) {
     // The backup's name is taken by a folder that is not empty: the first copy keeps its work name.
     world.dir.Write("trle/tomb4_icon_backup.exe/notes.txt", "the user's");
     const std::string where = "The executable as it was before its first icon replacement is kept as " +
-                              world.trle + "/tomb4_icon_backup.tmp (it could not be renamed to "
-                                           "tomb4_icon_backup.exe)";
+                              world.trle + "/tomb4_icon_backup.tmp";
     for (const QRgb colour : {qRgb(255, 0, 0), qRgb(0, 255, 0)}) {
         SCOPED_TRACE(QColor(colour).name().toStdString());
         world.ui.shown.clear();
