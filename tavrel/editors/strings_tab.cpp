@@ -330,7 +330,9 @@ void StringsTab::Combo_LinguaTrle_Click() {
     if (Combo_LinguaTrle->currentIndex() < 0 || languagePaths_.empty()) return;
     const std::string main = TrimBlanks(platform::FromQString(Combo_LinguaTrle->currentText()));
     BuildState().SelectedMainLanguage = main;
-    ApplyMainLanguage(TrleFolder(), main);
+    std::vector<std::string> languages;
+    for (const std::string& path : languagePaths_) languages.push_back(GetBareFileName(path));
+    ApplyMainLanguage(TrleFolder(), main, languages);
 }
 
 void StringsTab::Combo_SezioneStringhe_Click() {

@@ -309,14 +309,19 @@ std::string StringsExportText(const std::vector<std::string>& lines) {
     return text;
 }
 
-void ApplyMainLanguage(std::string_view trleFolder, std::string_view mainLanguage) {
+void ApplyMainLanguage(std::string_view trleFolder, std::string_view mainLanguage,
+                       const std::vector<std::string>& languages) {
     const std::string folder = TrimBlanks(trleFolder);
     const std::string language = TrimBlanks(mainLanguage);
     if (folder.empty() || !IsPlainFileName(language)) return;
     long count = 0;
     for (const std::string& path : ListFiles(folder, "*.dat", count)) {
         const std::string bare = GetBareFileName(path);
-        if (!platform::EqualsNoCase(bare, language) && !platform::EqualsNoCase(bare, "script"))
+        const auto isLanguage = [&bare](const std::string& other) {
+            return platform::EqualsNoCase(TrimBlanks(other), bare);
+        };
+        if (!platform::EqualsNoCase(bare, language) && !platform::EqualsNoCase(bare, "script") &&
+            std::any_of(languages.begin(), languages.end(), isLanguage))
             RemoveFile(path);
     }
     const std::string target = JoinPath(folder, language + ".dat");

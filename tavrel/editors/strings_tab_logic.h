@@ -103,10 +103,12 @@ std::string StringsExportFileName(std::string_view language, std::string_view se
 // The export text: every line followed by CR LF.
 std::string StringsExportText(const std::vector<std::string>& lines);
 
-// Makes `mainLanguage` the main language of the level-editor folder: deletes every ".dat" file
-// of that folder (only there) whose bare name is neither the main language nor "script", then
+// Makes `mainLanguage` the main language of the level-editor folder: deletes from that folder
+// (only there) the ".dat" files of the script's other languages (`languages`, bare names), then
 // copies the main language's ".dat" from the script folder when the level-editor folder has
-// none. Nothing happens for an empty folder or a language that is not a plain name.
-void ApplyMainLanguage(std::string_view trleFolder, std::string_view mainLanguage);
+// none. Every other file stays: plug-ins and users keep files of their own named "*.dat" there.
+// Nothing happens for an empty folder or a language that is not a plain name.
+void ApplyMainLanguage(std::string_view trleFolder, std::string_view mainLanguage,
+                       const std::vector<std::string>& languages);
 
 } // namespace tavrel

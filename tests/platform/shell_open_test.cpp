@@ -12,9 +12,12 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using platform::FakeUi;
@@ -58,17 +61,49 @@ class CountingWatcher final : public platform::ExitWatcher {
 
 enum class Gate { None, Capped, Closed };
 
-// A stand-in for xdg-open in `bin` that runs `body`. With a gate it first waits until the file
-// `release` exists: for at most half a minute when Capped (an open that blocks must not hang
-// the test), without a limit when Closed.
+// A stand-in for xdg-open in `bin` that runs `body`. It notes its process id in "opener.pid".
+// With a gate it first waits until the file `release` exists: for at most half a minute when
+// Capped (an open that blocks must not hang the test), for two minutes when Closed (longer than
+// the program that leaves it running takes), and never past the end of the test's folder.
 void WriteOpener(const TempDir& t, const std::string& release, Gate gate, const std::string& body) {
-    std::string script = "#!/bin/sh\n";
-    if (gate == Gate::Capped)
-        script +=
-            "n=0\nwhile [ ! -e '" + release + "' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n";
-    if (gate == Gate::Closed) script += "while [ ! -e '" + release + "' ]; do sleep 0.05; done\n";
+    std::string script = "#!/bin/sh\necho $$ > '" + (t / "opener.pid") + "'\n";
+    if (gate != Gate::None)
+        script += "n=0\nwhile [ ! -e '" + release + "' ] && [ -d '" + t.Path() + "' ] && [ $n -lt " +
+                  (gate == Gate::Capped ? "600" : "2400") + " ]; do sleep 0.05; n=$((n+1)); done\n";
     const std::string path = t.Write("bin/xdg-open", script + body);
     chmod(path.c_str(), 0755);
+}
+
+// True while the stand-in of that process id runs (a process that has ended but was not
+// collected yet has ended too).
+bool OpenerRuns(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(file, stat)) return false;
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) return false;
+    return stat.substr(open + 1, close - open - 1) == "xdg-open" && stat[close + 2] != 'Z';
+}
+
+// The process id the stand-in noted, once it has (at most ten seconds); 0 when it did not.
+pid_t OpenerPid(const TempDir& t) {
+    for (int i = 0; i < 200; ++i) {
+        const std::string text = t.Read("opener.pid");
+        if (text.ends_with('\n')) return static_cast<pid_t>(std::stol(text));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+// Waits at most ten seconds for the stand-in to end; true when it did. One that still runs then
+// is killed, so that no run of the tests leaves it behind.
+bool OpenerEnds(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        if (!OpenerRuns(pid)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    return false;
 }
 
 std::string PathWith(const std::string& folder) {
@@ -186,7 +221,13 @@ TEST(ShellOpen, AProgramThatQuitsWhileItsOpenerRunsEnds) {
     bool ended = false;
     for (int i = 0; i < 600 && !ended; ++i) ended = program->WaitFor(100);
     if (!ended) program->Terminate(-1);
-    t.Write("release", ""); // the opener it left behind ends too
+    // The opener it left behind ends once it is released, before the test's folder goes.
+    const pid_t opener = OpenerPid(t);
+    EXPECT_NE(opener, 0) << "the opener was not started";
+    t.Write("release", "");
+    if (opener != 0) {
+        EXPECT_TRUE(OpenerEnds(opener)) << "the opener still ran after its release";
+    }
     const std::string said = t.Read("helper.txt") + t.Read("helper-errors.txt");
     ASSERT_TRUE(ended) << said;
     EXPECT_EQ(program->ExitCode(), 0) << said;

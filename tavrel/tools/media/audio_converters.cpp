@@ -32,6 +32,22 @@ void EndOfRun(const AudioToolView& view, bool keepStatus) {
 
 } // namespace
 
+std::string ResultRefusal(std::string_view target) {
+    platform::DirEntry entry;
+    if (!platform::StatPath(target, entry) || entry.isFolder || !entry.isReadOnly) return {};
+    return "Cannot write '" + std::string(target) + "': the file is read-only";
+}
+
+bool PlaceResult(std::string_view file, std::string_view target, bool keepSource, std::string& error) {
+    error = ResultRefusal(target);
+    if (!error.empty()) return false;
+    if (keepSource ? platform::CopyFileAtomic(file, target, &error)
+                   : platform::MoveFileAtomic(file, target, &error))
+        return true;
+    error = "Cannot write '" + std::string(target) + "': " + error;
+    return false;
+}
+
 std::string FindAudioTool(std::string_view name) {
     const std::string own = platform::ProgramFolder() + "/" + std::string(name);
     if (FileExists(own)) return own;
@@ -152,8 +168,9 @@ bool AudioConverters::Deliver(const std::string& workFile, std::string_view targ
         ToolErrorText = ToolOutputText;
         return false;
     }
-    if (!platform::MoveFileAtomic(workFile, target)) {
-        ToolErrorText = std::string(copyError) + std::string(target);
+    std::string error;
+    if (!PlaceResult(workFile, target, false, error)) {
+        ToolErrorText = std::string(copyError) + std::string(target) + "\r\n" + error;
         return false;
     }
     if (!FileExists(target)) {

@@ -1,6 +1,5 @@
 #include "tavrel/tools/media/conversion_run.h"
 
-#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/private_folder.h"
 #include "platform/text_compare.h"
@@ -87,7 +86,10 @@ bool ConversionRun::AskContinue(std::string_view file, std::string errorText, in
     const MsgResult answer = platform::Ui().Message("Error processing file '" + name + "' : " + errorText +
                                                         "\r\n\r\nWould you like continue audio conversion?",
                                                     MsgButtons::YesNo);
-    if (answer == MsgResult::Yes) return true;
+    if (answer == MsgResult::Yes) {
+        ++failedFiles_;
+        return true;
+    }
     MexErrore = "Error " + ConversionStepName(step) + " (" + name + ") : " + errorText;
     ExitValue = false;
     return false;
@@ -106,6 +108,7 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
     std::vector<std::string> descriptions(count);
     total_ = 0;
     done_ = 0;
+    failedFiles_ = 0;
 
     // Every wav must be able to reach the target before any file is touched.
     for (size_t i = 0; i < count; ++i) {
@@ -221,11 +224,11 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
             std::string deliverError;
             bool delivered = true;
             if (temporaryInput) {
-                delivered = platform::MoveFileAtomic(current, resultWav, &deliverError);
+                delivered = PlaceResult(current, resultWav, false, deliverError);
             } else if (!SameFolder(GetFileFolder(current), dirDestinazione_)) {
-                delivered = platform::CopyFileAtomic(current, resultWav, &deliverError);
+                delivered = PlaceResult(current, resultWav, true, deliverError);
             } else if (!platform::EqualsNoCase(GetFileName(current), targetWav)) {
-                delivered = platform::MoveFileAtomic(current, resultWav, &deliverError);
+                delivered = PlaceResult(current, resultWav, false, deliverError);
             }
             if (!delivered && !AskContinue(sourceName, "Target audio file not create: " + deliverError, mode))
                 return false;
@@ -254,10 +257,14 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
                 }
                 platform::Ui().DoEvents();
             }
-            // The encoder replaces an older mp3 of this name only with a complete new one.
+            // The encoder replaces an older mp3 of this name only with a complete new one, and
+            // one that its owner made read-only not at all: then nothing is encoded.
             result = JoinPath(dirDestinazione_, GetBareFileName(source) + ".mp3");
             status(line + "  Encoding \"" + targetWav + "\" " + descriptions[i] + " --> " + target);
-            if (!tools_.EncodeWavToMp3(current, result, view.Tool, true)) {
+            if (std::string refusal = ResultRefusal(result); !refusal.empty()) {
+                if (!AskContinue(targetWav, refusal, 5)) return false;
+                continueFlag = true;
+            } else if (!tools_.EncodeWavToMp3(current, result, view.Tool, true)) {
                 if (!AskContinue(targetWav, "Error encoding in mp3", 5)) return false;
                 continueFlag = true;
             }
@@ -280,10 +287,7 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
             status(line + "  Convert \"" + targetWav + "\" " + descriptions[i] + " --> " + target);
             RemoveFile(finale);
             bool ok = converter_(current, finale, mode, error);
-            if (ok && !platform::MoveFileAtomic(finale, resultWav, &error)) {
-                ok = false;
-                error = "Cannot write '" + resultWav + "': " + error;
-            }
+            if (ok && !PlaceResult(finale, resultWav, false, error)) ok = false;
             RemoveFile(current);
             if (!ok) {
                 if (!AskContinue(targetWav, LibraryError(error), mode)) return false;

@@ -43,7 +43,8 @@ class ConversionRun {
     // Runs the whole list; returns ExitValue.
     bool RunConversion(const ConversionRunView& view);
 
-    // After a failed step: Yes goes on with the next file; No sets MexErrore and ExitValue.
+    // After a failed step: Yes gives the file up and goes on with the next one; No sets MexErrore
+    // and ExitValue.
     bool AskContinue(std::string_view file, std::string errorText, int32_t step);
 
     // The target as messages and status lines show it.
@@ -55,6 +56,8 @@ class ConversionRun {
     // The run's whole-run count as last shown (done, total).
     int32_t Done() const { return done_; }
     int32_t Total() const { return total_; }
+    // The files given up after a failed step: they have no new result.
+    int32_t FailedFiles() const { return failedFiles_; }
 
     const std::vector<std::string>& VetNomi() const { return vetNomi_; }
     const std::string& DirDestinazione() const { return dirDestinazione_; }
@@ -68,6 +71,7 @@ class ConversionRun {
     int32_t tipoAudio_ = 0;
     int32_t done_ = 0;
     int32_t total_ = 0;
+    int32_t failedFiles_ = 0;
 };
 
 } // namespace tavrel

@@ -376,7 +376,8 @@ void Dialog_ConvertAudio::Pul_Converti_Click() {
     run.exec();
 
     if (run.ExitValue) {
-        if (WorkFileCount == 1) {
+        // A file given up after a failed step has no new result to listen to.
+        if (WorkFileCount == 1 && run.Run().FailedFiles() == 0) {
             const std::string name =
                 ReplaceExtension(GetFileName(WorkFiles[0]), TestDestInMp3 ? ".mp3" : ".wav");
             const std::string result = JoinPath(target, name);

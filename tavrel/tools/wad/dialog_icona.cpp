@@ -97,10 +97,13 @@ bool WriteExeIcon(std::string_view path, const QImage& picture, std::string mask
     // One backup: the executable as it was before its first replacement. A later replacement
     // keeps it as it is, or the user's own executable would be kept nowhere after two of them.
     // The first copy is made under a work name and takes the backup's name only once the icon is
-    // written, so a failed write leaves no new file behind.
-    const std::string stem = JoinPath(GetFileFolder(path), GetBareFileName(path) + "_icon_backup");
-    const std::string copy = stem + ".tmp", kept = stem + ".exe";
-    const bool firstReplacement = !FileExists(kept);
+    // written, so a failed write leaves no new file behind. A copy found under the work name is
+    // the backup of an earlier replacement that could not give it its name: it is never written
+    // over, and takes the name as soon as it can.
+    const std::string kept = IconBackupPath(path);
+    const std::string copy = RemoveExtension(kept) + ".tmp";
+    const bool named = FileExists(kept);
+    const bool firstReplacement = !named && !FileExists(copy);
     if (firstReplacement && !platform::CopyFileAtomic(path, copy, &error)) {
         RemoveFile(copy);
         error = "cann't make the backup copy " + copy + ": " + error;
@@ -110,7 +113,10 @@ bool WriteExeIcon(std::string_view path, const QImage& picture, std::string mask
     patch.expectedLength = bytes.size();
     patch.writes = {{kColourTableAt, table}, {kPixelsAt, rows}, {maskAt, mask}};
     if (!platform::PatchFileInPlace(path, patch, &error)) {
-        if (!firstReplacement) return false;
+        if (!firstReplacement) {
+            if (backup && !named) *backup = copy;
+            return false;
+        }
         // The copy is dropped only when the executable still holds what it held.
         std::string now;
         if (platform::ReadFileBytes(path, now) && now == bytes)
@@ -119,11 +125,14 @@ bool WriteExeIcon(std::string_view path, const QImage& picture, std::string mask
             *backup = copy;
         return false;
     }
-    // The icon is written: a first copy that cannot take the backup's name stays under its work
-    // name.
-    const bool named = !firstReplacement || platform::MoveFileAtomic(copy, kept);
-    if (backup) *backup = named ? kept : copy;
+    // The icon is written: a copy that cannot take the backup's name stays under its work name.
+    const bool hasName = named || platform::MoveFileAtomic(copy, kept);
+    if (backup) *backup = hasName ? kept : copy;
     return true;
+}
+
+std::string IconBackupPath(std::string_view path) {
+    return JoinPath(GetFileFolder(path), GetBareFileName(path) + "_icon_backup.exe");
 }
 
 Dialog_Icona::Dialog_Icona(QWidget* parent) : QDialog(parent) {
@@ -252,13 +261,17 @@ bool Dialog_Icona::ReplaceExeIcon(const std::string& path) {
         platform::Ui().Message("Cann't recognize icona data in exe file: " + path, platform::MsgButtons::Ok);
         return false;
     }
-    std::string error;
-    if (!WriteExeIcon(path, Picture_Icona->Image(), IconMask, error)) {
+    std::string error, backup;
+    const bool written = WriteExeIcon(path, Picture_Icona->Image(), IconMask, error, &backup);
+    if (!written)
         platform::Ui().Message("ERROR: cannot write the icon into " + path + ": " + error,
                                platform::MsgButtons::Ok, platform::MsgIcon::Error);
-        return false;
-    }
-    return true;
+    // A backup that could not take its name is still the user's own executable: say where it is.
+    if (!backup.empty() && backup != IconBackupPath(path))
+        platform::Ui().Message("The executable as it was before its first icon replacement is kept as " +
+                                   backup,
+                               platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    return written;
 }
 
 } // namespace tavrel

@@ -21,11 +21,15 @@ std::string BuildIconMask(const QImage& picture, uint32_t transparent);
 
 // Writes the picture (and `mask`, or an all-opaque mask when empty) into the executable at
 // `path`. The kind is read again and the picture must have its size. The executable as it was
-// before its first replacement is kept beside it as <name>_icon_backup.exe; an existing backup
-// is never replaced. False with the reason; nothing written then, and no copy left unless the
-// executable was left changed. `backup` receives the backup's path.
+// before its first replacement is kept beside it as <name>_icon_backup.exe (IconBackupPath), or
+// under <name>_icon_backup.tmp while that name cannot be taken; an existing backup, under either
+// name, is never replaced. False with the reason; nothing written then, and no copy left unless
+// the executable was left changed. `backup` receives the backup's path.
 bool WriteExeIcon(std::string_view path, const QImage& picture, std::string mask, std::string& error,
                   std::string* backup = nullptr);
+
+// The name the backup of the executable at `path` is kept under.
+std::string IconBackupPath(std::string_view path);
 
 class Dialog_Icona : public QDialog {
   public:

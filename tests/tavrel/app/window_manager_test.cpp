@@ -12,6 +12,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <thread>
 
 using namespace tavrel;
@@ -64,35 +65,53 @@ ServerPlace SettledPlace(QWidget& window) {
 }
 
 // The frame of each window when it was first exposed, as the server has it: where the window
-// manager put it, before the window's own code could move it. None when the manager had not stated
-// the frame yet.
+// manager put it, before the window's own code could move it. A window that the manager frames
+// is waited for (boundedly) at that exposure until the manager has stated its frame; the event
+// loop stands still meanwhile, so the window cannot move.
 class FirstExposures : public QObject {
   public:
     FirstExposures() { QApplication::instance()->installEventFilter(this); }
     ~FirstExposures() override { QApplication::instance()->removeEventFilter(this); }
 
-    // The frame at the window's first exposure (forgotten then: a window made later may reuse
-    // the address).
-    QRect Take(const QWidget& window) {
+    // The frame at the window's first exposure, none when the manager had not stated it (forgotten
+    // then: a window made later may reuse the address).
+    std::optional<QRect> Take(const QWidget& window) {
         auto node = frames_.extract(window.windowHandle());
-        return node.empty() ? QRect() : node.mapped();
+        return node.empty() ? std::nullopt : node.mapped();
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const auto* window = qobject_cast<QWindow*>(watched);
+        auto* window = qobject_cast<QWindow*>(watched);
         if (event->type() != QEvent::Expose || window == nullptr || !window->isExposed() ||
             frames_.contains(window))
             return false;
-        ServerPlace place;
-        std::string error;
-        const bool read = testing_support::ReadServerPlace(window->winId(), place, error);
-        frames_[window] = read && place.frameTop > 0 ? FrameOf(place) : QRect();
+        frames_[window] = StatedFrame(*window);
         return false;
     }
 
   private:
-    std::map<const QWindow*, QRect> frames_;
+    // Popups and tool tips are never framed: they are not waited for.
+    static bool Framed(const QWindow& window) {
+        const Qt::WindowType type = window.type();
+        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen &&
+               !window.flags().testFlag(Qt::BypassWindowManagerHint) &&
+               !window.flags().testFlag(Qt::X11BypassWindowManagerHint);
+    }
+
+    static std::optional<QRect> StatedFrame(const QWindow& window) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+            ServerPlace place;
+            std::string error;
+            if (!testing_support::ReadServerPlace(window.winId(), place, error)) return std::nullopt;
+            if (place.frameTop > 0) return FrameOf(place);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (Framed(window) && std::chrono::steady_clock::now() < limit);
+        return std::nullopt;
+    }
+
+    std::map<const QWindow*, std::optional<QRect>> frames_;
 };
 
 // The title bar and the close box on the screen; the whole frame when the window could shrink
@@ -104,9 +123,13 @@ void ExpectPlaced(QWidget& window, FirstExposures& exposures) {
     EXPECT_TRUE(screen.contains(TitleBarOf(place))) << Describe(place);
     const bool canFit = window.minimumHeight() + place.frameTop + place.frameBottom <= screen.height();
     EXPECT_TRUE(!canFit || screen.contains(frame)) << Describe(place);
-    const QRect first = exposures.Take(window);
-    if (screen.contains(first)) {
-        EXPECT_EQ(frame.topLeft(), first.topLeft()) << "moved although it fitted";
+    // Without the first frame it is unknown whether the window fitted: that is a failure, not a
+    // check passed over.
+    const std::optional<QRect> first = exposures.Take(window);
+    if (!first) {
+        ADD_FAILURE() << "the manager stated no frame at the window's first exposure";
+    } else if (screen.contains(*first)) {
+        EXPECT_EQ(frame.topLeft(), first->topLeft()) << "moved although it fitted";
     }
 }
 

@@ -220,26 +220,32 @@ TEST_F(StringsLogicTest, LanguagePathsComeFromFileLinesInsideTheScriptFolder) {
     EXPECT_FALSE(ListLanguagePaths(dir / "script/none.txt", paths, refused));
 }
 
-TEST_F(StringsLogicTest, MainLanguageDeletesDatFilesOnlyInTheLevelEditorFolder) {
+TEST_F(StringsLogicTest, MainLanguageDeletesOnlyTheOtherLanguagesDatFilesOfTheLevelEditorFolder) {
     TempDir dir;
     dir.Write("trle/english.dat", "e");
     dir.Write("trle/SCRIPT.DAT", "s");
-    dir.Write("trle/french.dat", "f");
+    dir.Write("trle/French.DAT", "f");
+    dir.Write("trle/x.dat", "a plug-in's");
+    dir.Write("trle/spanish.dat", "not a language of this script");
     dir.Write("trle/notes.txt", "n");
     dir.Write("trle/script/german.dat", "g");
     dir.Write("trle/script/english.dat", "e");
-    dir.Write("trle/sub/other.dat", "o");
-    ApplyMainLanguage(dir / "trle", "German ");
+    dir.Write("trle/sub/english.dat", "o");
+    const std::vector<std::string> languages = {"english", "german", "french", "script"};
+    ApplyMainLanguage(dir / "trle", "German ", languages);
     EXPECT_FALSE(dir.Exists("trle/english.dat"));
-    EXPECT_FALSE(dir.Exists("trle/french.dat"));
+    EXPECT_FALSE(dir.Exists("trle/French.DAT"));
     EXPECT_TRUE(dir.Exists("trle/SCRIPT.DAT"));
+    EXPECT_TRUE(dir.Exists("trle/x.dat"));
+    EXPECT_TRUE(dir.Exists("trle/spanish.dat"));
     EXPECT_TRUE(dir.Exists("trle/notes.txt"));
     EXPECT_TRUE(dir.Exists("trle/script/english.dat"));
-    EXPECT_TRUE(dir.Exists("trle/sub/other.dat"));
+    EXPECT_TRUE(dir.Exists("trle/sub/english.dat"));
     EXPECT_EQ(dir.Read("trle/German.dat"), "g") << "copied from the script folder";
 
-    ApplyMainLanguage("", "german");         // no folder: nothing anywhere
-    ApplyMainLanguage(dir / "trle", "../x"); // not a language name
+    ApplyMainLanguage("", "german", languages);         // no folder: nothing anywhere
+    ApplyMainLanguage(dir / "trle", "../x", languages); // not a language name
+    ApplyMainLanguage(dir / "trle", "english", {});     // no languages: nothing deleted
     EXPECT_TRUE(dir.Exists("trle/German.dat"));
 }
 

@@ -207,10 +207,18 @@ TEST_F(StringsTabTest, SearchExportAndMainLanguage) {
     EXPECT_EQ(dir.Read("trle/Temp_Files/List_english_ Strings .txt"),
               "  0  $0000: Hero\r\n  1  $0001: Tomb\r\n  2  $0002: &4a0b\r\n");
 
+    // A plug-in's file and one of the user's named *.dat outlive the next start and a change of
+    // the main language: only the script's other languages lose theirs.
+    dir.Write("trle/x.dat", "a plug-in's");
+    dir.Write("trle/Mine.DAT", "the user's");
+    tab->LoadLanguageList();
+    EXPECT_EQ(tab->Combo_LinguaTrle->currentText(), "english");
     ASSERT_TRUE(SelectListIndex(tab->Combo_LinguaTrle, 1));
     EXPECT_FALSE(dir.Exists("trle/english.dat"));
     EXPECT_EQ(dir.Read("trle/german.dat"), "g");
     EXPECT_EQ(BuildState().SelectedMainLanguage, "german");
+    EXPECT_EQ(dir.Read("trle/x.dat"), "a plug-in's");
+    EXPECT_EQ(dir.Read("trle/Mine.DAT"), "the user's");
 }
 
 TEST_F(StringsTabTest, AFailedReadOrAnotherReaderNeverRedirectsAnEdit) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 
 namespace tavrel {
 namespace {
@@ -365,6 +366,65 @@ TEST_F(ConversionRunTest, ASourceThatCanGiveNoSamplesFailsWithItsReasonAndLeaves
         }
         EXPECT_THAT(FileNames(out), testing::ElementsAre());
     }
+}
+
+// A result file that its owner made read-only is kept, whichever way the result would reach it
+// (the refusal goes by the file's mode, so it holds for every user): the file fails through the
+// usual question and the run goes on with the next one.
+TEST_F(ConversionRunTest, AReadOnlyResultIsKeptAndItsFileFails) {
+    struct Case {
+        const char* what;
+        Source kind;
+        std::string source;
+        int32_t tipoAudio;
+        std::string result;
+        int32_t step; // named in MexErrore after No
+    };
+    const std::vector<Case> cases = {
+        {"already in the layout: copied", Source::Standard, "a.wav", 1, "a.wav", 0},
+        {"converted", Source::Standard, "a.wav", 3, "a.wav", 4},
+        {"a decoded mp3", Source::Mp3Standard, "a.mp3", 1, "a.wav", 0},
+        {"encoded", Source::Standard, "a.wav", 5, "a.mp3", 5},
+    };
+    AudioConverters tools;
+    tools.Mp3BitRate = 32;
+    tools.Mp3Channels = 1;
+    int folder = 0;
+    for (const Case& c : cases) {
+        for (const MsgResult answer : {MsgResult::Yes, MsgResult::No}) {
+            SCOPED_TRACE(std::string(c.what) + (answer == MsgResult::Yes ? ", go on" : ", stop"));
+            const std::string out = target.MakeFolder("out" + std::to_string(++folder));
+            const std::string kept = target.Write("out" + std::to_string(folder) + "/" + c.result, "mine");
+            ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+            ui.shown.clear();
+            ui.messageAnswers = {answer};
+            ConversionRun run(tools, WavConverter);
+            run.ImpostaValori({Make(c.source, c.kind), Make("b.wav", Source::Standard)}, 2, out, c.tipoAudio);
+            const bool goOn = answer == MsgResult::Yes;
+            EXPECT_EQ(run.RunConversion({}), goOn) << run.MexErrore;
+            const std::string why = "Cannot write '" + kept + "': the file is read-only";
+            ASSERT_EQ(ui.Messages().size(), 1u);
+            EXPECT_THAT(ui.Messages()[0], testing::HasSubstr(why + "\r\n\r\nWould you like continue"));
+            EXPECT_EQ(target.Read("out" + std::to_string(folder) + "/" + c.result), "mine");
+            struct stat st {};
+            ASSERT_EQ(stat(kept.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0444u);
+            EXPECT_EQ(run.FailedFiles(), goOn ? 1 : 0);
+            if (goOn) {
+                EXPECT_TRUE(FileExists(out + "/b" + GetExtension(c.result))) << "the next file is converted";
+            } else {
+                EXPECT_THAT(run.MexErrore, testing::StartsWith("Error " + ConversionStepName(c.step)));
+                EXPECT_THAT(run.MexErrore, testing::HasSubstr(why));
+            }
+        }
+    }
+
+    // The encoder itself keeps a read-only mp3 as it is.
+    const std::string kept = target.Write("kept.mp3", "mine");
+    ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+    EXPECT_FALSE(tools.EncodeWavToMp3(Make("c.wav", Source::Standard), kept, {}, false));
+    EXPECT_THAT(tools.ToolErrorText, testing::HasSubstr("the file is read-only"));
+    EXPECT_EQ(target.Read("kept.mp3"), "mine");
 }
 
 TEST_F(ConversionRunTest, RealToolsBringAnMp3AndAWavToEveryLayout) {

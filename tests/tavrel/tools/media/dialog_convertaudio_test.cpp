@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 using namespace tavrel;
 using platform::MsgResult;
@@ -300,6 +301,27 @@ TEST(DialogConvertAudio, ConvertsThroughTheRunWindowAndOffersToListen) {
     d.Pul_Converti_Click();
     EXPECT_TRUE(d.ExitValue);
     EXPECT_FALSE(FolderExists(w.work));
+}
+
+TEST(DialogConvertAudio, AReadOnlyResultIsKeptAndNotOfferedAsTheConversion) {
+    ConverterWindow w(false, false);
+    Dialog_ConvertAudio& d = *w.dialog;
+    auto& ui = w.world.ui;
+    w.world.dir.Write("program/_audio_temp/voice.wav", media_testing::SineWav(0.3, 48000));
+    ui.folderAnswers = {w.world.dir.MakeFolder("empty")};
+    d.Pul_AddFolder_Click();
+    const std::string kept = w.world.dir.Write("out/voice.wav", "mine");
+    ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+    d.Label_DirOut->setText(platform::ToQString(w.world.dir / "out"));
+    SetChecked(d.Opt_StandardWav, true);
+    // Go on after the failed file; stay in the window.
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+    WhenShown<Dialog_ConvertiMp3>([](Dialog_ConvertiMp3& run) { run.Timer1_Timer(); });
+    d.Pul_Converti_Click();
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_THAT(ui.Messages()[0], ::testing::HasSubstr("Cannot write '" + kept + "': the file is read-only"));
+    EXPECT_EQ(ui.Messages()[1], "Do you want exit from Audio Converter tool?");
+    EXPECT_EQ(w.world.dir.Read("out/voice.wav"), "mine");
 }
 
 TEST(DialogConvertAudio, TheToolsButtonOpensTheChooserAndEachDirection) {

@@ -238,3 +238,37 @@ TEST(IconReplacer, AFailedWriteLeavesNoCopyAndKeepsTheOneBackup) {
         EXPECT_EQ(Files(world.trle), (std::vector<std::string>{"tomb4.exe", "tomb4_icon_backup.exe"}));
     }
 }
+
+TEST(IconReplacer, ABackupThatCannotTakeItsNameIsNeverWrittenOver) {
+    WadWorld world;
+    const std::string old = Executable(4340);
+    const std::string path = world.dir.Write("trle/tomb4.exe", old);
+    // The backup's name is taken by a folder that is not empty: the first copy keeps its work name.
+    world.dir.Write("trle/tomb4_icon_backup.exe/notes.txt", "the user's");
+    const std::string where = "The executable as it was before its first icon replacement is kept as " +
+                              world.trle + "/tomb4_icon_backup.tmp";
+    for (const QRgb colour : {qRgb(255, 0, 0), qRgb(0, 255, 0)}) {
+        SCOPED_TRACE(QColor(colour).name().toStdString());
+        world.ui.shown.clear();
+        Dialog_Icona window;
+        window.ImpostaValori();
+        window.Picture_Icona->Image().fill(colour);
+        SetChecked(window.Opt_NoTrasparenza, true);
+        window.show();
+        window.Pul_ReplaceIcona_Click();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(world.dir.Read("trle/tomb4.exe") == old);
+        EXPECT_TRUE(world.dir.Read("trle/tomb4_icon_backup.tmp") == old) << "the original is kept";
+        EXPECT_EQ(world.ui.Messages(), std::vector<std::string>{where});
+    }
+    // Once the name is free, the backup takes it.
+    std::filesystem::remove_all(world.trle + "/tomb4_icon_backup.exe");
+    world.ui.shown.clear();
+    QImage white(32, 32, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    std::string error, backup;
+    ASSERT_TRUE(WriteExeIcon(path, white, {}, error, &backup)) << error;
+    EXPECT_EQ(backup, IconBackupPath(path));
+    EXPECT_TRUE(world.dir.Read("trle/tomb4_icon_backup.exe") == old);
+    EXPECT_EQ(Files(world.trle), (std::vector<std::string>{"tomb4.exe", "tomb4_icon_backup.exe"}));
+}
