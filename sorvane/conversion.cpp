@@ -153,6 +153,9 @@ bool LoadProject(SorvaneState& state) {
         platform::FileDialogRequest pickMap;
         pickMap.fileName = GetFileName(map);
         pickMap.initialFolder = GetFileFolder(map);
+        // A project made on another computer names a folder that is not here: the map is most
+        // likely beside the project then.
+        if (!FolderExists(pickMap.initialFolder)) pickMap.initialFolder = GetFileFolder(project);
         pickMap.filter = "Tga files (*.tga)|*.tga";
         if (!platform::Ui().OpenFileDialog(pickMap, map)) {
             state.projectPath.clear();

@@ -118,6 +118,11 @@ void Principale::BuildControls() {
     Frame_Tools3 = MakeFrame(central, "Frame_Tools3", 240, 480, 10455, 6975);
     Frame_Updates = MakeFrame(central, "Frame_Updates", 180, 540, 16050, 6990);
 
+    for (QWidget* frame : Frames()) frameRects_.push_back(frame->geometry());
+    // The page moves and changes its size whenever the tab strip lays itself out, which a hidden
+    // window does only once it is shown.
+    TabStrip1->widget(0)->parentWidget()->installEventFilter(this);
+
     BuildScriptFrame();
     BuildSettingsFrame();
     BuildToolFrames();
@@ -319,6 +324,11 @@ void Principale::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && !isMinimized()) Form_Resize();
 }
 
+bool Principale::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move) FitFramesToPage();
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void Principale::Form_Resize() {
     if (isMinimized()) return;
     const int w = Twips(width() + kBorderWidth);
@@ -327,12 +337,12 @@ void Principale::Form_Resize() {
     const int tw = Twips(TabStrip1->width());
     const int th = Twips(TabStrip1->height());
     const std::string tag = CurrentTabTag();
-    const auto setWidth = [](QWidget* widget, int twips) {
-        widget->resize(Px(NonNegative(twips)), widget->height());
+    const std::vector<QWidget*> frames = Frames();
+    const auto rectOf = [&](QWidget* frame) -> QRect& {
+        return frameRects_[static_cast<size_t>(std::find(frames.begin(), frames.end(), frame) - frames.begin())];
     };
-    const auto setHeight = [](QWidget* widget, int twips) {
-        widget->resize(widget->width(), Px(NonNegative(twips)));
-    };
+    const auto setWidth = [&](QWidget* frame, int twips) { rectOf(frame).setWidth(Px(NonNegative(twips))); };
+    const auto setHeight = [&](QWidget* frame, int twips) { rectOf(frame).setHeight(Px(NonNegative(twips))); };
 
     // The stretching tabs' frames follow the tab strip; the content of each fills its frame, and
     // there the list or the editor takes whatever room the fixed strips leave.
@@ -345,6 +355,21 @@ void Principale::Form_Resize() {
     } else if (platform::EqualsNoCase(tag, "REFERENCE_TAG")) {
         setWidth(Frame_Reference, tw - 200);
         setHeight(Frame_Reference, th - 600);
+    }
+    FitFramesToPage();
+}
+
+void Principale::FitFramesToPage() {
+    // The frames lie over the page, never past it: a frame of a fixed design size on a window
+    // smaller than the design, or one placed for a lower tab row than this style draws, would
+    // otherwise show its controls over the page's border and beyond the window.
+    const QWidget* stack = TabStrip1->widget(0)->parentWidget();
+    const QRect page(stack->mapTo(centralWidget(), QPoint(0, 0)), stack->size());
+    const std::vector<QWidget*> frames = Frames();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        QRect fitted = frameRects_[i] & page;
+        if (fitted.isEmpty()) fitted = QRect(frameRects_[i].topLeft(), QSize(0, 0));
+        if (frames[i]->geometry() != fitted) frames[i]->setGeometry(fitted);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tavrel/frame/startup.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <span>
@@ -123,6 +124,7 @@ class Principale : public QMainWindow, public StartupWindow {
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildControls();
@@ -132,6 +134,11 @@ class Principale : public QMainWindow, public StartupWindow {
     void BuildUpdatesFrame();
     void FillTrleFolderCombo();
     std::vector<QWidget*> Frames() const;
+    // Shows each frame where the design and the resize rules put it, cut to the tab strip's page.
+    void FitFramesToPage();
+
+    // The place of each frame (in the order of Frames()) by the design and the resize rules.
+    std::vector<QRect> frameRects_;
 
     struct HostedContent {
         QWidget* frame;

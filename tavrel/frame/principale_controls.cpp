@@ -328,9 +328,7 @@ void Principale::BuildToolFrames() {
 
 void Principale::BuildUpdatesFrame() {
     auto* grid = new QGridLayout(Frame_Updates);
-    // The frame reaches a little below the tab strip at the window's first size: keep its last
-    // line inside.
-    grid->setContentsMargins(8, 8, 8, 20);
+    grid->setContentsMargins(8, 8, 8, 8);
     grid->setVerticalSpacing(6);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(Button(Frame_Updates, "Pul_CheckUpdates", "Check for available Updates"));

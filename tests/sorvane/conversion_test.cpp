@@ -412,19 +412,35 @@ TEST_F(SorvaneRun, LoadingFindsTheMapOrAsksForIt) {
     EXPECT_FALSE(LoadProject(state));
     EXPECT_EQ(state.projectPath, "kept");
 
-    // A project naming a missing map: warning, then the map dialog in the named folder.
-    ProjectShape p;
-    p.mapName = "C:\\TRLE\\old\\gone.tga";
-    p.records = {Tail(0, 0, 31, 31)};
-    dir.Write("cdrive/TRLE/projects/level.prj", ProjectBytes(p));
-    ui.fileAnswers = {ProjectFile(), MapFile()};
-    ASSERT_TRUE(LoadProject(state));
-    EXPECT_TRUE(
-        ui.ShowedMessageContaining("Warning: tga path file in project file doesn't exit "
-                                   "(C:\\TRLE\\old\\gone.tga). Select manually correct tga file used by "
-                                   "current project"));
-    EXPECT_EQ(state.mapPath, MapFile());
-    EXPECT_EQ(state.pictureSrc.Width(), 256);
+    // A project naming a missing map: warning, then the map dialog offering the map's name in its
+    // folder, or in the project's own folder when the named folder is not on this computer.
+    const std::string projectFolder = dir / "cdrive/TRLE/projects";
+    const struct {
+        const char* mapName;
+        std::string startFolder;
+    } missing[] = {
+        {"C:\\TRLE\\maps\\gone.tga", "C:\\TRLE\\maps"},
+        {"C:\\TRLE\\old\\gone.tga", projectFolder},
+        {"D:\\levels\\gone.tga", projectFolder},
+    };
+    for (const auto& [mapName, startFolder] : missing) {
+        SCOPED_TRACE(mapName);
+        ProjectShape p;
+        p.mapName = mapName;
+        p.records = {Tail(0, 0, 31, 31)};
+        dir.Write("cdrive/TRLE/projects/level.prj", ProjectBytes(p));
+        ui.fileAnswers = {ProjectFile(), MapFile()};
+        ui.fileRequests.clear();
+        ASSERT_TRUE(LoadProject(state));
+        EXPECT_TRUE(ui.ShowedMessageContaining("Warning: tga path file in project file doesn't exit (" +
+                                               std::string(mapName) +
+                                               "). Select manually correct tga file used by current project"));
+        ASSERT_EQ(ui.fileRequests.size(), 2u);
+        EXPECT_EQ(ui.fileRequests[1].fileName, "gone.tga");
+        EXPECT_EQ(ui.fileRequests[1].initialFolder, startFolder);
+        EXPECT_EQ(state.mapPath, MapFile());
+        EXPECT_EQ(state.pictureSrc.Width(), 256);
+    }
 
     // Cancelling the map dialog empties both.
     ui.fileAnswers = {ProjectFile(), ""};

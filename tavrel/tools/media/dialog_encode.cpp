@@ -833,6 +833,10 @@ void Dialog_Encode::Pul_Encode_Click() {
     }
     child_.reset();
     running_ = false;
+    // The bar measured the target against the forecast size, which the finished movie seldom
+    // reaches: a movie that was made is the whole run.
+    const bool made = FileExists(target);
+    if (made) ProgressBar1->setValue(100);
 
     Run.CapturedOutput = ReadEncoderOutput();
     const std::string message = EncoderMessage(Run.CapturedOutput);
@@ -841,7 +845,7 @@ void Dialog_Encode::Pul_Encode_Click() {
     if (!message.empty())
         platform::Ui().Message("Mexage from encoder utility: " + message, MsgButtons::Ok,
                                MsgIcon::Information);
-    if (FileExists(target)) {
+    if (made) {
         // A source chosen during the run took the target box for a target of its own: the box and
         // the target's details stay its own.
         if (Text(Text_PathWmv) == target) ShowTargetInfo(target, true);

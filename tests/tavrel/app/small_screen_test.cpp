@@ -1,6 +1,8 @@
-// Tool windows on a small screen (1024 x 600, a netbook's): each opens with its title bar and its
-// bottom on the screen, whatever the main window's place. The tests also run with taller fonts
+// The main window and the tool windows on a small screen (1024 x 600, a netbook's): every tab keeps
+// its controls on its page, and each tool window opens with its title bar and its bottom on the
+// screen, whatever the main window's place. The tests also run with taller fonts
 // (tests/tavrel/app/CMakeLists.txt).
+#include "shared/file_ops.h"
 #include "tavrel/app/tavrel_parts.h"
 #include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/principale.h"
@@ -30,16 +32,19 @@
 #include "tests/tavrel/frame/window_pictures.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 
 using namespace tavrel;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -81,6 +86,33 @@ void ExpectFitsBelowATitleBar(QWidget& window, const QRect& area, const QString&
     frame_testing::SaveWindowPicture(window, picture);
 }
 
+// The shown tab's frame and its visible controls that reach past the border of the tab's page, each
+// as "<name>: <place> past <page>". Controls inside a list or editor (scrolled there) are not looked
+// at.
+std::vector<std::string> ControlsPastThePage(const Principale& window) {
+    const QWidget* page = window.TabStrip1->currentWidget();
+    const QRect pageRect(page->mapTo(&window, QPoint(0, 0)), page->size());
+    const auto describe = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    QWidget* frame = window.FrameOfTag(window.CurrentTabTag());
+    std::vector<QWidget*> shown{frame};
+    for (QWidget* control : frame->findChildren<QWidget*>()) {
+        bool scrolled = false;
+        for (const QWidget* up = control->parentWidget(); up != frame && !scrolled; up = up->parentWidget())
+            scrolled = qobject_cast<const QAbstractScrollArea*>(up) != nullptr;
+        if (control->isVisible() && !scrolled) shown.push_back(control);
+    }
+    std::vector<std::string> past;
+    for (const QWidget* control : shown) {
+        const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
+        if (!pageRect.contains(place))
+            past.push_back(control->objectName().toStdString() + " (" + control->metaObject()->className() +
+                           "): " + describe(place) + " past " + describe(pageRect));
+    }
+    return past;
+}
+
 } // namespace
 
 // The main window shown at the top-left corner of the screen, in the UI language's fonts.
@@ -104,6 +136,38 @@ class SmallScreen : public ::testing::Test {
 TEST_F(SmallScreen, TheScreenIsTheSmallOne) {
     // The program runs on the small test screen; otherwise the test below proves nothing.
     EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1024, 600));
+}
+
+TEST_F(SmallScreen, EveryTabKeepsItsControlsOnItsPage) {
+    // The Plugins tab as a first start shows it: no plug-in, the default logo.
+    world.dir.Write("program/def_plugin_logo.jpg",
+                    ReadWholeFile(std::string(SUITE_SOURCE_DIR) + "/data/def_plugin_logo.jpg"));
+    ASSERT_TRUE(State().Hooks.ShowDefaultPluginLogo);
+    State().Hooks.ShowDefaultPluginLogo(world.dir / "program/def_plugin_logo.jpg");
+    ASSERT_FALSE(window->Control("Image_Plugin")->isHidden());
+    window->SetMainWindowTexts();
+    window->LeggeVersioni();
+
+    // As the program opens it (shrunk onto the screen), and at its design size.
+    const QSize designSize = window->size();
+    window->ShowMainWindow();
+    for (const bool opened : {true, false}) {
+        if (!opened) window->resize(designSize);
+        QApplication::processEvents();
+        SCOPED_TRACE(opened ? "as opened" : "at the design size");
+        if (opened) {
+            EXPECT_LE(window->frameGeometry().width(), area.width());
+        }
+        for (int i = 0; i < window->TabStrip1->count(); ++i) {
+            window->TabStrip1->setCurrentIndex(i);
+            QApplication::processEvents();
+            const std::string tag = window->CurrentTabTag();
+            SCOPED_TRACE(tag);
+            EXPECT_THAT(ControlsPastThePage(*window), IsEmpty());
+            frame_testing::SaveWindowPicture(*window, QString("main_%1_%2").arg(opened ? "small" : "design",
+                                                                                 QString::fromStdString(tag)));
+        }
+    }
 }
 
 TEST_F(SmallScreen, TallToolWindowsOpenWithTheirFrameOnTheScreen) {

@@ -51,6 +51,7 @@ class RunUi : public platform::FakeUi {
     platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
                                 std::string_view title, int defaultButton) override {
         const platform::MsgResult r = FakeUi::Message(text, buttons, icon, title, defaultButton);
+        if (onMessage) onMessage();
         if (buttons != platform::MsgButtons::YesNo) return r;
         if (!play) return platform::MsgResult::No;
         if (!player) player = std::make_unique<platform::RecordingLauncher>();
@@ -64,6 +65,7 @@ class RunUi : public platform::FakeUi {
         if (hook) hook();
     }
     std::function<void()> hook;
+    std::function<void()> onMessage; // runs while each message is up
 };
 
 std::string RunTool(const std::string& program, const std::vector<std::string>& arguments,
@@ -243,7 +245,8 @@ TEST(DialogEncode, FakeUtilityRunShowsProgressReportsTheErrorAndKeepsThePreferen
 // The end of a run shows its target in the target box, with the duration of the run's source
 // when the target's scan gives none, unless a source chosen during the run has taken the box:
 // then the box stays empty and Encode proposes a target named after that source. The finished
-// movie is offered to play either way.
+// movie is offered to play either way, with the progress bar full: the forecast size is only a
+// forecast, and the finished movie may be far smaller.
 TEST(DialogEncode, TheEndOfARunLeavesTheTargetBoxToASourceChosenDuringIt) {
     for (const bool browse : {false, true}) {
         SCOPED_TRACE(browse ? "a new source during the run" : "no new source");
@@ -273,11 +276,19 @@ for i in 1 2; do head -c 60000 /dev/zero >> "$4"; sleep 0.3; done
         };
         w.ui.play = true;
         w.ui.fileAnswers = {wmv};
+        std::vector<int> barAtMessages;
+        w.ui.onMessage = [&] {
+            barAtMessages.push_back(d.ProgressBar1->value());
+            frame_testing::SaveWindowPicture(d, "dialog_encode_finished");
+        };
         d.Pul_Encode_Click();
         w.ui.hook = nullptr;
+        w.ui.onMessage = nullptr;
         ASSERT_TRUE(browsed);
         ASSERT_TRUE(FileExists(wmv));
         EXPECT_EQ(w.ui.Messages(), std::vector<std::string>{GetUiText(330, wmv)});
+        EXPECT_THAT(barAtMessages, ElementsAre(100));
+        EXPECT_EQ(d.ProgressBar1->value(), 0); // back to idle once answered
         ASSERT_NE(w.ui.player, nullptr);
         ASSERT_EQ(w.ui.player->calls.size(), 1u);
         EXPECT_EQ(w.ui.player->calls[0].kind, platform::RecordingLauncher::Call::Kind::Open);
