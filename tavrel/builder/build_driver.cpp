@@ -42,6 +42,9 @@ void RunBuild(const std::string& trle, bool& wait) {
         long count = 0;
         for (const std::string& file : ListFiles(trle, "*.dat", count)) {
             if (platform::EqualsNoCase(GetFileName(file), "script.dat")) continue;
+            // Only a language's built file goes (its text file is in the script folder): a file
+            // of a plug-in or of the user that happens to end in ".dat" stays.
+            if (!FileExists(JoinPath(scriptFolder, ReplaceExtension(GetFileName(file), ".txt")))) continue;
             AddCompileLogLine("      Remove: " + GetFileName(file));
             RemoveFile(file);
         }

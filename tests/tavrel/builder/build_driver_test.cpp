@@ -22,10 +22,13 @@ TEST_F(BuildDriverTest, ClearsOldFilesParsesAndStopsWithoutAWriter) {
     dir.Write("trle/script/old.dat", "x");
     dir.Write("trle/english.dat", "x");
     dir.Write("trle/script.dat", "keep");
+    // Not a language's built file: a plug-in's or the user's own.
+    dir.Write("trle/plugin_data.dat", "mine");
     CompilaTutto(true);
     EXPECT_FALSE(FileExists(dir / "trle/script/old.dat"));
     EXPECT_FALSE(FileExists(dir / "trle/english.dat"));
     EXPECT_EQ(ReadWholeFile(dir / "trle/script.dat"), "keep");
+    EXPECT_EQ(ReadWholeFile(dir / "trle/plugin_data.dat"), "mine");
     const std::string& log = BuildState().BuildLogText;
     EXPECT_NE(log.find("      Remove: english.dat\r\n"), std::string::npos);
     EXPECT_NE(log.find("Scanning SCRIPT.TXT completed: OK"), std::string::npos);
