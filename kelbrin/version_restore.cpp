@@ -500,13 +500,14 @@ bool VersionRestore::RestartMainProgram() {
 }
 
 void VersionRestore::EndRun(bool sessionEnding) {
-    // Once files were replaced Tavrel comes back whatever happens: it closed itself for this.
-    // A run ended from outside before that leaves things as they were and starts nothing.
-    const bool startTavrel = !RestartMode && (!sessionEnding || RestoreApplied);
+    // A run ended from outside (the session ends) starts nothing: the log says how far the
+    // restore came, and Tavrel opens with the next session.
+    const bool startTavrel = !RestartMode && !sessionEnding;
     if (sessionEnding) {
         logQuestionAsked_ = true; // nobody is left to answer
-        AddRestoreLogLine(startTavrel ? "Ended from outside after the restore"
-                                      : "Ended from outside: Tavrel is not started");
+        AddRestoreLogLine(RestoreApplied && !RestartMode
+                              ? "Ended from outside after the restore: Tavrel is not started"
+                              : "Ended from outside: Tavrel is not started");
     }
     // A restart only starts Tavrel: the log of the last restore stays as it was.
     if (!RestartMode) WriteRestoreLog(true);

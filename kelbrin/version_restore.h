@@ -76,8 +76,8 @@ class VersionRestore {
     // The restore run; its end (success or failure) has written the log.
     void RunRestore();
     // The end of every run: the log file is written, then Tavrel is started (not in restart
-    // mode, which has started it already). When Kelbrin is ended from outside nothing is asked,
-    // and Tavrel is started only when the restore has already replaced files.
+    // mode, which has started it already). When Kelbrin is ended from outside nothing is asked
+    // and nothing is started.
     void EndRun(bool sessionEnding = false);
     // Starts <own folder>/tavrel, or says that Kelbrin belongs in Tavrel's folder.
     bool RestartMainProgram();

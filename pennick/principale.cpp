@@ -4,6 +4,7 @@
 #include "pennick/document.h"
 #include "pennick/text_file_edit.h"
 #include "platform/atomic_file.h"
+#include "platform/end_request.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui_services.h"
@@ -360,7 +361,9 @@ void Principale::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!quitting_ && !AskSaveChanges()) {
+    // An end from outside (the session ends) leaves nobody to answer: the document is given up
+    // unsaved, as it stands on disk, and the program's own end runs.
+    if (!quitting_ && !platform::EndRequested() && !AskSaveChanges()) {
         event->ignore();
         return;
     }

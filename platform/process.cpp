@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "platform/end_request.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 #include "platform/text_compare.h"
@@ -326,6 +327,7 @@ std::string FindOnPath(std::string_view name) {
 
 std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::string& error) {
     error.clear();
+    if (StartRefusedForTheEnd("Cannot start '" + request.program + "'", error)) return nullptr;
     std::vector<std::string> argv;
     if (!ResolveCommand(request, argv, error)) return nullptr;
 

@@ -92,7 +92,8 @@ ExitWatcher* SetExitWatcher(ExitWatcher* watcher);
 inline constexpr std::string_view kOutputPipeError = "Cannot create the output pipe";
 inline constexpr std::string_view kInputPipeError = "Cannot create the input pipe";
 
-// Starts a program. Null (with `error` set) when it cannot be started.
+// Starts a program. Null (with `error` set) when it cannot be started, and always once the
+// program's end was asked for (end_request.h).
 std::unique_ptr<ChildProcess> StartProcess(const StartRequest& request, std::string& error);
 
 // The full native path of a program name on the PATH; "" when there is none.

@@ -1,5 +1,6 @@
 #include "platform/shell.h"
 
+#include "platform/end_request.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 
@@ -45,6 +46,7 @@ class SystemLauncher final : public Launcher {
 
     std::unique_ptr<ChildProcess> Open(const StartRequest& request, std::string& error) override {
         const std::string& target = request.program;
+        if (StartRefusedForTheEnd("Cannot open '" + target + "'", error)) return nullptr;
         if (target.empty()) {
             error = "Cannot open an empty name";
             return nullptr;

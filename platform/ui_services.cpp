@@ -14,8 +14,7 @@ class SilentUi : public UiServices {
 public:
     MsgResult Message(std::string_view text, MsgButtons buttons, MsgIcon, std::string_view title,
                       int defaultButton) override {
-        const std::string line = Cp1252ToUtf8(title.empty() ? text : std::string(title) + ": " + std::string(text));
-        std::fprintf(stderr, "%s\n", line.c_str());
+        WriteUnshownMessage(text, title);
         return DefaultAnswer(buttons, defaultButton);
     }
     bool InputBox(std::string_view, std::string_view, std::string&) override { return false; }
@@ -110,6 +109,28 @@ MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton) {
     case MsgButtons::RetryCancel: return pick({MsgResult::Retry, MsgResult::Cancel});
     }
     return MsgResult::Ok;
+}
+
+MsgResult CloseAnswer(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::Ok:
+        return MsgResult::Ok;
+    case MsgButtons::AbortRetryIgnore:
+        return MsgResult::Abort;
+    case MsgButtons::YesNo:
+        return MsgResult::No;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::RetryCancel:
+        return MsgResult::Cancel;
+    }
+    return MsgResult::Cancel;
+}
+
+void WriteUnshownMessage(std::string_view text, std::string_view title) {
+    const std::string line =
+        Cp1252ToUtf8(title.empty() ? text : std::string(title) + ": " + std::string(text));
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 // ---- FakeUi ----

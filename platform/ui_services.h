@@ -86,4 +86,13 @@ UiServices* SetUi(UiServices* services);
 // The answer a message box gives when nobody can click it: its default button.
 MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton);
 
+// The answer of a box closed without a choice (its close box, Escape, the end of the program):
+// the one that changes nothing. Cancel where the box has one, else No; Abort of Abort, Retry,
+// Ignore (it stops, where Ignore would go on and Retry try again); Ok of an Ok-only box.
+MsgResult CloseAnswer(MsgButtons buttons);
+
+// A message that no box shows (no window services, or the program is ending), on standard
+// error so that it is not lost.
+void WriteUnshownMessage(std::string_view text, std::string_view title);
+
 } // namespace platform

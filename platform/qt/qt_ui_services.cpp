@@ -1,5 +1,6 @@
 #include "platform/qt/qt_ui_services.h"
 
+#include "platform/end_request.h"
 #include "platform/paths.h"
 #include "platform/qt/exit_watcher.h"
 #include "platform/qt/qt_text.h"
@@ -50,9 +51,6 @@ std::function<void()>& EndHandler() {
     return handler;
 }
 
-// Set by an end request when the program has its own end routine: nobody is left to answer.
-bool g_ending = false;
-
 // An end request that came before the event loop could take it (set by CatchEndRequests).
 volatile sig_atomic_t g_pendingEnd = 0;
 
@@ -61,6 +59,26 @@ void OnSignal(int) {
     if (g_signalFds[1] < 0) return;
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalFds[1], &c, 1);
+}
+
+// Ends every message box still open: each returns its close answer (QtUi::Message). A box
+// without Cancel or No would refuse a plain close.
+void EndOpenMessageBoxes() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->done(QDialog::Rejected);
+    }
+}
+
+// Closes every window as its user would. A window that refuses for now (work under way that
+// has to stop first) is asked again, until none is left and the program quits.
+void CloseEveryWindow() {
+    QApplication::closeAllWindows();
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        QTimer::singleShot(100, qApp, CloseEveryWindow);
+        return;
+    }
+    QApplication::quit();
 }
 
 void CatchSignals() {
@@ -89,7 +107,11 @@ QString ToQtFilter(std::string_view filter, QStringList* each) {
 
 MsgResult QtUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon, std::string_view title,
                         int defaultButton) {
-    if (g_ending) return DefaultAnswer(buttons, defaultButton);
+    // Nobody is left to answer: the box is closed, as its user would close it.
+    if (EndRequested()) {
+        WriteUnshownMessage(text, title);
+        return CloseAnswer(buttons);
+    }
     QMessageBox box(Owner());
     box.setWindowTitle(Title(title));
     box.setTextFormat(Qt::PlainText); // texts may come from a server: never markup
@@ -143,19 +165,15 @@ MsgResult QtUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon,
         defaultButton >= 1 && static_cast<size_t>(defaultButton) <= list.size() ? defaultButton - 1 : 0;
     box.setDefaultButton(list[k].first);
     const int answer = box.exec();
-    if (g_ending) return DefaultAnswer(buttons, defaultButton); // closed by the end request
+    if (EndRequested()) return CloseAnswer(buttons); // closed by the end request
     for (const auto& [b, r] : list) {
         if (answer == b) return r;
     }
-    // Closed with Escape or the title bar: Cancel where there is one, else the default.
-    for (const auto& [b, r] : list) {
-        if (r == MsgResult::Cancel) return r;
-    }
-    return buttons == MsgButtons::YesNo ? MsgResult::No : list[k].second;
+    return CloseAnswer(buttons); // closed with Escape or the title bar
 }
 
 bool QtUi::InputBox(std::string_view prompt, std::string_view title, std::string& value) {
-    if (g_ending) return false;
+    if (EndRequested()) return false;
     bool ok = false;
     const QString text = QInputDialog::getText(Owner(), Title(title), ToQString(prompt), QLineEdit::Normal,
                                                ToQString(value), &ok);
@@ -165,7 +183,7 @@ bool QtUi::InputBox(std::string_view prompt, std::string_view title, std::string
 }
 
 bool QtUi::OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
-    if (g_ending) return false;
+    if (EndRequested()) return false;
     QStringList filters;
     const QString filter = ToQtFilter(request.filter, &filters);
     QString selected = filters.value(request.filterIndex - 1);
@@ -179,7 +197,7 @@ bool QtUi::OpenFileDialog(const FileDialogRequest& request, std::string& path, i
 }
 
 bool QtUi::ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) {
-    if (g_ending) return false;
+    if (EndRequested()) return false;
     QStringList filters;
     const QString filter = ToQtFilter(request.filter, &filters);
     QFileDialog dialog(Owner(), ToQString(request.title), StartPath(request.initialFolder, request.fileName),
@@ -206,7 +224,7 @@ bool QtUi::ChooseSaveFile(const FileDialogRequest& request, std::string& path, i
 }
 
 bool QtUi::FolderDialog(std::string_view title, std::string_view startFolder, std::string& folder) {
-    if (g_ending) return false;
+    if (EndRequested()) return false;
     const QString chosen =
         QFileDialog::getExistingDirectory(Owner(), ToQString(title), StartPath(startFolder, {}));
     if (chosen.isEmpty()) return false;
@@ -215,7 +233,7 @@ bool QtUi::FolderDialog(std::string_view title, std::string_view startFolder, st
 }
 
 bool QtUi::FontDialog(FontChoice& font) {
-    if (g_ending) return false;
+    if (EndRequested()) return false;
     QFont initial(ToQString(font.name));
     initial.setPointSizeF(font.size > 0 ? font.size : 8.25);
     initial.setBold(font.bold);
@@ -235,7 +253,7 @@ bool QtUi::FontDialog(FontChoice& font) {
 }
 
 bool QtUi::ColorDialog(uint32_t& rgb, std::string_view title) {
-    if (g_ending) return false;
+    if (EndRequested()) return false;
     const QColor initial(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                          static_cast<int>((rgb >> 16) & 0xFF));
     const QColor chosen = QColorDialog::getColor(initial, Owner(), ToQString(title));
@@ -279,19 +297,18 @@ void InstallDesktopServices() {
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char c = 0;
         [[maybe_unused]] const ssize_t n = ::read(g_signalFds[0], &c, 1);
+        // Every box open or still to come gives its close answer, every dialog is cancelled and
+        // nothing is started any more.
+        MarkEndRequested();
+        EndOpenMessageBoxes();
         if (EndHandler()) {
-            // Every pending box takes its default; once the windows are closed the program's own
-            // end routine runs (from the event loop, after the open boxes returned).
-            g_ending = true;
+            // Once the windows are closed the program's own end routine runs (from the event
+            // loop, after the open boxes returned).
             QApplication::closeAllWindows();
             QTimer::singleShot(0, qApp, [] { EndHandler()(); });
             return;
         }
-        // Close every window as its user would; a window may still refuse (a question).
-        QApplication::closeAllWindows();
-        bool anyVisible = false;
-        for (const QWidget* w : QApplication::topLevelWidgets()) anyVisible = anyVisible || w->isVisible();
-        if (!anyVisible) QApplication::quit();
+        CloseEveryWindow();
     });
     CatchSignals();
     // A request that came during the start is handled as soon as the event loop runs.

@@ -34,17 +34,18 @@ QString ToQtFilter(std::string_view filter, QStringList* each = nullptr);
 
 // Installs QtUi as the process's UiServices and the event loop as its ExitWatcher, and makes
 // SIGTERM and SIGINT close every window through the normal close path (so a program ends as if
-// its user had closed it).
+// its user had closed it). From the end request on (end_request.h) every message box, open or
+// still to come, gives its close answer (CloseAnswer), every dialog is cancelled and nothing is
+// started.
 void InstallDesktopServices();
 
 // Called first thing in main: an end request (SIGTERM, SIGINT) that comes before
 // InstallDesktopServices is kept and handled by it, instead of killing the program half-started.
 void CatchEndRequests();
 
-// A program whose end must run its own routine (saving what it keeps) names it here. From an end
-// request (SIGTERM, SIGINT) on, every message box takes its default answer and every dialog is
-// cancelled, open or still to come, and `end` runs once the windows were asked to close; without
-// a handler the program quits when no window is left open.
+// A program whose end must run its own routine (saving what it keeps) names it here: on an end
+// request `end` runs once the windows were asked to close. Without a handler every window is
+// asked to close (again, while one refuses) and the program quits when none is left open.
 void SetEndRequestHandler(std::function<void()> end);
 
 } // namespace platform

@@ -80,7 +80,7 @@ TEST_F(KelbrinProgramTest, RestartStartsTavrelFromItsOwnFolder) {
     EXPECT_EQ(world.dir.Read("program/Log_ChangeVersion.txt"), "log of the last restore");
 }
 
-TEST_F(KelbrinProgramTest, ASnapshotFolderIsRestoredAndTavrelStarted) {
+TEST_F(KelbrinProgramTest, ASnapshotFolderIsRestoredAndTheSessionsEndStartsNothing) {
     world.Install("1.5.0.10");
     PutFakeTavrel("program/tavrel");
     const std::string v47 = world.AddSnapshot("1.5.0.47");
@@ -90,7 +90,7 @@ TEST_F(KelbrinProgramTest, ASnapshotFolderIsRestoredAndTavrelStarted) {
     ASSERT_TRUE(
         WaitUntil([&] { return GetNormalizedFileVersion(world.trle + "/Morvesk.dll") == "1.5.0.47"; }));
     // The run now shows its closing message; nobody can click it offscreen, so the session
-    // ends it. The files are in place, so Tavrel still comes back.
+    // ends it. The files are in place; Tavrel opens with the next session, not during this end.
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitForExit(), 0);
 
@@ -98,6 +98,7 @@ TEST_F(KelbrinProgramTest, ASnapshotFolderIsRestoredAndTavrelStarted) {
     EXPECT_EQ(world.dir.Read("program/Versions/v1_5_0_10/TR4Objects.dat"), "objects 1.5.0.10");
     const std::string log = world.dir.Read("program/Log_ChangeVersion.txt");
     EXPECT_THAT(log, HasSubstr("\r\nCompleted\r\n"));
-    EXPECT_THAT(log, HasSubstr("Ended from outside after the restore"));
-    EXPECT_EQ(TavrelStarted(), "started with 0 arguments\n");
+    EXPECT_THAT(log, HasSubstr("Ended from outside after the restore: Tavrel is not started"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // a started program has spoken
+    EXPECT_FALSE(world.dir.Exists("program/tavrel_started.txt"));
 }

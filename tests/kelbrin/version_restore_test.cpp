@@ -270,7 +270,9 @@ TEST_F(RestoreTest, RestartModeWithoutTavrelSaysSo) {
         1);
 }
 
-TEST_F(RestoreTest, EndedFromOutsideTavrelStartsOnlyOnceFilesChanged) {
+// Ended from outside (the session ends), the run starts nothing, before or after the restore
+// replaced files; the log says how far it came.
+TEST_F(RestoreTest, EndedFromOutsideTavrelIsNotStarted) {
     world.Install("1.5.0.10");
     const std::string v47 = world.AddSnapshot("1.5.0.47");
 
@@ -279,11 +281,15 @@ TEST_F(RestoreTest, EndedFromOutsideTavrelStartsOnlyOnceFilesChanged) {
     early.EndRun(true);
     EXPECT_TRUE(launcher.calls.empty());
     EXPECT_EQ(world.InstalledVersion(), "1.5.0.10");
-    EXPECT_THAT(world.dir.Read("program/Log_ChangeVersion.txt"), HasSubstr("Tavrel is not started"));
+    EXPECT_THAT(world.dir.Read("program/Log_ChangeVersion.txt"),
+                HasSubstr("Ended from outside: Tavrel is not started"));
 
     VersionRestore late;
     ASSERT_EQ(late.Start(v47), VersionRestore::Next::Restore);
     late.RunRestore();
     late.EndRun(true);
-    ExpectTavrelStartedOnce();
+    EXPECT_TRUE(launcher.calls.empty());
+    EXPECT_EQ(world.InstalledVersion(), "1.5.0.47");
+    EXPECT_THAT(world.dir.Read("program/Log_ChangeVersion.txt"),
+                HasSubstr("Ended from outside after the restore: Tavrel is not started"));
 }

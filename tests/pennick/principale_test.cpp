@@ -7,6 +7,7 @@
 #include "platform/fake_ui.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/qt_ui_services.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_pictures.h"
@@ -23,7 +24,11 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using pennick::Principale;
 using platform::MsgResult;
@@ -122,6 +127,36 @@ TEST_F(Pennick, TheSaveQuestionCanCancelTheClose) {
 
     ui.messageAnswers = {MsgResult::No};
     EXPECT_TRUE(w.close());
+}
+
+// The session ends (SIGTERM) with a changed document: nobody is left to answer the save
+// question, so the document stays as it is on disk, and Pennick ends through its own end (its
+// recent-file list saved). The end is the process's own: it runs in a child of the test.
+TEST_F(Pennick, AnEndRequestEndsWithoutSavingTheChangedDocument) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = files.Write("notes.txt", "as saved\r\n");
+    const auto endWithAChange = [&] {
+        platform::InstallDesktopServices();
+        Principale w(Quoted(path));
+        w.show();
+        QTest::keyClicks(w.text_file, "typed, not saved");
+        QTimer::singleShot(0, [] { kill(getpid(), SIGTERM); });
+        QTimer::singleShot(20000, [] {
+            std::fprintf(stderr, "Pennick did not end\n");
+            _exit(3);
+        });
+        QApplication::exec();
+        const bool kept = files.Read("notes.txt") == "as saved\r\n";
+        const bool listed = pennick::LoadRecentFiles(programFolder.Path()).Entry(0) == path;
+        std::fprintf(stderr, "ended: %s, %s, %s\n", w.isVisible() ? "open" : "closed",
+                     kept ? "document kept" : "document changed", listed ? "list saved" : "list not saved");
+        std::error_code ignored;
+        std::filesystem::remove_all(files.Path(), ignored); // the child's own folders
+        std::filesystem::remove_all(programFolder.Path(), ignored);
+        std::fflush(stderr);
+        _exit(!w.isVisible() && kept && listed ? 0 : 1);
+    };
+    EXPECT_EXIT(endWithAChange(), ::testing::ExitedWithCode(0), "ended: ");
 }
 
 TEST_F(Pennick, RecentFilesMenuAndLoads) {

@@ -1,12 +1,16 @@
 // Tavrel as its program runs it, driven into the state that TAVREL_TEST_STATE names (a modal
 // window, a nested one, a message box). Once that state's window is up, the file that
-// TAVREL_TEST_READY names is written: the test then sends its end request.
+// TAVREL_TEST_READY names is written: the test then sends its end request. The plug-in states
+// install the package of the folder that TAVREL_TEST_PACKAGE names.
 #include "platform/program_folder.h"
 #include "platform/ui_services.h"
 #include "shared/path_text.h"
 #include "tavrel/app/tavrel_program.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/plugins/plugin_install.h"
+#include "tavrel/plugins/plugin_table.h"
+#include "tavrel/plugins/plugins_tab.h"
 #include "tavrel/tools/level/dialog_addobject.h"
 #include "tavrel/tools/level/dialog_mostraoggetti.h"
 #include "tavrel/tools/level/object_database.h"
@@ -15,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -41,6 +46,7 @@ struct StateRoute {
     const char* name;
     std::vector<Step> steps;
     const char* ready; // the class of the modal window that shows the state
+    const char* readyText = nullptr; // a part of its text (a message box), when given
 };
 
 std::string Env(const char* name) {
@@ -71,6 +77,35 @@ void StartCapture(Principale&, QWidget* manager) {
     static_cast<tavrel::Dialog_MostraOggetti*>(manager)->Pul_AddNewObjects_Click();
 }
 
+tavrel::PluginsTab& Plugins(Principale& window) {
+    return *static_cast<tavrel::PluginsTab*>(window.TabContent("PLUGIN_TAG"));
+}
+
+// The installer's window, answered at once with the package of the test.
+bool InstallTestPackage(std::string& name) {
+    const tavrel::InstallResult installed = tavrel::InstallPluginFiles(Env("TAVREL_TEST_PACKAGE"));
+    if (!installed.Installed) {
+        std::fprintf(stderr, "the test package was not installed\n");
+        std::exit(91);
+    }
+    name = installed.PluginName;
+    return true;
+}
+
+void InstallThroughTheTab(Principale& window, QWidget*) {
+    Plugins(window).ShowInstallDialog = InstallTestPackage;
+    Plugins(window).Pul_PuginAggiungiNuovo_Click();
+}
+
+void UninstallThroughTheTab(Principale& window, QWidget*) {
+    std::string name;
+    InstallTestPackage(name);
+    tavrel::State().Settings.CurrentPluginName.Set(name);
+    tavrel::LoadPluginRecord(name);
+    Plugins(window).Fill(); // selects it
+    Plugins(window).Pul_PluginRimuovi_Click();
+}
+
 const std::vector<StateRoute>& Routes() {
     static const std::vector<StateRoute> routes = {
         {"message box",
@@ -98,14 +133,28 @@ const std::vector<StateRoute>& Routes() {
                static_cast<tavrel::Dialog_AddObject*>(strip)->Label_NumeroOggetto_DblClick();
            }}},
          "QInputDialog"},
+        {"old coding question",
+         {{nullptr,
+           [](Principale& window, QWidget*) {
+               qobject_cast<QAbstractButton*>(window.Control("Pul_ConvertiText"))->click();
+           }}},
+         "QMessageBox",
+         "[ExtraQV]"},
+        {"plug-in uninstall question",
+         {{nullptr, UninstallThroughTheTab}},
+         "QMessageBox",
+         "Uninstall the plugin"},
+        {"plug-in restart question", {{nullptr, InstallThroughTheTab}}, "QMessageBox", "Restart Tavrel now?"},
     };
     return routes;
 }
 
-bool IsModal(const char* className) {
+bool IsModal(const char* className, const char* text = nullptr) {
     QWidget* modal = QApplication::activeModalWidget();
     if (className == nullptr) return modal == nullptr;
-    return modal != nullptr && modal->isVisible() && modal->inherits(className);
+    if (modal == nullptr || !modal->isVisible() || !modal->inherits(className)) return false;
+    const auto* box = qobject_cast<QMessageBox*>(modal);
+    return text == nullptr || (box != nullptr && box->text().contains(QString::fromUtf8(text)));
 }
 
 void Drive(Principale& window) {
@@ -130,7 +179,7 @@ void Drive(Principale& window) {
             QTimer::singleShot(0, &window, [&window, &step, over] { step.act(window, over); });
             return;
         }
-        if (!IsModal(route->ready)) return;
+        if (!IsModal(route->ready, route->readyText)) return;
         poll->stop();
         std::ofstream(Env("TAVREL_TEST_READY")) << route->name;
     });

@@ -8,11 +8,14 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -216,10 +219,11 @@ TEST_F(TavrelRun, EndRequestWhileAStartUpBoxIsOpenRunsTheNormalEnd) {
         int status;
     };
     // Without settings the folder question opens; with the marker of a fresh installation the
-    // question whether to change the folder (more boxes follow it). The main window is still
-    // hidden. Each box takes its default (OK; Yes, and the folder picker is cancelled), so the
-    // start ends for want of a folder, through the normal end.
-    for (const Case& c : {Case{"no settings", false, 2}, Case{"first run after installation", true, 2}}) {
+    // question whether to change the folder. The main window is still hidden. Each box gives the
+    // answer of its close box: OK, and the folder picker is cancelled, so the start ends for want
+    // of a folder; No, so the folder found is kept and the start, once through, ends. Both
+    // through the normal end.
+    for (const Case& c : {Case{"no settings", false, 2}, Case{"first run after installation", true, 0}}) {
         SCOPED_TRACE(c.what);
         std::remove((program_ + "/log.txt").c_str());
         std::remove((program_ + "/tavrel_settings.bin").c_str());
@@ -253,12 +257,49 @@ bool ProcessRuns(pid_t pid) {
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
+// Every file and folder under `root` with its content, but the ones the normal end writes.
+std::map<std::string, std::string> FolderContents(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (name == "log.txt" || name == "tavrel_settings.bin" || name == "notifydb.bin" ||
+            name == "old_updates.txt")
+            continue;
+        found[name] = entry.is_directory() ? "folder" : ReadWhole(entry.path().string());
+    }
+    return found;
+}
+
+// The names whose entry differs between two FolderContents (made, removed or changed).
+std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+    std::vector<std::string> names;
+    for (const auto& [name, content] : before) {
+        const auto now = after.find(name);
+        if (now == after.end() || now->second != content) names.push_back(name);
+    }
+    for (const auto& [name, content] : after)
+        if (!before.contains(name)) names.push_back(name);
+    return names;
+}
+
 TEST_F(TavrelRun, EndRequestEndsTheProgramWhateverWindowIsOpen) {
     RememberSample();
     for (const char* help :
          {"help_new_script_command.txt", "help_old_script_command.txt", "help_ocb_list.txt"})
         dir_.Write(std::string("program/") + help,
                    ReadWhole(std::string(SUITE_SOURCE_DIR) + "/data/" + help));
+    // Kelbrin as Tavrel restarts through it: it tells that it was started.
+    const std::string started = dir_ / "kelbrin_started.txt";
+    dir_.Write("program/kelbrin", "#!/bin/sh\necho \"$@\" > '" + started + "'\n");
+    chmod((program_ + "/kelbrin").c_str(), 0755);
+    // A plug-in whose installation copies a file over one of the level-editor folder.
+    dir_.Write("package/plugin_x.dll", "MZ dll");
+    dir_.Write("package/plugin_x.trg", "triggers");
+    dir_.Write("package/plugin_x.btn", "NAME#Extra triggers\r\nCOPY#extra.dat#$TRLE$\r\n");
+    dir_.Write("package/extra.dat", "plug-in data");
+    dir_.Write("trle/extra.dat", "the user's data");
     const struct {
         const char* state; // as tavrel_in_state knows it
         bool viewer;       // the capture strip started the level viewer stand-in
@@ -268,6 +309,10 @@ TEST_F(TavrelRun, EndRequestEndsTheProgramWhateverWindowIsOpen) {
         {"object manager, its file dialog", false},
         {"capture strip", true},
         {"capture strip, its record number box", true},
+        // The questions whose "Yes" changes files or starts Kelbrin: the end is the user's close.
+        {"old coding question", false},
+        {"plug-in uninstall question", false},
+        {"plug-in restart question", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
@@ -279,7 +324,8 @@ TEST_F(TavrelRun, EndRequestEndsTheProgramWhateverWindowIsOpen) {
         std::remove(ready.c_str());
         const pid_t pid =
             StartProgram(std::string(SUITE_TEST_BIN_DIR) + "/tavrel_in_state", {},
-                         {std::string("TAVREL_TEST_STATE=") + c.state, "TAVREL_TEST_READY=" + ready});
+                         {std::string("TAVREL_TEST_STATE=") + c.state, "TAVREL_TEST_READY=" + ready,
+                          "TAVREL_TEST_PACKAGE=" + (dir_ / "package")});
         ASSERT_GT(pid, 0);
         const auto until = std::chrono::steady_clock::now() + 60s;
         while (!dir_.Exists("ready") && std::chrono::steady_clock::now() < until)
@@ -289,6 +335,8 @@ TEST_F(TavrelRun, EndRequestEndsTheProgramWhateverWindowIsOpen) {
             waitpid(pid, nullptr, 0);
             FAIL() << "the state was not reached\n" << Errors() << Log();
         }
+        const auto trleBefore = FolderContents(trle_);
+        const auto programBefore = FolderContents(program_);
         kill(pid, SIGTERM);
         EXPECT_EQ(Wait(pid, 30s), 0) << Errors();
         ExpectOneNormalEnd();
@@ -298,7 +346,22 @@ TEST_F(TavrelRun, EndRequestEndsTheProgramWhateverWindowIsOpen) {
             EXPECT_FALSE(ProcessRuns(viewer)) << "the level viewer outlived Tavrel";
             if (ProcessRuns(viewer)) kill(viewer, SIGKILL);
             std::remove((program_ + "/trviewer.pid").c_str());
+        } else {
+            // The level-editor folder, the program folder and the plug-in's folder in it stay
+            // as they were when the end was asked for.
+            EXPECT_EQ(Changed(trleBefore, FolderContents(trle_)), std::vector<std::string>{});
+            EXPECT_EQ(Changed(programBefore, FolderContents(program_)), std::vector<std::string>{});
         }
+        std::this_thread::sleep_for(500ms); // a program started at the end has spoken by now
+        EXPECT_FALSE(dir_.Exists("kelbrin_started.txt")) << "Kelbrin was started";
+        std::remove(started.c_str());
+        // The next state starts from the sample and without the plug-in.
+        std::filesystem::remove_all(trle_);
+        std::filesystem::copy(std::string(SUITE_SOURCE_DIR) + "/data/sample_trle", trle_,
+                              std::filesystem::copy_options::recursive);
+        dir_.Write("trle/extra.dat", "the user's data");
+        for (const char* name : {"plugin_x", "plugin_x.btn", "plugin_x.script", "plugin_x.ocb"})
+            std::filesystem::remove_all(program_ + "/" + name);
     }
 }
 
