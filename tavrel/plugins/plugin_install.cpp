@@ -155,6 +155,7 @@ struct ActionContext {
     std::string pluginFolder;
     std::string logPath;
     std::string log; // the actions done so far, one line each
+    std::vector<std::string> copied; // the targets of the COPY actions done so far
 };
 
 // COPY#file#folder. "" when done, otherwise the error text.
@@ -172,20 +173,37 @@ std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionCont
         return "ERROR in COPY tag: the target folder must lie in the TRLE folder or in the program folder: " +
                std::string(fields[2]);
     const std::string target = JoinPath(folder, file);
-    if (FileExists(target)) {
+    // The backup of a file is known by the file's name alone. A file of the same name copied into
+    // two folders, where one of them needs a backup or one is kept already, would leave the
+    // uninstall one backup for two files: one of them would get the other's content.
+    const std::string backupName = std::string(kBackupPrefix) + GetFileName(target);
+    const std::string backup = JoinPath(context.pluginFolder, backupName);
+    // The file from before the installation: the target itself, or the copy this installation
+    // kept of it ("" when the installation made the file).
+    std::string before = target;
+    context.journal.Kept(target, before);
+    const bool existed = !before.empty() && FileExists(before);
+    const std::string nativeTarget = platform::NativePath(target);
+    for (const std::string& earlier : context.copied) {
+        if (!platform::EqualsNoCase(GetFileName(earlier), GetFileName(target)) ||
+            platform::NativePath(earlier) == nativeTarget)
+            continue;
+        if (existed || FileExists(backup))
+            return "ERROR in COPY tag: " + file + " is copied into two folders (" + GetFileFolder(earlier) +
+                   " and " + GetFileFolder(target) + ") and its original files would share one backup " +
+                   backupName;
+    }
+    if (existed) {
         // The backup holds the file from before the installation: a reinstall keeps the first
         // one, which holds the user's own file, and a second action onto the same file keeps
         // what was there before this installation (nothing when the installation made it).
-        const std::string backup =
-            JoinPath(context.pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
-        std::string before = target;
-        context.journal.Kept(target, before);
-        if (!FileExists(backup) && !before.empty() && !KeepAndCopy(context.journal, before, backup))
+        if (!FileExists(backup) && !KeepAndCopy(context.journal, before, backup))
             return "ERROR in COPY tag: cann't save a backup copy of " + target;
     }
     if (!KeepAndCopy(context.journal, source, target))
         return "ERROR trying to copy file \"" + file + "\" to folder: " + GetFileFolder(target);
     context.log += line + "\r\n";
+    context.copied.push_back(target);
     return {};
 }
 

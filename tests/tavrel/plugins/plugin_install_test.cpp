@@ -6,6 +6,7 @@
 #include "tavrel/frame/kelbrin_restart.h"
 #include "tavrel/plugins/dialog_installplugin.h"
 #include "tavrel/plugins/plugin_table.h"
+#include "tavrel/plugins/plugin_uninstall.h"
 #include "tavrel/plugins/plugins_tab.h"
 #include "tests/support/test_archives.h"
 #include "tests/tavrel/frame/window_pictures.h"
@@ -17,8 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
-#include <map>
 #include <functional>
+#include <map>
 #include <gmock/gmock.h>
 
 using namespace tavrel;
@@ -502,6 +503,36 @@ TEST_F(PluginInstall, FaultyOrUnsafeActionsStopTheInstallationAndWriteNothingOut
     const std::string package = Package("package", Files("OBJ_RENAME#5#LAST_SLOT\r\n"));
     EXPECT_TRUE(InstallPluginFiles(package).Installed);
     EXPECT_EQ(Slots().back(), "LAST_SLOT");
+}
+
+TEST_F(PluginInstall, AFileCopiedIntoTwoFoldersNeverSharesOneBackup) {
+    // Which of the two files exist before the installation: the top one, the one in sub.
+    const std::vector<std::pair<bool, bool>> cases = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const auto& [top, sub] : cases) {
+        SCOPED_TRACE(std::to_string(top) + std::to_string(sub));
+        std::filesystem::remove_all(dir / "program");
+        dir.MakeFolder("program");
+        RemoveFile(dir / "trle/extra.dat");
+        RemoveFile(dir / "trle/sub/extra.dat");
+        if (top) dir.Write("trle/extra.dat", "user's top");
+        if (sub) dir.Write("trle/sub/extra.dat", "user's sub");
+        const std::string package =
+            Package("package", Files("NAME#x\r\nCOPY#extra.dat#$TRLE$\r\nCOPY#extra.dat#$TRLE$\\sub\r\n"));
+        ui.shown.clear();
+        const bool installed = InstallPluginFiles(package).Installed;
+        if (top || sub) {
+            // Refused whole: each file keeps its own content.
+            EXPECT_FALSE(installed);
+            EXPECT_THAT(ui.Messages(), testing::Contains(HasSubstr("would share one backup OLD_extra.dat")));
+        } else {
+            // Nothing to keep: both are the plug-in's, and the uninstall removes both.
+            ASSERT_TRUE(installed);
+            std::vector<std::string> left;
+            EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
+        }
+        EXPECT_EQ(dir.Exists("trle/extra.dat") ? dir.Read("trle/extra.dat") : "", top ? "user's top" : "");
+        EXPECT_EQ(dir.Exists("trle/sub/extra.dat") ? dir.Read("trle/sub/extra.dat") : "", sub ? "user's sub" : "");
+    }
 }
 
 TEST_F(PluginInstall, RenamingChecksEverythingBeforeWritingAnything) {
