@@ -364,7 +364,9 @@ void Principale::FitFramesToPage() {
     // smaller than the design, or one placed for a lower tab row than this style draws, would
     // otherwise show its controls over the page's border and beyond the window.
     const QWidget* stack = TabStrip1->widget(0)->parentWidget();
-    const QRect page(stack->mapTo(centralWidget(), QPoint(0, 0)), stack->size());
+    // A frame cut at the page keeps a small margin there, so that its own border still shows.
+    const QRect page =
+        QRect(stack->mapTo(centralWidget(), QPoint(0, 0)), stack->size()).adjusted(0, 0, -Px(90), -Px(90));
     const std::vector<QWidget*> frames = Frames();
     for (size_t i = 0; i < frames.size(); ++i) {
         QRect fitted = frameRects_[i] & page;
