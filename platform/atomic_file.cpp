@@ -154,8 +154,8 @@ std::string PrepareReplace(std::string_view path, std::initializer_list<std::str
             return {};
         }
         // A read-only file cannot be written: the rename would replace it all the same.
-        if ((st.st_mode & S_IWUSR) == 0 || access(native.c_str(), W_OK) != 0) {
-            if (error) *error = "Cannot write '" + std::string(path) + "': the file is read-only";
+        if (std::string refusal = ReadOnlyRefusal(path); !refusal.empty()) {
+            if (error) *error = std::move(refusal);
             return {};
         }
     }
@@ -176,6 +176,14 @@ bool ReplaceFile(std::string_view path, std::initializer_list<std::string_view> 
 }
 
 } // namespace
+
+std::string ReadOnlyRefusal(std::string_view path) {
+    const std::string native = NativePath(path);
+    struct stat st {};
+    if (native.empty() || stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return {};
+    if ((st.st_mode & S_IWUSR) != 0 && access(native.c_str(), W_OK) == 0) return {};
+    return "Cannot write '" + std::string(path) + "': the file is read-only";
+}
 
 bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts,
                      std::string* error) {

@@ -14,6 +14,9 @@ namespace platform {
 // A read-only target is refused and left as it is. Through a symbolic link the file the link
 // names is replaced; the link stays.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string* error = nullptr);
+// The refusal of a save over a read-only file (its owner took the write right away, or the
+// user has none), as the saves here give it; "" when no read-only file stands at `path`.
+std::string ReadOnlyRefusal(std::string_view path);
 // The same for a file made of several parts, written one after the other: large parts need not
 // be copied into one buffer first.
 bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts,

@@ -32,14 +32,8 @@ void EndOfRun(const AudioToolView& view, bool keepStatus) {
 
 } // namespace
 
-std::string ResultRefusal(std::string_view target) {
-    platform::DirEntry entry;
-    if (!platform::StatPath(target, entry) || entry.isFolder || !entry.isReadOnly) return {};
-    return "Cannot write '" + std::string(target) + "': the file is read-only";
-}
-
 bool PlaceResult(std::string_view file, std::string_view target, bool keepSource, std::string& error) {
-    error = ResultRefusal(target);
+    error = platform::ReadOnlyRefusal(target);
     if (!error.empty()) return false;
     if (keepSource ? platform::CopyFileAtomic(file, target, &error)
                    : platform::MoveFileAtomic(file, target, &error))

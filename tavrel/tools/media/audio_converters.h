@@ -64,12 +64,9 @@ class AudioConverters {
     std::unique_ptr<platform::PrivateTempFolder> work_;
 };
 
-// "" when a result may take the place of `target`; else why not: a file of that name that its
-// owner made read-only is kept, as every save of the suite keeps one.
-std::string ResultRefusal(std::string_view target);
-
 // Puts a finished work file complete onto the result's name in one step: moved, or copied when
-// `keepSource`. False with the reason; the file at the target is then as it was.
+// `keepSource`. A read-only file of that name is kept, as every save of the suite keeps one.
+// False with the reason; the file at the target is then as it was.
 bool PlaceResult(std::string_view file, std::string_view target, bool keepSource, std::string& error);
 
 // A tool of the program folder, else of the PATH; "" when neither has it.

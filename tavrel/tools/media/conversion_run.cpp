@@ -1,5 +1,6 @@
 #include "tavrel/tools/media/conversion_run.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/private_folder.h"
 #include "platform/text_compare.h"
@@ -261,7 +262,7 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
             // one that its owner made read-only not at all: then nothing is encoded.
             result = JoinPath(dirDestinazione_, GetBareFileName(source) + ".mp3");
             status(line + "  Encoding \"" + targetWav + "\" " + descriptions[i] + " --> " + target);
-            if (std::string refusal = ResultRefusal(result); !refusal.empty()) {
+            if (std::string refusal = platform::ReadOnlyRefusal(result); !refusal.empty()) {
                 if (!AskContinue(targetWav, refusal, 5)) return false;
                 continueFlag = true;
             } else if (!tools_.EncodeWavToMp3(current, result, view.Tool, true)) {
