@@ -199,7 +199,7 @@ TEST_F(PluginTableTest, StartUpLoadsEveryButtonFileOfTheProgramFolder) {
 }
 
 TEST(PluginNameTest, OnlyPlainNamesAreTaken) {
-    for (const char* good : {"plugin_trng", "Plugin-2.1", "plugin\xE9t\xE9"})
+    for (const char* good : {"plugin_quorvel", "Plugin-2.1", "plugin\xE9t\xE9"})
         EXPECT_EQ(CheckPluginName(good), "") << good;
     for (const char* bad : {"", "plugin x", "plugin,x", "plugin;x", "plugin=x", "..", "plugin.", ".plugin",
                             "plugin\\x", "plugin/x", "plugin:x", "plugin\r\nx", "plugin*", "plugin\xD7"})
