@@ -1,7 +1,8 @@
 // Feeds arbitrary text to the readers of a plug-in's own files: the installation.log that the
 // uninstall undoes, and the report's lists of its trigger sections, buttons and renamed slots.
-// A logged copy may only name a plain file in the level-editor or program folder's tree, and
-// every report line begins with its prefix and ends with CR LF.
+// Every line of the log is an action or named as damaged; a logged copy may only name a plain
+// file in the level-editor or program folder's tree, and every report line begins with its
+// prefix and ends with CR LF.
 #include "fuzz/fuzz_support.h"
 #include "platform/fake_ui.h"
 #include "platform/program_folder.h"
@@ -9,6 +10,7 @@
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/plugins/button_file.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_properties.h"
 #include "tavrel/plugins/plugin_uninstall.h"
@@ -61,7 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Folders& folders = SharedFolders();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    for (const tavrel::LoggedAction& action : tavrel::ReadInstallationLog(text)) {
+    const tavrel::InstallationLog log = tavrel::ReadInstallationLog(text, "installation.log");
+    // Every line that is not blank is an action or a damaged line, never both.
+    size_t lines = 0;
+    for (const std::string& line : tavrel::SplitIntoLines(text)) lines += TrimBlanks(line).empty() ? 0 : 1;
+    if (log.Actions.size() + log.Damaged.size() != lines) __builtin_trap();
+    for (const std::string& damaged : log.Damaged)
+        if (!damaged.starts_with("line ")) __builtin_trap();
+    for (const tavrel::LoggedAction& action : log.Actions) {
         if (action.Type != tavrel::LoggedAction::Kind::Copy) continue;
         if (!IsPlainFileName(action.File)) __builtin_trap();
         const std::string folder = ReplaceText(action.Folder, "\\", "/");

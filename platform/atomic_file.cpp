@@ -393,11 +393,14 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
         SetError(error, "Cannot read", source, errno);
         return false;
     }
-    const std::string tmp = WriteTemp(nativeTarget, {bytes}, src.st_mode & 07777, error, target);
+    // Like a save, the copy replaces the file that a symbolic link names; the link stays.
+    std::string real = nativeTarget;
+    if (!FollowLinks(real, error, target)) return false;
+    const std::string tmp = WriteTemp(real, {bytes}, src.st_mode & 07777, error, target);
     if (tmp.empty()) return false;
     const struct timespec times[2] = {src.st_atim, src.st_mtim};
     utimensat(AT_FDCWD, tmp.c_str(), times, 0);
-    if (rename(tmp.c_str(), nativeTarget.c_str()) != 0) {
+    if (rename(tmp.c_str(), real.c_str()) != 0) {
         SetError(error, "Cannot replace", target, errno);
         RemoveMade(tmp, kTemporaryFile, error);
         return false;

@@ -44,7 +44,8 @@ inline bool WriteFilesAtomic(std::initializer_list<FileWrite> files, std::string
 bool WriteWorkFile(std::string_view path, std::string_view bytes, std::string* error = nullptr);
 
 // Copies a file through a temporary file beside the target; the copy keeps the source's
-// modification time. The old target is replaced only when the copy is complete.
+// modification time. The old target is replaced only when the copy is complete. Through a
+// symbolic link the file the link names is replaced; the link stays.
 bool CopyFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);
 
 // Moves a file over the target in one step: a rename where both lie on one file system, else

@@ -154,8 +154,8 @@ struct ActionContext {
     std::string name;
     std::string pluginFolder;
     std::string logPath;
-    std::string log; // the actions done so far, one line each
-    std::vector<std::string> copied; // the targets of the COPY actions done so far
+    std::string log; // what an uninstall undoes: the earlier installations' actions, then this one's
+    std::vector<std::string> copied; // the targets of the COPY actions of the log
 };
 
 // COPY#file#folder. "" when done, otherwise the error text.
@@ -173,33 +173,39 @@ std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionCont
         return "ERROR in COPY tag: the target folder must lie in the TRLE folder or in the program folder: " +
                std::string(fields[2]);
     const std::string target = JoinPath(folder, file);
+    const std::string nativeTarget = platform::NativePath(target);
+    const auto logged = [&nativeTarget](const std::string& earlier) {
+        return platform::NativePath(earlier) == nativeTarget;
+    };
+    // A file that the log names already (an earlier installation's action, or one of this
+    // installation) has its state from before the first installation recorded: its backup, or
+    // none when an installation made it. It only gets the new content.
+    if (std::any_of(context.copied.begin(), context.copied.end(), logged)) {
+        if (!KeepAndCopy(context.journal, source, target))
+            return "ERROR trying to copy file \"" + file + "\" to folder: " + GetFileFolder(target);
+        return {};
+    }
     // The backup of a file is known by the file's name alone. A file of the same name copied into
     // two folders, where one of them needs a backup or one is kept already, would leave the
     // uninstall one backup for two files: one of them would get the other's content.
-    const std::string backupName = std::string(kBackupPrefix) + GetFileName(target);
+    const std::string backupName = std::string(kBackupPrefix) + file;
     const std::string backup = JoinPath(context.pluginFolder, backupName);
     // The file from before the installation: the target itself, or the copy this installation
-    // kept of it ("" when the installation made the file).
+    // kept of it when it placed a file there ("" when the installation made the file).
     std::string before = target;
     context.journal.Kept(target, before);
     const bool existed = !before.empty() && FileExists(before);
-    const std::string nativeTarget = platform::NativePath(target);
     for (const std::string& earlier : context.copied) {
-        if (!platform::EqualsNoCase(GetFileName(earlier), GetFileName(target)) ||
-            platform::NativePath(earlier) == nativeTarget)
-            continue;
+        if (!platform::EqualsNoCase(GetFileName(earlier), file)) continue;
         if (existed || FileExists(backup))
             return "ERROR in COPY tag: " + file + " is copied into two folders (" + GetFileFolder(earlier) +
                    " and " + GetFileFolder(target) + ") and its original files would share one backup " +
                    backupName;
     }
-    if (existed) {
-        // The backup holds the file from before the installation: a reinstall keeps the first
-        // one, which holds the user's own file, and a second action onto the same file keeps
-        // what was there before this installation (nothing when the installation made it).
-        if (!FileExists(backup) && !KeepAndCopy(context.journal, before, backup))
-            return "ERROR in COPY tag: cann't save a backup copy of " + target;
-    }
+    // A backup found without a line of the log is kept as it is: it can only be left from an
+    // installation whose log was lost, and holds the file from before it.
+    if (existed && !FileExists(backup) && !KeepAndCopy(context.journal, before, backup))
+        return "ERROR in COPY tag: cann't save a backup copy of " + target;
     if (!KeepAndCopy(context.journal, source, target))
         return "ERROR trying to copy file \"" + file + "\" to folder: " + GetFileFolder(target);
     context.log += line + "\r\n";
@@ -232,7 +238,9 @@ std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionCo
         return "ERROR in OBJ_RENAME tag: cann't keep a copy of the files that hold the slot names";
     if (!RenameObjectSlot(slot, newName))
         return "ERROR trying to rename slot " + std::to_string(slot) + " as new name: " + newName;
-    context.log += "OBJ_RENAME#" + std::to_string(slot) + "#" + oldName + "#" + newName + "\r\n";
+    // A slot that keeps its name has nothing to give back.
+    if (oldName != newName)
+        context.log += "OBJ_RENAME#" + std::to_string(slot) + "#" + oldName + "#" + newName + "\r\n";
     return {};
 }
 
@@ -304,6 +312,24 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     context.name = name;
     context.pluginFolder = JoinPath(platform::ProgramFolder(), name);
     context.logPath = JoinPath(context.pluginFolder, kInstallationLogName);
+    // An installation over an earlier one adds to its log: the uninstall gives back what was
+    // there before the first installation, however many came after it.
+    if (FileExists(context.logPath)) {
+        const InstallationLog earlier = ReadInstallationLog(ReadWholeFile(context.logPath), context.logPath);
+        if (!earlier.Damaged.empty()) {
+            std::string text = "ERROR: the plugin " + name + " is installed already, and the record of its "
+                               "installation cann't be read:\r\n";
+            for (const std::string& line : earlier.Damaged) text += "\t" + line + "\r\n";
+            platform::Ui().Message(text + "Mend these lines, then install it again.", MsgButtons::Ok,
+                                   MsgIcon::Error);
+            return result;
+        }
+        for (const LoggedAction& action : earlier.Actions) {
+            context.log += action.Text + "\r\n";
+            if (action.Type == LoggedAction::Kind::Copy)
+                context.copied.push_back(JoinPath(action.Folder, action.File));
+        }
+    }
     // Without its folder nothing of the plug-in can be kept: no log, no backups for the uninstall.
     if (!FolderExists(context.pluginFolder)) {
         if (!MakeFolder(context.pluginFolder)) {
@@ -389,6 +415,12 @@ bool IsAllowedCopyFolder(std::string_view folder) {
     return (!trle.empty() && LiesUnder(folder, trle)) || LiesUnder(folder, platform::ProgramFolder());
 }
 
+std::string FileBehindLinks(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(platform::NativePath(path), ec);
+    return ec ? path : platform::ProgramPath(real.string());
+}
+
 ChangeJournal::ChangeJournal() = default;
 
 namespace {
@@ -412,14 +444,6 @@ bool PutBackLink(const std::string& native, const std::string& link) {
     if (rename(made.c_str(), native.c_str()) == 0) return true;
     unlink(made.c_str());
     return false;
-}
-
-// The file that `path` names, past every symbolic link, as a program path text; `path` itself
-// when it names no file.
-std::string FileBehindLinks(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(platform::NativePath(path), ec);
-    return ec ? path : platform::ProgramPath(real.string());
 }
 
 // True when the file at `path` holds the bytes of the kept copy; then its time and mode are
@@ -487,7 +511,8 @@ bool ChangeJournal::KeepSlotNames() {
 bool ChangeJournal::PutBack(const Change& change) const {
     if (change.folder) return RemoveFolder(change.path);
     if (!change.link.empty() && !PutBackLink(platform::NativePath(change.path), change.link)) return false;
-    if (change.kept.empty()) return !change.link.empty() || RemoveFile(change.path);
+    // A file the change made goes; behind a link of the user's the link stays.
+    if (change.kept.empty()) return RemoveFile(change.link.empty() ? change.path : FileBehindLinks(change.path));
     if (StillHolds(change.path, change.kept)) return true;
     // Through a link the file it names gets the old content, as the change itself wrote it.
     return platform::CopyFileAtomic(change.kept, FileBehindLinks(change.path));
@@ -547,6 +572,76 @@ std::vector<NotPutBack> ChangeJournal::TakeBack() {
     known_.clear();
     slotNames_.reset();
     return notPutBack;
+}
+
+namespace {
+
+// The finding for a line of the log that cannot be carried out as written.
+std::string DamagedLine(std::string_view logPath, size_t number, const std::string& why, std::string_view text) {
+    return "line " + std::to_string(number) + " of " + std::string(logPath) + " is damaged, " + why + ": " +
+           std::string(text);
+}
+
+// Why a logged action cannot be carried out as written; "" when it can. Fills `action`.
+std::string ReadLoggedAction(const std::vector<std::string_view>& fields, LoggedAction& action) {
+    const std::string_view tag = fields[0];
+    if (platform::EqualsNoCase(tag, "COPY")) {
+        if (fields.size() != 3) return "a COPY line names a file and a folder";
+        action.File = std::string(fields[1]);
+        action.Folder = ExpandTrleMarker(fields[2]);
+        if (!IsPlainFileName(action.File) || IsInstallerOwnFile(action.File))
+            return "\"" + action.File + "\" cann't be the name of a copied file";
+        // The log is a file like any other: it may only name places an installation may write to.
+        if (!IsAllowedCopyFolder(action.Folder))
+            return "\"" + std::string(fields[2]) + "\" is no folder an installation may copy to";
+        return {};
+    }
+    if (platform::EqualsNoCase(tag, "OBJ_RENAME")) {
+        action.Type = LoggedAction::Kind::Rename;
+        if (fields.size() != 4) return "an OBJ_RENAME line names a slot, its old name and its new name";
+        if (!ParseSlotNumber(fields[1], action.Slot)) return "\"" + std::string(fields[1]) + "\" cann't be a slot";
+        action.OldName = std::string(fields[2]);
+        // The installer records only names the slot had.
+        if (!IsMemberText(action.OldName)) return "\"" + action.OldName + "\" cann't be a slot name";
+        if (!IsMemberText(fields[3])) return "\"" + std::string(fields[3]) + "\" cann't be a slot name";
+        return {};
+    }
+    return "\"" + std::string(tag) + "\" is no action of an installation";
+}
+
+} // namespace
+
+InstallationLog ReadInstallationLog(std::string_view logText, std::string_view logPath) {
+    InstallationLog log;
+    size_t number = 0;
+    for (const std::string& read : SplitIntoLines(logText)) {
+        ++number;
+        const std::string line = TrimBlanks(read);
+        if (line.empty()) continue;
+        LoggedAction action;
+        action.Line = number;
+        action.Text = read;
+        if (const std::string why = ReadLoggedAction(SplitText(line, '#'), action); !why.empty())
+            log.Damaged.push_back(DamagedLine(logPath, number, why, read));
+        else
+            log.Actions.push_back(std::move(action));
+    }
+    return log;
+}
+
+std::vector<std::string> UnusedBackups(std::string_view pluginFolder, const std::vector<LoggedAction>& actions) {
+    std::vector<std::string> unused;
+    long count = 0;
+    for (const std::string& file : ListFiles(pluginFolder, "*", count)) {
+        const std::string name = GetFileName(file);
+        if (!platform::StartsWithNoCase(name, kBackupPrefix)) continue;
+        const std::string_view backed = std::string_view(name).substr(kBackupPrefix.size());
+        const bool used = std::any_of(actions.begin(), actions.end(), [backed](const LoggedAction& action) {
+            return action.Type == LoggedAction::Kind::Copy && action.File == backed;
+        });
+        if (!used) unused.push_back(file);
+    }
+    return unused;
 }
 
 std::string DescribeNotTakenBack(const std::vector<NotPutBack>& left) {

@@ -43,6 +43,10 @@ std::string ExpandTrleMarker(std::string_view folder);
 // folder's, named without "." or ".." parts and reached without symbolic links.
 bool IsAllowedCopyFolder(std::string_view folder);
 
+// The file that `path` names, past every symbolic link, as a program path text; `path` itself
+// when it names no file.
+std::string FileBehindLinks(const std::string& path);
+
 // A file or folder that a take-back could not put back, and where its old content is kept ("" when
 // there was none).
 struct NotPutBack {
@@ -96,6 +100,35 @@ class ChangeJournal {
     std::map<std::string, size_t> known_; // the native path of each file kept: its change
     std::optional<std::vector<std::string>> slotNames_;
 };
+
+// One action of an installation.log: what an uninstall undoes.
+struct LoggedAction {
+    enum class Kind { Copy, Rename };
+    Kind Type = Kind::Copy;
+    std::string File;    // Copy: the plain file name
+    std::string Folder;  // Copy: the target folder, "$TRLE$" expanded
+    int32_t Slot = 0;    // Rename: the slot
+    std::string OldName; // Rename: the name to give back
+    size_t Line = 0;     // its line of the log, from 1
+    std::string Text;    // that line as it stands
+};
+
+// An installation.log as read: its actions, first line first, and every line that cannot be
+// carried out as written, each named with the log and its line number. Blank lines are left out.
+struct InstallationLog {
+    std::vector<LoggedAction> Actions;
+    std::vector<std::string> Damaged;
+};
+
+// Reads the text of the installation.log at `logPath` (the path only names it in the findings).
+// Lines are trimmed before they are split. A COPY line needs a plain file name and a folder in
+// the places an installation may write to; an OBJ_RENAME line a slot number, a name the slot can
+// be given back and the new name; any other line is damaged.
+InstallationLog ReadInstallationLog(std::string_view logText, std::string_view logPath);
+
+// The backups of the plug-in folder that no COPY action of the log puts back: files whose name
+// begins with OLD_ and goes on with no action's file name.
+std::vector<std::string> UnusedBackups(std::string_view pluginFolder, const std::vector<LoggedAction>& actions);
 
 // The message that lists what a take-back left undone; "" when it left nothing.
 std::string DescribeNotTakenBack(const std::vector<NotPutBack>& left);

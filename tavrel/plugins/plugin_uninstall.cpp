@@ -12,104 +12,90 @@
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/slot_rename.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace tavrel {
 
-std::vector<LoggedAction> ReadInstallationLog(std::string_view logText) {
-    std::vector<LoggedAction> actions;
-    size_t number = 0;
-    for (const std::string& read : SplitIntoLines(logText)) {
-        ++number;
-        const std::string line = TrimBlanks(read);
-        const std::vector<std::string_view> fields = SplitText(line, '#');
-        if (fields.size() < 3) continue;
-        LoggedAction action;
-        action.Line = number;
-        action.Text = read;
-        if (platform::EqualsNoCase(fields[0], "COPY")) {
-            action.File = std::string(fields[1]);
-            action.Folder = ExpandTrleMarker(fields[2]);
-            // The log is a file like any other: it may only name places an installation may
-            // write to.
-            if (!IsPlainFileName(action.File) || !IsAllowedCopyFolder(action.Folder)) continue;
-        } else if (platform::EqualsNoCase(fields[0], "OBJ_RENAME")) {
-            action.Type = LoggedAction::Kind::Rename;
-            if (!ParseSlotNumber(fields[1], action.Slot)) continue;
-            action.OldName = std::string(fields[2]);
-        } else {
-            continue;
-        }
-        actions.push_back(std::move(action));
-    }
-    return actions;
+namespace {
+
+// Deletes a file (a missing one counts as deleted): "" when done, else the reason the system gave.
+std::string RemoveFileSaysWhy(const std::string& path) {
+    errno = 0;
+    if (RemoveFile(path)) return {};
+    return errno != 0 ? std::strerror(errno) : "the file cann't be deleted";
 }
 
-std::vector<std::string> UndoInstallationLog(std::string_view logText, std::string_view pluginFolder,
+} // namespace
+
+std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions, std::string_view pluginFolder,
                                              ChangeJournal& journal) {
     std::vector<std::string> failed;
-    const std::vector<LoggedAction> actions = ReadInstallationLog(logText);
     // The last change first: a slot renamed twice ends at its first name, a file copied over
     // twice at its content from before the installation.
     for (auto at = actions.rbegin(); at != actions.rend(); ++at) {
         const LoggedAction& action = *at;
         if (action.Type == LoggedAction::Kind::Rename) {
-            // The installer records only names the slot had: another one is a damaged line.
-            if (!IsMemberText(action.OldName)) {
-                failed.push_back("line " + std::to_string(action.Line) + " of " +
-                                 JoinPath(pluginFolder, kInstallationLogName) + " is damaged, \"" +
-                                 action.OldName + "\" cann't be a slot name: " + action.Text);
-                continue;
-            }
             // RenameObjectSlot shows its own failure.
             if (!journal.KeepSlotNames() || !RenameObjectSlot(action.Slot, action.OldName))
                 failed.push_back("slot " + std::to_string(action.Slot) + " back to " + action.OldName);
             continue;
         }
         const std::string target = JoinPath(action.Folder, action.File);
-        const std::string backup = JoinPath(pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
-        // The backup replaces the plug-in's file in one step; without one the file was the plug-in's.
-        const bool undone = journal.Keep(target) &&
-                            (FileExists(backup) ? CopyFileOverwrite(backup, target) : RemoveFile(target));
+        const std::string backup = JoinPath(pluginFolder, std::string(kBackupPrefix) + action.File);
+        // The backup replaces the plug-in's file in one step; without one the file was the
+        // plug-in's. Either way a symbolic link of the user's stays: the file it names changes.
+        const bool undone =
+            journal.Keep(target) &&
+            (FileExists(backup) ? CopyFileOverwrite(backup, target) : RemoveFile(FileBehindLinks(target)));
         if (!undone) failed.push_back(target);
     }
     return failed;
 }
 
-bool RemovePluginFiles(std::string_view name, std::vector<std::string>& filesLeft) {
+bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& filesLeft) {
     const std::string program = platform::ProgramFolder();
     const std::string trle = PluginTrleFolder();
     const std::string n(name);
     const std::string folder = JoinPath(program, n);
     const std::string log = JoinPath(folder, kInstallationLogName);
-    // The actions are undone first, and taken back again when one of them fails: the plug-in's
+    // Every line of the log is read and every backup accounted for before anything changes: a
+    // line that cannot be carried out, or a backup that no line puts back, would cost the file
+    // it keeps once the folder goes.
+    std::vector<std::string> failed;
+    InstallationLog actions;
+    if (FileExists(log)) actions = ReadInstallationLog(ReadWholeFile(log), log);
+    failed = actions.Damaged;
+    for (const std::string& backup : UnusedBackups(folder, actions.Actions))
+        failed.push_back(backup + " keeps a file that no line of " + log + " puts back");
+    // The actions are undone next, and taken back again when one of them fails: the plug-in's
     // files, folder and record are deleted only once all of them were undone, so that a failure
     // leaves the plug-in installed and its log for another uninstall.
-    if (FileExists(log)) {
-        ChangeJournal journal;
-        std::vector<std::string> failed;
+    ChangeJournal journal;
+    if (failed.empty() && !actions.Actions.empty()) {
         if (!journal.Ready())
             failed.push_back("(no folder for the copies that let the uninstall be taken back)");
         else
-            failed = UndoInstallationLog(ReadWholeFile(log), folder, journal);
-        if (!failed.empty()) {
-            std::string text = "ERROR: cann't undo these changes made by the plugin " + n + ":\r\n";
-            for (const std::string& item : failed) text += "\t" + item + "\r\n";
-            text += "Nothing has been removed: the plugin stays installed, and its folder \"" + folder +
-                    "\" keeps the original files (OLD_...) and the installation.log. Remove the cause and "
-                    "uninstall it again.";
-            const std::string left = DescribeNotTakenBack(journal.TakeBack());
-            if (!left.empty()) text += "\r\n" + left;
-            platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
-            return false;
-        }
+            failed = UndoInstallationLog(actions.Actions, folder, journal);
+    }
+    if (!failed.empty()) {
+        std::string text = "ERROR: cann't undo these changes made by the plugin " + n + ":\r\n";
+        for (const std::string& item : failed) text += "\t" + item + "\r\n";
+        text += "Nothing has been removed: the plugin stays installed, and its folder \"" + folder +
+                "\" keeps the original files (OLD_...) and the installation.log. Remove the cause and "
+                "uninstall it again.";
+        const std::string left = DescribeNotTakenBack(journal.TakeBack());
+        if (!left.empty()) text += "\r\n" + left;
+        platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        return false;
     }
 
     // A file of the plug-in left behind would still be used (the dll by the engine, the button
     // file lists the plug-in again at the next start): each is named to the user.
     filesLeft.clear();
     const auto removeOwn = [&filesLeft](const std::string& path) {
-        if (!RemoveFile(path)) filesLeft.push_back(path);
+        if (const std::string why = RemoveFileSaysWhy(path); !why.empty()) filesLeft.push_back({path, why});
     };
     for (const std::string_view kind : kProgramFolderPluginKinds)
         removeOwn(JoinPath(program, n + std::string(kind)));
@@ -127,10 +113,9 @@ bool RemovePluginFiles(std::string_view name, std::vector<std::string>& filesLef
     }
     long count = 0;
     for (const std::string& file : ListFiles(folder, "*", count)) {
-        if (RemoveFile(file)) continue;
-        platform::Ui().Message("ERROR: cann't delete file \"" + file +
-                                   "\"\r\nPerhaps the file is in use in some other application",
-                               platform::MsgButtons::Ok);
+        if (const std::string why = RemoveFileSaysWhy(file); !why.empty())
+            platform::Ui().Message("ERROR: cann't delete file \"" + file + "\"\r\nERROR: " + why,
+                                   platform::MsgButtons::Ok);
     }
     if (RemoveFolder(folder)) return true;
     platform::Ui().DoEvents();
@@ -141,12 +126,11 @@ bool RemovePluginFiles(std::string_view name, std::vector<std::string>& filesLef
     return true;
 }
 
-std::string DescribeUninstallEnd(std::string_view name, const std::vector<std::string>& filesLeft) {
+std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft) {
     if (filesLeft.empty()) return GetUiText(620);
     std::string text = "ERROR: cann't delete these files of the plugin " + std::string(name) + ":\r\n";
-    for (const std::string& path : filesLeft) text += "\t" + path + "\r\n";
-    return text + "Perhaps they are in use in some other application: remove them yourself.\r\n"
-                  "Restart Tavrel now to complete the removal?";
+    for (const FileNotDeleted& file : filesLeft) text += "\t" + file.Path + " (" + file.Reason + ")\r\n";
+    return text + "Remove them yourself: a restart does not remove them.\r\nRestart Tavrel now?";
 }
 
 void RemovePluginRecord(int32_t index) {

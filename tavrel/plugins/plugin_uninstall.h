@@ -12,42 +12,31 @@
 
 namespace tavrel {
 
-// One action of an installation.log that an uninstall undoes.
-struct LoggedAction {
-    enum class Kind { Copy, Rename };
-    Kind Type = Kind::Copy;
-    std::string File;    // Copy: the plain file name
-    std::string Folder;  // Copy: the target folder, "$TRLE$" expanded
-    int32_t Slot = 0;    // Rename: the slot
-    std::string OldName; // Rename: the name to give back
-    size_t Line = 0;     // its line of the log, from 1
-    std::string Text;    // that line as it stands
-};
-
-// The actions of an installation.log text, first line first. Lines are trimmed before they are
-// split; short and unknown lines are left out, and so are COPY lines whose file is no plain
-// name or whose folder lies outside the places an installation may write to.
-std::vector<LoggedAction> ReadInstallationLog(std::string_view logText);
-
-// Undoes the actions of an installation.log text for the plug-in folder `pluginFolder`, the last
-// one first, so that each is undone on top of the state it made; each change is kept in `journal`
+// Undoes the actions of an installation.log for the plug-in folder `pluginFolder`, the last one
+// first, so that each is undone on top of the state it made; each change is kept in `journal`
 // first. Returns what could not be undone: the files that could not be deleted or put back from
-// their OLD_ backups, the slots that could not get their old names, and the damaged lines (named
-// with the log and the line).
-std::vector<std::string> UndoInstallationLog(std::string_view logText, std::string_view pluginFolder,
+// their OLD_ backups and the slots that could not get their old names.
+std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions, std::string_view pluginFolder,
                                              ChangeJournal& journal);
 
-// Undoes the plug-in's installation.log, then deletes its files of the program and level-editor
-// folders and removes its plug-in folder (asking once more when that fails). False when an
-// action of the log could not be undone (shown): every action undone is then taken back and
-// nothing is deleted, so the plug-in stays installed, with its log for another uninstall.
-// `filesLeft` receives the plug-in's files of the program and level-editor folders that could
-// not be deleted, for the user to remove.
-bool RemovePluginFiles(std::string_view name, std::vector<std::string>& filesLeft);
+// A file of the plug-in that could not be deleted, and the reason the system gave.
+struct FileNotDeleted {
+    std::string Path;
+    std::string Reason;
+};
+
+// Reads the plug-in's installation.log and checks every line and every OLD_ backup of its folder,
+// then undoes the log, deletes its files of the program and level-editor folders and removes its
+// plug-in folder (asking once more when that fails). False when a line of the log cannot be
+// carried out, a backup is put back by no line, or an action could not be undone (shown): nothing
+// is deleted then, every action undone is taken back, and the plug-in stays installed with its
+// log for another uninstall. `filesLeft` receives the plug-in's files of the program and
+// level-editor folders that could not be deleted, for the user to remove.
+bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& filesLeft);
 
 // The question that ends an uninstall: removed, restart now? When files of the plug-in could not
-// be deleted it names them instead of telling the plug-in removed.
-std::string DescribeUninstallEnd(std::string_view name, const std::vector<std::string>& filesLeft);
+// be deleted it names them, each with the reason, instead of telling the plug-in removed.
+std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft);
 
 // Drops the record at `index` from the plug-in table; the later ones move down by one.
 void RemovePluginRecord(int32_t index);

@@ -51,7 +51,7 @@ void PluginsTab::Pul_PluginRimuovi_Click() {
     const std::string name = record->Name;
     if (!AskYesNo(GetUiText(619, name))) return;
 
-    std::vector<std::string> filesLeft;
+    std::vector<FileNotDeleted> filesLeft;
     if (!RemovePluginFiles(name, filesLeft)) return;
     RemovePluginRecord(index);
     State().Settings.CurrentPluginName.Set("");

@@ -136,6 +136,16 @@ TEST(AtomicFile, SavingThroughALinkReplacesTheFileItNames) {
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
     }
     EXPECT_EQ(Names(t / "real"), std::vector<std::string>{"doc.txt"});
+    // A copy onto the link goes the same way.
+    t.Write("source.txt", "copied");
+    ASSERT_TRUE(CopyFileAtomic(t / "source.txt", t / "chain.txt", &error)) << error;
+    EXPECT_EQ(t.Read("real/doc.txt"), "copied");
+    for (const char* link : {"links/doc.txt", "chain.txt"}) {
+        struct stat st {};
+        ASSERT_EQ(lstat((t / link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+    }
+    EXPECT_EQ(Names(t / "real"), std::vector<std::string>{"doc.txt"});
 
     // A link to a file not made yet makes that file.
     ASSERT_TRUE(WriteFileAtomic(t / "dangling.txt", "fresh", &error)) << error;

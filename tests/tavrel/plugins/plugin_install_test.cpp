@@ -510,6 +510,7 @@ TEST_F(PluginInstall, AFileCopiedIntoTwoFoldersNeverSharesOneBackup) {
     const std::vector<std::pair<bool, bool>> cases = {{true, true}, {true, false}, {false, true}, {false, false}};
     for (const auto& [top, sub] : cases) {
         SCOPED_TRACE(std::to_string(top) + std::to_string(sub));
+        State().Plugins.Table.Records.clear();
         std::filesystem::remove_all(dir / "program");
         dir.MakeFolder("program");
         RemoveFile(dir / "trle/extra.dat");
@@ -525,9 +526,14 @@ TEST_F(PluginInstall, AFileCopiedIntoTwoFoldersNeverSharesOneBackup) {
             EXPECT_FALSE(installed);
             EXPECT_THAT(ui.Messages(), testing::Contains(HasSubstr("would share one backup OLD_extra.dat")));
         } else {
-            // Nothing to keep: both are the plug-in's, and the uninstall removes both.
+            // Nothing to keep: both are the plug-in's, also after a reinstall, and the uninstall
+            // removes both.
             ASSERT_TRUE(installed);
-            std::vector<std::string> left;
+            ASSERT_TRUE(LoadPluginRecord("plugin_x"));
+            ui.messageAnswers = {MsgResult::Yes};
+            EXPECT_TRUE(InstallPluginFiles(package).Installed) << testing::PrintToString(ui.Messages());
+            EXPECT_FALSE(dir.Exists("program/plugin_x/OLD_extra.dat"));
+            std::vector<FileNotDeleted> left;
             EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
         }
         EXPECT_EQ(dir.Exists("trle/extra.dat") ? dir.Read("trle/extra.dat") : "", top ? "user's top" : "");

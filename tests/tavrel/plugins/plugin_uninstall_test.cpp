@@ -202,7 +202,7 @@ TEST_F(PluginUninstall, UndoesTheLogLastFirstSoEveryFileEndsAsBeforeTheInstallat
     ASSERT_EQ(Slots()[3], "SECOND_x");
     ASSERT_EQ(dir.Read("trle/x.cfg"), "plug-in config");
     ui.shown.clear();
-    std::vector<std::string> left;
+    std::vector<FileNotDeleted> left;
     EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
     EXPECT_TRUE(ui.Messages().empty());
     EXPECT_EQ(Slots()[3], "BADDY_1");
@@ -231,7 +231,7 @@ TEST_F(PluginUninstall, AFailedUninstallReportsOnlyWhatReallyCouldNotBePutBack) 
         before.erase("tmp_of_the_child");
         const std::string messages = AsAnotherUser([&] {
             chmod((dir / c.readOnly).c_str(), 0555);
-            std::vector<std::string> left;
+            std::vector<FileNotDeleted> left;
             RemovePluginFiles("plugin_x", left);
             return ShownMessages();
         });
@@ -268,9 +268,9 @@ TEST_F(PluginUninstall, FilesOfThePluginThatCannotBeDeletedAreNamedInsteadOfRemo
     chmod(trle.c_str(), 0755);
     EXPECT_EQ(messages, "[" + GetUiText(619, "plugin_y") +
                             "]\n[ERROR: cann't delete these files of the plugin plugin_y:\r\n\t" + trle +
-                            "/plugin_y.trg\r\n\t" + trle +
-                            "/plugin_y.dll\r\nPerhaps they are in use in some other application: remove them "
-                            "yourself.\r\nRestart Tavrel now to complete the removal?]\n");
+                            "/plugin_y.trg (Permission denied)\r\n\t" + trle +
+                            "/plugin_y.dll (Permission denied)\r\nRemove them yourself: a restart does not "
+                            "remove them.\r\nRestart Tavrel now?]\n");
     EXPECT_TRUE(dir.Exists("trle/plugin_y.dll"));
     EXPECT_FALSE(dir.Exists("program/plugin_y.btn"));
     EXPECT_FALSE(dir.Exists("program/plugin_y"));
@@ -288,48 +288,69 @@ TEST_F(PluginUninstall, AnActionDoneBeforeAFailureIsUndone) {
     EXPECT_FALSE(dir.Exists("program/plugin_x"));
 }
 
-TEST_F(PluginUninstall, LogLinesReachOnlyWhatAnInstallationMayChange) {
-    dir.Write("outside/victim.txt", "keep");
-    dir.Write("trle/mine.dat", "installed");
-    dir.Write("trle/other.dat", "keep");
-    dir.Write("program/plugin_x/OLD_mine.dat", "original");
-    const std::string log = "COPY#../outside/victim.txt#$TRLE$\r\n"
-                            "COPY#victim.txt#" +
-                            dir / "outside" +
-                            "\r\n"
-                            "COPY#victim.txt#$TRLE$\\..\\outside\r\n"
-                            "COPY#other.dat\r\n"
-                            "OBJ_RENAME#2\r\n"
-                            "  copy#mine.dat#$trle$  \r\n"
-                            "x\r\n";
-    // A slot name that cannot be given back is a failure like any other: nothing is undone, and
-    // the message names the damaged line.
-    dir.Write("program/plugin_x/installation.log", log + "OBJ_RENAME#2#bad name\r\n");
-    std::vector<std::string> left;
-    EXPECT_FALSE(RemovePluginFiles("plugin_x", left));
-    EXPECT_EQ(dir.Read("trle/mine.dat"), "installed");
-    ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_THAT(ui.Messages()[0], testing::HasSubstr(":\r\n\tline 8 of " + program +
-                                                     "/plugin_x/installation.log is damaged, \"bad name\" "
-                                                     "cann't be a slot name: OBJ_RENAME#2#bad name\r\n"
-                                                     "Nothing has been removed"));
+TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBeforeAnyChange) {
+    dir.Write("outside/x.dat", "keep");
+    Install("x");
+    const std::string log = program + "/plugin_x/installation.log";
+    ASSERT_EQ(dir.Read("program/plugin_x/installation.log"),
+              "COPY#x.dat#$TRLE$\r\nCOPY#x.cfg#$trle$\\sub\r\nOBJ_RENAME#3#BADDY_1#SLOT_x\r\n");
+    const std::string rest = "COPY#x.cfg#$trle$\\sub\r\nOBJ_RENAME#3#BADDY_1#SLOT_x\r\n";
+    struct Case {
+        std::string line; // in place of the COPY line that replaced the user's x.dat
+        std::string named;
+    };
+    const std::string damaged = "\tline 1 of " + log + " is damaged, ";
+    const std::vector<Case> cases = {
+        {"COPY#x.dat", damaged + "a COPY line names a file and a folder: COPY#x.dat\r\n"},
+        {"COPY#x.dat#", damaged + "\"\" is no folder an installation may copy to: COPY#x.dat#\r\n"},
+        {"COPY#x.dat#$TRLE$\\..\\outside",
+         damaged + "\"$TRLE$\\..\\outside\" is no folder an installation may copy to: COPY#x.dat#$TRLE$\\..\\outside\r\n"},
+        {"COPY#x.dat#" + dir / "outside", damaged + "\"" + dir / "outside" + "\" is no folder an installation may copy to"},
+        {"COPY##$TRLE$", damaged + "\"\" cann't be the name of a copied file: COPY##$TRLE$\r\n"},
+        {"COPY#../x.dat#$TRLE$", damaged + "\"../x.dat\" cann't be the name of a copied file"},
+        {"CPY#x.dat#$TRLE$", damaged + "\"CPY\" is no action of an installation: CPY#x.dat#$TRLE$\r\n"},
+        {"OBJ_RENAME#3#BADD", damaged + "an OBJ_RENAME line names a slot, its old name and its new name"},
+        {"OBJ_RENAME#3#bad name#SLOT_x", damaged + "\"bad name\" cann't be a slot name"},
+        {"OBJ_RENAME#three#BADDY_1#SLOT_x", damaged + "\"three\" cann't be a slot: "},
+        // A cut file name reads as a line, but the backup of x.dat is then put back by none.
+        {"COPY#x.d#$TRLE$", "\t" + program + "/plugin_x/OLD_x.dat keeps a file that no line of " + log +
+                                " puts back\r\n"},
+        {"", "\t" + program + "/plugin_x/OLD_x.dat keeps a file that no line of " + log + " puts back\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        dir.Write("program/plugin_x/installation.log", c.line + "\r\n" + rest);
+        const std::map<std::string, std::string> before = Snapshot();
+        ui.shown.clear();
+        std::vector<FileNotDeleted> left;
+        EXPECT_FALSE(RemovePluginFiles("plugin_x", left));
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_THAT(ui.Messages()[0],
+                    testing::StartsWith("ERROR: cann't undo these changes made by the plugin plugin_x:\r\n"));
+        EXPECT_THAT(ui.Messages()[0], testing::HasSubstr(c.named));
+        EXPECT_THAT(ui.Messages()[0], testing::HasSubstr("Nothing has been removed"));
+        // Nothing changed: the user's file stays kept in its backup, the slot keeps its name.
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(Slots()[3], "SLOT_x");
+    }
 
+    // Mended, the log uninstalls.
+    dir.Write("program/plugin_x/installation.log", "  copy#x.dat#$trle$  \r\n\r\n" + rest);
     ui.shown.clear();
-    dir.Write("program/plugin_x/installation.log", log);
+    std::vector<FileNotDeleted> left;
     EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
-    EXPECT_TRUE(left.empty());
-    EXPECT_EQ(dir.Read("outside/victim.txt"), "keep");
-    EXPECT_EQ(dir.Read("trle/other.dat"), "keep");
-    EXPECT_EQ(dir.Read("trle/mine.dat"), "original");
-    EXPECT_EQ(Slots()[2], "UZI_ANIM");
     EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
+    EXPECT_EQ(dir.Read("outside/x.dat"), "keep");
+    EXPECT_EQ(Slots()[3], "BADDY_1");
+    EXPECT_FALSE(dir.Exists("program/plugin_x"));
 }
 
 TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMore) {
     dir.Write("program/plugin_x/plugin_x.dll", "dll");
     dir.Write("program/plugin_x/docs/manual.txt", "a folder of the user's inside");
     ui.messageAnswers = {MsgResult::Yes};
-    std::vector<std::string> left;
+    std::vector<FileNotDeleted> left;
     RemovePluginFiles("plugin_x", left);
     EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(645, "plugin_x", program)));
     EXPECT_FALSE(dir.Exists("program/plugin_x/plugin_x.dll"));
