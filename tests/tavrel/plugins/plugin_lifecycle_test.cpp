@@ -1,0 +1,413 @@
+// The life of one plug-in: a first installation, then updates, reinstalls of the same package and
+// updates that fail half way, and at last the uninstall. Whatever came in between, the uninstall
+// leaves every file, link and slot name as the first installation found it, and nothing that any
+// of the installations made.
+#include "tavrel/plugins/plugin_install.h"
+#include "tavrel/plugins/plugin_table.h"
+#include "tavrel/plugins/plugin_uninstall.h"
+#include "tests/tavrel/plugins/plugin_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace tavrel;
+using namespace plugin_testing;
+
+namespace {
+
+const std::string kPlugin = "plugin_m";
+
+// One package of the plug-in: the lines of its button file and the files it holds besides its
+// dll and button file. Each file holds its name and the version number.
+struct Version {
+    int number = 0;
+    std::vector<std::string> actions;
+    std::vector<std::string> files;
+    // A non-empty folder of the user's standing where one of the actions must write; "" for none.
+    std::string obstacle;
+};
+
+struct Step {
+    enum class Kind { Install, Reinstall, Failing, Uninstall };
+    Kind kind = Kind::Install;
+    Version version;
+};
+
+using Life = std::vector<Step>;
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : " ") + item;
+    return text;
+}
+
+std::string Describe(const Life& life) {
+    std::string text;
+    for (size_t k = 0; k < life.size(); ++k) {
+        const Step& step = life[k];
+        text += "  " + std::to_string(k + 1) + ". ";
+        const std::string v = "v" + std::to_string(step.version.number);
+        switch (step.kind) {
+        case Step::Kind::Install:
+            text += "install " + v;
+            break;
+        case Step::Kind::Reinstall:
+            text += "reinstall " + v;
+            break;
+        case Step::Kind::Failing:
+            text += "failing reinstall " + v;
+            break;
+        case Step::Kind::Uninstall:
+            text += "uninstall\n";
+            continue;
+        }
+        if (!step.version.obstacle.empty())
+            text += " (a folder of the user's at " + step.version.obstacle + ")";
+        text += ": files " + (step.version.files.empty() ? "-" : Joined(step.version.files));
+        text += "; actions " + (step.version.actions.empty() ? "-" : Joined(step.version.actions)) + "\n";
+    }
+    return text;
+}
+
+// What lstat finds at a path: kind, bytes, mode and, for a link, what it names.
+struct Entry {
+    std::string kind;
+    std::string bytes;
+    unsigned mode = 0;
+    std::string link;
+    bool operator==(const Entry&) const = default;
+};
+
+std::string Describe(const Entry& entry) {
+    char mode[8];
+    snprintf(mode, sizeof mode, "%04o", entry.mode);
+    std::string text = entry.kind + " " + mode;
+    if (!entry.link.empty()) return text + " -> " + entry.link;
+    if (entry.kind != "file") return text;
+    const bool readable =
+        entry.bytes.size() <= 40 &&
+        std::none_of(entry.bytes.begin(), entry.bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
+    return text + (readable ? " \"" + entry.bytes + "\""
+                            : " of " + std::to_string(entry.bytes.size()) + " bytes #" +
+                                  std::to_string(std::hash<std::string>{}(entry.bytes) % 100000));
+}
+
+using Tree = std::map<std::string, Entry>;
+
+std::string Differences(const Tree& before, const Tree& after) {
+    std::set<std::string> names;
+    for (const auto& [name, entry] : before) names.insert(name);
+    for (const auto& [name, entry] : after) names.insert(name);
+    std::string text;
+    for (const std::string& name : names) {
+        const auto was = before.find(name);
+        const auto now = after.find(name);
+        if (was != before.end() && now != after.end() && was->second == now->second) continue;
+        text += "    " + name + ": " + (was == before.end() ? "absent" : Describe(was->second)) + "  =>  " +
+                (now == after.end() ? "absent" : Describe(now->second)) + "\n";
+    }
+    return text;
+}
+
+class PluginLife : public PluginFixture {
+  protected:
+    // Every file an installation writes is flushed to the disk: the many installations of these
+    // tests run in memory-backed storage where the system has one.
+    static void SetUpTestSuite() {
+        const char* tmp = std::getenv("TMPDIR");
+        if (tmp) savedTmp_ = tmp;
+        std::error_code ec;
+        if (std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0)
+            setenv("TMPDIR", "/dev/shm", 1);
+    }
+    static void TearDownTestSuite() {
+        if (savedTmp_)
+            setenv("TMPDIR", savedTmp_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        savedTmp_.reset();
+    }
+    static inline std::optional<std::string> savedTmp_;
+
+    // The level-editor folder of a user: a file of theirs with its own mode, a link to a file
+    // kept elsewhere, a sub-folder with a file, and the three files of the slot names.
+    void Reset() {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            std::filesystem::remove_all(entry.path());
+        dir.MakeFolder("program");
+        dir.Write("trle/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
+        dir.Write("trle/user.dat", "the user's data");
+        chmod((dir / "trle/user.dat").c_str(), 0640);
+        dir.Write("trle/sub/notes.txt", "the user's notes");
+        dir.Write("common/linked.dat", "the user's shared data");
+        std::filesystem::create_symlink("../common/linked.dat", dir / "trle/linked.dat");
+        ReadObjectsH(dir / "trle/objects.h");
+        State().Plugins.Table.Records.clear();
+        ui.shown.clear();
+        ui.messageAnswers.clear();
+    }
+
+    Tree Files() {
+        Tree found;
+        for (const char* top : {"program", "trle", "common", "merger"}) {
+            for (const auto& item : std::filesystem::recursive_directory_iterator(dir / top)) {
+                const std::string path = item.path().string();
+                // Named as found: std::filesystem::relative would follow the link.
+                const std::string name = item.path().lexically_relative(dir.Path()).string();
+                struct stat st {};
+                Entry entry;
+                if (lstat(path.c_str(), &st) != 0) {
+                    entry.kind = "unreadable";
+                } else if (S_ISLNK(st.st_mode)) {
+                    entry.kind = "link";
+                    entry.link = std::filesystem::read_symlink(item.path()).string();
+                } else if (S_ISDIR(st.st_mode)) {
+                    entry.kind = "folder";
+                } else {
+                    entry.kind = "file";
+                    entry.bytes = dir.Read(name);
+                    // A slot rename ends the enumeration with a line break of its own: the objects.h
+                    // files are compared by what they say, without their empty lines.
+                    if (item.path().filename() == "objects.h")
+                        for (size_t at; (at = entry.bytes.find("\r\n\r\n")) != std::string::npos;)
+                            entry.bytes.erase(at, 2);
+                }
+                entry.mode = st.st_mode & 07777;
+                found[name] = entry;
+            }
+        }
+        return found;
+    }
+
+    std::string MakePackage(const Version& version, size_t step) {
+        const std::string v = " of v" + std::to_string(version.number);
+        std::vector<std::pair<std::string, std::string>> files = {{kPlugin + ".dll", "dll" + v}};
+        std::string buttons = "NAME#The m plug-in" + v + "\r\n";
+        for (const std::string& action : version.actions) buttons += action + "\r\n";
+        files.emplace_back(kPlugin + ".btn", buttons);
+        for (const std::string& file : version.files) files.emplace_back(file, file + v);
+        return Package("package_" + std::to_string(step), files);
+    }
+
+    // Lives the life in a fresh level-editor folder; returns what went wrong, "" when nothing did.
+    std::string Run(const Life& life) {
+        Reset();
+        const Tree original = Files();
+        const std::vector<std::string> originalSlots = Slots();
+        for (size_t k = 0; k < life.size(); ++k) {
+            const Step& step = life[k];
+            const std::string at = "at step " + std::to_string(k + 1) + ": ";
+            if (step.kind == Step::Kind::Uninstall) {
+                ui.shown.clear();
+                std::vector<std::string> left;
+                std::string problems;
+                if (!RemovePluginFiles(kPlugin, left)) problems += at + "the uninstall failed\n";
+                for (const std::string& message : ui.Messages()) problems += at + "shown: " + message + "\n";
+                if (!left.empty()) problems += at + "files left: " + Joined(left) + "\n";
+                if (const std::string changed = Differences(original, Files()); !changed.empty())
+                    problems += at + "not as before the first installation:\n" + changed;
+                if (Slots() != originalSlots)
+                    problems +=
+                        at + "slot names " + Joined(Slots()) + ", were " + Joined(originalSlots) + "\n";
+                return problems;
+            }
+            const std::string package = MakePackage(step.version, k);
+            if (!step.version.obstacle.empty())
+                dir.Write(step.version.obstacle + "/in_the_way.txt", "the user's");
+            const Tree before = Files();
+            const std::vector<std::string> slotsBefore = Slots();
+            ui.shown.clear();
+            // The UI's default answer, Yes, takes the reinstall and every file newer than the package's.
+            const bool installed = InstallPluginFiles(package).Installed;
+            for (const std::string& message : ui.Messages())
+                if (message.find("cann't put these back") != std::string::npos)
+                    return at + "the take-back left things undone: " + message + "\n";
+            if (step.kind != Step::Kind::Failing) {
+                if (!installed) return at + "refused: " + Joined(ui.Messages()) + "\n";
+                if (step.kind == Step::Kind::Install && !LoadPluginRecord(kPlugin))
+                    return at + "no record loaded\n";
+                continue;
+            }
+            if (installed) return at + "the failing reinstall was installed\n";
+            // Taken back whole: the earlier installation stands as it was.
+            if (const std::string changed = Differences(before, Files()); !changed.empty())
+                return at + "the failed reinstall changed:\n" + changed;
+            if (Slots() != slotsBefore)
+                return at + "the failed reinstall left slot names " + Joined(Slots()) + "\n";
+            if (!step.version.obstacle.empty()) std::filesystem::remove_all(dir / step.version.obstacle);
+        }
+        return "the life has no uninstall\n";
+    }
+};
+
+// Random lives: the actions of each version a random choice of copies onto the user's file, the
+// linked file, new files in the level-editor folder and its sub-folder, one name into both
+// folders, and slot renames; the files of each version a random choice too.
+class LifeMaker {
+  public:
+    explicit LifeMaker(unsigned seed) : random_(seed) {}
+
+    Life Make() {
+        Life life;
+        Version installed = NewVersion(1);
+        life.push_back({Step::Kind::Install, installed});
+        for (int k = Pick(5); k > 0; --k) {
+            const int number = static_cast<int>(life.size()) + 1;
+            const int roll = Pick(100);
+            if (roll < 20) {
+                life.push_back({Step::Kind::Reinstall, installed});
+            } else if (roll < 60) {
+                installed = NewVersion(number);
+                life.push_back({Step::Kind::Reinstall, installed});
+            } else {
+                life.push_back({Step::Kind::Failing, FailingVersion(number)});
+            }
+        }
+        life.push_back({Step::Kind::Uninstall, {}});
+        return life;
+    }
+
+  private:
+    int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+
+    Version NewVersion(int number) {
+        static const std::vector<std::string> kNames = {"TIDE_GATE", "GLOW_WORM", "RUST_BAT", "MOSS_KNIGHT",
+                                                        "EMBER_FOX"};
+        static const std::vector<std::string> kTrgFiles = {".trg", ".script", ".ocb"};
+        Version version;
+        version.number = number;
+        std::vector<std::string> files;
+        const auto copy = [&](const std::string& file, const std::string& folder) {
+            version.actions.push_back("COPY#" + file + "#" + folder);
+            if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+        };
+        if (Chance(50)) copy("user.dat", "$TRLE$");
+        if (Chance(50)) copy("linked.dat", "$TRLE$");
+        if (Chance(50)) copy("fresh.dat", "$TRLE$");
+        if (Chance(50)) copy("deep.dat", "$TRLE$\\sub");
+        if (Chance(30)) {
+            copy("twin.dat", "$TRLE$");
+            copy("twin.dat", "$TRLE$\\sub");
+        }
+        if (!version.actions.empty() && Chance(10))
+            version.actions.push_back(
+                version.actions[static_cast<size_t>(Pick(static_cast<int>(version.actions.size())))]);
+        int slot = 1 + Pick(4);
+        for (int k = Pick(3); k > 0; --k) {
+            if (!Chance(40)) slot = 1 + Pick(4);
+            version.actions.push_back("OBJ_RENAME#" + std::to_string(slot) + "#" +
+                                      kNames[static_cast<size_t>(Pick(static_cast<int>(kNames.size())))]);
+        }
+        std::shuffle(version.actions.begin(), version.actions.end(), random_);
+        // Files of the package no action copies, and the plug-in's own files, come and go.
+        if (Chance(25)) {
+            const std::string spare =
+                std::vector<std::string>{"user.dat", "fresh.dat", "deep.dat"}[static_cast<size_t>(Pick(3))];
+            if (std::find(files.begin(), files.end(), spare) == files.end()) files.push_back(spare);
+        }
+        for (const std::string& kind : kTrgFiles)
+            if (Chance(50)) files.push_back(kPlugin + kind);
+        if (Chance(50)) files.push_back("readme.txt");
+        version.files = files;
+        return version;
+    }
+
+    // A new version with one action that cannot be done, at a random place in its list.
+    Version FailingVersion(int number) {
+        Version version = NewVersion(number);
+        std::string action;
+        switch (Pick(3)) {
+        case 0:
+            action = "COPY#absent.dat#$TRLE$";
+            break;
+        case 1:
+            action = "OBJ_RENAME#40#FAR_AWAY";
+            break;
+        default: {
+            const bool sub = Chance(50);
+            action = std::string("COPY#blocked.dat#") + (sub ? "$TRLE$\\sub" : "$TRLE$");
+            version.obstacle = sub ? "trle/sub/blocked.dat" : "trle/blocked.dat";
+            version.files.push_back("blocked.dat");
+        }
+        }
+        version.actions.insert(version.actions.begin() + Pick(static_cast<int>(version.actions.size()) + 1),
+                               action);
+        return version;
+    }
+
+    std::mt19937 random_;
+};
+
+Version V(int number, std::vector<std::string> actions, std::vector<std::string> files,
+          std::string obstacle = {}) {
+    return {number, std::move(actions), std::move(files), std::move(obstacle)};
+}
+
+TEST_F(PluginLife, AnInstallationAndAFailedUpdateAreUndoneWhole) {
+    const Version first = V(
+        1,
+        {"COPY#user.dat#$TRLE$", "OBJ_RENAME#3#TIDE_GATE", "COPY#fresh.dat#$TRLE$", "OBJ_RENAME#2#RUST_BAT"},
+        {"user.dat", "fresh.dat", kPlugin + ".trg", kPlugin + ".script"});
+    const Version failing =
+        V(2, {"COPY#user.dat#$TRLE$", "OBJ_RENAME#3#GLOW_WORM", "COPY#blocked.dat#$TRLE$\\sub"},
+          {"user.dat", "blocked.dat"}, "trle/sub/blocked.dat");
+    const std::vector<Life> lives = {
+        {{Step::Kind::Install, first}, {Step::Kind::Uninstall, {}}},
+        {{Step::Kind::Install, first}, {Step::Kind::Failing, failing}, {Step::Kind::Uninstall, {}}},
+    };
+    for (const Life& life : lives) {
+        const std::string problems = Run(life);
+        EXPECT_TRUE(problems.empty()) << Describe(life) << problems;
+    }
+}
+
+TEST_F(PluginLife, KnownLivesEndWhereTheyBegan) {
+    const auto install = [](Version v) { return Step{Step::Kind::Install, std::move(v)}; };
+    const auto reinstall = [](Version v) { return Step{Step::Kind::Reinstall, std::move(v)}; };
+    const Step uninstall{Step::Kind::Uninstall, {}};
+    const std::map<std::string, Life> lives = {
+        {"a renamed slot, reinstalled",
+         {install(V(1, {"OBJ_RENAME#3#TIDE_GATE"}, {})), reinstall(V(1, {"OBJ_RENAME#3#TIDE_GATE"}, {})),
+          uninstall}},
+        {"the user's file, no longer copied by the update",
+         {install(V(1, {"COPY#user.dat#$TRLE$"}, {"user.dat"})), reinstall(V(2, {}, {})), uninstall}},
+        {"a file the plug-in made, copied again",
+         {install(V(1, {"COPY#fresh.dat#$TRLE$"}, {"fresh.dat"})),
+          reinstall(V(2, {"COPY#fresh.dat#$TRLE$"}, {"fresh.dat"})), uninstall}},
+        {"one name into two folders, reinstalled",
+         {install(V(1, {"COPY#twin.dat#$TRLE$", "COPY#twin.dat#$TRLE$\\sub"}, {"twin.dat"})),
+          reinstall(V(1, {"COPY#twin.dat#$TRLE$", "COPY#twin.dat#$TRLE$\\sub"}, {"twin.dat"})), uninstall}},
+        {"a linked file of the user's",
+         {install(V(1, {"COPY#linked.dat#$TRLE$"}, {"linked.dat"})), uninstall}},
+    };
+    for (const auto& [what, life] : lives) {
+        const std::string problems = Run(life);
+        EXPECT_TRUE(problems.empty()) << what << ":\n" << Describe(life) << problems;
+    }
+}
+
+TEST_F(PluginLife, AnyLifeEndsWhereItBegan) {
+    constexpr unsigned kLives = 100;
+    for (unsigned seed = 0; seed < kLives; ++seed) {
+        const Life life = LifeMaker(seed).Make();
+        const std::string problems = Run(life);
+        if (problems.empty()) continue;
+        ADD_FAILURE() << "life " << seed << ":\n" << Describe(life) << problems;
+        break;
+    }
+}
+
+} // namespace
