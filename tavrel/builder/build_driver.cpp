@@ -14,7 +14,10 @@
 #include "tavrel/frame/trle_folders.h"
 #include "tavrel/frame/ui_texts.h"
 
+#include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace tavrel {
 
@@ -37,20 +40,27 @@ void RunBuild(const std::string& trle, bool& wait) {
     const bool levelEditorFolder = IsTrleFolder(trle);
     AddCompileLogLine("Remove old .dat files from folder: " + scriptFolder);
     if (levelEditorFolder) DeleteFolderFiles(scriptFolder, "*.dat");
+    const std::string scriptPath = JoinPath(scriptFolder, "SCRIPT.TXT");
     AddCompileLogLine("Remove old language.dat file from base trle folder: " + trle);
     if (levelEditorFolder) {
+        // Only the built file of a language of the script goes (the script is not parsed yet, so
+        // its File= lines are read as the Strings tab reads them): a file of a plug-in or of the
+        // user that happens to end in ".dat" stays, even beside a text file of the same name.
+        std::vector<std::string> languages, refused;
+        ListLanguagePaths(scriptPath, languages, refused);
+        const auto isLanguage = [&languages](const std::string& file) {
+            return std::any_of(languages.begin(), languages.end(), [&file](const std::string& language) {
+                return platform::EqualsNoCase(GetBareFileName(language), GetBareFileName(file));
+            });
+        };
         long count = 0;
         for (const std::string& file : ListFiles(trle, "*.dat", count)) {
-            if (platform::EqualsNoCase(GetFileName(file), "script.dat")) continue;
-            // Only a language's built file goes (its text file is in the script folder): a file
-            // of a plug-in or of the user that happens to end in ".dat" stays.
-            if (!FileExists(JoinPath(scriptFolder, ReplaceExtension(GetFileName(file), ".txt")))) continue;
+            if (platform::EqualsNoCase(GetFileName(file), "script.dat") || !isLanguage(file)) continue;
             AddCompileLogLine("      Remove: " + GetFileName(file));
             RemoveFile(file);
         }
     }
 
-    const std::string scriptPath = JoinPath(scriptFolder, "SCRIPT.TXT");
     if (!ParseScriptTxt(scriptPath)) return;
     if (!context.WriteScriptDat) {
         AddBuildMessage(-1, true,

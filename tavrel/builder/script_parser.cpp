@@ -390,4 +390,29 @@ std::string LanguageFileName(std::string_view name) {
     return PlainFileName(name);
 }
 
+bool ListLanguagePaths(std::string_view scriptPath, std::vector<std::string>& paths,
+                       std::vector<std::string>& refused) {
+    paths.clear();
+    refused.clear();
+    if (!FileExists(scriptPath)) return false;
+    const std::string folder = GetFileFolder(scriptPath);
+    const std::string text = ReadWholeFile(scriptPath);
+    long position = 1;
+    while (position <= static_cast<long>(text.size())) {
+        const std::string line = ReadLineAt(text, position);
+        if (platform::FindNoCase(line, "File=") == std::string::npos) continue;
+        const std::string cleaned = CleanScriptLine(line, false);
+        const std::vector<std::string_view> parts = SplitText(cleaned, ',');
+        if (parts.size() != 2) continue;
+        const std::string name = TrimBlanks(parts[1]);
+        if (!IsPlainFileName(name)) {
+            refused.push_back(name);
+            continue;
+        }
+        const std::string path = JoinPath(folder, name);
+        if (FileExists(path)) paths.push_back(path);
+    }
+    return true;
+}
+
 } // namespace tavrel

@@ -11,6 +11,7 @@
 #include "tavrel/builder/binary_strings.h"
 #include "tavrel/builder/build_context.h"
 #include "tavrel/builder/language_file.h"
+#include "tavrel/builder/script_parser.h"
 #include "tavrel/editors/old_coding.h"
 #include "tavrel/editors/strings_tab_logic.h"
 #include "tavrel/frame/name_tables.h"

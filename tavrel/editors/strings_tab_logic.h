@@ -92,12 +92,6 @@ std::string BinaryStringFileName(std::string_view typedName);
 
 // ---- language files and the main language ----
 
-// The language files named by the script's "File=" lines (second part, a plain file name in the
-// script's folder) that exist, in the order of the lines. Names that would lead out of the
-// folder are collected in `refused`. False when the script cannot be read.
-bool ListLanguagePaths(std::string_view scriptPath, std::vector<std::string>& paths,
-                       std::vector<std::string>& refused);
-
 // The export file: "List_" + language + "_" + section + ".txt", file-name characters blanked.
 std::string StringsExportFileName(std::string_view language, std::string_view section);
 // The export text: every line followed by CR LF.

@@ -37,6 +37,33 @@ TEST_F(BuildDriverTest, ClearsOldFilesParsesAndStopsWithoutAWriter) {
     CloseBuildWindow();
 }
 
+TEST_F(BuildDriverTest, OnlyTheScriptsLanguagesLoseTheirOldDatFiles) {
+    WriteScript("script.txt", "[PSXExtensions]\nLevel=.PSX\nFmv=.FMV\nCut=.CUT\n"
+                              "[PCExtensions]\nLevel=.TR4\nFmv=.BIK\nCut=.TR4\n"
+                              "[Language]\nFile=0,english.txt\nFile=1,GERMAN.TXT\n"
+                              "[Options]\nLoadSave=ENABLED\n"
+                              "[Level]\nName=Level One\nLoadCamera=0,0,0,0,0,0,0\nLevel=X,1\n");
+    WriteLanguage("german.txt", "[Strings]\nEins\n[PSXStrings]\n[PCStrings]\n");
+    // A text file of the user's in the script folder is no language of the script.
+    WriteScript("notes.txt", "my notes");
+    dir.Write("trle/notes.dat", "mine");
+    dir.Write("trle/english.dat", "old");
+    dir.Write("trle/German.dat", "old");
+    BuildState().WriteScriptDat = [](const std::string& path) { return WriteTextFile(path, "script"); };
+    BuildState().WriteLanguageDat = [](const std::string& path) { return WriteTextFile(path, "new"); };
+    BuildState().SelectedMainLanguage = "english";
+    CompilaTutto(false);
+    EXPECT_EQ(ReadWholeFile(dir / "trle/notes.dat"), "mine");
+    EXPECT_EQ(ReadWholeFile(dir / "trle/script/notes.txt"), "my notes");
+    EXPECT_EQ(ReadWholeFile(dir / "trle/english.dat"), "new") << "the main language's is built anew";
+    EXPECT_FALSE(FileExists(dir / "trle/German.dat")) << "the name's case does not matter";
+    const std::string& log = BuildState().BuildLogText;
+    EXPECT_NE(log.find("      Remove: english.dat\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("      Remove: German.dat\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Remove: notes.dat"), std::string::npos) << log;
+    CloseBuildWindow();
+}
+
 TEST_F(BuildDriverTest, NothingIsDeletedOutsideALevelEditorFolder) {
     WriteGoodScript();
     RemoveFile(dir / "trle/tomb4.exe");

@@ -1,8 +1,9 @@
 // The script parser: sections, options, languages, extensions, include files and directives,
-// and the classic level commands as exact bytes.
+// and the classic level commands as exact bytes; the language list read without a parse.
 #include "script_folder.h"
 #include "tavrel/builder/include_directives.h"
 #include "tavrel/builder/script_parser.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tavrel;
 using builder_test::ScriptFolderTest;
@@ -300,6 +301,27 @@ TEST_F(ScriptParserTest, FirstIdOfACommand) {
     EXPECT_EQ(first, -1);
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0], GetUiText(560, "#FIRST_ID TriggerGroup 10"));
+}
+
+TEST(ScriptLanguageList, LanguagePathsComeFromFileLinesInsideTheScriptFolder) {
+    testing_support::TempDir dir;
+    dir.Write("script/english.txt", "[Strings]\r\n");
+    dir.Write("script/German.txt", "[Strings]\r\n");
+    dir.Write("outside.txt", "[Strings]\r\n");
+    const std::string script = dir.Write("script/script.txt", "[Language]\r\n"
+                                                              "File= 0, english.txt ; the first\r\n"
+                                                              "file=1,german.txt\r\n"
+                                                              "File=2,missing.txt\r\n"
+                                                              "File=3,..\\outside.txt\r\n"
+                                                              "File=4,a.txt,b.txt\r\n"
+                                                              "; File=5,english.txt\r\n");
+    std::vector<std::string> paths, refused;
+    ASSERT_TRUE(ListLanguagePaths(script, paths, refused));
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0], dir / "script/english.txt");
+    EXPECT_EQ(GetBareFileName(paths[1]), "german");
+    EXPECT_EQ(refused, (std::vector<std::string>{"..\\outside.txt"}));
+    EXPECT_FALSE(ListLanguagePaths(dir / "script/none.txt", paths, refused));
 }
 
 } // namespace

@@ -199,27 +199,6 @@ TEST_F(StringsLogicTest, IndexTextsReferencesAndFileNames) {
     EXPECT_EQ(StringsExportFileName("english", "[ExtraQV]"), "List_english_ ExtraQV .txt");
 }
 
-TEST_F(StringsLogicTest, LanguagePathsComeFromFileLinesInsideTheScriptFolder) {
-    TempDir dir;
-    dir.Write("script/english.txt", "[Strings]\r\n");
-    dir.Write("script/German.txt", "[Strings]\r\n");
-    dir.Write("outside.txt", "[Strings]\r\n");
-    const std::string script = dir.Write("script/script.txt", "[Language]\r\n"
-                                                              "File= 0, english.txt ; the first\r\n"
-                                                              "file=1,german.txt\r\n"
-                                                              "File=2,missing.txt\r\n"
-                                                              "File=3,..\\outside.txt\r\n"
-                                                              "File=4,a.txt,b.txt\r\n"
-                                                              "; File=5,english.txt\r\n");
-    std::vector<std::string> paths, refused;
-    ASSERT_TRUE(ListLanguagePaths(script, paths, refused));
-    ASSERT_EQ(paths.size(), 2u);
-    EXPECT_EQ(paths[0], dir / "script/english.txt");
-    EXPECT_EQ(GetBareFileName(paths[1]), "german");
-    EXPECT_EQ(refused, (std::vector<std::string>{"..\\outside.txt"}));
-    EXPECT_FALSE(ListLanguagePaths(dir / "script/none.txt", paths, refused));
-}
-
 TEST_F(StringsLogicTest, MainLanguageDeletesOnlyTheOtherLanguagesDatFilesOfTheLevelEditorFolder) {
     TempDir dir;
     dir.Write("trle/english.dat", "e");
