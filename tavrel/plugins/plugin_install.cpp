@@ -518,7 +518,8 @@ bool ChangeJournal::PutBack(const Change& change) const {
     return platform::CopyFileAtomic(change.kept, FileBehindLinks(change.path));
 }
 
-void ChangeJournal::PutBackSlotNames(std::vector<const Change*>& left) const {
+void ChangeJournal::PutBackSlotNames(std::vector<const Change*>& left,
+                                     std::vector<std::string>& notes) const {
     std::vector<const Change*> changed;
     std::vector<std::string> bytes;
     for (const Change& change : changes_) {
@@ -540,14 +541,22 @@ void ChangeJournal::PutBackSlotNames(std::vector<const Change*>& left) const {
     // through its links as the slot rename wrote them.
     std::vector<platform::FileWrite> writes;
     for (size_t k = 0; k < changed.size(); ++k) writes.push_back({changed[k]->path, bytes[k]});
-    const bool written = writes.empty() || platform::WriteFilesAtomic(writes);
+    std::string error;
+    const bool written = writes.empty() || platform::WriteFilesAtomic(writes, &error);
+    // A write that stands may still leave a kept copy beside a file, for the user to remove; one
+    // that failed says why.
+    if (!error.empty())
+        notes.push_back(written
+                            ? "the files of the slot names are put back, but left over beside them: " + error
+                            : "the files of the slot names cann't be written back: " + error);
     for (const Change* change : changed)
         if (!written || !StillHolds(change->path, change->kept)) left.push_back(change);
 }
 
-std::vector<NotPutBack> ChangeJournal::TakeBack() {
+TakeBackResult ChangeJournal::TakeBack() {
     std::vector<const Change*> left;
-    PutBackSlotNames(left);
+    TakeBackResult result;
+    PutBackSlotNames(left, result.notes);
     for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
         // Files of the slot names that were there are put back above; ones the change made go here.
         if (change->slotNames && !change->kept.empty()) continue;
@@ -556,8 +565,7 @@ std::vector<NotPutBack> ChangeJournal::TakeBack() {
     if (slotNames_)
         for (ObjectsEnum& record : State().ObjectsEnums)
             if (&record == FindObjectTypes()) record.Members = *slotNames_;
-    std::vector<NotPutBack> notPutBack;
-    for (const Change* change : left) notPutBack.push_back({change->path, change->kept});
+    for (const Change* change : left) result.notPutBack.push_back({change->path, change->kept});
     // The old content of a file not put back is all that is left of it: it stays where it is
     // kept, and only the copies no longer needed go.
     const bool keepStore =
@@ -571,7 +579,7 @@ std::vector<NotPutBack> ChangeJournal::TakeBack() {
     changes_.clear();
     known_.clear();
     slotNames_.reset();
-    return notPutBack;
+    return result;
 }
 
 namespace {
@@ -644,14 +652,15 @@ std::vector<std::string> UnusedBackups(std::string_view pluginFolder, const std:
     return unused;
 }
 
-std::string DescribeNotTakenBack(const std::vector<NotPutBack>& left) {
-    if (left.empty()) return {};
-    std::string text = "ERROR: cann't put these back as they were:\r\n";
-    for (const NotPutBack& item : left) {
+std::string DescribeNotTakenBack(const TakeBackResult& left) {
+    std::string text;
+    if (!left.notPutBack.empty()) text = "ERROR: cann't put these back as they were:\r\n";
+    for (const NotPutBack& item : left.notPutBack) {
         text += "\t" + item.path;
         if (!item.oldContent.empty()) text += " (its old content is kept in " + item.oldContent + ")";
         text += "\r\n";
     }
+    for (const std::string& note : left.notes) text += "WARNING: " + note + "\r\n";
     return text;
 }
 

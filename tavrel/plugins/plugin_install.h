@@ -54,6 +54,14 @@ struct NotPutBack {
     std::string oldContent;
 };
 
+// What a take-back could not do: the files and folders it could not put back, and notes on what
+// its writes left over beside the files (a kept copy that could not be removed) or why they
+// failed, each naming its files.
+struct TakeBackResult {
+    std::vector<NotPutBack> notPutBack;
+    std::vector<std::string> notes;
+};
+
 // What an installation or uninstall has changed so far, so that one that fails half-way can be
 // taken back whole: the old content of every file it replaced (kept in a private folder with
 // its time and mode), the symbolic links it replaced, the files it made, the folders it made and
@@ -80,8 +88,9 @@ class ChangeJournal {
     // the last change first, and removes the folders made; a file that still holds its old
     // content is left alone. A symbolic link stays a link: the file it names gets the old
     // content. Returns the files and folders that could not be put back; the old content of
-    // each such file stays in the private folder, which is then kept, and is named there.
-    std::vector<NotPutBack> TakeBack();
+    // each such file stays in the private folder, which is then kept, and is named there. A
+    // file the put-back left beside the files of the slot names is named in a note.
+    TakeBackResult TakeBack();
 
   private:
     struct Change {
@@ -93,8 +102,8 @@ class ChangeJournal {
     };
     bool PutBack(const Change& change) const;
     // The files of the slot names that were there and changed, put back in one step; those that
-    // could not be go into `left`.
-    void PutBackSlotNames(std::vector<const Change*>& left) const;
+    // could not be go into `left`, and what the write left over beside them into `notes`.
+    void PutBackSlotNames(std::vector<const Change*>& left, std::vector<std::string>& notes) const;
     platform::PrivateTempFolder store_;
     std::vector<Change> changes_;
     std::map<std::string, size_t> known_; // the native path of each file kept: its change
@@ -130,8 +139,8 @@ InstallationLog ReadInstallationLog(std::string_view logText, std::string_view l
 // begins with OLD_ and goes on with no action's file name.
 std::vector<std::string> UnusedBackups(std::string_view pluginFolder, const std::vector<LoggedAction>& actions);
 
-// The message that lists what a take-back left undone; "" when it left nothing.
-std::string DescribeNotTakenBack(const std::vector<NotPutBack>& left);
+// The message that lists what a take-back left undone or left over; "" when it left nothing.
+std::string DescribeNotTakenBack(const TakeBackResult& left);
 
 struct InstallResult {
     bool Installed = false;

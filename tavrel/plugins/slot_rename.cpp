@@ -155,6 +155,15 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName) {
                     mergerHeader + "\r\nERROR: " + error);
         return false;
     }
+    // The rename stands; what the write left beside the files is the user's to remove.
+    if (!error.empty()) {
+        const std::string left = "WARNING: the slot " + std::to_string(slot) + " is renamed " +
+                                 std::string(newName) +
+                                 ", but the old content of its files, kept for the put-back, could not be "
+                                 "removed: it is left over\r\nERROR: " +
+                                 error;
+        platform::Ui().Message(left, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    }
     for (ObjectsEnum& record : State().ObjectsEnums)
         if (&record == types) record.Members = std::move(members);
     return true;

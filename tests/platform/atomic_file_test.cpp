@@ -1,24 +1,19 @@
 #include "platform/atomic_file.h"
+#include "tests/support/followed_child.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 using namespace platform;
-using testing_support::TempDir;
+using namespace testing_support;
 
 TEST(AtomicFile, WritesAndReplacesWholeFiles) {
     TempDir t;
@@ -230,125 +225,7 @@ TEST(AtomicFile, AFileWrittenTwiceThroughALinkIsPutBackWithNothingLeft) {
 // the kernel, not root's rights, decides.
 namespace {
 
-constexpr uid_t kWriter = 65534;     // the user who saves (nobody)
 constexpr uid_t kOtherOwner = 65533; // the owner of the file in the shared folder
-
-// What the call in the child gave: its result and its error text.
-struct ChildResult {
-    bool ran = false;     // the child took the writer's id and made the call
-    bool followed = true; // the test could follow the child's system calls, where it meant to
-    bool ok = false;
-    std::string error;
-};
-
-// Takes the writer's id; in a child process only.
-bool BecomeWriter() {
-    return setgroups(0, nullptr) == 0 && setgid(kWriter) == 0 && setuid(kWriter) == 0;
-}
-
-// Sends the call's result to the parent and ends the child (no exit handlers: the child shares
-// the test's state).
-[[noreturn]] void Report(int fd, bool ok, const std::string& error) {
-    const std::string text = std::string(1, ok ? '1' : '0') + error;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) _exit(2);
-        done += static_cast<size_t>(n);
-    }
-    _exit(0);
-}
-
-// Reads what the child sent and waits for its end.
-ChildResult Collect(pid_t pid, int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ChildResult result;
-    result.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !text.empty();
-    if (result.ran) {
-        result.ok = text[0] == '1';
-        result.error = text.substr(1);
-    }
-    return result;
-}
-
-// Follows the system calls of a child stopped at its start until it ends: `onCall(nr)` runs
-// as each of them begins. False when the machine does not let the test follow its child (the
-// child is then killed).
-bool Follow(pid_t pid, const std::function<void(uint64_t)>& onCall) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
-        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
-        kill(pid, SIGKILL);
-        return false;
-    }
-    int signal = 0;
-    while (ptrace(PTRACE_SYSCALL, pid, nullptr, signal) == 0 && waitpid(pid, &status, 0) == pid &&
-           WIFSTOPPED(status)) {
-        signal = 0;
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            signal = WSTOPSIG(status); // the child's own signals go on to it
-            continue;
-        }
-        __ptrace_syscall_info info{};
-        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) {
-            kill(pid, SIGKILL);
-            return false;
-        }
-        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) onCall(info.entry.nr);
-    }
-    return true;
-}
-
-// Runs `call` as the writer in a child process. With `onCall`, the test follows the child's
-// system calls: `onCall(nr)` runs in the test, as root, as each of them begins, so that the
-// test can change the file system in the middle of the call.
-ChildResult RunAsWriter(const std::function<bool(std::string&)>& call,
-                        const std::function<void(uint64_t)>& onCall = {}) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (onCall) {
-            if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(4);
-            raise(SIGSTOP); // the test takes over here
-        }
-        if (!BecomeWriter()) _exit(3);
-        std::string error;
-        const bool ok = call(error);
-        Report(fds[1], ok, error);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return {};
-    }
-    const bool followed = !onCall || Follow(pid, onCall);
-    ChildResult result = Collect(pid, fds[0]);
-    result.followed = followed;
-    return result;
-}
-
-void Own(const std::string& path, uid_t owner, mode_t mode) {
-    ASSERT_EQ(chown(path.c_str(), owner, owner), 0) << path;
-    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-}
-
-// The temporary folder, open to the writer on the way to the folders inside it.
-void OpenToWriter(const TempDir& t) {
-    ASSERT_EQ(chmod(t.Path().c_str(), 0755), 0);
-}
 
 } // namespace
 
@@ -430,24 +307,6 @@ TEST(AtomicFile, AMoveAcrossFileSystemsThatCannotDeleteItsSourceIsRefused) {
     EXPECT_EQ(t.Read("shared/theirs.wav"), "their bytes");
     EXPECT_EQ(Names(other), std::vector<std::string>{}); // no copy that looks like a finished move
 }
-
-namespace {
-
-bool IsRename(uint64_t nr) {
-#ifdef SYS_rename
-    if (nr == SYS_rename) return true;
-#endif
-    return nr == SYS_renameat || nr == SYS_renameat2;
-}
-
-bool IsUnlink(uint64_t nr) {
-#ifdef SYS_unlink
-    if (nr == SYS_unlink) return true;
-#endif
-    return nr == SYS_unlinkat;
-}
-
-} // namespace
 
 TEST(AtomicFile, OldContentThatCannotBeRemovedOrPutBackIsNamed) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to take the folder from its user in the middle of a save";

@@ -8,6 +8,7 @@
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
 #include "tavrel/plugins/plugins_tab.h"
+#include "tests/support/followed_child.h"
 #include "tests/support/test_archives.h"
 #include "tests/tavrel/frame/window_pictures.h"
 #include "tests/tavrel/plugins/plugin_fixture.h"
@@ -28,6 +29,10 @@ using platform::MsgResult;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing_support::ArchiveEntry;
+using testing_support::ChildResult;
+using testing_support::IsRename;
+using testing_support::IsUnlink;
+using testing_support::RunAsWriter;
 
 namespace {
 
@@ -83,6 +88,25 @@ class PluginInstall : public PluginFixture {
 
     std::string Installed() {
         return State().Plugins.Table.PluginCount() ? State().Plugins.Table.Records.back().Name : "";
+    }
+
+    // Gives every file and folder of the test to the writer of RunAsWriter; the test's folder
+    // stays root's, open to the writer on the way in.
+    void GiveToWriter() {
+        testing_support::OpenToWriter(dir);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+            ASSERT_EQ(lchown(entry.path().c_str(), testing_support::kWriter, testing_support::kWriter), 0)
+                << entry.path();
+    }
+
+    // The files in Wad Merger's folder besides its two of the slot names: what a write left there.
+    std::vector<std::string> LeftInMerger() const {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "merger")) {
+            const std::string name = entry.path().filename().string();
+            if (name != "TR4Objects.dat" && name != "objects.h") left.push_back(name);
+        }
+        return left;
     }
 };
 
@@ -435,7 +459,7 @@ TEST_F(PluginInstall, TheFilesOfTheSlotNamesArePutBackTogetherOrNotAtAll) {
             ChangeJournal journal;
             if (!journal.KeepSlotNames() || !RenameObjectSlot(3, "SLOT_x")) return std::string("not renamed");
             chmod(trle.c_str(), 0555);
-            items = journal.TakeBack();
+            items = journal.TakeBack().notPutBack;
         }
         std::string named;
         std::string store;
@@ -590,6 +614,95 @@ TEST_F(PluginInstall, RenamingChecksEverythingBeforeWritingAnything) {
     State().ObjectsEnums.clear();
     EXPECT_FALSE(RenameObjectSlot(1, "NEW_NAME"));
     EXPECT_EQ(ui.Messages().back(), GetUiText(622));
+}
+
+// Wad Merger's folder is taken from its user in the middle of a write of the three files,
+// once all of them are in place and the copies of their old contents are about to go: the
+// copies in that folder stay, and the user is told where.
+TEST_F(PluginInstall, ARenameThatLeavesItsKeptCopiesStandsAndNamesThem) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to take the folder from its user in the middle of the rename";
+    ASSERT_NO_FATAL_FAILURE(GiveToWriter());
+    const std::string merger = dir / "merger";
+    int renames = 0;
+    bool closed = false;
+    const auto onCall = [&](uint64_t nr) {
+        if (IsRename(nr)) ++renames;
+        if (renames == 3 && IsUnlink(nr) && !closed) closed = chmod(merger.c_str(), 0555) == 0;
+    };
+    const ChildResult result = RunAsWriter(
+        [&](std::string& shown) {
+            const bool renamed = RenameObjectSlot(3, "BIG_BADDY");
+            shown = ShownMessages();
+            return renamed;
+        },
+        onCall);
+    ASSERT_EQ(chmod(merger.c_str(), 0755), 0);
+    if (!result.followed)
+        GTEST_SKIP() << "this machine does not let the test follow its child's system calls";
+    ASSERT_TRUE(result.ran) << "the child could not take the writer's id";
+    ASSERT_TRUE(closed);
+
+    EXPECT_TRUE(result.ok) << result.error;
+    std::vector<std::string> renamed = kSlots;
+    renamed[3] = "BIG_BADDY";
+    EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), MakeTr4ObjectNames(renamed, "TAIL"));
+    for (const char* header : {"trle/objects.h", "merger/objects.h"})
+        EXPECT_THAT(dir.Read(header), HasSubstr("        BIG_BADDY,\r\n")) << header;
+    const std::vector<std::string> left = LeftInMerger();
+    EXPECT_FALSE(left.empty());
+    EXPECT_THAT(result.error, HasSubstr("slot 3 is renamed BIG_BADDY"));
+    for (const std::string& name : left)
+        EXPECT_THAT(result.error, HasSubstr(name)) << name << " is left in Wad Merger's folder";
+}
+
+// The same in the take-back of a failed installation, whose write puts the three files back.
+TEST_F(PluginInstall, AFileTheTakeBackLeavesBesideTheSlotNamesIsNamed) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to take the folder from its user in the middle of the take-back";
+    // The last action fails after the slot rename.
+    const std::string package =
+        Package("package", Files("NAME#x\r\nOBJ_RENAME#3#BIG_BADDY\r\nCOPY#missing.dat#$TRLE$\r\n"));
+    const std::string tmp = dir.MakeFolder("tmp_of_the_child");
+    ASSERT_NO_FATAL_FAILURE(GiveToWriter());
+    const std::string merger = dir / "merger";
+    const std::string names = dir.Read("merger/TR4Objects.dat");
+    const std::string header = dir.Read("merger/objects.h");
+    // The moment is known by the file of the slot names, the first of the three written: the
+    // rename changes it, and the take-back's write has put it back (with the other two, which
+    // come before any removal) when a removal begins.
+    bool changed = false;
+    bool closed = false;
+    const auto onCall = [&](uint64_t nr) {
+        if (closed || !(IsRename(nr) || IsUnlink(nr))) return;
+        const bool asBefore = dir.Read("merger/TR4Objects.dat") == names;
+        changed = changed || !asBefore;
+        if (changed && asBefore && IsUnlink(nr)) closed = chmod(merger.c_str(), 0555) == 0;
+    };
+    const ChildResult result = RunAsWriter(
+        [&](std::string& shown) {
+            setenv("TMPDIR", tmp.c_str(), 1);
+            const bool installed = InstallPluginFiles(package).Installed;
+            shown = ShownMessages();
+            return installed;
+        },
+        onCall);
+    ASSERT_EQ(chmod(merger.c_str(), 0755), 0);
+    if (!result.followed)
+        GTEST_SKIP() << "this machine does not let the test follow its child's system calls";
+    ASSERT_TRUE(result.ran) << "the child could not take the writer's id";
+    ASSERT_TRUE(closed);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), names);
+    EXPECT_EQ(dir.Read("merger/objects.h"), header);
+    EXPECT_EQ(dir.Read("trle/objects.h"), header);
+    EXPECT_FALSE(dir.Exists("program/plugin_x"));
+    const std::vector<std::string> left = LeftInMerger();
+    EXPECT_FALSE(left.empty());
+    EXPECT_THAT(result.error, HasSubstr("left over"));
+    for (const std::string& name : left)
+        EXPECT_THAT(result.error, HasSubstr(name)) << name << " is left in Wad Merger's folder";
 }
 
 TEST(Tr4ObjectNames, ReadsNamesAndKeepsTheRestAndRefusesWhatRunsPastTheEnd) {
