@@ -86,6 +86,15 @@ bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string
     return journal.Keep(target) && WriteTextFile(target, text);
 }
 
+struct ActionContext {
+    ChangeJournal& journal;
+    std::string name;
+    std::string pluginFolder;
+    std::string logPath;
+    std::string log; // what an uninstall undoes: the earlier installations' actions, then this one's
+    std::vector<std::string> copied; // the targets of the COPY actions of the log
+};
+
 // Step 4: the package into the plug-in folder. False when a file could not be copied (shown).
 bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder, ChangeJournal& journal) {
     bool copied = true;
@@ -103,30 +112,6 @@ bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder,
         }
     }
     return copied;
-}
-
-// Step 5: the files that Tavrel and the engine need, into their places. False when one could
-// not be placed (each shown).
-bool PlacePackageFiles(const std::string& pluginFolder, ChangeJournal& journal) {
-    bool placed = true;
-    long count = 0;
-    for (const std::string& file : ListFiles(pluginFolder, "*.*", count)) {
-        const std::string name = GetFileName(file);
-        // Backups of replaced files are the uninstall's, never placed as plug-in files.
-        if (IsInstallerOwnFile(name)) continue;
-        const std::string folder = PlacementFolder(name);
-        if (folder.empty()) continue;
-        const std::string target = JoinPath(folder, name);
-        if (FileExists(target) && ModifiedTime(target) > ModifiedTime(file) &&
-            platform::Ui().Message(GetUiText(617, name), MsgButtons::YesNo, MsgIcon::Question) !=
-                MsgResult::Yes)
-            continue;
-        if (!KeepAndCopy(journal, file, target)) {
-            placed = false;
-            platform::Ui().Message(GetUiText(618, name, pluginFolder, folder), MsgButtons::Ok);
-        }
-    }
-    return placed;
 }
 
 // Step 6: a package without a button file. False when the file the user asked for could not
@@ -149,30 +134,12 @@ bool OfferButtonFile(const std::string& name, const std::string& buttonFile, Cha
     return written;
 }
 
-struct ActionContext {
-    ChangeJournal& journal;
-    std::string name;
-    std::string pluginFolder;
-    std::string logPath;
-    std::string log; // what an uninstall undoes: the earlier installations' actions, then this one's
-    std::vector<std::string> copied; // the targets of the COPY actions of the log
-};
-
-// COPY#file#folder. "" when done, otherwise the error text.
-std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionContext& context,
-                         const std::string& line) {
-    if (fields.size() != 3) return "ERROR in COPY tag: wrong number of fields";
-    const std::string file(fields[1]);
-    if (!IsPlainFileName(file))
-        return "ERROR in COPY tag: the file to copy must be a plain file name, without folders: " + file;
-    const std::string source = JoinPath(context.pluginFolder, file);
-    if (IsInstallerOwnFile(file) || !FileExists(source))
-        return "ERROR in tag COPY the file to copy is missing in plugin files. Not found: " + file;
-    const std::string folder = ExpandTrleMarker(fields[2]);
-    if (!IsAllowedCopyFolder(folder))
-        return "ERROR in COPY tag: the target folder must lie in the TRLE folder or in the program folder: " +
-               std::string(fields[2]);
-    const std::string target = JoinPath(folder, file);
+// Copies the plug-in folder's `source` over `target` and adds `line` to the log, unless the log
+// names the target already; the file from before the first installation is kept as its OLD_
+// backup. "" when done, otherwise the error text.
+std::string CopyAndLog(ActionContext& context, const std::string& source, const std::string& target,
+                       const std::string& line) {
+    const std::string file = GetFileName(target);
     const std::string nativeTarget = platform::NativePath(target);
     const auto logged = [&nativeTarget](const std::string& earlier) {
         return platform::NativePath(earlier) == nativeTarget;
@@ -211,6 +178,59 @@ std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionCont
     context.log += line + "\r\n";
     context.copied.push_back(target);
     return {};
+}
+
+// COPY#file#folder. "" when done, otherwise the error text.
+std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionContext& context,
+                         const std::string& line) {
+    if (fields.size() != 3) return "ERROR in COPY tag: wrong number of fields";
+    const std::string file(fields[1]);
+    if (!IsPlainFileName(file))
+        return "ERROR in COPY tag: the file to copy must be a plain file name, without folders: " + file;
+    const std::string source = JoinPath(context.pluginFolder, file);
+    if (IsInstallerOwnFile(file) || !FileExists(source))
+        return "ERROR in tag COPY the file to copy is missing in plugin files. Not found: " + file;
+    const std::string folder = ExpandTrleMarker(fields[2]);
+    if (!IsAllowedCopyFolder(folder))
+        return "ERROR in COPY tag: the target folder must lie in the TRLE folder or in the program folder: " +
+               std::string(fields[2]);
+    return CopyAndLog(context, source, JoinPath(folder, file), line);
+}
+
+// Step 5: the files that Tavrel and the engine need, into their places. The plug-in's own files
+// (named as the plug-in) go by their names at the uninstall; any other is logged as a copy, so
+// that the uninstall removes it or gives back the file it replaced. False when one could not be
+// placed (each shown).
+bool PlacePackageFiles(ActionContext& context) {
+    bool placed = true;
+    long count = 0;
+    for (const std::string& file : ListFiles(context.pluginFolder, "*.*", count)) {
+        const std::string name = GetFileName(file);
+        // Backups of replaced files are the uninstall's, never placed as plug-in files.
+        if (IsInstallerOwnFile(name)) continue;
+        const std::string folder = PlacementFolder(name);
+        if (folder.empty()) continue;
+        const std::string target = JoinPath(folder, name);
+        if (FileExists(target) && ModifiedTime(target) > ModifiedTime(file) &&
+            platform::Ui().Message(GetUiText(617, name), MsgButtons::YesNo, MsgIcon::Question) !=
+                MsgResult::Yes)
+            continue;
+        std::string text = GetUiText(618, name, context.pluginFolder, folder);
+        const std::string field = folder == PluginTrleFolder() ? std::string("$TRLE$") : folder;
+        const std::string line = "COPY#" + name + "#" + field;
+        // A "#" in a name would not read back as one line of the log: such a file is placed as
+        // the plug-in's own files are.
+        if (platform::EqualsNoCase(GetBareFileName(name), context.name) || SplitText(line, '#').size() != 3) {
+            if (KeepAndCopy(context.journal, file, target)) continue;
+        } else {
+            const std::string error = CopyAndLog(context, file, target, line);
+            if (error.empty()) continue;
+            text += "\r\n" + error;
+        }
+        placed = false;
+        platform::Ui().Message(text, MsgButtons::Ok);
+    }
+    return placed;
 }
 
 // OBJ_RENAME#slot#new name.
@@ -341,7 +361,12 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     }
     // Every failure of these two steps is shown; the actions are not tried after one.
     const bool copied = CopyPackage(sourceFolder, context.pluginFolder, journal);
-    if (!PlacePackageFiles(context.pluginFolder, journal) || !copied) return result;
+    const size_t logged = context.log.size();
+    if (!PlacePackageFiles(context) || !copied) return result;
+    if (context.log.size() != logged && !KeepAndWrite(journal, context.logPath, context.log)) {
+        platform::Ui().Message("ERROR: cann't write " + context.logPath, MsgButtons::Ok, MsgIcon::Error);
+        return result;
+    }
 
     const std::string buttonFile = JoinPath(context.pluginFolder, name + ".btn");
     if (FileExists(buttonFile)) {

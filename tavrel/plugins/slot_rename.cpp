@@ -87,7 +87,13 @@ bool ReplaceObjectTypesBlock(std::string_view text, const std::vector<std::strin
     const size_t start = platform::FindNoCase(text, kObjectTypesHead);
     if (start == std::string_view::npos) return false;
     const size_t close = text.find("};", start);
-    const size_t end = close == std::string_view::npos ? text.size() : close + 2;
+    size_t end = close == std::string_view::npos ? text.size() : close + 2;
+    // The new block ends its last line itself: the line end after the old one goes with it, so
+    // that a rename adds no empty line.
+    if (text.substr(end).starts_with("\r\n"))
+        end += 2;
+    else if (text.substr(end).starts_with("\n"))
+        ++end;
     replaced = ReplaceText(text, text.substr(start, end - start), MakeObjectTypesBlock(members));
     return true;
 }

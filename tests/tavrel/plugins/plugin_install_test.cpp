@@ -150,11 +150,8 @@ TEST_F(PluginInstall, FromAFolderPlacesTheFilesRunsTheActionsAndOffersTheRestart
     renamed.push_back("NUMBER_OBJECTS");
     EXPECT_EQ(Slots(), renamed);
     EXPECT_EQ(dir.Read("trle/objects.h"), dir.Read("merger/objects.h"));
-    EXPECT_THAT(
-        dir.Read("trle/objects.h"),
-        HasSubstr(
-            "enum object_types {\r\n        LARA,\r\n        PISTOLS_ANIM,\r\n        UZI_ANIM,\r\n"
-            "        BIG_BADDY,\r\n        BADDY_2,\r\n        NUMBER_OBJECTS\r\n};\r\n\r\n#define LAST 1"));
+    // Only the name changes: the rename adds no empty line after the enumeration.
+    EXPECT_EQ(dir.Read("trle/objects.h"), ObjectsH({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BIG_BADDY", "BADDY_2"}));
     EXPECT_EQ(dir.Read("merger/TR4Objects.dat"),
               MakeTr4ObjectNames({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BIG_BADDY", "BADDY_2"}, "TAIL"));
     EXPECT_EQ(dir.Read("program/plugin_x/installation.log"),

@@ -151,6 +151,7 @@ class PluginLife : public PluginFixture {
         dir.Write("trle/user.dat", "the user's data");
         chmod((dir / "trle/user.dat").c_str(), 0640);
         dir.Write("trle/sub/notes.txt", "the user's notes");
+        dir.Write("trle/shared.dll", "the user's library");
         dir.Write("common/linked.dat", "the user's shared data");
         std::filesystem::create_symlink("../common/linked.dat", dir / "trle/linked.dat");
         ReadObjectsH(dir / "trle/objects.h");
@@ -178,11 +179,6 @@ class PluginLife : public PluginFixture {
                 } else {
                     entry.kind = "file";
                     entry.bytes = dir.Read(name);
-                    // A slot rename ends the enumeration with a line break of its own: the objects.h
-                    // files are compared by what they say, without their empty lines.
-                    if (item.path().filename() == "objects.h")
-                        for (size_t at; (at = entry.bytes.find("\r\n\r\n")) != std::string::npos;)
-                            entry.bytes.erase(at, 2);
                 }
                 entry.mode = st.st_mode & 07777;
                 found[name] = entry;
@@ -211,11 +207,12 @@ class PluginLife : public PluginFixture {
             const std::string at = "at step " + std::to_string(k + 1) + ": ";
             if (step.kind == Step::Kind::Uninstall) {
                 ui.shown.clear();
-                std::vector<std::string> left;
+                std::vector<FileNotDeleted> left;
                 std::string problems;
                 if (!RemovePluginFiles(kPlugin, left)) problems += at + "the uninstall failed\n";
                 for (const std::string& message : ui.Messages()) problems += at + "shown: " + message + "\n";
-                if (!left.empty()) problems += at + "files left: " + Joined(left) + "\n";
+                for (const FileNotDeleted& file : left)
+                    problems += at + "file left: " + file.Path + " (" + file.Reason + ")\n";
                 if (const std::string changed = Differences(original, Files()); !changed.empty())
                     problems += at + "not as before the first installation:\n" + changed;
                 if (Slots() != originalSlots)
@@ -254,7 +251,8 @@ class PluginLife : public PluginFixture {
 
 // Random lives: the actions of each version a random choice of copies onto the user's file, the
 // linked file, new files in the level-editor folder and its sub-folder, one name into both
-// folders, and slot renames; the files of each version a random choice too.
+// folders, and slot renames; the files of each version a random choice too, among them files
+// placed by their kind.
 class LifeMaker {
   public:
     explicit LifeMaker(unsigned seed) : random_(seed) {}
@@ -321,6 +319,9 @@ class LifeMaker {
         for (const std::string& kind : kTrgFiles)
             if (Chance(50)) files.push_back(kPlugin + kind);
         if (Chance(50)) files.push_back("readme.txt");
+        // Files placed by their kind without an action: one over a file of the user's, new ones.
+        for (const char* placed : {"shared.dll", "helper.trg", "extra.script"})
+            if (Chance(25)) files.push_back(placed);
         version.files = files;
         return version;
     }
@@ -392,6 +393,9 @@ TEST_F(PluginLife, KnownLivesEndWhereTheyBegan) {
           reinstall(V(1, {"COPY#twin.dat#$TRLE$", "COPY#twin.dat#$TRLE$\\sub"}, {"twin.dat"})), uninstall}},
         {"a linked file of the user's",
          {install(V(1, {"COPY#linked.dat#$TRLE$"}, {"linked.dat"})), uninstall}},
+        {"files placed by their kind, not named as the plug-in",
+         {install(V(1, {}, {"shared.dll", "helper.trg", "extra.script"})), reinstall(V(2, {}, {"helper.trg"})),
+          uninstall}},
     };
     for (const auto& [what, life] : lives) {
         const std::string problems = Run(life);
