@@ -99,6 +99,24 @@ class PluginInstall : public PluginFixture {
                 << entry.path();
     }
 
+    // Runs `call` as the writer, its system calls followed: Wad Merger's folder is taken from the
+    // writer (made read-only) as the first call for which `closeNow` is true begins, and given back
+    // after the child's end. `skip` says why the machine could not run it so; "" when it ran.
+    testing_support::ChildResult RunWithMergerClosed(const std::function<bool(std::string&)>& call,
+                                                     const std::function<bool(uint64_t)>& closeNow,
+                                                     std::string& skip) {
+        const std::string merger = dir / "merger";
+        bool closed = false;
+        const testing_support::ChildResult result = testing_support::RunAsWriter(call, [&](uint64_t nr) {
+            if (!closed && closeNow(nr)) closed = chmod(merger.c_str(), 0555) == 0;
+        });
+        EXPECT_EQ(chmod(merger.c_str(), 0755), 0);
+        if (!result.followed) skip = "this machine does not let the test follow its child's system calls";
+        EXPECT_TRUE(skip.empty() || result.ran) << "the child could not take the writer's id";
+        EXPECT_TRUE(!skip.empty() || closed) << "the folder was never closed";
+        return result;
+    }
+
     // The files in Wad Merger's folder besides its two of the slot names: what a write left there.
     std::vector<std::string> LeftInMerger() const {
         std::vector<std::string> left;
@@ -620,25 +638,21 @@ TEST_F(PluginInstall, ARenameThatLeavesItsKeptCopiesStandsAndNamesThem) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to take the folder from its user in the middle of the rename";
     ASSERT_NO_FATAL_FAILURE(GiveToWriter());
-    const std::string merger = dir / "merger";
     int renames = 0;
-    bool closed = false;
-    const auto onCall = [&](uint64_t nr) {
-        if (IsRename(nr)) ++renames;
-        if (renames == 3 && IsUnlink(nr) && !closed) closed = chmod(merger.c_str(), 0555) == 0;
-    };
-    const ChildResult result = RunAsWriter(
+    std::string skip;
+    const ChildResult result = RunWithMergerClosed(
         [&](std::string& shown) {
             const bool renamed = RenameObjectSlot(3, "BIG_BADDY");
             shown = ShownMessages();
             return renamed;
         },
-        onCall);
-    ASSERT_EQ(chmod(merger.c_str(), 0755), 0);
-    if (!result.followed)
-        GTEST_SKIP() << "this machine does not let the test follow its child's system calls";
-    ASSERT_TRUE(result.ran) << "the child could not take the writer's id";
-    ASSERT_TRUE(closed);
+        [&](uint64_t nr) {
+            if (IsRename(nr)) ++renames;
+            return renames == 3 && IsUnlink(nr);
+        },
+        skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_TRUE(result.ran);
 
     EXPECT_TRUE(result.ok) << result.error;
     std::vector<std::string> renamed = kSlots;
@@ -662,33 +676,29 @@ TEST_F(PluginInstall, AFileTheTakeBackLeavesBesideTheSlotNamesIsNamed) {
         Package("package", Files("NAME#x\r\nOBJ_RENAME#3#BIG_BADDY\r\nCOPY#missing.dat#$TRLE$\r\n"));
     const std::string tmp = dir.MakeFolder("tmp_of_the_child");
     ASSERT_NO_FATAL_FAILURE(GiveToWriter());
-    const std::string merger = dir / "merger";
     const std::string names = dir.Read("merger/TR4Objects.dat");
     const std::string header = dir.Read("merger/objects.h");
     // The moment is known by the file of the slot names, the first of the three written: the
     // rename changes it, and the take-back's write has put it back (with the other two, which
     // come before any removal) when a removal begins.
     bool changed = false;
-    bool closed = false;
-    const auto onCall = [&](uint64_t nr) {
-        if (closed || !(IsRename(nr) || IsUnlink(nr))) return;
-        const bool asBefore = dir.Read("merger/TR4Objects.dat") == names;
-        changed = changed || !asBefore;
-        if (changed && asBefore && IsUnlink(nr)) closed = chmod(merger.c_str(), 0555) == 0;
-    };
-    const ChildResult result = RunAsWriter(
+    std::string skip;
+    const ChildResult result = RunWithMergerClosed(
         [&](std::string& shown) {
             setenv("TMPDIR", tmp.c_str(), 1);
             const bool installed = InstallPluginFiles(package).Installed;
             shown = ShownMessages();
             return installed;
         },
-        onCall);
-    ASSERT_EQ(chmod(merger.c_str(), 0755), 0);
-    if (!result.followed)
-        GTEST_SKIP() << "this machine does not let the test follow its child's system calls";
-    ASSERT_TRUE(result.ran) << "the child could not take the writer's id";
-    ASSERT_TRUE(closed);
+        [&](uint64_t nr) {
+            if (!(IsRename(nr) || IsUnlink(nr))) return false;
+            const bool asBefore = dir.Read("merger/TR4Objects.dat") == names;
+            changed = changed || !asBefore;
+            return changed && asBefore && IsUnlink(nr);
+        },
+        skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_TRUE(result.ran);
 
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), names);
