@@ -337,7 +337,8 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     if (FileExists(context.logPath)) {
         const InstallationLog earlier = ReadInstallationLog(ReadWholeFile(context.logPath), context.logPath);
         if (!earlier.Damaged.empty()) {
-            std::string text = "ERROR: the plugin " + name + " is installed already, and the record of its "
+            std::string text = "ERROR: the plugin " + name +
+                               " is installed already, and the record of its "
                                "installation cann't be read:\r\n";
             for (const std::string& line : earlier.Damaged) text += "\t" + line + "\r\n";
             platform::Ui().Message(text + "Mend these lines, then install it again.", MsgButtons::Ok,
@@ -537,7 +538,8 @@ bool ChangeJournal::PutBack(const Change& change) const {
     if (change.folder) return RemoveFolder(change.path);
     if (!change.link.empty() && !PutBackLink(platform::NativePath(change.path), change.link)) return false;
     // A file the change made goes; behind a link of the user's the link stays.
-    if (change.kept.empty()) return RemoveFile(change.link.empty() ? change.path : FileBehindLinks(change.path));
+    if (change.kept.empty())
+        return RemoveFile(change.link.empty() ? change.path : FileBehindLinks(change.path));
     if (StillHolds(change.path, change.kept)) return true;
     // Through a link the file it names gets the old content, as the change itself wrote it.
     return platform::CopyFileAtomic(change.kept, FileBehindLinks(change.path));
@@ -610,7 +612,8 @@ TakeBackResult ChangeJournal::TakeBack() {
 namespace {
 
 // The finding for a line of the log that cannot be carried out as written.
-std::string DamagedLine(std::string_view logPath, size_t number, const std::string& why, std::string_view text) {
+std::string DamagedLine(std::string_view logPath, size_t number, const std::string& why,
+                        std::string_view text) {
     return "line " + std::to_string(number) + " of " + std::string(logPath) + " is damaged, " + why + ": " +
            std::string(text);
 }
@@ -632,7 +635,8 @@ std::string ReadLoggedAction(const std::vector<std::string_view>& fields, Logged
     if (platform::EqualsNoCase(tag, "OBJ_RENAME")) {
         action.Type = LoggedAction::Kind::Rename;
         if (fields.size() != 4) return "an OBJ_RENAME line names a slot, its old name and its new name";
-        if (!ParseSlotNumber(fields[1], action.Slot)) return "\"" + std::string(fields[1]) + "\" cann't be a slot";
+        if (!ParseSlotNumber(fields[1], action.Slot))
+            return "\"" + std::string(fields[1]) + "\" cann't be a slot";
         action.OldName = std::string(fields[2]);
         // The installer records only names the slot had.
         if (!IsMemberText(action.OldName)) return "\"" + action.OldName + "\" cann't be a slot name";
@@ -662,7 +666,8 @@ InstallationLog ReadInstallationLog(std::string_view logText, std::string_view l
     return log;
 }
 
-std::vector<std::string> UnusedBackups(std::string_view pluginFolder, const std::vector<LoggedAction>& actions) {
+std::vector<std::string> UnusedBackups(std::string_view pluginFolder,
+                                       const std::vector<LoggedAction>& actions) {
     std::vector<std::string> unused;
     long count = 0;
     for (const std::string& file : ListFiles(pluginFolder, "*", count)) {

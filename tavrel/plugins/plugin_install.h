@@ -137,7 +137,8 @@ InstallationLog ReadInstallationLog(std::string_view logText, std::string_view l
 
 // The backups of the plug-in folder that no COPY action of the log puts back: files whose name
 // begins with OLD_ and goes on with no action's file name.
-std::vector<std::string> UnusedBackups(std::string_view pluginFolder, const std::vector<LoggedAction>& actions);
+std::vector<std::string> UnusedBackups(std::string_view pluginFolder,
+                                       const std::vector<LoggedAction>& actions);
 
 // The message that lists what a take-back left undone or left over; "" when it left nothing.
 std::string DescribeNotTakenBack(const TakeBackResult& left);

@@ -29,8 +29,8 @@ std::string RemoveFileSaysWhy(const std::string& path) {
 
 } // namespace
 
-std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions, std::string_view pluginFolder,
-                                             ChangeJournal& journal) {
+std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
+                                             std::string_view pluginFolder, ChangeJournal& journal) {
     std::vector<std::string> failed;
     // The last change first: a slot renamed twice ends at its first name, a file copied over
     // twice at its content from before the installation.
@@ -68,7 +68,9 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
     if (FileExists(log)) actions = ReadInstallationLog(ReadWholeFile(log), log);
     failed = actions.Damaged;
     for (const std::string& backup : UnusedBackups(folder, actions.Actions))
-        failed.push_back(backup + " keeps a file that no line of " + log + " puts back");
+        failed.push_back(backup + " keeps a file that no line of " + log +
+                         " puts back: put it back where it belongs and delete it, or add the COPY line "
+                         "that copied over it to the log");
     // The actions are undone next, and taken back again when one of them fails: the plug-in's
     // files, folder and record are deleted only once all of them were undone, so that a failure
     // leaves the plug-in installed and its log for another uninstall.

@@ -16,8 +16,8 @@ namespace tavrel {
 // first, so that each is undone on top of the state it made; each change is kept in `journal`
 // first. Returns what could not be undone: the files that could not be deleted or put back from
 // their OLD_ backups and the slots that could not get their old names.
-std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions, std::string_view pluginFolder,
-                                             ChangeJournal& journal);
+std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
+                                             std::string_view pluginFolder, ChangeJournal& journal);
 
 // A file of the plug-in that could not be deleted, and the reason the system gave.
 struct FileNotDeleted {

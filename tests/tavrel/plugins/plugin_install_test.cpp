@@ -1,5 +1,5 @@
-#include "tavrel/plugins/plugin_install.h"
 #include "platform/atomic_file.h"
+#include "tavrel/plugins/plugin_install.h"
 
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
@@ -20,8 +20,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <gmock/gmock.h>
+#include <map>
 
 using namespace tavrel;
 using namespace plugin_testing;
@@ -169,7 +169,8 @@ TEST_F(PluginInstall, FromAFolderPlacesTheFilesRunsTheActionsAndOffersTheRestart
     EXPECT_EQ(Slots(), renamed);
     EXPECT_EQ(dir.Read("trle/objects.h"), dir.Read("merger/objects.h"));
     // Only the name changes: the rename adds no empty line after the enumeration.
-    EXPECT_EQ(dir.Read("trle/objects.h"), ObjectsH({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BIG_BADDY", "BADDY_2"}));
+    EXPECT_EQ(dir.Read("trle/objects.h"),
+              ObjectsH({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BIG_BADDY", "BADDY_2"}));
     EXPECT_EQ(dir.Read("merger/TR4Objects.dat"),
               MakeTr4ObjectNames({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BIG_BADDY", "BADDY_2"}, "TAIL"));
     EXPECT_EQ(dir.Read("program/plugin_x/installation.log"),
@@ -314,6 +315,23 @@ TEST_F(PluginInstall, AReinstallAsksFirstAndKeepsTheFirstBackup) {
     EXPECT_THAT(ui.Messages(), testing::Contains(GetUiText(617, "plugin_x.trg")));
     EXPECT_EQ(dir.Read("trle/extra.dat"), "plug-in data 2");
     EXPECT_EQ(dir.Read("program/plugin_x/OLD_extra.dat"), "the user's data");
+
+    // The record of the earlier installation is what the uninstall undoes: a line of it that
+    // cannot be read refuses the reinstall before anything changes.
+    dir.Write("program/plugin_x/installation.log", "COPY#extra.dat#$TRLE$\r\nOBJ_RENAME#3#BAD\r\n");
+    const std::map<std::string, std::string> before = Snapshot();
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes};
+    EXPECT_FALSE(InstallPluginFiles(package).Installed);
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[1],
+              "ERROR: the plugin plugin_x is installed already, and the record of its "
+              "installation cann't be read:\r\n\tline 2 of " +
+                  program +
+                  "/plugin_x/installation.log is damaged, an OBJ_RENAME line names a slot, "
+                  "its old name and its new name: OBJ_RENAME#3#BAD\r\nMend these lines, then "
+                  "install it again.");
+    EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(PluginInstall, APackageWithoutButtonFileGetsOneOnlyWhenAsked) {
@@ -467,7 +485,8 @@ TEST_F(PluginInstall, TheFilesOfTheSlotNamesArePutBackTogetherOrNotAtAll) {
     // After the rename the level-editor folder is no longer the user's to write to.
     const std::string left = AsAnotherUser([&] {
         std::map<std::string, std::string> before;
-        for (const std::string& path : {dir / "merger/TR4Objects.dat", trle + "/objects.h", dir / "merger/objects.h"})
+        for (const std::string& path :
+             {dir / "merger/TR4Objects.dat", trle + "/objects.h", dir / "merger/objects.h"})
             platform::ReadFileBytes(path, before[path]);
         std::vector<NotPutBack> items;
         {
@@ -546,7 +565,8 @@ TEST_F(PluginInstall, FaultyOrUnsafeActionsStopTheInstallationAndWriteNothingOut
 
 TEST_F(PluginInstall, AFileCopiedIntoTwoFoldersNeverSharesOneBackup) {
     // Which of the two files exist before the installation: the top one, the one in sub.
-    const std::vector<std::pair<bool, bool>> cases = {{true, true}, {true, false}, {false, true}, {false, false}};
+    const std::vector<std::pair<bool, bool>> cases = {
+        {true, true}, {true, false}, {false, true}, {false, false}};
     for (const auto& [top, sub] : cases) {
         SCOPED_TRACE(std::to_string(top) + std::to_string(sub));
         State().Plugins.Table.Records.clear();
@@ -576,7 +596,8 @@ TEST_F(PluginInstall, AFileCopiedIntoTwoFoldersNeverSharesOneBackup) {
             EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
         }
         EXPECT_EQ(dir.Exists("trle/extra.dat") ? dir.Read("trle/extra.dat") : "", top ? "user's top" : "");
-        EXPECT_EQ(dir.Exists("trle/sub/extra.dat") ? dir.Read("trle/sub/extra.dat") : "", sub ? "user's sub" : "");
+        EXPECT_EQ(dir.Exists("trle/sub/extra.dat") ? dir.Read("trle/sub/extra.dat") : "",
+                  sub ? "user's sub" : "");
     }
 }
 

@@ -394,8 +394,8 @@ TEST_F(PluginLife, KnownLivesEndWhereTheyBegan) {
         {"a linked file of the user's",
          {install(V(1, {"COPY#linked.dat#$TRLE$"}, {"linked.dat"})), uninstall}},
         {"files placed by their kind, not named as the plug-in",
-         {install(V(1, {}, {"shared.dll", "helper.trg", "extra.script"})), reinstall(V(2, {}, {"helper.trg"})),
-          uninstall}},
+         {install(V(1, {}, {"shared.dll", "helper.trg", "extra.script"})),
+          reinstall(V(2, {}, {"helper.trg"})), uninstall}},
     };
     for (const auto& [what, life] : lives) {
         const std::string problems = Run(life);

@@ -303,9 +303,10 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
     const std::vector<Case> cases = {
         {"COPY#x.dat", damaged + "a COPY line names a file and a folder: COPY#x.dat\r\n"},
         {"COPY#x.dat#", damaged + "\"\" is no folder an installation may copy to: COPY#x.dat#\r\n"},
-        {"COPY#x.dat#$TRLE$\\..\\outside",
-         damaged + "\"$TRLE$\\..\\outside\" is no folder an installation may copy to: COPY#x.dat#$TRLE$\\..\\outside\r\n"},
-        {"COPY#x.dat#" + dir / "outside", damaged + "\"" + dir / "outside" + "\" is no folder an installation may copy to"},
+        {"COPY#x.dat#$TRLE$\\..\\outside", damaged + "\"$TRLE$\\..\\outside\" is no folder an installation "
+                                                     "may copy to: COPY#x.dat#$TRLE$\\..\\outside\r\n"},
+        {"COPY#x.dat#" + dir / "outside",
+         damaged + "\"" + dir / "outside" + "\" is no folder an installation may copy to"},
         {"COPY##$TRLE$", damaged + "\"\" cann't be the name of a copied file: COPY##$TRLE$\r\n"},
         {"COPY#../x.dat#$TRLE$", damaged + "\"../x.dat\" cann't be the name of a copied file"},
         {"CPY#x.dat#$TRLE$", damaged + "\"CPY\" is no action of an installation: CPY#x.dat#$TRLE$\r\n"},
@@ -314,8 +315,9 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
         {"OBJ_RENAME#three#BADDY_1#SLOT_x", damaged + "\"three\" cann't be a slot: "},
         // A cut file name reads as a line, but the backup of x.dat is then put back by none.
         {"COPY#x.d#$TRLE$", "\t" + program + "/plugin_x/OLD_x.dat keeps a file that no line of " + log +
-                                " puts back\r\n"},
-        {"", "\t" + program + "/plugin_x/OLD_x.dat keeps a file that no line of " + log + " puts back\r\n"},
+                                " puts back: put it back"},
+        {"", "\t" + program + "/plugin_x/OLD_x.dat keeps a file that no line of " + log +
+                 " puts back: put it back"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
