@@ -122,25 +122,24 @@ TEST(AtomicFile, SavingThroughALinkReplacesTheFileItNames) {
     ASSERT_EQ(symlink("real/later.txt", (t / "dangling.txt").c_str()), 0);
     ASSERT_EQ(symlink("loop.txt", (t / "loop.txt").c_str()), 0);
 
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomic(t / "chain.txt", "new", &error)) << error;
-    EXPECT_EQ(t.Read("real/doc.txt"), "new");
-    for (const char* link : {"links/doc.txt", "chain.txt"}) {
-        struct stat st {};
-        ASSERT_EQ(lstat((t / link).c_str(), &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
-    }
-    EXPECT_EQ(Names(t / "real"), std::vector<std::string>{"doc.txt"});
-    // A copy onto the link goes the same way.
+    // A save and a copy onto the link each replace the file it names; the links stay.
     t.Write("source.txt", "copied");
-    ASSERT_TRUE(CopyFileAtomic(t / "source.txt", t / "chain.txt", &error)) << error;
-    EXPECT_EQ(t.Read("real/doc.txt"), "copied");
-    for (const char* link : {"links/doc.txt", "chain.txt"}) {
-        struct stat st {};
-        ASSERT_EQ(lstat((t / link).c_str(), &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+    std::string error;
+    const std::vector<std::pair<std::string, std::function<bool()>>> writes = {
+        {"new", [&] { return WriteFileAtomic(t / "chain.txt", "new", &error); }},
+        {"copied", [&] { return CopyFileAtomic(t / "source.txt", t / "chain.txt", &error); }},
+    };
+    for (const auto& [content, write] : writes) {
+        SCOPED_TRACE(content);
+        ASSERT_TRUE(write()) << error;
+        EXPECT_EQ(t.Read("real/doc.txt"), content);
+        for (const char* link : {"links/doc.txt", "chain.txt"}) {
+            struct stat st {};
+            ASSERT_EQ(lstat((t / link).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+        }
+        EXPECT_EQ(Names(t / "real"), std::vector<std::string>{"doc.txt"});
     }
-    EXPECT_EQ(Names(t / "real"), std::vector<std::string>{"doc.txt"});
 
     // A link to a file not made yet makes that file.
     ASSERT_TRUE(WriteFileAtomic(t / "dangling.txt", "fresh", &error)) << error;
