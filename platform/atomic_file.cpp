@@ -415,7 +415,10 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
         if (error) *error = "No target file name given";
         return false;
     }
-    if (rename(nativeSource.c_str(), nativeTarget.c_str()) == 0) return true;
+    // Like a save, the move replaces the file that a symbolic link names; the link stays.
+    std::string real = nativeTarget;
+    if (!FollowLinks(real, error, target)) return false;
+    if (rename(nativeSource.c_str(), real.c_str()) == 0) return true;
     if (errno != EXDEV) {
         SetError(error, "Cannot replace", target, errno);
         return false;

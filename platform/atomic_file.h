@@ -50,6 +50,7 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
 
 // Moves a file over the target in one step: a rename where both lie on one file system, else
 // CopyFileAtomic and the source deleted. The old target is replaced only by the complete file.
+// Through a symbolic link the file the link names is replaced; the link stays.
 // A source that cannot be deleted is refused before the target changes; should its delete fail
 // all the same, the result is false and `error` says that the target is written.
 bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);

@@ -113,11 +113,21 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
                                platform::MsgButtons::Ok);
         return true;
     }
-    long count = 0;
-    for (const std::string& file : ListFiles(folder, "*", count)) {
-        if (const std::string why = RemoveFileSaysWhy(file); !why.empty())
+    // The log goes first: a log left behind would be undone again by a later uninstall or
+    // extended by a reinstall, so the backups it names stay with it.
+    const auto removeShown = [](const std::string& file) {
+        const std::string why = RemoveFileSaysWhy(file);
+        if (!why.empty())
             platform::Ui().Message("ERROR: cann't delete file \"" + file + "\"\r\nERROR: " + why,
                                    platform::MsgButtons::Ok);
+        return why.empty();
+    };
+    const bool logGone = removeShown(log);
+    long count = 0;
+    for (const std::string& file : ListFiles(folder, "*", count)) {
+        const std::string fileName = GetFileName(file);
+        if (platform::EqualsNoCase(fileName, kInstallationLogName)) continue;
+        if (logGone || !platform::StartsWithNoCase(fileName, kBackupPrefix)) removeShown(file);
     }
     if (RemoveFolder(folder)) return true;
     platform::Ui().DoEvents();

@@ -122,12 +122,13 @@ TEST(AtomicFile, SavingThroughALinkReplacesTheFileItNames) {
     ASSERT_EQ(symlink("real/later.txt", (t / "dangling.txt").c_str()), 0);
     ASSERT_EQ(symlink("loop.txt", (t / "loop.txt").c_str()), 0);
 
-    // A save and a copy onto the link each replace the file it names; the links stay.
+    // A save, a copy and a move onto the link each replace the file it names; the links stay.
     t.Write("source.txt", "copied");
     std::string error;
     const std::vector<std::pair<std::string, std::function<bool()>>> writes = {
         {"new", [&] { return WriteFileAtomic(t / "chain.txt", "new", &error); }},
         {"copied", [&] { return CopyFileAtomic(t / "source.txt", t / "chain.txt", &error); }},
+        {"moved", [&] { return MoveFileAtomic(t.Write("moved.txt", "moved"), t / "chain.txt", &error); }},
     };
     for (const auto& [content, write] : writes) {
         SCOPED_TRACE(content);

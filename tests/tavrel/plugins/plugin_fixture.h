@@ -9,6 +9,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/slot_rename.h"
+#include "tests/support/followed_child.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>
@@ -109,6 +110,15 @@ class PluginFixture : public ::testing::Test {
             return {};
         }
         return out.substr(4);
+    }
+
+    // Gives every file and folder of the test to the writer of RunAsWriter; the test's folder
+    // stays root's, open to the writer on the way in.
+    void GiveToWriter() {
+        testing_support::OpenToWriter(dir);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+            ASSERT_EQ(lchown(entry.path().c_str(), testing_support::kWriter, testing_support::kWriter), 0)
+                << entry.path();
     }
 
     // The messages shown, each between brackets on a line of its own: what a child answers.

@@ -90,15 +90,6 @@ class PluginInstall : public PluginFixture {
         return State().Plugins.Table.PluginCount() ? State().Plugins.Table.Records.back().Name : "";
     }
 
-    // Gives every file and folder of the test to the writer of RunAsWriter; the test's folder
-    // stays root's, open to the writer on the way in.
-    void GiveToWriter() {
-        testing_support::OpenToWriter(dir);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
-            ASSERT_EQ(lchown(entry.path().c_str(), testing_support::kWriter, testing_support::kWriter), 0)
-                << entry.path();
-    }
-
     // Runs `call` as the writer, its system calls followed: Wad Merger's folder is taken from the
     // writer (made read-only) as the first call for which `closeNow` is true begins, and given back
     // after the child's end. `skip` says why the machine could not run it so; "" when it ran.

@@ -276,6 +276,36 @@ TEST_F(PluginUninstall, FilesOfThePluginThatCannotBeDeletedAreNamedInsteadOfRemo
     EXPECT_FALSE(dir.Exists("program/plugin_y"));
 }
 
+TEST_F(PluginUninstall, ALogThatCannotBeDeletedKeepsTheBackupsItNames) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the log to another user in a shared folder";
+    Install("x");
+    ASSERT_NO_FATAL_FAILURE(GiveToWriter());
+    // The plug-in folder is shared (sticky) and the log another user's: the writer can delete every
+    // file of the folder but the log.
+    const std::string folder = dir / "program/plugin_x";
+    testing_support::Own(folder, 0, 01777);
+    testing_support::Own(folder + "/installation.log", 65533, 0644);
+    const std::string tmp = dir.MakeFolder("tmp_of_the_child");
+    testing_support::Own(tmp, testing_support::kWriter, 0755);
+    const testing_support::ChildResult result = testing_support::RunAsWriter([&](std::string& shown) {
+        setenv("TMPDIR", tmp.c_str(), 1);
+        std::vector<FileNotDeleted> left;
+        const bool removed = RemovePluginFiles("plugin_x", left);
+        shown = ShownMessages();
+        return removed;
+    });
+    ASSERT_TRUE(result.ran) << "the child could not take the writer's id";
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_THAT(result.error,
+                testing::HasSubstr("[ERROR: cann't delete file \"" + folder + "/installation.log\""));
+    EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
+    // The log stays, and with it the backup it names: a later uninstall puts the same file back,
+    // where without the backup it would delete the user's file as the plug-in's.
+    EXPECT_EQ(dir.Read("program/plugin_x/OLD_x.dat"), "the user's data");
+    EXPECT_FALSE(dir.Exists("program/plugin_x/plugin_x.dll"));
+    testing_support::Own(folder, 0, 0755);
+}
+
 TEST_F(PluginUninstall, AnActionDoneBeforeAFailureIsUndone) {
     const std::string package =
         Package("package", {{"plugin_x.dll", "dll"},
