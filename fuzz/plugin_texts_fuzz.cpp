@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Folders& folders = SharedFolders();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    const tavrel::InstallationLog log = tavrel::ReadInstallationLog(text, "installation.log");
+    const tavrel::InstallationLog log = tavrel::ReadInstallationLog(text);
     // Every line that is not blank is an action or a damaged line, never both.
     size_t lines = 0;
     for (const std::string& line : tavrel::SplitIntoLines(text)) lines += TrimBlanks(line).empty() ? 0 : 1;

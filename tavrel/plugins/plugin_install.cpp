@@ -1,6 +1,7 @@
 #include "tavrel/plugins/plugin_install.h"
 
 #include "platform/atomic_file.h"
+#include "platform/deferred_messages.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/text_compare.h"
@@ -76,9 +77,33 @@ std::time_t ModifiedTime(std::string_view path) {
     return platform::StatPath(path, entry) ? entry.modified : 0;
 }
 
-// Keeps the target's old content, then copies the file over it. False when either fails.
-bool KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target) {
-    return journal.Keep(target) && CopyFileOverwrite(source, target);
+// The folder that holds the file `path` names, past every symbolic link, also a dangling one:
+// the folder a write to `path` really goes to.
+std::string RealFolder(const std::string& path) {
+    std::filesystem::path walk = platform::NativePath(path);
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(walk, ec); ++hops) {
+        const std::filesystem::path link = std::filesystem::read_symlink(walk, ec);
+        if (ec) break;
+        walk = link.is_absolute() ? link : walk.parent_path() / link;
+    }
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(walk.parent_path(), ec);
+    return platform::ProgramPath((ec ? walk.parent_path() : folder).string());
+}
+
+// Keeps the target's old content, then copies the file over it. "" when done, else why not.
+std::string KeepAndCopyWhy(ChangeJournal& journal, const std::string& source, const std::string& target) {
+    if (!journal.Keep(target))
+        return "cann't keep a copy of " + target + " to put it back should the installation fail";
+    std::string error;
+    if (platform::CopyFileAtomic(source, target, &error)) return {};
+    return error.empty() ? "the copy failed" : error;
+}
+
+// The message of a copy that failed: the file, the folder that refused it and the system's reason.
+std::string CopyFailure(const std::string& file, const std::string& target, const std::string& why) {
+    return "ERROR trying to copy file \"" + file + "\" to folder: " + RealFolder(target) +
+           "\r\nERROR: " + why;
 }
 
 // Keeps the target's old content, then writes it. False when either fails.
@@ -95,6 +120,12 @@ struct ActionContext {
     std::vector<std::string> copied; // the targets of the COPY actions of the log
 };
 
+// Writes the log as it stands: the level-editor folder it belongs to, then the actions.
+bool WriteLog(ActionContext& context) {
+    return KeepAndWrite(context.journal, context.logPath,
+                        MakeInstallationLog(PluginTrleFolder(), context.log));
+}
+
 // Step 4: the package into the plug-in folder. False when a file could not be copied (shown).
 bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder, ChangeJournal& journal) {
     bool copied = true;
@@ -102,12 +133,13 @@ bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder,
     for (const std::string& source : ListFiles(sourceFolder, "*", count)) {
         const std::string name = GetFileName(source);
         if (IsInstallerOwnFile(name)) continue;
-        if (!KeepAndCopy(journal, source, JoinPath(pluginFolder, name))) {
+        const std::string target = JoinPath(pluginFolder, name);
+        if (const std::string why = KeepAndCopyWhy(journal, source, target); !why.empty()) {
             copied = false;
             platform::Ui().Message(
                 "WARNING: there has been an error trying to copy file of current plugin to its "
                 "folder: " +
-                    pluginFolder + "\r\nERROR: cann't copy the file " + source,
+                    RealFolder(target) + "\r\nERROR: cann't copy the file " + source + "\r\nERROR: " + why,
                 MsgButtons::Ok);
         }
     }
@@ -148,8 +180,8 @@ std::string CopyAndLog(ActionContext& context, const std::string& source, const 
     // installation) has its state from before the first installation recorded: its backup, or
     // none when an installation made it. It only gets the new content.
     if (std::any_of(context.copied.begin(), context.copied.end(), logged)) {
-        if (!KeepAndCopy(context.journal, source, target))
-            return "ERROR trying to copy file \"" + file + "\" to folder: " + GetFileFolder(target);
+        if (const std::string why = KeepAndCopyWhy(context.journal, source, target); !why.empty())
+            return CopyFailure(file, target, why);
         return {};
     }
     // The backup of a file is known by the file's name alone. A file of the same name copied into
@@ -169,12 +201,13 @@ std::string CopyAndLog(ActionContext& context, const std::string& source, const 
                    " and " + GetFileFolder(target) + ") and its original files would share one backup " +
                    backupName;
     }
-    // A backup found without a line of the log is kept as it is: it can only be left from an
-    // installation whose log was lost, and holds the file from before it.
-    if (existed && !FileExists(backup) && !KeepAndCopy(context.journal, before, backup))
-        return "ERROR in COPY tag: cann't save a backup copy of " + target;
-    if (!KeepAndCopy(context.journal, source, target))
-        return "ERROR trying to copy file \"" + file + "\" to folder: " + GetFileFolder(target);
+    // A backup that no line of the log names stopped the installation before it began: one here
+    // is this installation's own.
+    if (existed && !FileExists(backup))
+        if (const std::string why = KeepAndCopyWhy(context.journal, before, backup); !why.empty())
+            return "ERROR in COPY tag: cann't save a backup copy of " + target + "\r\nERROR: " + why;
+    if (const std::string why = KeepAndCopyWhy(context.journal, source, target); !why.empty())
+        return CopyFailure(file, target, why);
     context.log += line + "\r\n";
     context.copied.push_back(target);
     return {};
@@ -215,13 +248,16 @@ bool PlacePackageFiles(ActionContext& context) {
             platform::Ui().Message(GetUiText(617, name), MsgButtons::YesNo, MsgIcon::Question) !=
                 MsgResult::Yes)
             continue;
-        std::string text = GetUiText(618, name, context.pluginFolder, folder);
+        // The folder that refused the copy: past a link, the folder it leads to.
+        std::string text = GetUiText(618, name, context.pluginFolder, RealFolder(target));
         const std::string field = folder == PluginTrleFolder() ? std::string("$TRLE$") : folder;
         const std::string line = "COPY#" + name + "#" + field;
         // A "#" in a name would not read back as one line of the log: such a file is placed as
         // the plug-in's own files are.
         if (platform::EqualsNoCase(GetBareFileName(name), context.name) || SplitText(line, '#').size() != 3) {
-            if (KeepAndCopy(context.journal, file, target)) continue;
+            const std::string why = KeepAndCopyWhy(context.journal, file, target);
+            if (why.empty()) continue;
+            text += "\r\nERROR: " + why;
         } else {
             const std::string error = CopyAndLog(context, file, target, line);
             if (error.empty()) continue;
@@ -283,7 +319,7 @@ std::string RunButtonFileActions(const std::string& buttonFile, ActionContext& c
             return error;
         }
         // The record is kept as each action is done, so a later failure leaves the undo record.
-        if (context.log.size() != logged && !KeepAndWrite(context.journal, context.logPath, context.log)) {
+        if (context.log.size() != logged && !WriteLog(context)) {
             badLine = read;
             return "ERROR: cann't write " + context.logPath;
         }
@@ -333,23 +369,48 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     context.pluginFolder = JoinPath(platform::ProgramFolder(), name);
     context.logPath = JoinPath(context.pluginFolder, kInstallationLogName);
     // An installation over an earlier one adds to its log: the uninstall gives back what was
-    // there before the first installation, however many came after it.
-    if (FileExists(context.logPath)) {
-        const InstallationLog earlier = ReadInstallationLog(ReadWholeFile(context.logPath), context.logPath);
-        if (!earlier.Damaged.empty()) {
-            std::string text = "ERROR: the plugin " + name +
-                               " is installed already, and the record of its "
-                               "installation cann't be read:\r\n";
-            for (const std::string& line : earlier.Damaged) text += "\t" + line + "\r\n";
-            platform::Ui().Message(text + "Mend these lines, then install it again.", MsgButtons::Ok,
-                                   MsgIcon::Error);
-            return result;
-        }
-        for (const LoggedAction& action : earlier.Actions) {
-            context.log += action.Text + "\r\n";
-            if (action.Type == LoggedAction::Kind::Copy)
-                context.copied.push_back(JoinPath(action.Folder, action.File));
-        }
+    // there before the first installation, however many came after it. A record it cannot trust
+    // (damaged, undone already, of another level-editor folder) or a backup no line of it names
+    // would give back the wrong files: nothing changes then.
+    InstallationLog earlier;
+    if (FileExists(context.logPath)) earlier = ReadInstallationLog(ReadWholeFile(context.logPath));
+    std::string refused;
+    if (earlier.Undone)
+        refused = "ERROR: the folder of the plugin " + name +
+                  " still holds the record of an installation that "
+                  "was undone already: " +
+                  context.logPath +
+                  "\r\nIt is never used again. Delete it, and the "
+                  "OLD_ files beside it, then install the plugin again.";
+    else if (!earlier.Damaged.empty())
+        refused = "ERROR: the plugin " + name +
+                  " is installed already, and the record of its installation "
+                  "cann't be read.\r\n" +
+                  DescribeDamagedLines(context.logPath, earlier.Damaged) +
+                  "Mend these lines, then install it again.";
+    else
+        refused = CheckLogFolder(earlier, name, "update");
+    if (refused.empty()) {
+        std::string unnamed;
+        for (const std::string& backup : UnusedBackups(context.pluginFolder, earlier.Actions))
+            unnamed += "\t" + backup + "\r\n";
+        if (!unnamed.empty())
+            refused =
+                "ERROR: the folder of the plugin " + name +
+                " holds backups that no line of its "
+                "installation.log puts back:\r\n" +
+                unnamed +
+                "They may be older than the files they "
+                "once kept. Put each back where it belongs, or delete it, then install the plugin again.";
+    }
+    if (!refused.empty()) {
+        platform::Ui().Message(refused, MsgButtons::Ok, MsgIcon::Error);
+        return result;
+    }
+    for (const LoggedAction& action : earlier.Actions) {
+        context.log += action.Text + "\r\n";
+        if (action.Type == LoggedAction::Kind::Copy)
+            context.copied.push_back(JoinPath(action.Folder, action.File));
     }
     // Without its folder nothing of the plug-in can be kept: no log, no backups for the uninstall.
     if (!FolderExists(context.pluginFolder)) {
@@ -362,12 +423,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     }
     // Every failure of these two steps is shown; the actions are not tried after one.
     const bool copied = CopyPackage(sourceFolder, context.pluginFolder, journal);
-    const size_t logged = context.log.size();
     if (!PlacePackageFiles(context) || !copied) return result;
-    if (context.log.size() != logged && !KeepAndWrite(journal, context.logPath, context.log)) {
-        platform::Ui().Message("ERROR: cann't write " + context.logPath, MsgButtons::Ok, MsgIcon::Error);
-        return result;
-    }
 
     const std::string buttonFile = JoinPath(context.pluginFolder, name + ".btn");
     if (FileExists(buttonFile)) {
@@ -379,11 +435,13 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
                                    MsgButtons::Ok, MsgIcon::Error);
             return result;
         }
-        if (context.log.empty() && !KeepAndWrite(journal, context.logPath, "")) {
-            platform::Ui().Message("ERROR: cann't write " + context.logPath, MsgButtons::Ok, MsgIcon::Error);
-            return result;
-        }
     } else if (!OfferButtonFile(name, buttonFile, journal)) {
+        return result;
+    }
+    // The log always records the level-editor folder the installation changed: its dll and
+    // trigger files went there, whatever the actions.
+    if (!WriteLog(context)) {
+        platform::Ui().Message("ERROR: cann't write " + context.logPath, MsgButtons::Ok, MsgIcon::Error);
         return result;
     }
     result.Installed = true;
@@ -612,17 +670,29 @@ TakeBackResult ChangeJournal::TakeBack() {
 namespace {
 
 // The finding for a line of the log that cannot be carried out as written.
-std::string DamagedLine(std::string_view logPath, size_t number, const std::string& why,
-                        std::string_view text) {
-    return "line " + std::to_string(number) + " of " + std::string(logPath) + " is damaged, " + why + ": " +
-           std::string(text);
+std::string DamagedLine(size_t number, const std::string& why, std::string_view text) {
+    return "line " + std::to_string(number) + " is damaged, " + why + ": " + std::string(text);
+}
+
+// A line without the blanks and tabs around it.
+std::string TrimLine(std::string_view line) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return std::string(line.substr(first, line.find_last_not_of(" \t") + 1 - first));
 }
 
 // Why a logged action cannot be carried out as written; "" when it can. Fills `action`.
 std::string ReadLoggedAction(const std::vector<std::string_view>& fields, LoggedAction& action) {
     const std::string_view tag = fields[0];
     if (platform::EqualsNoCase(tag, "COPY")) {
-        if (fields.size() != 3) return "a COPY line names a file and a folder";
+        if (fields.size() != 3 && fields.size() != 4) return "a COPY line names a file and a folder";
+        if (fields.size() == 4) {
+            action.Sum = std::string(fields[3]);
+            if (action.Sum.size() != 16 ||
+                action.Sum.find_first_not_of("0123456789abcdef") != std::string::npos)
+                return "\"" + action.Sum + "\" is no content sum";
+            action.Text = action.Text.substr(0, action.Text.rfind('#'));
+        }
         action.File = std::string(fields[1]);
         action.Folder = ExpandTrleMarker(fields[2]);
         if (!IsPlainFileName(action.File) || IsInstallerOwnFile(action.File))
@@ -637,10 +707,15 @@ std::string ReadLoggedAction(const std::vector<std::string_view>& fields, Logged
         if (fields.size() != 4) return "an OBJ_RENAME line names a slot, its old name and its new name";
         if (!ParseSlotNumber(fields[1], action.Slot))
             return "\"" + std::string(fields[1]) + "\" cann't be a slot";
+        // A slot the loaded slot names do not have would stop the undo half-way.
+        const ObjectsEnum* types = FindObjectTypes();
+        if (action.Slot < 0 || (types && static_cast<size_t>(action.Slot) >= types->Members.size()))
+            return "\"" + std::string(fields[1]) + "\" is no moveable slot of objects.h";
         action.OldName = std::string(fields[2]);
         // The installer records only names the slot had.
         if (!IsMemberText(action.OldName)) return "\"" + action.OldName + "\" cann't be a slot name";
         if (!IsMemberText(fields[3])) return "\"" + std::string(fields[3]) + "\" cann't be a slot name";
+        action.NewName = std::string(fields[3]);
         return {};
     }
     return "\"" + std::string(tag) + "\" is no action of an installation";
@@ -648,22 +723,96 @@ std::string ReadLoggedAction(const std::vector<std::string_view>& fields, Logged
 
 } // namespace
 
-InstallationLog ReadInstallationLog(std::string_view logText, std::string_view logPath) {
+InstallationLog ReadInstallationLog(std::string_view logText) {
     InstallationLog log;
     size_t number = 0;
+    bool folderRead = false;
     for (const std::string& read : SplitIntoLines(logText)) {
         ++number;
-        const std::string line = TrimBlanks(read);
+        const std::string line = TrimLine(read);
         if (line.empty()) continue;
+        const std::vector<std::string_view> fields = SplitText(line, '#');
+        if (platform::EqualsNoCase(fields[0], kUndoneTag)) {
+            log.Undone = true;
+            continue;
+        }
+        if (platform::EqualsNoCase(fields[0], kTrleFolderTag)) {
+            // The folder is all that follows the tag: a folder name may hold a "#".
+            const std::string folder =
+                TrimLine(std::string_view(line).substr(fields[0].size() + (fields.size() > 1)));
+            if (fields.size() < 2 || folder.empty())
+                log.Damaged.push_back(DamagedLine(number, "a TRLE line names a folder", read));
+            else if (folderRead)
+                log.Damaged.push_back(DamagedLine(number, "a log records one level-editor folder", read));
+            else
+                log.TrleFolder = folder;
+            folderRead = true;
+            continue;
+        }
         LoggedAction action;
         action.Line = number;
         action.Text = read;
-        if (const std::string why = ReadLoggedAction(SplitText(line, '#'), action); !why.empty())
-            log.Damaged.push_back(DamagedLine(logPath, number, why, read));
+        if (const std::string why = ReadLoggedAction(fields, action); !why.empty())
+            log.Damaged.push_back(DamagedLine(number, why, read));
         else
             log.Actions.push_back(std::move(action));
     }
+    // An undone log is never carried out again, whatever else it holds.
+    if (log.Undone) {
+        log.Actions.clear();
+        log.Damaged.clear();
+    }
     return log;
+}
+
+std::string FileContentSum(const std::string& path) {
+    std::string bytes;
+    if (!platform::ReadFileBytes(path, bytes)) return {};
+    // FNV-1a: a sum that tells a changed file, not a guard against a forged one.
+    uint64_t sum = 14695981039346656037ull;
+    for (const char c : bytes) sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char text[17];
+    snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(sum));
+    return text;
+}
+
+std::string MakeInstallationLog(std::string_view trleFolder, std::string_view actions) {
+    std::string text = std::string(kTrleFolderTag) + "#" + std::string(trleFolder) + "\r\n";
+    for (const std::string& line : SplitIntoLines(actions)) {
+        if (line.empty()) continue;
+        text += line;
+        const std::string trimmed = TrimLine(line);
+        const std::vector<std::string_view> fields = SplitText(trimmed, '#');
+        if (fields.size() == 3 && platform::EqualsNoCase(fields[0], "COPY"))
+            if (const std::string sum = FileContentSum(JoinPath(ExpandTrleMarker(fields[2]), fields[1]));
+                !sum.empty())
+                text += "#" + sum;
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool IsSameFolder(std::string_view a, std::string_view b) {
+    if (NormaliseSeparators(a) == NormaliseSeparators(b)) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(platform::NativePath(a), platform::NativePath(b), ec) && !ec;
+}
+
+std::string CheckLogFolder(const InstallationLog& log, std::string_view name, std::string_view what) {
+    const std::string current = PluginTrleFolder();
+    if (log.TrleFolder.empty() || (!current.empty() && IsSameFolder(log.TrleFolder, current))) return {};
+    std::string text = "ERROR: the plugin " + std::string(name) + " was installed into the TRLE folder \"" +
+                       log.TrleFolder + "\"";
+    if (!FolderExists(log.TrleFolder)) text += ", which no longer exists";
+    text += ", not into the current one (\"" + current + "\").\r\n";
+    return text + "Nothing has been changed. Choose that folder in the Settings tab first, then " +
+           std::string(what) + " the plugin again.";
+}
+
+std::string DescribeDamagedLines(std::string_view logPath, const std::vector<std::string>& damaged) {
+    std::string text = "In " + std::string(logPath) + ":\r\n";
+    for (const std::string& line : damaged) text += "\t" + line + "\r\n";
+    return text;
 }
 
 std::vector<std::string> UnusedBackups(std::string_view pluginFolder,
@@ -697,15 +846,21 @@ std::string DescribeNotTakenBack(const TakeBackResult& left) {
 InstallResult InstallPluginFiles(std::string_view sourceFolder) {
     ChangeJournal journal;
     InstallResult result;
-    try {
-        result = InstallPackage(sourceFolder, journal);
-    } catch (const std::exception&) {
-        platform::Ui().Message(GetUiText(kGenericInstallErrorText), MsgButtons::Ok, MsgIcon::Error);
+    {
+        // The notices of a failure appear once its changes are taken back, never over a
+        // half-done installation.
+        platform::DeferredMessages held;
+        try {
+            result = InstallPackage(sourceFolder, journal);
+        } catch (const std::exception&) {
+            platform::Ui().Message(GetUiText(kGenericInstallErrorText), MsgButtons::Ok, MsgIcon::Error);
+        }
+        if (result.Installed) return result;
+        // Not installed: nothing of it stays.
+        const std::string left = DescribeNotTakenBack(journal.TakeBack());
+        held.Release();
+        if (!left.empty()) platform::Ui().Message(left, MsgButtons::Ok, MsgIcon::Error);
     }
-    if (result.Installed) return result;
-    // Not installed: nothing of it stays.
-    const std::string left = DescribeNotTakenBack(journal.TakeBack());
-    if (!left.empty()) platform::Ui().Message(left, MsgButtons::Ok, MsgIcon::Error);
     return {};
 }
 

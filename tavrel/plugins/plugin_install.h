@@ -118,22 +118,55 @@ struct LoggedAction {
     std::string Folder;  // Copy: the target folder, "$TRLE$" expanded
     int32_t Slot = 0;    // Rename: the slot
     std::string OldName; // Rename: the name to give back
+    std::string NewName; // Rename: the name the installation gave
     size_t Line = 0;     // its line of the log, from 1
-    std::string Text;    // that line as it stands
+    std::string Text;    // that line as it stands; a COPY line without its content sum
+    std::string
+        Sum; // Copy: the content sum of what the installations left at the target, "" when not recorded
 };
 
-// An installation.log as read: its actions, first line first, and every line that cannot be
-// carried out as written, each named with the log and its line number. Blank lines are left out.
+// The line that records the level-editor folder an installation changed: the tag, then the
+// folder as the settings name it. Logs written before it was recorded have none.
+inline constexpr std::string_view kTrleFolderTag = "TRLE";
+// The line that marks a log whose installation was undone, when the uninstall could not delete
+// it: such a log and the backups beside it are never used again.
+inline constexpr std::string_view kUndoneTag = "UNDONE";
+
+// An installation.log as read: the level-editor folder it records ("" for none), whether it was
+// undone already, its actions, first line first, and every line that cannot be carried out as
+// written, each named with its line number ("line 3 is damaged, ..."). Blank lines are left out.
 struct InstallationLog {
+    std::string TrleFolder;
+    bool Undone = false;
     std::vector<LoggedAction> Actions;
     std::vector<std::string> Damaged;
 };
 
-// Reads the text of the installation.log at `logPath` (the path only names it in the findings).
-// Lines are trimmed before they are split. A COPY line needs a plain file name and a folder in
-// the places an installation may write to; an OBJ_RENAME line a slot number, a name the slot can
-// be given back and the new name; any other line is damaged.
-InstallationLog ReadInstallationLog(std::string_view logText, std::string_view logPath);
+// Reads the text of an installation.log. Lines are trimmed (blanks and tabs) before they are
+// split. A COPY line needs a plain file name and a folder in the places an installation may write
+// to; an OBJ_RENAME line a slot of the loaded object_types, a name the slot can be given back and
+// the new name; a TRLE line a folder, once; an UNDONE line marks the log as undone; any other line
+// is damaged.
+InstallationLog ReadInstallationLog(std::string_view logText);
+
+// The text of a log that records `trleFolder` and holds `actions` (lines each ended by CR LF);
+// each COPY line gets the content sum of the file now at its target, so that an uninstall knows a
+// file changed since.
+std::string MakeInstallationLog(std::string_view trleFolder, std::string_view actions);
+
+// The content sum a log records for the file at `path` (read through links); "" when it cannot be
+// read.
+std::string FileContentSum(const std::string& path);
+
+// True when the two texts name one folder: spelt alike, or the same folder on the disk.
+bool IsSameFolder(std::string_view a, std::string_view b);
+
+// "" when the log may be used in the current level-editor folder; otherwise the message that
+// names the folder the plug-in belongs to, for an uninstall or an update (`what`).
+std::string CheckLogFolder(const InstallationLog& log, std::string_view name, std::string_view what);
+
+// The damaged lines of the log at `logPath`, under one line that names it.
+std::string DescribeDamagedLines(std::string_view logPath, const std::vector<std::string>& damaged);
 
 // The backups of the plug-in folder that no COPY action of the log puts back: files whose name
 // begins with OLD_ and goes on with no action's file name.

@@ -1,10 +1,13 @@
 #include "tavrel/plugins/plugin_uninstall.h"
 
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
+#include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/button_file.h"
@@ -12,8 +15,12 @@
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/slot_rename.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
 #include <vector>
 
 namespace tavrel {
@@ -54,35 +61,161 @@ std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& ac
     return failed;
 }
 
+namespace {
+
+// The name the slot has now, without a written value.
+std::string CurrentSlotName(int32_t slot) {
+    const ObjectsEnum* types = FindObjectTypes();
+    if (!types || slot < 0 || static_cast<size_t>(slot) >= types->Members.size()) return {};
+    const std::string& member = types->Members[static_cast<size_t>(slot)];
+    return member.substr(0, member.find('='));
+}
+
+// True when the two files hold the same bytes (each read through its links).
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::string left;
+    std::string right;
+    return platform::ReadFileBytes(a, left) && platform::ReadFileBytes(b, right) && left == right;
+}
+
+// What the uninstall would delete or replace that no longer holds what the installations put
+// there: files that differ from the plug-in folder's copy (or have none there to compare with),
+// and slots the user named otherwise since. Each item names the file or slot.
+std::vector<std::string> ChangedSinceInstallation(const std::vector<LoggedAction>& actions,
+                                                  const std::string& pluginFolder,
+                                                  const std::vector<std::string>& ownFiles) {
+    std::vector<std::string> changed;
+    std::vector<std::string> seen;
+    // The sum the log recorded tells what the installations left; without one (a log of an
+    // earlier version) the plug-in folder's copy does.
+    const auto check = [&](const std::string& target, const std::string& installed, const std::string& sum) {
+        const std::string native = platform::NativePath(target);
+        if (std::find(seen.begin(), seen.end(), native) != seen.end() || !FileExists(target)) return;
+        seen.push_back(native);
+        const std::string shown = platform::ProgramPath(native);
+        if (!sum.empty()) {
+            if (FileContentSum(target) != sum) changed.push_back(shown);
+        } else if (!FileExists(installed)) {
+            changed.push_back(shown + " (the plugin's folder has no copy of it to compare with)");
+        } else if (!SameBytes(target, installed)) {
+            changed.push_back(shown);
+        }
+    };
+    std::map<int32_t, std::string> slotNames; // the name the last installation gave each slot
+    for (const LoggedAction& action : actions) {
+        if (action.Type == LoggedAction::Kind::Rename)
+            slotNames[action.Slot] = action.NewName;
+        else
+            check(JoinPath(action.Folder, action.File), JoinPath(pluginFolder, action.File), action.Sum);
+    }
+    for (const std::string& own : ownFiles) check(own, JoinPath(pluginFolder, GetFileName(own)), {});
+    for (const auto& [slot, given] : slotNames)
+        if (const std::string now = CurrentSlotName(slot); now != given.substr(0, given.find('=')))
+            changed.push_back("slot " + std::to_string(slot) + ", named " + now +
+                              " now (the plugin named it " + given + ")");
+    return changed;
+}
+
+// Marks an undone log that cannot be deleted, in place, so that it is never used again. "" when
+// done, else the system's reason.
+std::string MarkLogUndone(const std::string& log, std::string_view trleFolder) {
+    const std::string text =
+        std::string(kUndoneTag) +
+        "#the installation of this log has been undone: delete this file and its folder\r\n" +
+        (trleFolder.empty() ? std::string() : MakeInstallationLog(trleFolder, ""));
+    const int fd = open(platform::NativePath(log).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const int err = errno;
+    const bool ok = done == text.size() && fsync(fd) == 0;
+    close(fd);
+    return ok ? std::string() : std::strerror(err != 0 ? err : EIO);
+}
+
+// Removes an empty folder: "" when done (or already gone), else the system's reason.
+std::string RemoveFolderSaysWhy(const std::string& folder) {
+    if (rmdir(platform::NativePath(folder).c_str()) == 0 || !FolderExists(folder)) return {};
+    return std::strerror(errno);
+}
+
+} // namespace
+
 bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& filesLeft) {
     const std::string program = platform::ProgramFolder();
     const std::string trle = PluginTrleFolder();
     const std::string n(name);
     const std::string folder = JoinPath(program, n);
     const std::string log = JoinPath(folder, kInstallationLogName);
+    filesLeft.clear();
+    InstallationLog actions;
+    const bool logFound = FileExists(log);
+    if (logFound) actions = ReadInstallationLog(ReadWholeFile(log));
+    // A plug-in is undone only in the level-editor folder it was installed into.
+    if (const std::string other = CheckLogFolder(actions, n, "uninstall"); !other.empty()) {
+        platform::Ui().Message(other, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        return false;
+    }
+    std::vector<std::string> ownFiles;
+    for (const std::string_view kind : kProgramFolderPluginKinds)
+        ownFiles.push_back(JoinPath(program, n + std::string(kind)));
+    if (!trle.empty())
+        for (const std::string_view kind : kTrleFolderPluginKinds)
+            ownFiles.push_back(JoinPath(trle, n + std::string(kind)));
+
     // Every line of the log is read and every backup accounted for before anything changes: a
     // line that cannot be carried out, or a backup that no line puts back, would cost the file
-    // it keeps once the folder goes.
+    // it keeps once the folder goes. The backups of an undone log are worth nothing.
     std::vector<std::string> failed;
-    InstallationLog actions;
-    if (FileExists(log)) actions = ReadInstallationLog(ReadWholeFile(log), log);
-    failed = actions.Damaged;
-    for (const std::string& backup : UnusedBackups(folder, actions.Actions))
-        failed.push_back(backup + " keeps a file that no line of " + log +
-                         " puts back: put it back where it belongs and delete it, or add the COPY line "
-                         "that copied over it to the log");
+    std::string damaged;
+    if (!actions.Damaged.empty()) damaged = DescribeDamagedLines(log, actions.Damaged);
+    if (!actions.Undone)
+        for (const std::string& backup : UnusedBackups(folder, actions.Actions))
+            failed.push_back(backup +
+                             " keeps a file that no line of the installation.log puts back: put it back "
+                             "where it belongs and delete it, or add the COPY line that copied over it to "
+                             "the log");
+    // A file or slot changed since the installation is lost only when the user says so.
+    if (damaged.empty() && failed.empty() && !actions.Undone) {
+        const std::vector<std::string> changed = ChangedSinceInstallation(actions.Actions, folder, ownFiles);
+        if (!changed.empty()) {
+            std::string text =
+                "These were changed after the plugin " + n +
+                " was installed. The uninstall deletes them or puts back what was there before, "
+                "and the changes are lost:\r\n";
+            for (const std::string& item : changed) text += "\t" + item + "\r\n";
+            if (platform::Ui().Message(text + "Uninstall the plugin all the same?",
+                                       platform::MsgButtons::YesNo,
+                                       platform::MsgIcon::Question) != platform::MsgResult::Yes)
+                return false;
+        }
+    }
     // The actions are undone next, and taken back again when one of them fails: the plug-in's
     // files, folder and record are deleted only once all of them were undone, so that a failure
     // leaves the plug-in installed and its log for another uninstall.
     ChangeJournal journal;
-    if (failed.empty() && !actions.Actions.empty()) {
+    if (damaged.empty() && failed.empty() && !actions.Actions.empty()) {
         if (!journal.Ready())
             failed.push_back("(no folder for the copies that let the uninstall be taken back)");
         else
             failed = UndoInstallationLog(actions.Actions, folder, journal);
     }
-    if (!failed.empty()) {
-        std::string text = "ERROR: cann't undo these changes made by the plugin " + n + ":\r\n";
+    // An undone log is never used again: it goes, or, where it cannot be deleted, is marked.
+    std::string logLeft;
+    if (damaged.empty() && failed.empty() && logFound) {
+        logLeft = RemoveFileSaysWhy(log);
+        if (!logLeft.empty() && !actions.Undone) {
+            if (const std::string why = MarkLogUndone(log, actions.TrleFolder); !why.empty())
+                failed.push_back(log + " cann't be deleted (" + logLeft + ") nor marked as undone (" + why +
+                                 "): a later installation would take it for its own");
+        }
+    }
+    if (!damaged.empty() || !failed.empty()) {
+        std::string text = "ERROR: cann't undo these changes made by the plugin " + n + ":\r\n" + damaged;
         for (const std::string& item : failed) text += "\t" + item + "\r\n";
         text += "Nothing has been removed: the plugin stays installed, and its folder \"" + folder +
                 "\" keeps the original files (OLD_...) and the installation.log. Remove the cause and "
@@ -92,18 +225,16 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
         platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
         return false;
     }
+    if (!logLeft.empty())
+        filesLeft.push_back({log, logLeft + "; it is marked as undone and is never used again"});
 
     // A file of the plug-in left behind would still be used (the dll by the engine, the button
     // file lists the plug-in again at the next start): each is named to the user.
-    filesLeft.clear();
     const auto removeOwn = [&filesLeft](const std::string& path) {
         if (const std::string why = RemoveFileSaysWhy(path); !why.empty()) filesLeft.push_back({path, why});
     };
-    for (const std::string_view kind : kProgramFolderPluginKinds)
-        removeOwn(JoinPath(program, n + std::string(kind)));
+    for (const std::string& own : ownFiles) removeOwn(own);
     if (!trle.empty()) {
-        for (const std::string_view kind : kTrleFolderPluginKinds)
-            removeOwn(JoinPath(trle, n + std::string(kind)));
         RemoveFile(JoinPath(trle, n + "_warm_up_log.txt"));
         RemoveFile(JoinPath(JoinPath(trle, "TEMP_LOGs"), n + "_warm_up_log.txt"));
     }
@@ -113,28 +244,21 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
                                platform::MsgButtons::Ok);
         return true;
     }
-    // The log goes first: a log left behind would be undone again by a later uninstall or
-    // extended by a reinstall, so the backups it names stay with it.
-    const auto removeShown = [](const std::string& file) {
-        const std::string why = RemoveFileSaysWhy(file);
-        if (!why.empty())
-            platform::Ui().Message("ERROR: cann't delete file \"" + file + "\"\r\nERROR: " + why,
-                                   platform::MsgButtons::Ok);
-        return why.empty();
-    };
-    const bool logGone = removeShown(log);
+    const size_t ownLeft = filesLeft.size();
     long count = 0;
-    for (const std::string& file : ListFiles(folder, "*", count)) {
-        const std::string fileName = GetFileName(file);
-        if (platform::EqualsNoCase(fileName, kInstallationLogName)) continue;
-        if (logGone || !platform::StartsWithNoCase(fileName, kBackupPrefix)) removeShown(file);
+    for (const std::string& file : ListFiles(folder, "*", count))
+        if (!platform::EqualsNoCase(GetFileName(file), kInstallationLogName)) removeOwn(file);
+    std::string why = RemoveFolderSaysWhy(folder);
+    if (why.empty()) return true;
+    // Files left in it are named already; an empty folder that stays is asked about once more.
+    if (filesLeft.size() == ownLeft && logLeft.empty()) {
+        platform::Ui().DoEvents();
+        if (platform::Ui().Message(GetUiText(645, n, program, "ERROR: " + why), platform::MsgButtons::YesNo,
+                                   platform::MsgIcon::Question) == platform::MsgResult::Yes)
+            why = RemoveFolderSaysWhy(folder);
+        if (why.empty()) return true;
     }
-    if (RemoveFolder(folder)) return true;
-    platform::Ui().DoEvents();
-    // A folder that cannot be removed the second time simply stays.
-    if (platform::Ui().Message(GetUiText(645, n, program), platform::MsgButtons::YesNo,
-                               platform::MsgIcon::Question) == platform::MsgResult::Yes)
-        RemoveFolder(folder);
+    filesLeft.push_back({folder, why});
     return true;
 }
 

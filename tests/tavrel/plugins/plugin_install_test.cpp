@@ -164,8 +164,11 @@ TEST_F(PluginInstall, FromAFolderPlacesTheFilesRunsTheActionsAndOffersTheRestart
               ObjectsH({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BIG_BADDY", "BADDY_2"}));
     EXPECT_EQ(dir.Read("merger/TR4Objects.dat"),
               MakeTr4ObjectNames({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BIG_BADDY", "BADDY_2"}, "TAIL"));
+    // The log records the level-editor folder, and what each copy left at its target.
     EXPECT_EQ(dir.Read("program/plugin_x/installation.log"),
-              "COPY#extra.dat#$TRLE$\r\ncopy#tool.cfg#$trle$\\sub\r\nOBJ_RENAME#3#BADDY_1#BIG_BADDY\r\n");
+              "TRLE#" + trle + "\r\nCOPY#extra.dat#$TRLE$#" + FileContentSum(trle + "/extra.dat") +
+                  "\r\ncopy#tool.cfg#$trle$\\sub#" + FileContentSum(trle + "/sub/tool.cfg") +
+                  "\r\nOBJ_RENAME#3#BADDY_1#BIG_BADDY\r\n");
 
     // Registered, shown, then the restart through Kelbrin.
     EXPECT_EQ(Installed(), "plugin_x");
@@ -317,9 +320,9 @@ TEST_F(PluginInstall, AReinstallAsksFirstAndKeepsTheFirstBackup) {
     ASSERT_EQ(ui.Messages().size(), 2u);
     EXPECT_EQ(ui.Messages()[1],
               "ERROR: the plugin plugin_x is installed already, and the record of its "
-              "installation cann't be read:\r\n\tline 2 of " +
+              "installation cann't be read.\r\nIn " +
                   program +
-                  "/plugin_x/installation.log is damaged, an OBJ_RENAME line names a slot, "
+                  "/plugin_x/installation.log:\r\n\tline 2 is damaged, an OBJ_RENAME line names a slot, "
                   "its old name and its new name: OBJ_RENAME#3#BAD\r\nMend these lines, then "
                   "install it again.");
     EXPECT_EQ(Snapshot(), before);
@@ -349,7 +352,8 @@ TEST_F(PluginInstall, APackageWithoutButtonFileGetsOneOnlyWhenAsked) {
         EXPECT_TRUE(result.Installed);
         EXPECT_EQ(result.PluginName, "plugin_y");
         EXPECT_EQ(ui.shown[0].text, GetUiText(642, "plugin_y.btn"));
-        EXPECT_FALSE(dir.Exists("program/plugin_y/installation.log"));
+        // The log records the level-editor folder even where the package has no actions.
+        EXPECT_EQ(dir.Read("program/plugin_y/installation.log"), "TRLE#" + trle + "\r\n");
         if (c.expected.empty()) {
             EXPECT_FALSE(dir.Exists("program/plugin_y.btn"));
             EXPECT_TRUE(ui.inputDefaults.empty());

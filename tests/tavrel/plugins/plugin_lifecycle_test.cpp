@@ -38,7 +38,11 @@ struct Version {
 };
 
 struct Step {
-    enum class Kind { Install, Reinstall, Failing, Uninstall };
+    // Elsewhere: another level-editor folder is chosen, where an uninstall and an update of the
+    // plug-in are refused; then the plug-in's folder is chosen again.
+    // PinnedUninstall: an uninstall that cannot delete the plug-in's folder; then the user edits
+    // a file, the plug-in is installed again (refused: its record was undone) and uninstalled.
+    enum class Kind { Install, Reinstall, Failing, Elsewhere, Uninstall, PinnedUninstall };
     Kind kind = Kind::Install;
     Version version;
 };
@@ -69,6 +73,12 @@ std::string Describe(const Life& life) {
             break;
         case Step::Kind::Uninstall:
             text += "uninstall\n";
+            continue;
+        case Step::Kind::Elsewhere:
+            text += "another folder chosen: uninstall and update refused\n";
+            continue;
+        case Step::Kind::PinnedUninstall:
+            text += "uninstall with the plug-in's folder pinned, the user's edit, install again, uninstall\n";
             continue;
         }
         if (!step.version.obstacle.empty())
@@ -143,8 +153,13 @@ class PluginLife : public PluginFixture {
     // kept elsewhere, a sub-folder with a file, and the three files of the slot names.
     void Reset() {
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-            std::filesystem::remove_all(entry.path());
+            if (entry.path().filename() != "tmp_of_the_child") std::filesystem::remove_all(entry.path());
         dir.MakeFolder("program");
+        // A second level-editor folder with files of the same names.
+        for (const char* file : {"user.dat", "fresh.dat", "sub/deep.dat", "twin.dat", "sub/twin.dat",
+                                 "shared.dll", "helper.trg", "plugin_m.dll", "plugin_m.trg"})
+            dir.Write(std::string("trle_b/") + file, std::string("B's ") + file);
+        dir.Write("trle_b/objects.h", ObjectsH(kSlots));
         dir.Write("trle/objects.h", ObjectsH(kSlots));
         dir.Write("merger/objects.h", ObjectsH(kSlots));
         dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
@@ -162,7 +177,7 @@ class PluginLife : public PluginFixture {
 
     Tree Files() {
         Tree found;
-        for (const char* top : {"program", "trle", "common", "merger"}) {
+        for (const char* top : {"program", "trle", "common", "merger", "trle_b"}) {
             for (const auto& item : std::filesystem::recursive_directory_iterator(dir / top)) {
                 const std::string path = item.path().string();
                 // Named as found: std::filesystem::relative would follow the link.
@@ -187,6 +202,64 @@ class PluginLife : public PluginFixture {
         return found;
     }
 
+    // Chooses a second level-editor folder that holds files of the same names as the first, tries
+    // the uninstall and an update with the package installed last, and chooses the first folder
+    // again. "" when both were refused, named the plug-in's folder and changed nothing.
+    std::string TryElsewhere(const std::string& package) {
+        const std::string other = dir / "trle_b";
+        const Tree before = Files();
+        const std::vector<std::string> slots = Slots();
+        State().Settings.CurrentTrleFolder.Set(other);
+        ReadObjectsH(other + "/objects.h");
+        ui.shown.clear();
+        std::vector<FileNotDeleted> left;
+        std::string problems;
+        if (RemovePluginFiles(kPlugin, left)) problems += "the uninstall in another folder went on\n";
+        if (InstallPluginFiles(package).Installed) problems += "the update in another folder went on\n";
+        size_t named = 0;
+        for (const std::string& message : ui.Messages())
+            named += message.find("installed into the TRLE folder \"" + trle + "\"") != std::string::npos;
+        if (named != 2)
+            problems += "the plug-in's folder is not named twice: " + Joined(ui.Messages()) + "\n";
+        State().Settings.CurrentTrleFolder.Set(trle);
+        ReadObjectsH(trle + "/objects.h");
+        if (const std::string changed = Differences(before, Files()); !changed.empty())
+            problems += "changed in another folder:\n" + changed;
+        if (Slots() != slots) problems += "slot names " + Joined(Slots()) + "\n";
+        return problems;
+    }
+
+    // The uninstall cannot delete anything in the plug-in's folder; the user then edits a file,
+    // installs the plug-in again and uninstalls it. "" when the edit stands at the end, the
+    // reinstall was refused and changed nothing, and all else is as before the first installation
+    // but the plug-in's folder, which keeps what could not be deleted.
+    std::string PinnedUninstall(Tree original, const std::vector<std::string>& originalSlots,
+                                const std::string& package) {
+        const std::string folder = program + "/" + kPlugin;
+        std::string problems;
+        chmod(folder.c_str(), 0555);
+        std::vector<FileNotDeleted> left;
+        if (!RemovePluginFiles(kPlugin, left))
+            problems += "the pinned uninstall failed: " + Joined(ui.Messages()) + "\n";
+        chmod(folder.c_str(), 0755);
+        dir.Write("trle/user.dat", "the user's edit");
+        chmod((dir / "trle/user.dat").c_str(), 0640);
+        original["trle/user.dat"].bytes = "the user's edit";
+        const Tree before = Files();
+        if (InstallPluginFiles(package).Installed) problems += "installed over an undone record\n";
+        if (const std::string changed = Differences(before, Files()); !changed.empty())
+            problems += "the refused installation changed:\n" + changed;
+        if (!RemovePluginFiles(kPlugin, left)) problems += "the last uninstall failed\n";
+        Tree now = Files();
+        std::erase_if(now, [](const auto& item) { return item.first.starts_with("program/" + kPlugin); });
+        std::erase_if(original,
+                      [](const auto& item) { return item.first.starts_with("program/" + kPlugin); });
+        if (const std::string changed = Differences(original, now); !changed.empty())
+            problems += "not as before the first installation:\n" + changed;
+        if (Slots() != originalSlots) problems += "slot names " + Joined(Slots()) + "\n";
+        return problems;
+    }
+
     std::string MakePackage(const Version& version, size_t step) {
         const std::string v = " of v" + std::to_string(version.number);
         std::vector<std::pair<std::string, std::string>> files = {{kPlugin + ".dll", "dll" + v}};
@@ -202,6 +275,7 @@ class PluginLife : public PluginFixture {
         Reset();
         const Tree original = Files();
         const std::vector<std::string> originalSlots = Slots();
+        std::string lastPackage;
         for (size_t k = 0; k < life.size(); ++k) {
             const Step& step = life[k];
             const std::string at = "at step " + std::to_string(k + 1) + ": ";
@@ -220,6 +294,15 @@ class PluginLife : public PluginFixture {
                         at + "slot names " + Joined(Slots()) + ", were " + Joined(originalSlots) + "\n";
                 return problems;
             }
+            if (step.kind == Step::Kind::PinnedUninstall) {
+                const std::string problems = PinnedUninstall(original, originalSlots, lastPackage);
+                return problems.empty() ? problems : at + problems;
+            }
+            if (step.kind == Step::Kind::Elsewhere) {
+                if (const std::string problems = TryElsewhere(lastPackage); !problems.empty())
+                    return at + problems;
+                continue;
+            }
             const std::string package = MakePackage(step.version, k);
             if (!step.version.obstacle.empty())
                 dir.Write(step.version.obstacle + "/in_the_way.txt", "the user's");
@@ -228,6 +311,7 @@ class PluginLife : public PluginFixture {
             ui.shown.clear();
             // The UI's default answer, Yes, takes the reinstall and every file newer than the package's.
             const bool installed = InstallPluginFiles(package).Installed;
+            if (installed) lastPackage = package;
             for (const std::string& message : ui.Messages())
                 if (message.find("cann't put these back") != std::string::npos)
                     return at + "the take-back left things undone: " + message + "\n";
@@ -266,6 +350,8 @@ class LifeMaker {
             const int roll = Pick(100);
             if (roll < 20) {
                 life.push_back({Step::Kind::Reinstall, installed});
+            } else if (roll < 30) {
+                life.push_back({Step::Kind::Elsewhere, {}});
             } else if (roll < 60) {
                 installed = NewVersion(number);
                 life.push_back({Step::Kind::Reinstall, installed});
@@ -412,6 +498,21 @@ TEST_F(PluginLife, AnyLifeEndsWhereItBegan) {
         ADD_FAILURE() << "life " << seed << ":\n" << Describe(life) << problems;
         break;
     }
+}
+
+TEST_F(PluginLife, AnUndoneRecordIsNeverUsedAgain) {
+    constexpr unsigned kLives = 20;
+    const std::string problems = AsAnotherUser([&] {
+        std::string found;
+        for (unsigned seed = 0; seed < kLives && found.empty(); ++seed) {
+            Life life = LifeMaker(seed).Make();
+            life.back().kind = Step::Kind::PinnedUninstall;
+            if (const std::string lived = Run(life); !lived.empty())
+                found = "life " + std::to_string(seed) + ":\n" + Describe(life) + lived;
+        }
+        return found;
+    });
+    EXPECT_TRUE(problems.empty()) << problems;
 }
 
 } // namespace

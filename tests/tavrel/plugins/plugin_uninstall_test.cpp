@@ -276,33 +276,38 @@ TEST_F(PluginUninstall, FilesOfThePluginThatCannotBeDeletedAreNamedInsteadOfRemo
     EXPECT_FALSE(dir.Exists("program/plugin_y"));
 }
 
-TEST_F(PluginUninstall, ALogThatCannotBeDeletedKeepsTheBackupsItNames) {
+TEST_F(PluginUninstall, ALogThatCanNeitherBeDeletedNorMarkedStopsTheUninstall) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give the log to another user in a shared folder";
     Install("x");
     ASSERT_NO_FATAL_FAILURE(GiveToWriter());
     // The plug-in folder is shared (sticky) and the log another user's: the writer can delete every
-    // file of the folder but the log.
+    // file of the folder but the log, and cannot write the log either.
     const std::string folder = dir / "program/plugin_x";
     testing_support::Own(folder, 0, 01777);
     testing_support::Own(folder + "/installation.log", 65533, 0644);
     const std::string tmp = dir.MakeFolder("tmp_of_the_child");
     testing_support::Own(tmp, testing_support::kWriter, 0755);
+    std::map<std::string, std::string> before = Snapshot();
     const testing_support::ChildResult result = testing_support::RunAsWriter([&](std::string& shown) {
         setenv("TMPDIR", tmp.c_str(), 1);
         std::vector<FileNotDeleted> left;
         const bool removed = RemovePluginFiles("plugin_x", left);
         shown = ShownMessages();
-        return removed;
+        return !removed;
     });
     ASSERT_TRUE(result.ran) << "the child could not take the writer's id";
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_THAT(result.error,
-                testing::HasSubstr("[ERROR: cann't delete file \"" + folder + "/installation.log\""));
-    EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
-    // The log stays, and with it the backup it names: a later uninstall puts the same file back,
-    // where without the backup it would delete the user's file as the plug-in's.
-    EXPECT_EQ(dir.Read("program/plugin_x/OLD_x.dat"), "the user's data");
-    EXPECT_FALSE(dir.Exists("program/plugin_x/plugin_x.dll"));
+                testing::HasSubstr(folder + "/installation.log cann't be deleted (Operation not "
+                                            "permitted) nor marked as undone (Permission denied)"));
+    EXPECT_THAT(result.error, testing::HasSubstr("Nothing has been removed"));
+    // A log left as it is would be taken by a later installation for its own: everything the
+    // uninstall undid is taken back, so the log and its backups still tell the truth.
+    std::map<std::string, std::string> after = Snapshot();
+    for (auto* files : {&before, &after}) files->erase("tmp_of_the_child");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(dir.Read("trle/x.dat"), "plug-in data");
+    EXPECT_EQ(Slots()[3], "SLOT_x");
     testing_support::Own(folder, 0, 0755);
 }
 
@@ -322,14 +327,16 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
     dir.Write("outside/x.dat", "keep");
     Install("x");
     const std::string log = program + "/plugin_x/installation.log";
-    ASSERT_EQ(dir.Read("program/plugin_x/installation.log"),
-              "COPY#x.dat#$TRLE$\r\nCOPY#x.cfg#$trle$\\sub\r\nOBJ_RENAME#3#BADDY_1#SLOT_x\r\n");
+    ASSERT_THAT(dir.Read("program/plugin_x/installation.log"),
+                testing::MatchesRegex("TRLE#" + trle +
+                                      "\r\nCOPY#x.dat#\\$TRLE\\$#[0-9a-f]{16}\r\nCOPY#x.cfg#\\$trle\\$"
+                                      "\\\\sub#[0-9a-f]{16}\r\nOBJ_RENAME#3#BADDY_1#SLOT_x\r\n"));
     const std::string rest = "COPY#x.cfg#$trle$\\sub\r\nOBJ_RENAME#3#BADDY_1#SLOT_x\r\n";
     struct Case {
         std::string line; // in place of the COPY line that replaced the user's x.dat
         std::string named;
     };
-    const std::string damaged = "\tline 1 of " + log + " is damaged, ";
+    const std::string damaged = "In " + log + ":\r\n\tline 1 is damaged, ";
     const std::vector<Case> cases = {
         {"COPY#x.dat", damaged + "a COPY line names a file and a folder: COPY#x.dat\r\n"},
         {"COPY#x.dat#", damaged + "\"\" is no folder an installation may copy to: COPY#x.dat#\r\n"},
@@ -344,10 +351,12 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
         {"OBJ_RENAME#3#bad name#SLOT_x", damaged + "\"bad name\" cann't be a slot name"},
         {"OBJ_RENAME#three#BADDY_1#SLOT_x", damaged + "\"three\" cann't be a slot: "},
         // A cut file name reads as a line, but the backup of x.dat is then put back by none.
-        {"COPY#x.d#$TRLE$", "\t" + program + "/plugin_x/OLD_x.dat keeps a file that no line of " + log +
-                                " puts back: put it back"},
-        {"", "\t" + program + "/plugin_x/OLD_x.dat keeps a file that no line of " + log +
-                 " puts back: put it back"},
+        {"COPY#x.d#$TRLE$",
+         "\t" + program +
+             "/plugin_x/OLD_x.dat keeps a file that no line of the installation.log puts back: put it back"},
+        {"",
+         "\t" + program +
+             "/plugin_x/OLD_x.dat keeps a file that no line of the installation.log puts back: put it back"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -384,9 +393,14 @@ TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMore) {
     ui.messageAnswers = {MsgResult::Yes};
     std::vector<FileNotDeleted> left;
     RemovePluginFiles("plugin_x", left);
-    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(645, "plugin_x", program)));
+    // It says why, and names the folder once more when the second try fails too.
+    EXPECT_THAT(ui.Messages(),
+                ElementsAre(GetUiText(645, "plugin_x", program, "ERROR: Directory not empty")));
     EXPECT_FALSE(dir.Exists("program/plugin_x/plugin_x.dll"));
     EXPECT_TRUE(dir.Exists("program/plugin_x/docs/manual.txt"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].Path, program + "/plugin_x");
+    EXPECT_EQ(left[0].Reason, "Directory not empty");
 
     ui.shown.clear();
     RemovePluginFiles("plugin_gone", left);
