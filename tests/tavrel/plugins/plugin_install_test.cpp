@@ -325,6 +325,56 @@ TEST_F(PluginInstall, AReinstallAsksFirstAndKeepsTheFirstBackup) {
     EXPECT_EQ(Snapshot(), before);
 }
 
+TEST_F(PluginInstall, AnUpdateThroughTheTabKeepsOneRecordAndTheUninstallLeavesNone) {
+    dir.Write("trle/extra.dat", "the user's data");
+    dir.MakeFolder("trle/sub");
+    const std::string package = Package("package", Files());
+    // The same plug-in, its dll named in another case.
+    std::vector<std::pair<std::string, std::string>> files = Files();
+    files[0].first = "Plugin_X.dll";
+    const std::string recased = Package("package_recased", files);
+
+    PluginsTab tab;
+    tab.Fill();
+    int restarts = 0;
+    tab.RestartTavrel = [&restarts] { ++restarts; };
+    const std::vector<std::pair<std::string, std::string>> installs = {
+        {package, "plugin_x"}, {package, "plugin_x"}, {recased, "Plugin_X"}};
+    for (size_t k = 0; k < installs.size(); ++k) {
+        const auto& [source, name] = installs[k];
+        SCOPED_TRACE("installation " + std::to_string(k + 1));
+        DriveInstaller(tab, [this, source](Dialog_InstallPlugin& dialog) {
+            ui.folderAnswers = {source};
+            dialog.Pul_InstallFromFolder->click();
+        });
+        ui.shown.clear();
+        // An update is asked for first; no restart.
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+        if (k == 0) ui.messageAnswers.pop_front();
+        tab.Pul_PuginAggiungiNuovo->click();
+        EXPECT_EQ(ui.Messages().back(), GetUiText(616));
+        std::vector<std::string> records;
+        for (const PluginRecord& record : State().Plugins.Table.Records) records.push_back(record.Name);
+        EXPECT_THAT(records, ElementsAre(name));
+        std::vector<std::string> listed;
+        for (int position = 0; position < tab.Combo_PluginNow->count(); ++position)
+            listed.push_back(tab.Combo_PluginNow->itemText(position).toStdString());
+        EXPECT_THAT(listed, ElementsAre(name));
+        EXPECT_EQ(tab.Combo_PluginNow->currentText().toStdString(), name);
+    }
+
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+    tab.Pul_PluginRimuovi->click();
+    // No record left behind whose folder is gone.
+    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(619, "Plugin_X"), GetUiText(620)));
+    EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
+    EXPECT_EQ(tab.Combo_PluginNow->count(), 0);
+    EXPECT_FALSE(dir.Exists("program/plugin_x"));
+    EXPECT_EQ(dir.Read("trle/extra.dat"), "the user's data");
+    EXPECT_EQ(restarts, 0);
+}
+
 TEST_F(PluginInstall, APackageWithoutButtonFileGetsOneOnlyWhenAsked) {
     struct Case {
         MsgResult answer;
