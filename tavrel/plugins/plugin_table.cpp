@@ -1,12 +1,15 @@
 #include "tavrel/plugins/plugin_table.h"
 
 #include "platform/program_folder.h"
+#include "platform/text_compare.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/program_log.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/plugins/button_file.h"
+
+#include <algorithm>
 
 namespace tavrel {
 
@@ -62,7 +65,16 @@ bool LoadPluginRecord(std::string_view name) {
     record.Folder = folder;
     ReadPluginButtons(buttonFile, folder, record);
     record.LongInfo = ReadWholeFile(JoinPath(folder, std::string(name) + ".txt"));
-    State().Plugins.Table.Records.push_back(std::move(record));
+    // An update loads the record of a plug-in listed already: it takes the old record's place, so
+    // that the plug-in is listed once and keeps its index.
+    std::vector<PluginRecord>& records = State().Plugins.Table.Records;
+    const auto same = std::find_if(records.begin(), records.end(), [name](const PluginRecord& listed) {
+        return platform::EqualsNoCase(listed.Name, name);
+    });
+    if (same != records.end())
+        *same = std::move(record);
+    else
+        records.push_back(std::move(record));
     return true;
 }
 

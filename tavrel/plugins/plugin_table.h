@@ -31,10 +31,12 @@ std::string CheckPluginName(std::string_view name);
 // A character that CheckPluginName takes in a name.
 bool IsPluginNameChar(unsigned char c);
 
-// Appends the record of the plug-in `name` to the table: makes its folder when missing (with a
+// Loads the record of the plug-in `name` into the table: makes its folder when missing (with a
 // copy of the program folder's button file), reads the button file <program>\<name>.btn (a
-// missing one gives a record without buttons) and the long information. A name that
-// CheckPluginName refuses is shown and adds nothing; the result is then False.
+// missing one gives a record without buttons) and the long information. The record replaces the
+// one of the same name (without regard to case), as after an update, in its place; otherwise it
+// is appended. A name that CheckPluginName refuses is shown and adds nothing; the result is then
+// False.
 bool LoadPluginRecord(std::string_view name);
 
 // Start-up: empties the table and loads a record for every "plugin*.btn" of the program folder,

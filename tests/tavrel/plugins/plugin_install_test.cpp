@@ -328,6 +328,56 @@ TEST_F(PluginInstall, AReinstallAsksFirstAndKeepsTheFirstBackup) {
     EXPECT_EQ(Snapshot(), before);
 }
 
+TEST_F(PluginInstall, AnUpdateThroughTheTabKeepsOneRecordAndTheUninstallLeavesNone) {
+    dir.Write("trle/extra.dat", "the user's data");
+    dir.MakeFolder("trle/sub");
+    const std::string package = Package("package", Files());
+    // The same plug-in, its dll named in another case.
+    std::vector<std::pair<std::string, std::string>> files = Files();
+    files[0].first = "Plugin_X.dll";
+    const std::string recased = Package("package_recased", files);
+
+    PluginsTab tab;
+    tab.Fill();
+    int restarts = 0;
+    tab.RestartTavrel = [&restarts] { ++restarts; };
+    const std::vector<std::pair<std::string, std::string>> installs = {
+        {package, "plugin_x"}, {package, "plugin_x"}, {recased, "Plugin_X"}};
+    for (size_t k = 0; k < installs.size(); ++k) {
+        const auto& [source, name] = installs[k];
+        SCOPED_TRACE("installation " + std::to_string(k + 1));
+        DriveInstaller(tab, [this, source](Dialog_InstallPlugin& dialog) {
+            ui.folderAnswers = {source};
+            dialog.Pul_InstallFromFolder->click();
+        });
+        ui.shown.clear();
+        // An update is asked for first; no restart.
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+        if (k == 0) ui.messageAnswers.pop_front();
+        tab.Pul_PuginAggiungiNuovo->click();
+        EXPECT_EQ(ui.Messages().back(), GetUiText(616));
+        std::vector<std::string> records;
+        for (const PluginRecord& record : State().Plugins.Table.Records) records.push_back(record.Name);
+        EXPECT_THAT(records, ElementsAre(name));
+        std::vector<std::string> listed;
+        for (int position = 0; position < tab.Combo_PluginNow->count(); ++position)
+            listed.push_back(tab.Combo_PluginNow->itemText(position).toStdString());
+        EXPECT_THAT(listed, ElementsAre(name));
+        EXPECT_EQ(tab.Combo_PluginNow->currentText().toStdString(), name);
+    }
+
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+    tab.Pul_PluginRimuovi->click();
+    // No record left behind whose folder is gone.
+    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(619, "Plugin_X"), GetUiText(620)));
+    EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
+    EXPECT_EQ(tab.Combo_PluginNow->count(), 0);
+    EXPECT_FALSE(dir.Exists("program/plugin_x"));
+    EXPECT_EQ(dir.Read("trle/extra.dat"), "the user's data");
+    EXPECT_EQ(restarts, 0);
+}
+
 TEST_F(PluginInstall, APackageWithoutButtonFileGetsOneOnlyWhenAsked) {
     struct Case {
         MsgResult answer;
@@ -457,20 +507,46 @@ TEST_F(PluginInstall, AnInstallationThatFailsAnywhereTakesBackEverythingItChange
 }
 
 TEST_F(PluginInstall, TheTakeBackLeavesEveryLinkALink) {
-    // Wad Merger's objects.h is the level editor's, through a link; a file of the user's that
-    // lies elsewhere is linked into the level-editor folder.
+    // Wad Merger's objects.h is the level editor's, through a link.
     std::filesystem::remove(dir / "merger/objects.h");
     std::filesystem::create_symlink("../trle/objects.h", dir / "merger/objects.h");
-    dir.Write("outside/extra.dat", "the user's data");
-    std::filesystem::create_symlink(dir / "outside/extra.dat", dir / "trle/extra.dat");
+    // Links of the user's in the level-editor folder that the installation copies onto: the file
+    // behind one is the user's, the one behind the other does not exist (the link dangles) until
+    // the copy through the link makes it.
+    struct Link {
+        std::string what;
+        std::string file; // in the level-editor folder, and in the package
+        std::string target;
+        std::string behind; // the file the link names
+        std::string before; // its content before the installation; "" when there was none
+    };
+    const std::vector<Link> links = {
+        {"a link to a file of the user's", "extra.dat", dir / "outside/extra.dat", "outside/extra.dat",
+         "the user's data"},
+        {"a dangling link", "tool.cfg", "../outside/tool.cfg", "outside/tool.cfg", ""},
+    };
+    dir.MakeFolder("outside");
+    std::string buttons;
+    for (const Link& link : links) {
+        if (!link.before.empty()) dir.Write(link.behind, link.before);
+        std::filesystem::create_symlink(link.target, dir / ("trle/" + link.file));
+        buttons += "COPY#" + link.file + "#$TRLE$\r\n";
+    }
     const std::string header = dir.Read("trle/objects.h");
-    const std::string package = Package(
-        "package", Files("COPY#extra.dat#$TRLE$\r\nOBJ_RENAME#3#BIG_BADDY\r\nCOPY#missing.dat#$TRLE$\r\n"));
+    const std::string package =
+        Package("package", Files(buttons + "OBJ_RENAME#3#BIG_BADDY\r\nCOPY#missing.dat#$TRLE$\r\n"));
     EXPECT_FALSE(InstallPluginFiles(package).Installed);
-    for (const char* link : {"merger/objects.h", "trle/extra.dat"})
-        EXPECT_TRUE(std::filesystem::is_symlink(dir / link)) << link;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "merger/objects.h"));
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.what);
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::read_symlink(dir / ("trle/" + link.file), ec).string(), link.target);
+        if (link.before.empty())
+            EXPECT_FALSE(dir.Exists(link.behind));
+        else
+            EXPECT_EQ(dir.Read(link.behind), link.before);
+    }
     EXPECT_EQ(dir.Read("trle/objects.h"), header);
-    EXPECT_EQ(dir.Read("outside/extra.dat"), "the user's data");
     EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), MakeTr4ObjectNames(kSlots, "TAIL"));
     EXPECT_EQ(Slots()[3], "BADDY_1");
     EXPECT_THAT(ui.Messages(), testing::Not(testing::Contains(HasSubstr("cann't put these back"))));

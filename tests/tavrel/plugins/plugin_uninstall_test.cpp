@@ -214,6 +214,53 @@ TEST_F(PluginUninstall, UndoesTheLogLastFirstSoEveryFileEndsAsBeforeTheInstallat
     EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
 }
 
+TEST_F(PluginUninstall, LeavesEveryLinkOfTheUsersALink) {
+    // Links of the user's in the level-editor folder that the installation copied onto: the file
+    // behind one is the user's, the one behind the other did not exist (the link dangled) until
+    // the copy through the link made it.
+    struct Link {
+        std::string what;
+        std::string file; // in the level-editor folder, and in the package
+        std::string target;
+        std::string behind; // the file the link names
+        std::string before; // its content before the installation; "" when there was none
+    };
+    const std::vector<Link> links = {
+        {"a link to a file of the user's", "shared.dat", dir / "outside/shared.dat", "outside/shared.dat",
+         "the user's data"},
+        {"a dangling link", "made.dat", "../outside/made.dat", "outside/made.dat", ""},
+    };
+    dir.MakeFolder("outside");
+    std::vector<std::pair<std::string, std::string>> files = {{"plugin_x.dll", "dll"}};
+    std::string buttons = "NAME#x\r\n";
+    for (const Link& link : links) {
+        if (!link.before.empty()) dir.Write(link.behind, link.before);
+        std::filesystem::create_symlink(link.target, dir / ("trle/" + link.file));
+        files.emplace_back(link.file, "plug-in data");
+        buttons += "COPY#" + link.file + "#$TRLE$\r\n";
+    }
+    files.emplace_back("plugin_x.btn", buttons);
+    ASSERT_TRUE(InstallPluginFiles(Package("package", files)).Installed);
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.what);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / ("trle/" + link.file)));
+        EXPECT_EQ(dir.Read(link.behind), "plug-in data");
+    }
+
+    std::vector<FileNotDeleted> left;
+    EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
+    EXPECT_TRUE(ui.Messages().empty());
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.what);
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::read_symlink(dir / ("trle/" + link.file), ec).string(), link.target);
+        if (link.before.empty())
+            EXPECT_FALSE(dir.Exists(link.behind));
+        else
+            EXPECT_EQ(dir.Read(link.behind), link.before);
+    }
+}
+
 TEST_F(PluginUninstall, AFailedUninstallReportsOnlyWhatReallyCouldNotBePutBack) {
     Install("x");
     struct Case {
@@ -358,24 +405,41 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
          "\t" + program +
              "/plugin_x/OLD_x.dat keeps a file that no line of the installation.log puts back: put it back"},
     };
+    // Each row starts from the installation as made, so that a row whose uninstall went ahead
+    // does not fail the rows after it.
+    const std::vector<std::string> tops = {"program", "trle", "merger"};
+    dir.MakeFolder("installed");
+    for (const std::string& top : tops)
+        std::filesystem::copy(dir / top, dir / ("installed/" + top),
+                              std::filesystem::copy_options::recursive);
+    const auto restore = [&] {
+        for (const std::string& top : tops) {
+            std::filesystem::remove_all(dir / top);
+            std::filesystem::copy(dir / ("installed/" + top), dir / top,
+                                  std::filesystem::copy_options::recursive);
+        }
+        ReadObjectsH(dir / "trle/objects.h");
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        restore();
         dir.Write("program/plugin_x/installation.log", c.line + "\r\n" + rest);
         const std::map<std::string, std::string> before = Snapshot();
         ui.shown.clear();
         std::vector<FileNotDeleted> left;
         EXPECT_FALSE(RemovePluginFiles("plugin_x", left));
-        ASSERT_EQ(ui.Messages().size(), 1u);
-        EXPECT_THAT(ui.Messages()[0],
-                    testing::StartsWith("ERROR: cann't undo these changes made by the plugin plugin_x:\r\n"));
-        EXPECT_THAT(ui.Messages()[0], testing::HasSubstr(c.named));
-        EXPECT_THAT(ui.Messages()[0], testing::HasSubstr("Nothing has been removed"));
+        EXPECT_THAT(
+            ui.Messages(),
+            ElementsAre(testing::AllOf(
+                testing::StartsWith("ERROR: cann't undo these changes made by the plugin plugin_x:\r\n"),
+                testing::HasSubstr(c.named), testing::HasSubstr("Nothing has been removed"))));
         // Nothing changed: the user's file stays kept in its backup, the slot keeps its name.
         EXPECT_EQ(Snapshot(), before);
         EXPECT_EQ(Slots()[3], "SLOT_x");
     }
 
     // Mended, the log uninstalls.
+    restore();
     dir.Write("program/plugin_x/installation.log", "  copy#x.dat#$trle$  \r\n\r\n" + rest);
     ui.shown.clear();
     std::vector<FileNotDeleted> left;
