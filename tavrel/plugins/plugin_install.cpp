@@ -282,17 +282,16 @@ std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionCo
     if (!IsSlotIdentifier(newName))
         return "ERROR in OBJ_RENAME tag: the new name must be a C identifier of 64 characters at most (" +
                newName + ")";
-    std::string oldName;
-    if (const ObjectsEnum* types = FindObjectTypes()) {
-        if (static_cast<size_t>(slot) >= types->Members.size())
-            return "ERROR in OBJ_RENAME tag: the slot number is too big, it's greater than total number of "
-                   "moveable "
-                   "objects";
-        oldName = types->Members[static_cast<size_t>(slot)];
-    }
+    if (const ObjectsEnum* types = FindObjectTypes();
+        types && static_cast<size_t>(slot) >= types->Members.size())
+        return "ERROR in OBJ_RENAME tag: the slot number is too big, it's greater than total number of "
+               "moveable "
+               "objects";
     if (!context.journal.KeepSlotNames())
         return "ERROR in OBJ_RENAME tag: cann't keep a copy of the files that hold the slot names";
-    if (!RenameObjectSlot(slot, newName))
+    // The old name is the identifier the files held, which the uninstall writes back as it was.
+    std::string oldName;
+    if (!RenameObjectSlot(slot, newName, &oldName))
         return "ERROR trying to rename slot " + std::to_string(slot) + " as new name: " + newName;
     // A slot that keeps its name has nothing to give back.
     if (oldName != newName)
@@ -711,11 +710,11 @@ std::string ReadLoggedAction(const std::vector<std::string_view>& fields, Logged
         const ObjectsEnum* types = FindObjectTypes();
         if (action.Slot < 0 || (types && static_cast<size_t>(action.Slot) >= types->Members.size()))
             return "\"" + std::string(fields[1]) + "\" is no moveable slot of objects.h";
-        action.OldName = std::string(fields[2]);
         // The installer records only names the slot had.
-        if (!IsMemberText(action.OldName)) return "\"" + action.OldName + "\" cann't be a slot name";
-        if (!IsMemberText(fields[3])) return "\"" + std::string(fields[3]) + "\" cann't be a slot name";
-        action.NewName = std::string(fields[3]);
+        if (!LoggedSlotName(fields[2], action.OldName))
+            return "\"" + std::string(fields[2]) + "\" cann't be a slot name";
+        if (!LoggedSlotName(fields[3], action.NewName))
+            return "\"" + std::string(fields[3]) + "\" cann't be a slot name";
         return {};
     }
     return "\"" + std::string(tag) + "\" is no action of an installation";

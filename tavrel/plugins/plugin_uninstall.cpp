@@ -63,12 +63,13 @@ std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& ac
 
 namespace {
 
-// The name the slot has now, without a written value.
+// The name the slot has now in the level-editor folder's objects.h; "" when it cannot be found.
 std::string CurrentSlotName(int32_t slot) {
-    const ObjectsEnum* types = FindObjectTypes();
-    if (!types || slot < 0 || static_cast<size_t>(slot) >= types->Members.size()) return {};
-    const std::string& member = types->Members[static_cast<size_t>(slot)];
-    return member.substr(0, member.find('='));
+    const std::string header = ReadWholeFile(FindSlotNameFiles().Header);
+    SlotIdentifier at;
+    std::string why;
+    if (!FindSlotIdentifier(header, slot, at, why)) return {};
+    return header.substr(at.Offset, at.Length);
 }
 
 // True when the two files hold the same bytes (each read through its links).
@@ -110,7 +111,7 @@ std::vector<std::string> ChangedSinceInstallation(const std::vector<LoggedAction
     }
     for (const std::string& own : ownFiles) check(own, JoinPath(pluginFolder, GetFileName(own)), {});
     for (const auto& [slot, given] : slotNames)
-        if (const std::string now = CurrentSlotName(slot); now != given.substr(0, given.find('=')))
+        if (const std::string now = CurrentSlotName(slot); now != given)
             changed.push_back("slot " + std::to_string(slot) + ", named " + now +
                               " now (the plugin named it " + given + ")");
     return changed;

@@ -10,25 +10,224 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 
+#include <algorithm>
+
 namespace tavrel {
 
 namespace {
 
-constexpr std::string_view kObjectTypesHead = "enum object_types";
+constexpr std::string_view kObjectTypes = "object_types";
 
 void ShowFailure(const std::string& text) {
     platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
 }
 
+bool IsIdentifierChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The reader drops these from a member; a piece of nothing else is no member.
+bool IsReaderBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsCBlank(char c) {
+    return IsReaderBlank(c) || c == '\v' || c == '\f';
+}
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+// The body of the first enumeration that the reader of objects.h names "object_types", found
+// as that reader finds it.
+bool FindObjectTypesBody(std::string_view text, size_t& begin, size_t& end) {
+    constexpr std::string_view kEnum = "enum";
+    size_t found = platform::FindNoCase(text, kEnum, 0);
+    while (found != std::string_view::npos) {
+        const size_t nameStart = found + kEnum.size();
+        const size_t open = text.find('{', nameStart);
+        if (open == std::string_view::npos) return false;
+        const size_t close = text.find('}', open + 1);
+        if (platform::EqualsNoCase(TrimBlanks(text.substr(nameStart, open - nameStart)), kObjectTypes)) {
+            begin = open + 1;
+            end = close == std::string_view::npos ? text.size() : close;
+            return true;
+        }
+        if (close == std::string_view::npos) return false;
+        found = platform::FindNoCase(text, kEnum, close);
+    }
+    return false;
+}
+
+// The piece with each comment turned into blanks, so that offsets stay; False when a comment or
+// a quoted constant runs past the piece's end.
+bool BlankComments(std::string_view piece, std::string& code) {
+    code.assign(piece);
+    const auto blank = [&code](size_t from, size_t to) {
+        std::fill(code.begin() + static_cast<std::ptrdiff_t>(from),
+                  code.begin() + static_cast<std::ptrdiff_t>(to), ' ');
+    };
+    const size_t n = piece.size();
+    size_t k = 0;
+    while (k < n) {
+        const char c = piece[k];
+        const char next = k + 1 < n ? piece[k + 1] : '\0';
+        if (c == '/' && next == '/') {
+            // A line end after a backslash goes on with the comment.
+            size_t end = k + 2;
+            for (;;) {
+                end = piece.find('\n', end);
+                if (end == std::string_view::npos) return false;
+                size_t before = end;
+                if (before > k + 2 && piece[before - 1] == '\r') --before;
+                if (before <= k + 2 || piece[before - 1] != '\\') break;
+                ++end;
+            }
+            blank(k, end);
+            k = end;
+        } else if (c == '/' && next == '*') {
+            const size_t close = piece.find("*/", k + 2);
+            if (close == std::string_view::npos) return false;
+            blank(k, close + 2);
+            k = close + 2;
+        } else if (c == '\'' || c == '"') {
+            size_t j = k + 1;
+            while (j < n && piece[j] != c) {
+                if (piece[j] == '\n') return false;
+                j += piece[j] == '\\' ? 2 : 1;
+            }
+            if (j >= n) return false;
+            k = j + 1;
+        } else {
+            ++k;
+        }
+    }
+    return true;
+}
+
+// The identifier of a member's code, which is "NAME" or "NAME = value" with blanks around.
+bool FindMemberName(std::string_view code, SlotIdentifier& found) {
+    size_t k = 0;
+    while (k < code.size() && IsCBlank(code[k])) ++k;
+    const size_t start = k;
+    while (k < code.size() && IsIdentifierChar(code[k])) ++k;
+    if (!IsCIdentifier(code.substr(start, k - start))) return false;
+    found = {start, k - start};
+    while (k < code.size() && IsCBlank(code[k])) ++k;
+    if (k == code.size()) return true;
+    if (code[k] != '=') return false;
+    return std::any_of(code.begin() + static_cast<std::ptrdiff_t>(k) + 1, code.end(),
+                       [](char c) { return !IsCBlank(c); });
+}
+
+const ObjectsEnum* ObjectTypesOf(const ObjectsEnumTable& table) {
+    for (const ObjectsEnum& record : table)
+        if (platform::EqualsNoCase(record.Name, kObjectTypes)) return &record;
+    return nullptr;
+}
+
+// How the members of the table differ from the file's; "" when they agree.
+std::string MembersDiffer(const std::vector<std::string>& loaded, const std::vector<std::string>& file) {
+    for (size_t k = 0; k < loaded.size() && k < file.size(); ++k)
+        if (loaded[k] != file[k])
+            return "its member " + std::to_string(k) + " reads " + Quoted(file[k]) + " there and " +
+                   Quoted(loaded[k]) + " in the slot table Tavrel read from it";
+    if (loaded.size() != file.size())
+        return "it has " + std::to_string(file.size()) + " members there and " +
+               std::to_string(loaded.size()) + " in the slot table Tavrel read from it";
+    return {};
+}
+
+std::string CannotRename(int32_t slot, std::string_view path, std::string_view why) {
+    return "ERROR: cann't rename the slot " + std::to_string(slot) + " in " + std::string(path) + ": " +
+           std::string(why);
+}
+
+// Reads a file the rename needs; False after a message that names it.
+bool ReadForRename(const std::string& path, std::string& bytes) {
+    std::string error;
+    if (platform::ReadFileBytes(path, bytes, &error)) return true;
+    ShowFailure("ERROR: cann't read " + path + "\r\nERROR: " + error);
+    return false;
+}
+
+std::string Renamed(std::string_view text, const SlotIdentifier& at, std::string_view newName) {
+    std::string renamed(text.substr(0, at.Offset));
+    renamed += newName;
+    renamed += text.substr(at.Offset + at.Length);
+    return renamed;
+}
+
 } // namespace
 
-bool IsMemberText(std::string_view name) {
-    if (name.empty() || name.size() > 128) return false;
-    for (const char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '=' || c == '-';
-        if (!ok) return false;
+bool IsCIdentifier(std::string_view name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    return std::all_of(name.begin(), name.end(), IsIdentifierChar);
+}
+
+bool LoggedSlotName(std::string_view logged, std::string& name) {
+    const size_t equals = logged.find('=');
+    const std::string_view identifier = logged.substr(0, equals);
+    if (!IsCIdentifier(identifier)) return false;
+    if (equals != std::string_view::npos) {
+        // What earlier versions let a member's text hold after its name.
+        const std::string_view value = logged.substr(equals + 1);
+        if (value.empty() || logged.size() > 128) return false;
+        for (const char c : value)
+            if (!IsIdentifierChar(c) && c != '=' && c != '-') return false;
     }
+    name = std::string(identifier);
+    return true;
+}
+
+bool FindSlotIdentifier(std::string_view header, int32_t slot, SlotIdentifier& found, std::string& why) {
+    size_t begin = 0;
+    size_t end = 0;
+    if (!FindObjectTypesBody(header, begin, end)) {
+        why = "it has no enumeration object_types";
+        return false;
+    }
+    int32_t member = 0;
+    std::string code;
+    for (size_t from = begin; slot >= 0 && from <= end;) {
+        const size_t comma = header.find(',', from);
+        const size_t to = comma == std::string_view::npos || comma > end ? end : comma;
+        const std::string_view piece = header.substr(from, to - from);
+        if (!BlankComments(piece, code)) {
+            why = "a comment or a quoted text does not end before the comma after it, in " +
+                  Quoted(TrimBlanks(piece)) +
+                  ", so that the members from there on may not be where the slot numbers count them";
+            return false;
+        }
+        if (std::any_of(piece.begin(), piece.end(), [](char c) { return !IsReaderBlank(c); })) {
+            if (member == slot) {
+                SlotIdentifier name;
+                if (!FindMemberName(code, name)) {
+                    why = "its member " + std::to_string(slot) +
+                          " is not a name or a name with a value: " + Quoted(TrimBlanks(piece));
+                    return false;
+                }
+                found = {from + name.Offset, name.Length};
+                return true;
+            }
+            ++member;
+        }
+        from = to + 1;
+    }
+    why = "its enumeration object_types has no member " + std::to_string(slot);
+    return false;
+}
+
+bool RenameSlotInHeader(std::string_view header, int32_t slot, std::string_view newName, std::string& renamed,
+                        std::string& why) {
+    if (!IsCIdentifier(newName)) {
+        why = Quoted(newName) + " is no C identifier";
+        return false;
+    }
+    SlotIdentifier at;
+    if (!FindSlotIdentifier(header, slot, at, why)) return false;
+    renamed = Renamed(header, at, newName);
     return true;
 }
 
@@ -71,33 +270,6 @@ std::string MakeTr4ObjectNames(const std::vector<std::string>& names, std::strin
     return writer.Take();
 }
 
-std::string MakeObjectTypesBlock(const std::vector<std::string>& members) {
-    std::string block = "enum object_types {\r\n";
-    for (size_t k = 0; k < members.size(); ++k) {
-        block += "        " + members[k];
-        if (k + 1 < members.size()) block += ",";
-        block += "\r\n";
-    }
-    block += "};\r\n";
-    return block;
-}
-
-bool ReplaceObjectTypesBlock(std::string_view text, const std::vector<std::string>& members,
-                             std::string& replaced) {
-    const size_t start = platform::FindNoCase(text, kObjectTypesHead);
-    if (start == std::string_view::npos) return false;
-    const size_t close = text.find("};", start);
-    size_t end = close == std::string_view::npos ? text.size() : close + 2;
-    // The new block ends its last line itself: the line end after the old one goes with it, so
-    // that a rename adds no empty line.
-    if (text.substr(end).starts_with("\r\n"))
-        end += 2;
-    else if (text.substr(end).starts_with("\n"))
-        ++end;
-    replaced = ReplaceText(text, text.substr(start, end - start), MakeObjectTypesBlock(members));
-    return true;
-}
-
 SlotNameFiles FindSlotNameFiles() {
     const ProgramSettings& settings = State().Settings;
     const std::string merger = GetFileFolder(TrimBlanks(settings.WadMergerPath.Value()));
@@ -110,7 +282,7 @@ SlotNameFiles FindSlotNameFiles() {
     return files;
 }
 
-bool RenameObjectSlot(int32_t slot, std::string_view newName) {
+bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldName) {
     const SlotNameFiles files = FindSlotNameFiles();
     const std::string& datPath = files.Names;
     if (datPath.empty() || !FileExists(datPath)) {
@@ -126,7 +298,7 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName) {
         ShowFailure("ERROR: the slot " + std::to_string(slot) + " is not a moveable slot of objects.h");
         return false;
     }
-    if (!IsMemberText(newName)) {
+    if (!IsCIdentifier(newName)) {
         ShowFailure("ERROR: the name " + std::string(newName) + " cann't be a slot name");
         return false;
     }
@@ -136,29 +308,90 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName) {
         return false;
     }
 
-    std::vector<std::string> members = types->Members;
-    members[static_cast<size_t>(slot)] = std::string(newName);
     std::string header;
-    if (!ReplaceObjectTypesBlock(ReadWholeFile(headerPath), members, header)) {
+    if (!ReadForRename(headerPath, header)) return false;
+    const ObjectsEnumTable read = ParseObjectsH(header);
+    const ObjectsEnum* inFile = ObjectTypesOf(read);
+    if (!inFile) {
         ShowFailure(GetUiText(624));
         return false;
     }
-    Tr4ObjectNames current;
-    std::string error;
-    if (!ParseTr4ObjectNames(ReadWholeFile(datPath), current, error)) {
-        ShowFailure("ERROR: cann't read " + datPath + "\r\nERROR: " + error);
+    // The slot's number is the table's: the file must still hold what the table was read from.
+    if (const std::string differ = MembersDiffer(types->Members, inFile->Members); !differ.empty()) {
+        ShowFailure(CannotRename(slot, headerPath, "the file changed after Tavrel read it, " + differ));
         return false;
     }
-    // The file lists the slots: every member but the closing one.
-    const std::vector<std::string> slots(members.begin(), members.end() - 1);
-    const std::string names = MakeTr4ObjectNames(slots, current.Tail);
+    SlotIdentifier at;
+    std::string why;
+    if (!FindSlotIdentifier(header, slot, at, why)) {
+        ShowFailure(CannotRename(slot, headerPath, why));
+        return false;
+    }
+    const std::string current = header.substr(at.Offset, at.Length);
+    const std::string renamedHeader = Renamed(header, at, newName);
+
+    // Wad Merger's copy keeps its own layout; a missing one gets the level editor's.
+    const std::string& mergerPath = files.MergerHeader;
+    std::string mergerHeader = renamedHeader;
+    if (FileExists(mergerPath)) {
+        std::string bytes;
+        if (!ReadForRename(mergerPath, bytes)) return false;
+        SlotIdentifier there;
+        if (!FindSlotIdentifier(bytes, slot, there, why)) {
+            ShowFailure(CannotRename(slot, mergerPath, why));
+            return false;
+        }
+        const std::string_view name = std::string_view(bytes).substr(there.Offset, there.Length);
+        if (name != current) {
+            ShowFailure(CannotRename(slot, mergerPath,
+                                     "it names the slot " + Quoted(name) + ", and " + headerPath +
+                                         " names it " + Quoted(current)));
+            return false;
+        }
+        mergerHeader = Renamed(bytes, there, newName);
+    }
+
+    std::string datBytes;
+    if (!ReadForRename(datPath, datBytes)) return false;
+    Tr4ObjectNames names;
+    if (!ParseTr4ObjectNames(datBytes, names, why)) {
+        ShowFailure("ERROR: cann't read " + datPath + "\r\nERROR: " + why);
+        return false;
+    }
+    const auto index = static_cast<size_t>(slot);
+    // The closing member follows the last slot: the file has no name for it.
+    const bool closing = index + 1 == types->Members.size() && names.Names.size() == index;
+    if (!closing && index >= names.Names.size()) {
+        ShowFailure(CannotRename(slot, datPath,
+                                 "it holds " + std::to_string(names.Names.size()) +
+                                     " slot names, none for this slot, which " + headerPath + " names " +
+                                     Quoted(current)));
+        return false;
+    }
+    if (!closing && names.Names[index] != current) {
+        ShowFailure(CannotRename(slot, datPath,
+                                 "it names the slot " + Quoted(names.Names[index]) + ", and " + headerPath +
+                                     " names it " + Quoted(current)));
+        return false;
+    }
+    if (oldName) *oldName = current;
+    if (current == newName) return true;
+
     // The three files change together or not at all: slot names that disagree between them would
     // give the wads another object than the level editor shows.
-    const std::string& mergerHeader = files.MergerHeader;
-    if (!platform::WriteFilesAtomic({{datPath, names}, {headerPath, header}, {mergerHeader, header}},
-                                    &error)) {
+    std::string datRenamed;
+    std::vector<platform::FileWrite> writes;
+    if (!closing) {
+        names.Names[index] = std::string(newName);
+        datRenamed = MakeTr4ObjectNames(names.Names, names.Tail);
+        writes.push_back({datPath, datRenamed});
+    }
+    writes.push_back({headerPath, renamedHeader});
+    writes.push_back({mergerPath, mergerHeader});
+    std::string error;
+    if (!platform::WriteFilesAtomic(writes, &error)) {
         ShowFailure("ERROR: cann't write the new slot name into " + datPath + ", " + headerPath + " and " +
-                    mergerHeader + "\r\nERROR: " + error);
+                    mergerPath + "\r\nERROR: " + error);
         return false;
     }
     // The rename stands; what the write left beside the files is the user's to remove.
@@ -170,8 +403,11 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName) {
                                  error;
         platform::Ui().Message(left, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
     }
-    for (ObjectsEnum& record : State().ObjectsEnums)
-        if (&record == types) record.Members = std::move(members);
+    // The table keeps the reader's rules: it is what the reader gives for the new header.
+    const ObjectsEnumTable now = ParseObjectsH(renamedHeader);
+    if (const ObjectsEnum* renamed = ObjectTypesOf(now))
+        for (ObjectsEnum& record : State().ObjectsEnums)
+            if (&record == types) record.Members = renamed->Members;
     return true;
 }
 

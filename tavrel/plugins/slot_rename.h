@@ -5,6 +5,7 @@
 //
 // TR4Objects.dat, little-endian: a signed 32-bit count N, N names each as a 32-bit length and
 // its bytes, then further data that is kept byte for byte.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,17 +24,30 @@ bool ParseTr4ObjectNames(std::string_view bytes, Tr4ObjectNames& names, std::str
 // The file's bytes for `names`, followed by `tail`.
 std::string MakeTr4ObjectNames(const std::vector<std::string>& names, std::string_view tail);
 
-// The "enum object_types { ... };" block written for `members`, one member a line.
-std::string MakeObjectTypesBlock(const std::vector<std::string>& members);
-// `text` (an objects.h) with every copy of its "object_types" block replaced by the block of
-// `members`; False when it has no "enum object_types".
-bool ReplaceObjectTypesBlock(std::string_view text, const std::vector<std::string>& members,
-                             std::string& replaced);
+// A C identifier, the only name a slot is given: it becomes a word of objects.h and a name of
+// TR4Objects.dat, so no name can add a value, a comment or a line to either.
+bool IsCIdentifier(std::string_view name);
+// The slot name an installation.log line records. Logs of earlier versions recorded the
+// reader's member text, a written value included ("LARA=0", "X=-1"): the name is its
+// identifier. False when the text is neither.
+bool LoggedSlotName(std::string_view logged, std::string& name);
 
-// A name a slot can be given: a member's text becomes a line of objects.h and a name of
-// TR4Objects.dat, so it holds identifier characters and a written value ("=5", "=-1") only, and
-// no name can add lines to the header.
-bool IsMemberText(std::string_view name);
+// Where the identifier of a slot's member stands in an objects.h text.
+struct SlotIdentifier {
+    size_t Offset = 0;
+    size_t Length = 0;
+};
+// Finds the member as the reader of objects.h finds it: the first enumeration it names
+// "object_types", its body up to the first "}", split at every ",", the blank pieces skipped,
+// so that the member's number is the reader's slot number. False (with `why`) when the member
+// cannot be found safely: no such enumeration or member, a comment or quoted constant that does
+// not close inside its piece (a comma in it moves the reader's numbers) up to the slot's piece,
+// or a slot's piece that is not "NAME" or "NAME = value" once its comments are taken out.
+bool FindSlotIdentifier(std::string_view header, int32_t slot, SlotIdentifier& found, std::string& why);
+// `header` with the identifier of the slot's member replaced by `newName`; every other byte is
+// kept. False (with `why`) as FindSlotIdentifier, or when `newName` is no C identifier.
+bool RenameSlotInHeader(std::string_view header, int32_t slot, std::string_view newName, std::string& renamed,
+                        std::string& why);
 
 // The files a slot rename writes: TR4Objects.dat and objects.h in Wad Merger's folder, and the
 // level-editor folder's objects.h.
@@ -44,10 +58,14 @@ struct SlotNameFiles {
 };
 SlotNameFiles FindSlotNameFiles();
 
-// Gives the slot the new name everywhere. Every file is read and checked before any is written;
-// all of them are written to temporary files first and replaced only when every one is written,
-// and the table in memory changes after them.
+// Gives the slot the new name everywhere: only the identifier of its member in each objects.h
+// and its name in TR4Objects.dat change, every other byte stays. Every file is read and checked
+// before any is written, and the rename is refused where the files and the loaded table do not
+// agree on the slot; all of them are written to temporary files first and replaced only when
+// every one is written, and the table in memory changes after them. The closing member, which
+// follows the last slot, has no name in TR4Objects.dat: that file then stays as it is.
+// `oldName` gets the identifier the slot had; a slot that has the new name changes nothing.
 // A failure is shown (critical, OK) and gives False.
-bool RenameObjectSlot(int32_t slot, std::string_view newName);
+bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldName = nullptr);
 
 } // namespace tavrel

@@ -1,0 +1,8 @@
+enum object_types {
+	LARA,
+	PISTOLS_ANIM,
+	UZI_ANIM,
+	BADDY_1,
+	BADDY_2,
+	NUMBER_OBJECTS,
+};

@@ -1,0 +1,312 @@
+#include "tavrel/plugins/slot_rename.h"
+
+#include "tavrel/plugins/plugin_install.h"
+#include "tavrel/plugins/plugin_table.h"
+#include "tavrel/plugins/plugin_uninstall.h"
+#include "tests/tavrel/plugins/plugin_fixture.h"
+
+#include <gmock/gmock.h>
+#include <map>
+
+using namespace tavrel;
+using namespace plugin_testing;
+using testing::HasSubstr;
+
+namespace {
+
+// A header as users write them: LF, tabs, a comment line, a value, blanks before the ";" and
+// another enumeration after.
+const std::string kExample = "enum object_types {\n"
+                             "\tLARA = 0,\n"
+                             "\tPISTOLS_ANIM,\n"
+                             "\t// weapons of the player\n"
+                             "\tUZI_ANIM,\n"
+                             "\tBADDY_1,\n"
+                             "\tBADDY_2,\n"
+                             "\tNUMBER_OBJECTS\n"
+                             "} ;\n"
+                             "\n"
+                             "enum static_types {\n"
+                             "\tPLANT0,\n"
+                             "\tPLANT1,\n"
+                             "\tNUMBER_STATIC_OBJECTS\n"
+                             "};\n";
+
+// The renames of the package and what each gives the header.
+const std::string kRenames = "OBJ_RENAME#0#HERO\r\nOBJ_RENAME#2#UZI\r\nOBJ_RENAME#3#BIG_BADDY\r\n";
+const std::vector<std::pair<std::string, std::string>> kRenamed = {
+    {"LARA", "HERO"}, {"UZI_ANIM", "UZI"}, {"BADDY_1", "BIG_BADDY"}};
+
+// `text` with each old name, which it holds once, replaced by the new one.
+std::string WithNames(std::string text, const std::vector<std::pair<std::string, std::string>>& renames) {
+    for (const auto& [from, to] : renames) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        EXPECT_EQ(text.find(from, at + from.size()), std::string::npos) << from << " stands twice";
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+class SlotRename : public PluginFixture {
+  protected:
+    // The slot files as given, the table read from the level editor's header, no plug-in.
+    void Prepare(const std::string& header, const std::string& mergerHeader, const std::string& names) {
+        std::filesystem::remove_all(dir / "program");
+        dir.MakeFolder("program");
+        State().Plugins.Table.Records.clear();
+        dir.Write("trle/objects.h", header);
+        dir.Write("merger/objects.h", mergerHeader);
+        dir.Write("merger/TR4Objects.dat", names);
+        ReadObjectsH(dir / "trle/objects.h");
+    }
+
+    std::string Package(const std::string& actions) {
+        std::filesystem::remove_all(dir / "package");
+        return PluginFixture::Package("package",
+                                      {{"plugin_x.dll", "dll"}, {"plugin_x.btn", "NAME#x\r\n" + actions}});
+    }
+
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> errors;
+        for (const platform::FakeUi::Shown& shown : ui.shown)
+            if (shown.icon == platform::MsgIcon::Error) errors.push_back(shown.text);
+        return errors;
+    }
+};
+
+TEST_F(SlotRename, AnInstallChangesOnlyTheNamesAndItsUninstallGivesBackEveryByte) {
+    struct Layout {
+        std::string what;
+        std::string header;
+        std::string mergerHeader; // "" for the same as the level editor's
+    };
+    const std::vector<Layout> layouts = {
+        {"LF, tabs, a comment line, \"} ;\", another enumeration after", kExample, ""},
+        {"CR LF with blanks and comments beside the members",
+         "// objects\r\nenum  object_types  {\r\n    LARA = 0 ,\r\n    PISTOLS_ANIM ,\r\n\r\n"
+         "    UZI_ANIM , // after the pistols\r\n    BADDY_1 /* the first */ ,\r\n    BADDY_2 ,\r\n"
+         "    NUMBER_OBJECTS \r\n  }  ;\r\n",
+         ""},
+        {"all on one line",
+         "enum object_types { LARA, PISTOLS_ANIM, UZI_ANIM, BADDY_1, BADDY_2, NUMBER_OBJECTS }; enum "
+         "static_types { PLANT0 };",
+         ""},
+        {"a trailing comma",
+         "enum object_types "
+         "{\n\tLARA,\n\tPISTOLS_ANIM,\n\tUZI_ANIM,\n\tBADDY_1,\n\tBADDY_2,\n\tNUMBER_OBJECTS,\n};\n",
+         ""},
+        {"a value on every member",
+         "enum object_types {\n  LARA = 0,\n  PISTOLS_ANIM = 1,\n  UZI_ANIM = 2,\n  BADDY_1 = 3,\n  BADDY_2 "
+         "= 4,\n"
+         "  NUMBER_OBJECTS = 5\n};\n",
+         ""},
+        {"Wad Merger's copy in another layout", kExample, ObjectsH(kSlots)},
+    };
+    const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        const std::string mergerHeader = layout.mergerHeader.empty() ? layout.header : layout.mergerHeader;
+        Prepare(layout.header, mergerHeader, names);
+        const std::vector<std::string> table = Slots();
+        ui.shown.clear();
+
+        if (!InstallPluginFiles(Package(kRenames)).Installed) {
+            ADD_FAILURE() << "not installed: " << testing::PrintToString(Errors());
+            continue;
+        }
+        EXPECT_EQ(dir.Read("trle/objects.h"), WithNames(layout.header, kRenamed));
+        EXPECT_EQ(dir.Read("merger/objects.h"), WithNames(mergerHeader, kRenamed));
+        EXPECT_EQ(dir.Read("merger/TR4Objects.dat"),
+                  MakeTr4ObjectNames({"HERO", "PISTOLS_ANIM", "UZI", "BIG_BADDY", "BADDY_2"}, "TAIL"));
+        // The log names the identifiers, never a value or a comment.
+        EXPECT_EQ(dir.Read("program/plugin_x/installation.log"),
+                  "TRLE#" + trle +
+                      "\r\nOBJ_RENAME#0#LARA#HERO\r\nOBJ_RENAME#2#UZI_ANIM#UZI\r\nOBJ_RENAME#3#BADDY_1#BIG_"
+                      "BADDY\r\n");
+        // The table is what the reader makes of the new header.
+        const std::vector<std::string> renamed = Slots();
+        EXPECT_NE(renamed, table);
+        ReadObjectsH(dir / "trle/objects.h");
+        EXPECT_EQ(Slots(), renamed);
+
+        std::vector<FileNotDeleted> left;
+        EXPECT_TRUE(LoadPluginRecord("plugin_x") && RemovePluginFiles("plugin_x", left));
+        EXPECT_EQ(dir.Read("trle/objects.h"), layout.header);
+        EXPECT_EQ(dir.Read("merger/objects.h"), mergerHeader);
+        EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), names);
+        EXPECT_EQ(Slots(), table);
+        EXPECT_TRUE(Errors().empty()) << testing::PrintToString(Errors());
+    }
+}
+
+TEST_F(SlotRename, WhereTheMemberCannotBeFoundSafelyTheRenameIsRefusedBeforeAnyChange) {
+    const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
+    const std::string header = trle + "/objects.h";
+    const std::string merger = dir / "merger/objects.h";
+    const std::string dat = dir / "merger/TR4Objects.dat";
+    struct Case {
+        std::string what;
+        std::string header;
+        std::string mergerHeader; // "" for the same as the level editor's
+        std::string names;
+        std::string editedLater; // written over the level editor's header after it was read
+        std::vector<std::string> told;
+    };
+    std::string commaInComment = kExample;
+    commaInComment.replace(commaInComment.find("weapons of"), 10, "weapons, of");
+    std::string noName = kExample;
+    noName.replace(noName.find("\tBADDY_1"), 1, "#ifdef MORE_BADDIES\n\t");
+    std::string inserted = kExample;
+    inserted.replace(inserted.find("\tBADDY_1"), 1, "\tEXTRA,\n\t");
+    std::vector<std::string> otherNames = kSlots;
+    otherNames[3] = "BADDY_ONE";
+    const std::vector<Case> cases = {
+        {"the file changed after the table was read",
+         kExample,
+         "",
+         names,
+         inserted,
+         {header, "the file changed after Tavrel read it, its member 3 reads \"EXTRA\""}},
+        {"a comment holds a comma before the slot",
+         commaInComment,
+         "",
+         names,
+         "",
+         {header, "a comment or a quoted text does not end before the comma"}},
+        {"the slot's member is not a name",
+         noName,
+         "",
+         names,
+         "",
+         {header, "is not a name or a name with a value"}},
+        {"TR4Objects.dat names the slot otherwise",
+         kExample,
+         "",
+         MakeTr4ObjectNames(otherNames, "TAIL"),
+         "",
+         {dat, "it names the slot \"BADDY_ONE\", and " + header + " names it \"BADDY_1\""}},
+        {"TR4Objects.dat has no name for the slot",
+         kExample,
+         "",
+         MakeTr4ObjectNames({"LARA", "PISTOLS_ANIM", "UZI_ANIM"}, "TAIL"),
+         "",
+         {dat, "it holds 3 slot names, none for this slot"}},
+        {"Wad Merger's objects.h names the slot otherwise",
+         kExample,
+         ObjectsH(otherNames),
+         names,
+         "",
+         {merger, "it names the slot \"BADDY_ONE\", and " + header + " names it \"BADDY_1\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare(c.header, c.mergerHeader.empty() ? c.header : c.mergerHeader, c.names);
+        if (!c.editedLater.empty()) dir.Write("trle/objects.h", c.editedLater);
+        const std::vector<std::string> table = Slots();
+        const std::string package = Package("OBJ_RENAME#3#BIG_BADDY\r\n");
+        const std::map<std::string, std::string> before = Snapshot();
+        ui.shown.clear();
+
+        EXPECT_FALSE(InstallPluginFiles(package).Installed);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(Slots(), table);
+        // The refusal is shown as a critical message that names the file and what disagrees.
+        const std::vector<std::string> errors = Errors();
+        if (errors.empty()) {
+            ADD_FAILURE() << "no critical message";
+            continue;
+        }
+        EXPECT_THAT(errors[0], testing::StartsWith("ERROR: cann't rename the slot 3 in " + c.told[0] + ": "));
+        for (const std::string& part : c.told) EXPECT_THAT(errors[0], HasSubstr(part));
+    }
+}
+
+TEST_F(SlotRename, ALogOfAnEarlierVersionWithTheMemberTextGivesBackTheIdentifier) {
+    const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
+    Prepare(kExample, kExample, names);
+    ASSERT_TRUE(InstallPluginFiles(Package("OBJ_RENAME#0#HERO\r\n")).Installed);
+    // Earlier versions recorded the member as the reader keeps it, its value included.
+    dir.Write("program/plugin_x/installation.log", "OBJ_RENAME#0#LARA=0#HERO\r\n");
+    ASSERT_TRUE(LoadPluginRecord("plugin_x"));
+    std::vector<FileNotDeleted> left;
+    EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
+    EXPECT_EQ(dir.Read("trle/objects.h"), kExample);
+    EXPECT_EQ(dir.Read("merger/objects.h"), kExample);
+    EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), names);
+    EXPECT_EQ(Slots()[0], "LARA=0");
+}
+
+TEST_F(SlotRename, ANameTheSlotHasAlreadyChangesAndRecordsNothing) {
+    const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
+    Prepare(kExample, kExample, names);
+    const std::string package = Package("OBJ_RENAME#0#LARA\r\nOBJ_RENAME#3#BADDY_1\r\n");
+    const std::map<std::string, std::string> before = Snapshot();
+    ASSERT_TRUE(InstallPluginFiles(package).Installed);
+    std::map<std::string, std::string> after = Snapshot();
+    for (const char* file : {"trle/objects.h", "merger/objects.h", "merger/TR4Objects.dat"})
+        EXPECT_EQ(after[file], before.at(file)) << file;
+    EXPECT_EQ(dir.Read("program/plugin_x/installation.log"), "TRLE#" + trle + "\r\n");
+}
+
+TEST_F(SlotRename, AMissingWadMergerHeaderGetsTheRenamedOne) {
+    Prepare(kExample, "", MakeTr4ObjectNames(kSlots, "TAIL"));
+    std::filesystem::remove(dir / "merger/objects.h");
+    EXPECT_TRUE(RenameObjectSlot(3, "BIG_BADDY"));
+    EXPECT_EQ(dir.Read("trle/objects.h"), WithNames(kExample, {{"BADDY_1", "BIG_BADDY"}}));
+    EXPECT_EQ(dir.Read("merger/objects.h"), dir.Read("trle/objects.h"));
+}
+
+TEST(SlotIdentifier, IsFoundWhereTheReaderNumbersTheMember) {
+    // The header, the slot, the identifier found there ("" when the rename is refused).
+    const std::vector<std::tuple<std::string, int32_t, std::string>> cases = {
+        {kExample, 0, "LARA"},
+        {kExample, 2, "UZI_ANIM"},
+        {kExample, 5, "NUMBER_OBJECTS"},
+        {kExample, 6, ""},
+        {kExample, -1, ""},
+        // The reader's name ends at the "{" and is trimmed of blanks only.
+        {"enum object_types\n{ A, B }", 0, ""},
+        {"enum OBJECT_TYPES{A,B}", 1, "B"},
+        // A "}" in a comment ends the reader's body.
+        {"enum object_types { A, /* } */ B }", 1, ""},
+        // Blank pieces are no members.
+        {"enum object_types { , A,, \r\n, B }", 1, "B"},
+        {"enum object_types { A = 'x', B }", 1, "B"},
+        {"enum object_types { A = ',', B }", 1, ""},
+        {"enum object_types { A = , B }", 0, ""},
+        {"enum object_types { 1A, B }", 0, ""},
+        // A line comment that goes on past a backslash at its end.
+        {"enum object_types { A, // one \\\n B, C }", 1, ""},
+        {"enum object_types { A, // one \\\n B\n C, D }", 1, "C"},
+        {"enum other { X }; enum object_types { A, B }", 1, "B"},
+    };
+    for (const auto& [header, slot, name] : cases) {
+        SCOPED_TRACE(header + " / " + std::to_string(slot));
+        SlotIdentifier found;
+        std::string why;
+        const bool ok = FindSlotIdentifier(header, slot, found, why);
+        EXPECT_EQ(ok, !name.empty()) << why;
+        if (ok) {
+            EXPECT_EQ(header.substr(found.Offset, found.Length), name);
+        } else {
+            EXPECT_FALSE(why.empty());
+        }
+    }
+}
+
+TEST(SlotIdentifier, ALoggedNameIsAnIdentifierOrAMemberTextOfAnEarlierVersion) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"LARA", "LARA"}, {"LARA=0", "LARA"}, {"X=-1", "X"}, {"_a1", "_a1"},  {"1A", ""},
+        {"=5", ""},       {"A=", ""},         {"A B", ""},   {"A=/*x*/", ""}, {"", ""},
+    };
+    for (const auto& [logged, expected] : cases) {
+        std::string name = "unchanged";
+        EXPECT_EQ(LoggedSlotName(logged, name), !expected.empty()) << logged;
+        if (!expected.empty()) {
+            EXPECT_EQ(name, expected) << logged;
+        }
+    }
+}
+
+} // namespace
