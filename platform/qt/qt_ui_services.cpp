@@ -3,6 +3,7 @@
 #include "platform/end_request.h"
 #include "platform/paths.h"
 #include "platform/qt/exit_watcher.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/qt_text.h"
 
 #include <QApplication>
@@ -112,7 +113,7 @@ MsgResult QtUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon,
         WriteUnshownMessage(text, title);
         return CloseAnswer(buttons);
     }
-    QMessageBox box(Owner());
+    FittingMessageBox box(Owner());
     box.setWindowTitle(Title(title));
     box.setTextFormat(Qt::PlainText); // texts may come from a server: never markup
     box.setText(ToQString(text));

@@ -14,4 +14,9 @@ QString PictureFolder();
 // taken or it could not be saved.
 bool SaveWindowPicture(QWidget& window, const QString& name);
 
+// Saves PictureFolder()/<name>.png of the whole primary screen as it is shown now, the window
+// manager's frames included (only an X display lets a program read it); false when no picture was
+// taken or it could not be saved.
+bool SaveScreenPicture(const QString& name);
+
 } // namespace testing_support

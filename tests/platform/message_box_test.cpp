@@ -1,0 +1,204 @@
+// Message boxes under a real window manager on a small screen (1024 x 600, the main of this
+// program starts both): whatever their text, they stay on the screen, frame and buttons included,
+// and answer as message boxes always did. Pictures of the boxes go to screenshots/ beside the
+// test program.
+#include "tests/platform/message_boxes.h"
+#include "tests/support/window_pictures.h"
+#include "tests/support/x_session.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTextEdit>
+#include <QWindow>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+
+using platform::MsgButtons;
+using platform::MsgResult;
+using testing_support::ServerPlace;
+using namespace message_boxes;
+
+namespace {
+
+QRect FrameOf(const ServerPlace& p) {
+    return QRect(p.x - p.frameLeft, p.y - p.frameTop, p.width + p.frameLeft + p.frameRight,
+                 p.height + p.frameTop + p.frameBottom);
+}
+
+std::string Describe(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// Where the server has the window once the manager has framed it and carried out every move: the
+// window is exposed and the server has it where Qt put it, in a few reads in a row with the event
+// loop run between them. Bounded.
+ServerPlace SettledPlace(QWidget& window) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    ServerPlace last;
+    int agreeing = 0;
+    while (std::chrono::steady_clock::now() < limit) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) continue;
+        ServerPlace place;
+        std::string error;
+        if (!testing_support::ReadServerPlace(window.winId(), place, error)) {
+            ADD_FAILURE() << error;
+            return place;
+        }
+        const bool agrees =
+            place.frameTop > 0 && QRect(place.x, place.y, place.width, place.height) == window.geometry();
+        agreeing = agrees && place == last ? agreeing + 1 : 0;
+        last = place;
+        if (agreeing == 3) return place;
+    }
+    ADD_FAILURE() << "the window was not framed, or did not come to rest: frame " << Describe(FrameOf(last));
+    return last;
+}
+
+} // namespace
+
+TEST(MessageBox, TheScreenIsTheSmallOne) {
+    // Otherwise the tests below prove nothing.
+    EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1024, 600));
+}
+
+TEST(MessageBox, StaysOnTheScreenWithItsButtonAndShowsItsWholeText) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool scrolls;     // the text only fits the screen with a scroll bar
+        bool overAWindow; // the box belongs to a program's window (else to none)
+    };
+    const Case cases[] = {
+        {"damaged_log", RefusalForADamagedLog(), true, false},
+        {"damaged_log_over_a_window", RefusalForADamagedLog(), true, true},
+        {"one_long_line", OneLongLine(), false, false},
+        {"many_short_lines", ManyShortLines(), true, false},
+        {"short", "Uninstall the plugin Plug_Rain?", false, false},
+        {"short_over_a_window", "Uninstall the plugin Plug_Rain?", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A program's main window, as large as the screen lets it be, and active: the box's owner.
+        QWidget owner;
+        if (c.overAWindow) {
+            owner.setWindowTitle("Tavrel");
+            owner.setGeometry(20, 40, 980, 520);
+            owner.show();
+            owner.activateWindow();
+            SettledPlace(owner);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (QApplication::activeWindow() != &owner && std::chrono::steady_clock::now() < limit)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            ASSERT_EQ(QApplication::activeWindow(), &owner);
+        }
+        const MsgResult answer = Show(c.text, MsgButtons::Ok, 1, [&](QMessageBox& box) {
+            EXPECT_EQ(box.parentWidget(), c.overAWindow ? &owner : nullptr);
+            const QRect screen = box.screen()->availableGeometry();
+            const QRect frame = FrameOf(SettledPlace(box));
+            testing_support::SaveScreenPicture(QString("message_box_%1_screen").arg(c.name));
+            testing_support::SaveWindowPicture(box, QString("message_box_%1").arg(c.name));
+            EXPECT_TRUE(screen.contains(frame)) << "frame " << Describe(frame);
+            EXPECT_LE(frame.height(), 600);
+
+            QAbstractButton* ok = box.button(QMessageBox::Ok);
+            ASSERT_NE(ok, nullptr);
+            const QRect button(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+            EXPECT_TRUE(ok->isVisible());
+            EXPECT_TRUE(screen.contains(button)) << "OK at " << Describe(button);
+            EXPECT_EQ(box.childAt(box.mapFromGlobal(button.center())), ok) << "OK is covered";
+            ExpectWholeText(box, c.text, c.scrolls);
+            ok->click();
+        });
+        EXPECT_EQ(answer, MsgResult::Ok);
+    }
+}
+
+TEST(MessageBox, ALongTextAnswersAsAShortOne) {
+    // Escape and the close box give the answer that changes nothing, Return the default button:
+    // also from inside the text, once the user clicked into it.
+    enum class Act { Escape, Return, CloseBox };
+    struct Case {
+        MsgButtons buttons;
+        MsgResult closed;
+        MsgResult byDefault; // the second button is the default
+    };
+    const Case cases[] = {
+        {MsgButtons::Ok, MsgResult::Ok, MsgResult::Ok},
+        {MsgButtons::OkCancel, MsgResult::Cancel, MsgResult::Cancel},
+        {MsgButtons::YesNo, MsgResult::No, MsgResult::No},
+        {MsgButtons::YesNoCancel, MsgResult::Cancel, MsgResult::No},
+        {MsgButtons::AbortRetryIgnore, MsgResult::Abort, MsgResult::Retry},
+        {MsgButtons::RetryCancel, MsgResult::Cancel, MsgResult::Cancel},
+    };
+    for (const Case& c : cases) {
+        for (const bool longText : {false, true}) {
+            for (const bool inText : {false, true}) {
+                for (const Act act : {Act::Escape, Act::Return, Act::CloseBox}) {
+                    SCOPED_TRACE(std::string("buttons ") + std::to_string(static_cast<int>(c.buttons)) +
+                                 (longText ? ", long text" : ", short text") +
+                                 (inText ? ", clicked into" : "") +
+                                 (act == Act::Escape   ? ", Escape"
+                                  : act == Act::Return ? ", Return"
+                                                       : ", close box"));
+                    const std::string text = longText ? RefusalForADamagedLog() : "Go on?";
+                    const MsgResult answer = Show(text, c.buttons, 2, [&](QMessageBox& box) {
+                        QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
+                        if (inText) {
+                            QTextEdit* area = TextArea(box);
+                            EXPECT_EQ(area != nullptr, longText);
+                            QWidget* shown = area != nullptr ? static_cast<QWidget*>(area) : TextLabel(box);
+                            ASSERT_NE(shown, nullptr);
+                            if (shown->focusPolicy() != Qt::NoFocus) {
+                                shown->setFocus(Qt::MouseFocusReason);
+                                target = shown;
+                            }
+                        }
+                        if (act == Act::CloseBox) {
+                            box.close();
+                            return;
+                        }
+                        QKeyEvent press(QEvent::KeyPress,
+                                        act == Act::Escape ? Qt::Key_Escape : Qt::Key_Return, Qt::NoModifier);
+                        QApplication::sendEvent(target, &press);
+                    });
+                    EXPECT_EQ(answer, act == Act::Return ? c.byDefault : c.closed);
+                }
+            }
+        }
+    }
+}
+
+TEST(MessageBox, KeepsFittingTheScreenWhenItsFontOrStyleChanges) {
+    const std::string text = RefusalForADamagedLog();
+    const std::unique_ptr<QStyle> style(QStyleFactory::create("Fusion"));
+    Show(text, MsgButtons::Ok, 1, [&](QMessageBox& box) {
+        const QRect screen = box.screen()->availableGeometry();
+        SettledPlace(box);
+        const auto expectFitting = [&] {
+            QApplication::processEvents();
+            EXPECT_TRUE(screen.contains(box.frameGeometry())) << "frame " << Describe(box.frameGeometry());
+            ExpectWholeText(box, text, true);
+            const QTextEdit* area = TextArea(box);
+            ASSERT_NE(area, nullptr);
+            const QAbstractButton* ok = box.button(QMessageBox::Ok);
+            EXPECT_FALSE(area->geometry().intersects(QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size())));
+        };
+        QFont larger = box.font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.5);
+        box.setFont(larger);
+        expectFitting();
+        box.setStyle(style.get());
+        expectFitting();
+        box.button(QMessageBox::Ok)->click();
+    });
+}
