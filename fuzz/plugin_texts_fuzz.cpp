@@ -64,15 +64,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const tavrel::InstallationLog log = tavrel::ReadInstallationLog(text);
-    // Every line that is not blank is an action or a damaged line, never both.
+    // An undone log has nothing to carry out. Otherwise every line that is not blank (blanks and
+    // tabs) is the folder record, an action or a damaged line, never two of them.
     size_t lines = 0;
-    for (const std::string& line : tavrel::SplitIntoLines(text)) lines += TrimBlanks(line).empty() ? 0 : 1;
-    if (log.Actions.size() + log.Damaged.size() != lines) __builtin_trap();
+    for (const std::string& line : tavrel::SplitIntoLines(text))
+        lines += line.find_first_not_of(" \t") == std::string::npos ? 0 : 1;
+    if (log.Undone) {
+        if (!log.Actions.empty() || !log.Damaged.empty()) __builtin_trap();
+    } else if (log.Actions.size() + log.Damaged.size() + (log.TrleFolder.empty() ? 0 : 1) != lines) {
+        __builtin_trap();
+    }
     for (const std::string& damaged : log.Damaged)
         if (!damaged.starts_with("line ")) __builtin_trap();
     for (const tavrel::LoggedAction& action : log.Actions) {
         if (action.Type != tavrel::LoggedAction::Kind::Copy) continue;
-        if (!IsPlainFileName(action.File)) __builtin_trap();
+        if (!IsPlainFileName(action.File) || tavrel::IsInstallerOwnFile(action.File)) __builtin_trap();
         const std::string folder = ReplaceText(action.Folder, "\\", "/");
         if (!LiesIn(folder, folders.Trle) && !LiesIn(folder, folders.Program)) __builtin_trap();
         for (const std::string_view part : SplitText(folder, '/'))

@@ -397,6 +397,9 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
         {"OBJ_RENAME#3#BADD", damaged + "an OBJ_RENAME line names a slot, its old name and its new name"},
         {"OBJ_RENAME#3#bad name#SLOT_x", damaged + "\"bad name\" cann't be a slot name"},
         {"OBJ_RENAME#three#BADDY_1#SLOT_x", damaged + "\"three\" cann't be a slot: "},
+        // A slot the loaded names lack would fail half-way through the undo.
+        {"OBJ_RENAME#-1#BADDY_1#SLOT_x", damaged + "\"-1\" is no moveable slot of objects.h: "},
+        {"OBJ_RENAME#6#BADDY_1#SLOT_x", damaged + "\"6\" is no moveable slot of objects.h: "},
         // A cut file name reads as a line, but the backup of x.dat is then put back by none.
         {"COPY#x.d#$TRLE$",
          "\t" + program +
@@ -440,7 +443,8 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
 
     // Mended, the log uninstalls.
     restore();
-    dir.Write("program/plugin_x/installation.log", "  copy#x.dat#$trle$  \r\n\r\n" + rest);
+    // A line of only tabs and blanks is blank.
+    dir.Write("program/plugin_x/installation.log", "  copy#x.dat#$trle$  \r\n\t \t\r\n" + rest);
     ui.shown.clear();
     std::vector<FileNotDeleted> left;
     EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
