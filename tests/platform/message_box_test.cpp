@@ -3,6 +3,7 @@
 // and answer as message boxes always did. Pictures of the boxes go to screenshots/ beside the
 // test program.
 #include "tests/platform/message_boxes.h"
+#include "tests/support/settled_place.h"
 #include "tests/support/window_pictures.h"
 #include "tests/support/x_session.h"
 
@@ -22,46 +23,16 @@
 
 using platform::MsgButtons;
 using platform::MsgResult;
+using testing_support::FrameOf;
 using testing_support::ServerPlace;
+using testing_support::SettledPlace;
 using namespace message_boxes;
 
 namespace {
 
-QRect FrameOf(const ServerPlace& p) {
-    return QRect(p.x - p.frameLeft, p.y - p.frameTop, p.width + p.frameLeft + p.frameRight,
-                 p.height + p.frameTop + p.frameBottom);
-}
-
 std::string Describe(const QRect& r) {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
            std::to_string(r.height());
-}
-
-// Where the server has the window once the manager has framed it and carried out every move: the
-// window is exposed and the server has it where Qt put it, in a few reads in a row with the event
-// loop run between them. Bounded.
-ServerPlace SettledPlace(QWidget& window) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    ServerPlace last;
-    int agreeing = 0;
-    while (std::chrono::steady_clock::now() < limit) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) continue;
-        ServerPlace place;
-        std::string error;
-        if (!testing_support::ReadServerPlace(window.winId(), place, error)) {
-            ADD_FAILURE() << error;
-            return place;
-        }
-        const bool agrees =
-            place.frameTop > 0 && QRect(place.x, place.y, place.width, place.height) == window.geometry();
-        agreeing = agrees && place == last ? agreeing + 1 : 0;
-        last = place;
-        if (agreeing == 3) return place;
-    }
-    ADD_FAILURE() << "the window was not framed, or did not come to rest: frame " << Describe(FrameOf(last));
-    return last;
 }
 
 } // namespace

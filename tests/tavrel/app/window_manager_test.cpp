@@ -3,6 +3,7 @@
 // placement that counts the title bar too early or not at all show.
 #include "shared/widgets/controls.h"
 #include "tavrel/app/tavrel_parts.h"
+#include "tests/support/settled_place.h"
 #include "tests/support/x_session.h"
 #include "tests/tavrel/app/tall_tool_windows.h"
 
@@ -16,14 +17,11 @@
 #include <thread>
 
 using namespace tavrel;
+using testing_support::FrameOf;
 using testing_support::ServerPlace;
+using testing_support::SettledPlace;
 
 namespace {
-
-QRect FrameOf(const ServerPlace& p) {
-    return QRect(p.x - p.frameLeft, p.y - p.frameTop, p.width + p.frameLeft + p.frameRight,
-                 p.height + p.frameTop + p.frameBottom);
-}
 
 // The title bar, close box included: the frame's top strip above the client area.
 QRect TitleBarOf(const ServerPlace& p) {
@@ -35,33 +33,6 @@ std::string Describe(const ServerPlace& p) {
     const QRect f = FrameOf(p);
     return "frame " + std::to_string(f.x()) + "," + std::to_string(f.y()) + " " + std::to_string(f.width()) +
            "x" + std::to_string(f.height()) + ", title bar " + std::to_string(p.frameTop) + " high";
-}
-
-// Where the server has the window once the manager has framed it and carried out every move:
-// the window is exposed and the server has it where Qt put it, in a few reads in a row with the
-// event loop run between them. Bounded.
-ServerPlace SettledPlace(QWidget& window) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    ServerPlace last;
-    int agreeing = 0;
-    while (std::chrono::steady_clock::now() < limit) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) continue;
-        ServerPlace place;
-        std::string error;
-        if (!testing_support::ReadServerPlace(window.winId(), place, error)) {
-            ADD_FAILURE() << error;
-            return place;
-        }
-        const bool agrees =
-            place.frameTop > 0 && QRect(place.x, place.y, place.width, place.height) == window.geometry();
-        agreeing = agrees && place == last ? agreeing + 1 : 0;
-        last = place;
-        if (agreeing == 3) return place;
-    }
-    ADD_FAILURE() << "the window was not framed, or did not come to rest: " << Describe(last);
-    return last;
 }
 
 // The frame of each window when it was first exposed, as the server has it: where the window

@@ -121,6 +121,42 @@ class PluginFixture : public ::testing::Test {
                 << entry.path();
     }
 
+    // Links of the user's in the level-editor folder that an installation copies onto.
+    struct UserLink {
+        std::string what;
+        std::string file; // in the level-editor folder, and in the package
+        std::string target;
+        std::string behind; // the file the link names
+        std::string before; // its content before the installation; "" when there was none
+    };
+    // Makes two: `toFile` leads to a file of the user's in outside/, `dangling` to a file there
+    // that does not exist until a copy through the link makes it.
+    std::vector<UserLink> MakeUserLinks(const std::string& toFile, const std::string& dangling) {
+        const std::vector<UserLink> links = {
+            {"a link to a file of the user's", toFile, dir / ("outside/" + toFile), "outside/" + toFile,
+             "the user's data"},
+            {"a dangling link", dangling, "../outside/" + dangling, "outside/" + dangling, ""},
+        };
+        dir.MakeFolder("outside");
+        for (const UserLink& link : links) {
+            if (!link.before.empty()) dir.Write(link.behind, link.before);
+            std::filesystem::create_symlink(link.target, dir / ("trle/" + link.file));
+        }
+        return links;
+    }
+    // Each link still leads where it did, and the file behind it holds what it held before.
+    void ExpectLinksAsBefore(const std::vector<UserLink>& links) {
+        for (const UserLink& link : links) {
+            SCOPED_TRACE(link.what);
+            std::error_code ec;
+            EXPECT_EQ(std::filesystem::read_symlink(dir / ("trle/" + link.file), ec).string(), link.target);
+            if (link.before.empty())
+                EXPECT_FALSE(dir.Exists(link.behind));
+            else
+                EXPECT_EQ(dir.Read(link.behind), link.before);
+        }
+    }
+
     // The messages shown, each between brackets on a line of its own: what a child answers.
     std::string ShownMessages() const {
         std::string text;

@@ -510,42 +510,16 @@ TEST_F(PluginInstall, TheTakeBackLeavesEveryLinkALink) {
     // Wad Merger's objects.h is the level editor's, through a link.
     std::filesystem::remove(dir / "merger/objects.h");
     std::filesystem::create_symlink("../trle/objects.h", dir / "merger/objects.h");
-    // Links of the user's in the level-editor folder that the installation copies onto: the file
-    // behind one is the user's, the one behind the other does not exist (the link dangles) until
-    // the copy through the link makes it.
-    struct Link {
-        std::string what;
-        std::string file; // in the level-editor folder, and in the package
-        std::string target;
-        std::string behind; // the file the link names
-        std::string before; // its content before the installation; "" when there was none
-    };
-    const std::vector<Link> links = {
-        {"a link to a file of the user's", "extra.dat", dir / "outside/extra.dat", "outside/extra.dat",
-         "the user's data"},
-        {"a dangling link", "tool.cfg", "../outside/tool.cfg", "outside/tool.cfg", ""},
-    };
-    dir.MakeFolder("outside");
+    // Links of the user's in the level-editor folder that the installation copies onto.
     std::string buttons;
-    for (const Link& link : links) {
-        if (!link.before.empty()) dir.Write(link.behind, link.before);
-        std::filesystem::create_symlink(link.target, dir / ("trle/" + link.file));
-        buttons += "COPY#" + link.file + "#$TRLE$\r\n";
-    }
+    const std::vector<UserLink> links = MakeUserLinks("extra.dat", "tool.cfg");
+    for (const UserLink& link : links) buttons += "COPY#" + link.file + "#$TRLE$\r\n";
     const std::string header = dir.Read("trle/objects.h");
     const std::string package =
         Package("package", Files(buttons + "OBJ_RENAME#3#BIG_BADDY\r\nCOPY#missing.dat#$TRLE$\r\n"));
     EXPECT_FALSE(InstallPluginFiles(package).Installed);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "merger/objects.h"));
-    for (const Link& link : links) {
-        SCOPED_TRACE(link.what);
-        std::error_code ec;
-        EXPECT_EQ(std::filesystem::read_symlink(dir / ("trle/" + link.file), ec).string(), link.target);
-        if (link.before.empty())
-            EXPECT_FALSE(dir.Exists(link.behind));
-        else
-            EXPECT_EQ(dir.Read(link.behind), link.before);
-    }
+    ExpectLinksAsBefore(links);
     EXPECT_EQ(dir.Read("trle/objects.h"), header);
     EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), MakeTr4ObjectNames(kSlots, "TAIL"));
     EXPECT_EQ(Slots()[3], "BADDY_1");

@@ -215,33 +215,17 @@ TEST_F(PluginUninstall, UndoesTheLogLastFirstSoEveryFileEndsAsBeforeTheInstallat
 }
 
 TEST_F(PluginUninstall, LeavesEveryLinkOfTheUsersALink) {
-    // Links of the user's in the level-editor folder that the installation copied onto: the file
-    // behind one is the user's, the one behind the other did not exist (the link dangled) until
-    // the copy through the link made it.
-    struct Link {
-        std::string what;
-        std::string file; // in the level-editor folder, and in the package
-        std::string target;
-        std::string behind; // the file the link names
-        std::string before; // its content before the installation; "" when there was none
-    };
-    const std::vector<Link> links = {
-        {"a link to a file of the user's", "shared.dat", dir / "outside/shared.dat", "outside/shared.dat",
-         "the user's data"},
-        {"a dangling link", "made.dat", "../outside/made.dat", "outside/made.dat", ""},
-    };
-    dir.MakeFolder("outside");
+    // Links of the user's in the level-editor folder that the installation copies onto.
     std::vector<std::pair<std::string, std::string>> files = {{"plugin_x.dll", "dll"}};
     std::string buttons = "NAME#x\r\n";
-    for (const Link& link : links) {
-        if (!link.before.empty()) dir.Write(link.behind, link.before);
-        std::filesystem::create_symlink(link.target, dir / ("trle/" + link.file));
+    const std::vector<UserLink> links = MakeUserLinks("shared.dat", "made.dat");
+    for (const UserLink& link : links) {
         files.emplace_back(link.file, "plug-in data");
         buttons += "COPY#" + link.file + "#$TRLE$\r\n";
     }
     files.emplace_back("plugin_x.btn", buttons);
     ASSERT_TRUE(InstallPluginFiles(Package("package", files)).Installed);
-    for (const Link& link : links) {
+    for (const UserLink& link : links) {
         SCOPED_TRACE(link.what);
         EXPECT_TRUE(std::filesystem::is_symlink(dir / ("trle/" + link.file)));
         EXPECT_EQ(dir.Read(link.behind), "plug-in data");
@@ -250,15 +234,7 @@ TEST_F(PluginUninstall, LeavesEveryLinkOfTheUsersALink) {
     std::vector<FileNotDeleted> left;
     EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
     EXPECT_TRUE(ui.Messages().empty());
-    for (const Link& link : links) {
-        SCOPED_TRACE(link.what);
-        std::error_code ec;
-        EXPECT_EQ(std::filesystem::read_symlink(dir / ("trle/" + link.file), ec).string(), link.target);
-        if (link.before.empty())
-            EXPECT_FALSE(dir.Exists(link.behind));
-        else
-            EXPECT_EQ(dir.Read(link.behind), link.before);
-    }
+    ExpectLinksAsBefore(links);
 }
 
 TEST_F(PluginUninstall, AFailedUninstallReportsOnlyWhatReallyCouldNotBePutBack) {
