@@ -30,6 +30,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -330,6 +331,19 @@ std::string Differences(const Tree& before, const Tree& after) {
     return text;
 }
 
+// The scripted UI of a user who answers Yes to every question, whichever button a box offers
+// first; every message is recorded.
+class YesUi : public platform::FakeUi {
+  public:
+    platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                                std::string_view title, int defaultButton) override {
+        const platform::MsgResult answer = FakeUi::Message(text, buttons, icon, title, defaultButton);
+        const bool question =
+            buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoCancel;
+        return question ? platform::MsgResult::Yes : answer;
+    }
+};
+
 class LifeRunner {
   public:
     explicit LifeRunner(const std::string& root) : root_(root) {}
@@ -517,7 +531,7 @@ class LifeRunner {
     }
 
     std::string root_;
-    platform::FakeUi ui_;
+    YesUi ui_;
 };
 
 } // namespace
