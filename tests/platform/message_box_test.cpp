@@ -155,8 +155,10 @@ TEST(MessageBox, KeepsFittingTheScreenWhenItsFontOrStyleChanges) {
     Show(text, MsgButtons::Ok, 1, [&](QMessageBox& box) {
         const QRect screen = box.screen()->availableGeometry();
         SettledPlace(box);
+        // The new size reaches the server and the manager only after some turns of the event loop,
+        // more of them on a busy machine.
         const auto expectFitting = [&] {
-            QApplication::processEvents();
+            SettledPlace(box);
             EXPECT_TRUE(screen.contains(box.frameGeometry())) << "frame " << Describe(box.frameGeometry());
             ExpectWholeText(box, text, true);
             const QTextEdit* area = TextArea(box);
