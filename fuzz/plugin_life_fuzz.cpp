@@ -16,6 +16,7 @@
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
 #include "tavrel/plugins/slot_rename.h"
+#include "tests/support/file_tree.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -280,56 +281,8 @@ std::string Describe(const Life& life) {
     return text + "  " + std::to_string(life.steps.size() + 1) + ". uninstall\n";
 }
 
-// What lstat finds at a path: kind, bytes, mode and, for a link, what it names. Times are left
-// out: copies keep them, and a file put back may get its time back or not.
-struct Entry {
-    std::string kind;
-    std::string bytes;
-    unsigned mode = 0;
-    std::string link;
-    bool operator==(const Entry&) const = default;
-};
-
-using Tree = std::map<std::string, Entry>;
-
-std::string Describe(const Entry& entry) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", entry.mode);
-    std::string text = entry.kind + " " + mode;
-    if (!entry.link.empty()) return text + " -> " + entry.link;
-    if (entry.kind != "file") return text;
-    std::string shown;
-    for (const char c : entry.bytes.substr(0, 400)) {
-        if (c == '\r')
-            shown += "\\r";
-        else if (c == '\n')
-            shown += "\\n";
-        else if (c == '\t')
-            shown += "\\t";
-        else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
-            shown += hex;
-        } else
-            shown += c;
-    }
-    return text + " \"" + shown + (entry.bytes.size() > 400 ? "...\"" : "\"");
-}
-
-std::string Differences(const Tree& before, const Tree& after) {
-    std::set<std::string> names;
-    for (const auto& [name, entry] : before) names.insert(name);
-    for (const auto& [name, entry] : after) names.insert(name);
-    std::string text;
-    for (const std::string& name : names) {
-        const auto was = before.find(name);
-        const auto now = after.find(name);
-        if (was != before.end() && now != after.end() && was->second == now->second) continue;
-        text += "    " + name + ":\n      was " + (was == before.end() ? "absent" : Describe(was->second)) +
-                "\n      now " + (now == after.end() ? "absent" : Describe(now->second)) + "\n";
-    }
-    return text;
-}
+using testing_support::FileTree;
+using testing_support::TreeDifferences;
 
 // The scripted UI of a user who answers Yes to every question, whichever button a box offers
 // first; every message is recorded.
@@ -351,7 +304,7 @@ class LifeRunner {
     // Lives the life; returns what went wrong, "" when nothing did.
     std::string Run(const Life& life) {
         Reset(life);
-        const Tree original = Files();
+        const FileTree original = Files();
         const std::vector<std::string> originalSlots = Slots();
         bool recordLoaded = false;
         for (size_t k = 0; k < life.steps.size(); ++k) {
@@ -360,7 +313,7 @@ class LifeRunner {
             const std::string package = MakePackage(step.version, k);
             if (!step.version.obstacle.empty())
                 Write(step.version.obstacle + "/in_the_way.txt", "the user's");
-            const Tree before = Files();
+            const FileTree before = Files();
             const std::vector<std::string> slotsBefore = Slots();
             ui_.shown.clear();
             // The UI's default answer, Yes, takes the reinstall and every file newer than the package's.
@@ -371,7 +324,7 @@ class LifeRunner {
             if (step.kind == Step::Kind::Failing && installed)
                 return at + "the failing reinstall was installed" + Shown();
             if (!installed) {
-                if (const std::string changed = Differences(before, Files()); !changed.empty())
+                if (const std::string changed = TreeDifferences(before, Files()); !changed.empty())
                     return at + "the installation was not made, yet it changed:\n" + changed + Shown();
                 if (Slots() != slotsBefore)
                     return at + "the installation was not made, yet it left the slot names " +
@@ -395,7 +348,7 @@ class LifeRunner {
         if (!tavrel::RemovePluginFiles(kPlugin, left)) problems += at + "the uninstall failed\n";
         for (const tavrel::FileNotDeleted& file : left)
             problems += at + "file left: " + file.Path + " (" + file.Reason + ")\n";
-        if (const std::string changed = Differences(original, Files()); !changed.empty())
+        if (const std::string changed = TreeDifferences(original, Files()); !changed.empty())
             problems += at + "not as before the first installation:\n" + changed;
         if (Slots() != originalSlots)
             problems += at + "slot names " + Joined(Slots()) + ", were " + Joined(originalSlots) + "\n";
@@ -415,17 +368,6 @@ class LifeRunner {
         if (out < 0 || write(out, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
             __builtin_trap();
         close(out);
-    }
-
-    static std::string Read(const std::string& path) {
-        std::string bytes;
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return "(unreadable)";
-        char buffer[4096];
-        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, static_cast<size_t>(n));
-        close(fd);
-        return bytes;
     }
 
     // The folders of a user who has never installed the plug-in.
@@ -470,43 +412,8 @@ class LifeRunner {
     }
 
     // Every file, folder and link of the user's and the program's; the packages left out.
-    Tree Files() const {
-        Tree found;
-        for (const char* top : {"program", "trle", "common", "merger"}) Walk(top, found);
-        return found;
-    }
-
-    // Adds what lies in the folder `relative`, and in its folders, to `found`; links are not followed.
-    void Walk(const std::string& relative, Tree& found) const {
-        DIR* folder = opendir(Native(relative).c_str());
-        if (!folder) return;
-        std::vector<std::string> names;
-        while (const dirent* item = readdir(folder))
-            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-                names.emplace_back(item->d_name);
-        closedir(folder);
-        for (const std::string& name : names) {
-            const std::string inside = relative + "/" + name;
-            const std::string path = Native(inside);
-            struct stat st {};
-            Entry entry;
-            if (lstat(path.c_str(), &st) != 0) {
-                entry.kind = "unreadable";
-            } else if (S_ISLNK(st.st_mode)) {
-                entry.kind = "link";
-                char target[4096];
-                const ssize_t length = readlink(path.c_str(), target, sizeof target);
-                entry.link = length > 0 ? std::string(target, static_cast<size_t>(length)) : "?";
-            } else if (S_ISDIR(st.st_mode)) {
-                entry.kind = "folder";
-                Walk(inside, found);
-            } else {
-                entry.kind = S_ISREG(st.st_mode) ? "file" : "special";
-                entry.bytes = Read(path);
-            }
-            entry.mode = st.st_mode & 07777;
-            found[inside] = std::move(entry);
-        }
+    FileTree Files() const {
+        return testing_support::ReadFileTree(root_, {"program", "trle", "common", "merger"});
     }
 
     static std::vector<std::string> Slots() {

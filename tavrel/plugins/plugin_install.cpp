@@ -77,20 +77,6 @@ std::time_t ModifiedTime(std::string_view path) {
     return platform::StatPath(path, entry) ? entry.modified : 0;
 }
 
-// The folder that holds the file `path` names, past every symbolic link, also a dangling one:
-// the folder a write to `path` really goes to.
-std::string RealFolder(const std::string& path) {
-    std::filesystem::path walk = platform::NativePath(path);
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(walk, ec); ++hops) {
-        const std::filesystem::path link = std::filesystem::read_symlink(walk, ec);
-        if (ec) break;
-        walk = link.is_absolute() ? link : walk.parent_path() / link;
-    }
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(walk.parent_path(), ec);
-    return platform::ProgramPath((ec ? walk.parent_path() : folder).string());
-}
-
 // Keeps the target's old content, then copies the file over it. "" when done, else why not.
 std::string KeepAndCopyWhy(ChangeJournal& journal, const std::string& source, const std::string& target) {
     if (!journal.Keep(target))
@@ -102,7 +88,7 @@ std::string KeepAndCopyWhy(ChangeJournal& journal, const std::string& source, co
 
 // The message of a copy that failed: the file, the folder that refused it and the system's reason.
 std::string CopyFailure(const std::string& file, const std::string& target, const std::string& why) {
-    return "ERROR trying to copy file \"" + file + "\" to folder: " + RealFolder(target) +
+    return "ERROR trying to copy file \"" + file + "\" to folder: " + GetFileFolder(FileBehindLinks(target)) +
            "\r\nERROR: " + why;
 }
 
@@ -111,19 +97,30 @@ bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string
     return journal.Keep(target) && WriteTextFile(target, text);
 }
 
+// A line of the log: a COPY line with its target and the content sum of what the installations
+// left there ("" when not known), or an OBJ_RENAME line.
+struct LogLine {
+    std::string text;
+    std::string target;
+    std::string sum;
+};
+
 struct ActionContext {
     ChangeJournal& journal;
     std::string name;
     std::string pluginFolder;
     std::string logPath;
-    std::string log; // what an uninstall undoes: the earlier installations' actions, then this one's
-    std::vector<std::string> copied; // the targets of the COPY actions of the log
+    // What an uninstall undoes: the earlier installations' actions, then this one's.
+    std::vector<LogLine> lines;
+    size_t changes = 0; // counts every change of `lines`
 };
 
 // Writes the log as it stands: the level-editor folder it belongs to, then the actions.
 bool WriteLog(ActionContext& context) {
-    return KeepAndWrite(context.journal, context.logPath,
-                        MakeInstallationLog(PluginTrleFolder(), context.log));
+    std::string actions;
+    for (const LogLine& line : context.lines)
+        actions += line.text + (line.sum.empty() ? "" : "#" + line.sum) + "\r\n";
+    return KeepAndWrite(context.journal, context.logPath, MakeInstallationLog(PluginTrleFolder(), actions));
 }
 
 // Step 4: the package into the plug-in folder. False when a file could not be copied (shown).
@@ -139,7 +136,8 @@ bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder,
             platform::Ui().Message(
                 "WARNING: there has been an error trying to copy file of current plugin to its "
                 "folder: " +
-                    RealFolder(target) + "\r\nERROR: cann't copy the file " + source + "\r\nERROR: " + why,
+                    GetFileFolder(FileBehindLinks(target)) + "\r\nERROR: cann't copy the file " + source +
+                    "\r\nERROR: " + why,
                 MsgButtons::Ok);
         }
     }
@@ -173,15 +171,15 @@ std::string CopyAndLog(ActionContext& context, const std::string& source, const 
                        const std::string& line) {
     const std::string file = GetFileName(target);
     const std::string nativeTarget = platform::NativePath(target);
-    const auto logged = [&nativeTarget](const std::string& earlier) {
-        return platform::NativePath(earlier) == nativeTarget;
-    };
     // A file that the log names already (an earlier installation's action, or one of this
     // installation) has its state from before the first installation recorded: its backup, or
     // none when an installation made it. It only gets the new content.
-    if (std::any_of(context.copied.begin(), context.copied.end(), logged)) {
+    for (LogLine& logged : context.lines) {
+        if (logged.target.empty() || platform::NativePath(logged.target) != nativeTarget) continue;
         if (const std::string why = KeepAndCopyWhy(context.journal, source, target); !why.empty())
             return CopyFailure(file, target, why);
+        logged.sum = FileContentSum(source);
+        ++context.changes;
         return {};
     }
     // The backup of a file is known by the file's name alone. A file of the same name copied into
@@ -194,8 +192,9 @@ std::string CopyAndLog(ActionContext& context, const std::string& source, const 
     std::string before = target;
     context.journal.Kept(target, before);
     const bool existed = !before.empty() && FileExists(before);
-    for (const std::string& earlier : context.copied) {
-        if (!platform::EqualsNoCase(GetFileName(earlier), file)) continue;
+    for (const LogLine& logged : context.lines) {
+        const std::string& earlier = logged.target;
+        if (earlier.empty() || !platform::EqualsNoCase(GetFileName(earlier), file)) continue;
         if (existed || FileExists(backup))
             return "ERROR in COPY tag: " + file + " is copied into two folders (" + GetFileFolder(earlier) +
                    " and " + GetFileFolder(target) + ") and its original files would share one backup " +
@@ -208,8 +207,8 @@ std::string CopyAndLog(ActionContext& context, const std::string& source, const 
             return "ERROR in COPY tag: cann't save a backup copy of " + target + "\r\nERROR: " + why;
     if (const std::string why = KeepAndCopyWhy(context.journal, source, target); !why.empty())
         return CopyFailure(file, target, why);
-    context.log += line + "\r\n";
-    context.copied.push_back(target);
+    context.lines.push_back({line, target, FileContentSum(source)});
+    ++context.changes;
     return {};
 }
 
@@ -249,7 +248,7 @@ bool PlacePackageFiles(ActionContext& context) {
                 MsgResult::Yes)
             continue;
         // The folder that refused the copy: past a link, the folder it leads to.
-        std::string text = GetUiText(618, name, context.pluginFolder, RealFolder(target));
+        std::string text = GetUiText(618, name, context.pluginFolder, GetFileFolder(FileBehindLinks(target)));
         const std::string field = folder == PluginTrleFolder() ? std::string("$TRLE$") : folder;
         const std::string line = "COPY#" + name + "#" + field;
         // A "#" in a name would not read back as one line of the log: such a file is placed as
@@ -294,8 +293,11 @@ std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionCo
     if (!RenameObjectSlot(slot, newName, &oldName))
         return "ERROR trying to rename slot " + std::to_string(slot) + " as new name: " + newName;
     // A slot that keeps its name has nothing to give back.
-    if (oldName != newName)
-        context.log += "OBJ_RENAME#" + std::to_string(slot) + "#" + oldName + "#" + newName + "\r\n";
+    if (oldName != newName) {
+        context.lines.push_back(
+            {"OBJ_RENAME#" + std::to_string(slot) + "#" + oldName + "#" + newName, {}, {}});
+        ++context.changes;
+    }
     return {};
 }
 
@@ -308,7 +310,7 @@ std::string RunButtonFileActions(const std::string& buttonFile, ActionContext& c
         const std::vector<std::string_view> fields = SplitText(line, '#');
         if (fields.size() < 3) continue;
         std::string error;
-        const size_t logged = context.log.size();
+        const size_t logged = context.changes;
         if (platform::EqualsNoCase(fields[0], "COPY"))
             error = DoCopyAction(fields, context, line);
         else if (platform::EqualsNoCase(fields[0], "OBJ_RENAME"))
@@ -318,7 +320,7 @@ std::string RunButtonFileActions(const std::string& buttonFile, ActionContext& c
             return error;
         }
         // The record is kept as each action is done, so a later failure leaves the undo record.
-        if (context.log.size() != logged && !WriteLog(context)) {
+        if (context.changes != logged && !WriteLog(context)) {
             badLine = read;
             return "ERROR: cann't write " + context.logPath;
         }
@@ -406,11 +408,11 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
         platform::Ui().Message(refused, MsgButtons::Ok, MsgIcon::Error);
         return result;
     }
-    for (const LoggedAction& action : earlier.Actions) {
-        context.log += action.Text + "\r\n";
-        if (action.Type == LoggedAction::Kind::Copy)
-            context.copied.push_back(JoinPath(action.Folder, action.File));
-    }
+    for (const LoggedAction& action : earlier.Actions)
+        context.lines.push_back(
+            {action.Text,
+             action.Type == LoggedAction::Kind::Copy ? JoinPath(action.Folder, action.File) : std::string(),
+             action.Sum});
     // Without its folder nothing of the plug-in can be kept: no log, no backups for the uninstall.
     if (!FolderExists(context.pluginFolder)) {
         if (!MakeFolder(context.pluginFolder)) {
@@ -499,9 +501,16 @@ bool IsAllowedCopyFolder(std::string_view folder) {
 }
 
 std::string FileBehindLinks(const std::string& path) {
+    // Followed link by link, so that a dangling link leads to the file it would name.
+    std::filesystem::path walk = platform::NativePath(path);
     std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(platform::NativePath(path), ec);
-    return ec ? path : platform::ProgramPath(real.string());
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(walk, ec); ++hops) {
+        const std::filesystem::path link = std::filesystem::read_symlink(walk, ec);
+        if (ec) return path;
+        walk = link.is_absolute() ? link : walk.parent_path() / link;
+    }
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(walk.parent_path(), ec);
+    return ec ? path : platform::ProgramPath((folder / walk.filename()).string());
 }
 
 ChangeJournal::ChangeJournal() = default;
@@ -776,19 +785,7 @@ std::string FileContentSum(const std::string& path) {
 }
 
 std::string MakeInstallationLog(std::string_view trleFolder, std::string_view actions) {
-    std::string text = std::string(kTrleFolderTag) + "#" + std::string(trleFolder) + "\r\n";
-    for (const std::string& line : SplitIntoLines(actions)) {
-        if (line.empty()) continue;
-        text += line;
-        const std::string trimmed = TrimLine(line);
-        const std::vector<std::string_view> fields = SplitText(trimmed, '#');
-        if (fields.size() == 3 && platform::EqualsNoCase(fields[0], "COPY"))
-            if (const std::string sum = FileContentSum(JoinPath(ExpandTrleMarker(fields[2]), fields[1]));
-                !sum.empty())
-                text += "#" + sum;
-        text += "\r\n";
-    }
-    return text;
+    return std::string(kTrleFolderTag) + "#" + std::string(trleFolder) + "\r\n" + std::string(actions);
 }
 
 bool IsSameFolder(std::string_view a, std::string_view b) {

@@ -43,8 +43,8 @@ std::string ExpandTrleMarker(std::string_view folder);
 // folder's, named without "." or ".." parts and reached without symbolic links.
 bool IsAllowedCopyFolder(std::string_view folder);
 
-// The file that `path` names, past every symbolic link, as a program path text; `path` itself
-// when it names no file.
+// The file that `path` names, past every symbolic link (a dangling one too: the file it would
+// name), as a program path text; `path` itself when the links cannot be followed.
 std::string FileBehindLinks(const std::string& path);
 
 // A file or folder that a take-back could not put back, and where its old content is kept ("" when
@@ -149,9 +149,9 @@ struct InstallationLog {
 // is damaged.
 InstallationLog ReadInstallationLog(std::string_view logText);
 
-// The text of a log that records `trleFolder` and holds `actions` (lines each ended by CR LF);
-// each COPY line gets the content sum of the file now at its target, so that an uninstall knows a
-// file changed since.
+// The text of a log that records `trleFolder` and holds `actions` (lines each ended by CR LF).
+// The installer ends each COPY line with the content sum of what it copied, so that an uninstall
+// knows a file changed since.
 std::string MakeInstallationLog(std::string_view trleFolder, std::string_view actions);
 
 // The content sum a log records for the file at `path` (read through links); "" when it cannot be

@@ -112,36 +112,47 @@ std::vector<std::string> ChangedSinceInstallation(const std::vector<LoggedAction
     for (const std::string& own : ownFiles) check(own, JoinPath(pluginFolder, GetFileName(own)), {});
     for (const auto& [slot, given] : slotNames)
         if (const std::string now = CurrentSlotName(slot); now != given)
-            changed.push_back("slot " + std::to_string(slot) + ", named " + now +
-                              " now (the plugin named it " + given + ")");
+            changed.push_back(
+                "slot " + std::to_string(slot) +
+                (now.empty() ? ", whose name cann't be found in objects.h now" : ", named " + now + " now") +
+                " (the plugin named it " + given + ")");
     return changed;
 }
 
 // Marks an undone log that cannot be deleted, in place, so that it is never used again. "" when
-// done, else the system's reason.
+// done, else the system's reason; the log then holds what it held before.
 std::string MarkLogUndone(const std::string& log, std::string_view trleFolder) {
-    const std::string text =
+    const std::string mark =
         std::string(kUndoneTag) +
         "#the installation of this log has been undone: delete this file and its folder\r\n" +
         (trleFolder.empty() ? std::string() : MakeInstallationLog(trleFolder, ""));
-    const int fd = open(platform::NativePath(log).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    std::string old;
+    std::string error;
+    if (!platform::ReadFileBytes(log, old, &error)) return error;
+    const int fd = open(platform::NativePath(log).c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const int err = errno;
-    const bool ok = done == text.size() && fsync(fd) == 0;
+    const auto writeAll = [fd](const std::string& bytes) {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n <= 0) return errno != 0 ? errno : EIO;
+            done += static_cast<size_t>(n);
+        }
+        return ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0 ? 0 : errno;
+    };
+    // Written over the old lines, never truncated first: a write that fails half-way puts the old
+    // lines back, so the log never tells less than it did.
+    errno = 0;
+    const int err = writeAll(mark);
+    if (err != 0) writeAll(old);
     close(fd);
-    return ok ? std::string() : std::strerror(err != 0 ? err : EIO);
+    return err == 0 ? std::string() : std::strerror(err);
 }
 
 // Removes an empty folder: "" when done (or already gone), else the system's reason.
 std::string RemoveFolderSaysWhy(const std::string& folder) {
-    if (rmdir(platform::NativePath(folder).c_str()) == 0 || !FolderExists(folder)) return {};
-    return std::strerror(errno);
+    if (rmdir(platform::NativePath(folder).c_str()) == 0) return {};
+    const int err = errno;
+    return FolderExists(folder) ? std::strerror(err) : std::string();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
+#include "tests/support/file_tree.h"
 #include "tests/tavrel/plugins/plugin_fixture.h"
 
 #include <algorithm>
@@ -89,45 +90,8 @@ std::string Describe(const Life& life) {
     return text;
 }
 
-// What lstat finds at a path: kind, bytes, mode and, for a link, what it names.
-struct Entry {
-    std::string kind;
-    std::string bytes;
-    unsigned mode = 0;
-    std::string link;
-    bool operator==(const Entry&) const = default;
-};
-
-std::string Describe(const Entry& entry) {
-    char mode[8];
-    snprintf(mode, sizeof mode, "%04o", entry.mode);
-    std::string text = entry.kind + " " + mode;
-    if (!entry.link.empty()) return text + " -> " + entry.link;
-    if (entry.kind != "file") return text;
-    const bool readable =
-        entry.bytes.size() <= 40 &&
-        std::none_of(entry.bytes.begin(), entry.bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
-    return text + (readable ? " \"" + entry.bytes + "\""
-                            : " of " + std::to_string(entry.bytes.size()) + " bytes #" +
-                                  std::to_string(std::hash<std::string>{}(entry.bytes) % 100000));
-}
-
-using Tree = std::map<std::string, Entry>;
-
-std::string Differences(const Tree& before, const Tree& after) {
-    std::set<std::string> names;
-    for (const auto& [name, entry] : before) names.insert(name);
-    for (const auto& [name, entry] : after) names.insert(name);
-    std::string text;
-    for (const std::string& name : names) {
-        const auto was = before.find(name);
-        const auto now = after.find(name);
-        if (was != before.end() && now != after.end() && was->second == now->second) continue;
-        text += "    " + name + ": " + (was == before.end() ? "absent" : Describe(was->second)) + "  =>  " +
-                (now == after.end() ? "absent" : Describe(now->second)) + "\n";
-    }
-    return text;
-}
+using Tree = testing_support::FileTree;
+using testing_support::TreeDifferences;
 
 class PluginLife : public PluginFixture {
   protected:
@@ -176,30 +140,7 @@ class PluginLife : public PluginFixture {
     }
 
     Tree Files() {
-        Tree found;
-        for (const char* top : {"program", "trle", "common", "merger", "trle_b"}) {
-            for (const auto& item : std::filesystem::recursive_directory_iterator(dir / top)) {
-                const std::string path = item.path().string();
-                // Named as found: std::filesystem::relative would follow the link.
-                const std::string name = item.path().lexically_relative(dir.Path()).string();
-                struct stat st {};
-                Entry entry;
-                if (lstat(path.c_str(), &st) != 0) {
-                    entry.kind = "unreadable";
-                } else if (S_ISLNK(st.st_mode)) {
-                    entry.kind = "link";
-                    entry.link = std::filesystem::read_symlink(item.path()).string();
-                } else if (S_ISDIR(st.st_mode)) {
-                    entry.kind = "folder";
-                } else {
-                    entry.kind = "file";
-                    entry.bytes = dir.Read(name);
-                }
-                entry.mode = st.st_mode & 07777;
-                found[name] = entry;
-            }
-        }
-        return found;
+        return testing_support::ReadFileTree(dir.Path(), {"program", "trle", "common", "merger", "trle_b"});
     }
 
     // Chooses a second level-editor folder that holds files of the same names as the first, tries
@@ -223,7 +164,7 @@ class PluginLife : public PluginFixture {
             problems += "the plug-in's folder is not named twice: " + Joined(ui.Messages()) + "\n";
         State().Settings.CurrentTrleFolder.Set(trle);
         ReadObjectsH(trle + "/objects.h");
-        if (const std::string changed = Differences(before, Files()); !changed.empty())
+        if (const std::string changed = TreeDifferences(before, Files()); !changed.empty())
             problems += "changed in another folder:\n" + changed;
         if (Slots() != slots) problems += "slot names " + Joined(Slots()) + "\n";
         return problems;
@@ -247,14 +188,14 @@ class PluginLife : public PluginFixture {
         original["trle/user.dat"].bytes = "the user's edit";
         const Tree before = Files();
         if (InstallPluginFiles(package).Installed) problems += "installed over an undone record\n";
-        if (const std::string changed = Differences(before, Files()); !changed.empty())
+        if (const std::string changed = TreeDifferences(before, Files()); !changed.empty())
             problems += "the refused installation changed:\n" + changed;
         if (!RemovePluginFiles(kPlugin, left)) problems += "the last uninstall failed\n";
         Tree now = Files();
         std::erase_if(now, [](const auto& item) { return item.first.starts_with("program/" + kPlugin); });
         std::erase_if(original,
                       [](const auto& item) { return item.first.starts_with("program/" + kPlugin); });
-        if (const std::string changed = Differences(original, now); !changed.empty())
+        if (const std::string changed = TreeDifferences(original, now); !changed.empty())
             problems += "not as before the first installation:\n" + changed;
         if (Slots() != originalSlots) problems += "slot names " + Joined(Slots()) + "\n";
         return problems;
@@ -287,7 +228,7 @@ class PluginLife : public PluginFixture {
                 for (const std::string& message : ui.Messages()) problems += at + "shown: " + message + "\n";
                 for (const FileNotDeleted& file : left)
                     problems += at + "file left: " + file.Path + " (" + file.Reason + ")\n";
-                if (const std::string changed = Differences(original, Files()); !changed.empty())
+                if (const std::string changed = TreeDifferences(original, Files()); !changed.empty())
                     problems += at + "not as before the first installation:\n" + changed;
                 if (Slots() != originalSlots)
                     problems +=
@@ -323,7 +264,7 @@ class PluginLife : public PluginFixture {
             }
             if (installed) return at + "the failing reinstall was installed\n";
             // Taken back whole: the earlier installation stands as it was.
-            if (const std::string changed = Differences(before, Files()); !changed.empty())
+            if (const std::string changed = TreeDifferences(before, Files()); !changed.empty())
                 return at + "the failed reinstall changed:\n" + changed;
             if (Slots() != slotsBefore)
                 return at + "the failed reinstall left slot names " + Joined(Slots()) + "\n";

@@ -237,6 +237,21 @@ TEST_F(PluginUninstall, LeavesEveryLinkOfTheUsersALink) {
     ExpectLinksAsBefore(links);
 }
 
+TEST_F(PluginUninstall, AFileTheUserDeletedBehindALinkLeavesTheLink) {
+    // The plug-in's file lies behind a link of the user's; the user deletes that file, so the link
+    // dangles again when the plug-in is uninstalled.
+    const std::vector<UserLink> links = MakeUserLinks("shared.dat", "made.dat");
+    ASSERT_TRUE(InstallPluginFiles(Package("package", {{"plugin_x.dll", "dll"},
+                                                       {"made.dat", "plug-in data"},
+                                                       {"plugin_x.btn", "COPY#made.dat#$TRLE$\r\n"}}))
+                    .Installed);
+    std::filesystem::remove(dir / "outside/made.dat");
+    std::vector<FileNotDeleted> left;
+    EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
+    EXPECT_TRUE(ui.Messages().empty());
+    ExpectLinksAsBefore(links);
+}
+
 TEST_F(PluginUninstall, AFailedUninstallReportsOnlyWhatReallyCouldNotBePutBack) {
     Install("x");
     struct Case {
