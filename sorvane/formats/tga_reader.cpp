@@ -66,9 +66,10 @@ void ReadPalette(std::string_view map, int entrySize, int entries, Palette& pale
     }
 }
 
-// Run-length decoding into `out` (already sized and zeroed). Stops when `out` is full or the
-// input is used up; a packet that would run past the end of `out` is cut there.
-void DecodeRunLength(std::string_view in, size_t pixelBytes, std::string& out) {
+// Run-length decoding into `out` (already sized). Stops when `out` is full or the input is used
+// up; a packet that would run past the end of `out` is cut there. Returns the bytes of `out` that
+// the input filled.
+size_t DecodeRunLength(std::string_view in, size_t pixelBytes, std::string& out) {
     size_t from = 0;
     size_t to = 0;
     while (to < out.size() && from < in.size()) {
@@ -91,6 +92,7 @@ void DecodeRunLength(std::string_view in, size_t pixelBytes, std::string& out) {
             to += take;
         }
     }
+    return to;
 }
 
 } // namespace
@@ -145,7 +147,13 @@ bool DecodeTGA(std::string_view bytes, TgaHeader& header, CBitmap& picture, std:
     std::string_view data;
     if (IsRunLength(h.imageType)) {
         decoded.assign(dataBytes, '\0');
-        DecodeRunLength(rest, pixelBytes, decoded);
+        // Data that ends before the picture is full would leave pixels the file never gave.
+        const size_t filled = DecodeRunLength(rest, pixelBytes, decoded);
+        if (filled < dataBytes) {
+            error = "the file's run-length data ends before the picture is full (" +
+                    std::to_string(filled / pixelBytes) + " of " + std::to_string(pixels) + " pixels)";
+            return false;
+        }
         data = decoded;
     } else {
         if (rest.size() < dataBytes) {

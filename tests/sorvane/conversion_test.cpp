@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 #include "sorvane/conversion.h"
+#include "sorvane/formats/tga_writer.h"
 #include "tests/sorvane/sorvane_run.h"
 
 #include <cstdio>
@@ -432,9 +433,9 @@ TEST_F(SorvaneRun, LoadingFindsTheMapOrAsksForIt) {
         ui.fileAnswers = {ProjectFile(), MapFile()};
         ui.fileRequests.clear();
         ASSERT_TRUE(LoadProject(state));
-        EXPECT_TRUE(ui.ShowedMessageContaining("Warning: tga path file in project file doesn't exit (" +
-                                               std::string(mapName) +
-                                               "). Select manually correct tga file used by current project"));
+        EXPECT_TRUE(ui.ShowedMessageContaining(
+            "Warning: tga path file in project file doesn't exit (" + std::string(mapName) +
+            "). Select manually correct tga file used by current project"));
         ASSERT_EQ(ui.fileRequests.size(), 2u);
         EXPECT_EQ(ui.fileRequests[1].fileName, "gone.tga");
         EXPECT_EQ(ui.fileRequests[1].initialFolder, startFolder);
@@ -460,6 +461,31 @@ TEST_F(SorvaneRun, LoadingFindsTheMapOrAsksForIt) {
     ui.fileAnswers = {dir / "cdrive/none.prj"};
     EXPECT_FALSE(LoadProject(state));
     EXPECT_EQ(ui.shown.back().text, "Cann't locate tga path in current project file");
+}
+
+// A run-length map cut to half its length: the project does not load, and a run then changes
+// neither the map nor the project.
+TEST_F(SorvaneRun, ARunLengthMapCutShortIsRefusedBeforeAnyFileChanges) {
+    std::string rle, error;
+    ASSERT_TRUE(SaveTGA::EncodeTGA(Gradient(256, 64), true, rle, error)) << error;
+    dir.Write("cdrive/TRLE/Maps/level.tga", rle.substr(0, rle.size() / 2));
+    WriteProject({Tail(0, 0, 31, 31)});
+    const std::string map = dir.Read("cdrive/TRLE/Maps/level.tga");
+    const std::string project = dir.Read("cdrive/TRLE/projects/level.prj");
+
+    EXPECT_FALSE(Load());
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_TRUE(Contains(ui.shown.back().text, "Cann't read tga map file: " + std::string(kMapName) +
+                                                   "\r\nError: the file's run-length data ends before "
+                                                   "the picture is full ("))
+        << ui.shown.back().text;
+    EXPECT_EQ(state.mapPath, "");
+    EXPECT_TRUE(state.pictureSrc.Empty());
+    EXPECT_FALSE(Convert(64, 128));
+    EXPECT_EQ(dir.Read("cdrive/TRLE/Maps/level.tga"), map);
+    EXPECT_EQ(dir.Read("cdrive/TRLE/projects/level.prj"), project);
+    EXPECT_FALSE(dir.Exists("cdrive/TRLE/Maps/Backup_LEVEL.tga"));
+    EXPECT_FALSE(dir.Exists("cdrive/TRLE/projects/Backup_level.prj"));
 }
 
 TEST_F(SorvaneRun, TheLogIsWrittenIntoTheProgramFolderAndOpened) {

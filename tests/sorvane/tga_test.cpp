@@ -218,14 +218,41 @@ TEST(TgaReader, RunLengthDataIsBoundedOnInputAndOutput) {
                                             "\x00\x09\x09\x09"s));
     EXPECT_EQ(full, Picture(4, 2, std::vector<uint32_t>(8, 0x030201)));
 
-    // Input that ends early: what was decoded stays, the rest is black.
-    const CBitmap part = Decode(TgaBytes(s, "\x82\x01\x02\x03"
-                                            "\x02\x10\x20\x30\x40\x50"s));
-    EXPECT_EQ(part, Picture(4, 2, {0x030201, 0x030201, 0x030201, 0x302010, 0, 0, 0, 0}));
+    // Input that ends before the picture is full is refused: no pixel is made up.
+    EXPECT_EQ(DecodeError(TgaBytes(s, "\x82\x01\x02\x03"
+                                      "\x02\x10\x20\x30\x40\x50"s)),
+              "the file's run-length data ends before the picture is full (4 of 8 pixels)");
+    // So is a run header with its pixel cut off.
+    EXPECT_EQ(DecodeError(TgaBytes(s, "\x81\x01\x02\x03\x85\x01"s)),
+              "the file's run-length data ends before the picture is full (2 of 8 pixels)");
+}
 
-    // A run header with its pixel cut off decodes nothing more.
-    EXPECT_EQ(Decode(TgaBytes(s, "\x81\x01\x02\x03\x85\x01"s)),
-              Picture(4, 2, {0x030201, 0x030201, 0, 0, 0, 0, 0, 0}));
+// A run-length map cut to half its length, of each depth and kind, is refused whole.
+TEST(TgaReader, RunLengthMapsCutShortAreRefused) {
+    const CBitmap pic = Gradient(64, 16);
+    std::string error;
+    std::string written;
+    ASSERT_TRUE(SaveTGA::EncodeTGA(pic, true, written, error)) << error;
+    TgaShape grey;
+    grey.width = 64;
+    grey.height = 16;
+    grey.depth = 8;
+    grey.imageType = 11;
+    std::string greyRows;
+    for (int i = 0; i < 64 * 16; ++i) greyRows += static_cast<char>(i / 3);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"24-bit colour", written},
+        {"8-bit grey", TgaBytes(grey, Packets(greyRows, 1, 5))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Decode(c.bytes).Width(), 64);
+        EXPECT_NE(DecodeError(c.bytes.substr(0, c.bytes.size() / 2)).find("run-length data ends before"),
+                  std::string::npos);
+    }
 }
 
 TEST(TgaReader, GreyscalePicturesUseAGreyRampAndRunLengthGreyIsDecoded) {
