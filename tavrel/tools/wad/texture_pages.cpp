@@ -6,6 +6,7 @@
 #include "platform/ui_services.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/tools/wad/bmp_data.h"
 #include "tavrel/tools/wad/pixel_pass.h"
 
 #include <QBuffer>
@@ -190,12 +191,17 @@ bool ShowSwdTexture(PictureBox& box) {
 }
 
 bool DecodePictureInto(std::string_view bytes, int width, int height, QImage& out, std::string& error) {
-    QByteArray data(bytes.data(), qsizetype(bytes.size()));
+    // The image reader fills no row that a BMP file cut short lacks, and none that run-length
+    // data skips: such files are checked, and run-length ones expanded, before it sees them.
+    std::string expanded;
+    if (bytes.starts_with("BM") && !CheckBmpFile(bytes, expanded, error)) return false;
+    const std::string_view given = expanded.empty() ? bytes : std::string_view(expanded);
+    QByteArray data(given.data(), qsizetype(given.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
-    error = "ERROR: image has a not valid format";
+    error = kNotValidPicture;
     const QByteArray format = reader.format();
     if (format != "bmp" && format != "ico") return false;
     // An icon holds several images: take the one of the box's size, else the largest.
@@ -224,6 +230,9 @@ bool DecodePictureInto(std::string_view bytes, int width, int height, QImage& ou
             }
         }
         if (!reader.jumpToImage(chosen)) return false;
+        uint32_t offset = 0;
+        platform::ReadU32At(bytes, 6 + 16 * size_t(chosen) + 12, offset);
+        if (!CheckIconImage(bytes, offset, error)) return false;
     }
     const QSize size = reader.size();
     if (!size.isValid() || size.width() < 1 || size.height() < 1 || size.width() > kMaxPictureSide ||
@@ -270,7 +279,7 @@ bool LoadImageIntoPicture(PictureBox& box, bool iconMode) {
     const bool icon = bytes.size() == 4 && bytes[0] == 0 && bytes[1] == 0 &&
                       (bytes[2] == 1 || bytes[2] == 2) && bytes[3] == 0;
     if (!bmp && !icon) {
-        platform::Ui().Message("ERROR: image has a not valid format", platform::MsgButtons::Ok);
+        platform::Ui().Message(kNotValidPicture, platform::MsgButtons::Ok);
         return false;
     }
     if (length > kMaxPictureFileBytes)
@@ -280,6 +289,7 @@ bool LoadImageIntoPicture(PictureBox& box, bool iconMode) {
     if (!platform::ReadFileBytes(path, bytes, &error)) return importError(error);
     QImage picture;
     if (!DecodePictureInto(bytes, box.Image().width(), box.Image().height(), picture, error)) {
+        if (error != kNotValidPicture) return importError(error);
         platform::Ui().Message(error, platform::MsgButtons::Ok);
         return false;
     }

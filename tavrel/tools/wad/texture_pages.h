@@ -34,6 +34,8 @@ class PictureBox : public QWidget {
 
 // Largest picture taken, in each direction.
 inline constexpr int kMaxPictureSide = 4096;
+// The refusal of a file that is no picture the tools read.
+inline constexpr const char* kNotValidPicture = "ERROR: image has a not valid format";
 // Largest picture file taken: the largest picture at 32 bits a pixel, with the largest BMP headers
 // and a full palette. A longer file is refused before it is read.
 inline constexpr uint64_t kMaxPictureFileBytes =
@@ -70,8 +72,9 @@ class ShownPictureFiles {
 // Writes `bytes` (RGB rows, `count` of them usable) as a bottom-up 24-bit BMP file at `path`.
 // The raw bytes are also left in temp_raw.bin of the program folder. False with the reason.
 // A `workFile` (a picture only written to be shown) is not flushed to the disk.
-bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_t bits, std::string_view bytes,
-                    int32_t count, std::string* error = nullptr, bool workFile = false);
+bool WriteBmp24File(std::string_view path, int32_t width, int32_t height, int32_t bits,
+                    std::string_view bytes, int32_t count, std::string* error = nullptr,
+                    bool workFile = false);
 
 // Decodes a BMP or ICO image (an icon: its image of width x height, else its largest) and draws
 // it into an image of width x height pixels, copied when the sizes agree, else stretched by

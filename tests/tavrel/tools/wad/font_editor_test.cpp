@@ -2,6 +2,7 @@
 // cleaning and measuring on small pictures, and the border settings window.
 #include "tests/tavrel/tools/wad/swd_builder.h"
 #include "tests/tavrel/frame/window_pictures.h"
+#include "tests/tavrel/tools/wad/picture_files.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
 #include "platform/atomic_file.h"
 #include "shared/widgets/click_handlers.h"
@@ -460,6 +461,21 @@ TEST(FontEditor, ImportsInDejaVuSansAndShowsIt) {
     Dialog_Bordi borders(&w);
     borders.ImpostaValori();
     e.SavePicture(borders, "font_borders");
+}
+
+// A texture picture cut short: refused with the file named; the texture keeps its bytes.
+TEST(FontEditor, ATexturePictureCutShortIsRefusedAndChangesNothing) {
+    Editor e;
+    e.ChooseSwd();
+    const std::string pages = State().Swd.Pages;
+    const std::string half = e.world.dir.Write("half.bmp", wad_testing::HalfBmp(256, qRgb(255, 0, 0)));
+    e.world.ui.fileAnswers.push_back(half);
+    e.window.Pul_ImportBmpTex_Click();
+    EXPECT_EQ(e.world.ui.Messages().back(), "Error trying to import image: " + half +
+                                                "\r\nError Mexage: the file ends before its pixels do: the 256 x "
+                                                "256 picture needs 196662 bytes, the file holds 98331");
+    EXPECT_FALSE(State().View.Unsaved);
+    EXPECT_TRUE(State().Swd.Pages == pages);
 }
 
 TEST(FontEditor, BorderSettingsWindowStoresVisibleColours) {

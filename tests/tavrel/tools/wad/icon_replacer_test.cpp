@@ -3,6 +3,7 @@
 #include "shared/widgets/click_handlers.h"
 #include "tavrel/frame/first_run.h"
 #include "tavrel/tools/wad/dialog_icona.h"
+#include "tests/tavrel/tools/wad/picture_files.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,35 @@ TEST(IconReplacer, WritesTheIconAtTheBuildsOffsetsAndKeepsABackup) {
             window.show();
             testing_support::SaveWindowPicture(window, "icon_replacer");
         }
+    }
+}
+
+// A BMP or an icon cut short: refused with the file named; the picture and the executable stay.
+TEST(IconReplacer, APictureCutShortIsRefusedAndChangesNothing) {
+    QImage red(32, 32, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    const std::string icon = wad_testing::Encoded(red, "ico");
+    for (const auto& [name, bytes] :
+         {std::pair<std::string, std::string>{"half.bmp", wad_testing::HalfBmp(32, qRgb(255, 0, 0))},
+          {"half.ico", icon.substr(0, icon.size() / 2)}}) {
+        SCOPED_TRACE(name);
+        WadWorld world;
+        const std::string old = Executable(4340);
+        world.dir.Write("trle/tomb4.exe", old);
+        Dialog_Icona window;
+        window.ImpostaValori();
+        window.Picture_Icona->Image().fill(qRgb(0, 0, 255));
+        const QImage shown = window.Picture_Icona->Image().copy();
+        const std::string path = world.dir.Write(name, bytes);
+        world.ui.fileAnswers.push_back(path);
+        window.Pul_LoadBmp_Click();
+        ASSERT_EQ(world.ui.Messages().size(), 1u);
+        EXPECT_TRUE(world.ui.Messages()[0].starts_with(
+            "Error trying to import image: " + path +
+            "\r\nError Mexage: the file ends before its pixels do: the 32 x 32 "))
+            << world.ui.Messages()[0];
+        EXPECT_EQ(window.Picture_Icona->Image(), shown);
+        EXPECT_TRUE(world.dir.Read("trle/tomb4.exe") == old);
     }
 }
 

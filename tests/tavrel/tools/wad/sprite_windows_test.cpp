@@ -5,6 +5,7 @@
 #include "tavrel/tools/wad/sprite_slots.h"
 #include "tavrel/tools/wad/swd_file.h"
 #include "tests/support/window_pictures.h"
+#include "tests/tavrel/tools/wad/picture_files.h"
 #include "tests/tavrel/tools/wad/swd_builder.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
 
@@ -301,4 +302,30 @@ TEST(SpriteWindows, EditorShowsExportsImportsAndSaves) {
     ASSERT_EQ(ParseSwd(world.dir.Read("saved.swd"), back), SwdParse::Ok);
     EXPECT_EQ(back.Pages.substr(kSwdPageBytes, 3), std::string("\xff\0\0", 3));
     EXPECT_EQ(State().View.SwdPath, path); // the view keeps the path that was loaded
+}
+
+// A picture cut short: refused with the file named; the texture, and the file saved after it,
+// keep their bytes.
+TEST(SpriteWindows, AnImportCutShortChangesNeitherTheTextureNorTheFile) {
+    WadWorld world;
+    const std::string path = world.dir.Write("trle/graphics/wads/a.swd", TwoSlots().Build());
+    const std::string before = world.dir.Read("trle/graphics/wads/a.swd");
+    Dialog_EditorSprite window;
+    window.ImpostaValori();
+    world.ui.fileAnswers.push_back(path);
+    window.Pul_ScegliWad_Click();
+    SelectListIndex(window.Combo_Sprites, 1);
+    const std::string pages = State().Swd.Pages;
+    const std::string half = world.dir.Write("half.bmp", wad_testing::HalfBmp(32, qRgb(255, 0, 0)));
+    world.ui.fileAnswers.push_back(half);
+    window.Pul_ImportTexture_Click();
+    EXPECT_EQ(world.ui.Messages().back(),
+              "Error trying to import image: " + half +
+                  "\r\nError Mexage: the file ends before its pixels do: the 32 x "
+                  "32 picture needs 3126 bytes, the file holds 1563");
+    EXPECT_FALSE(State().View.Unsaved);
+    EXPECT_TRUE(State().Swd.Pages == pages);
+    world.ui.fileAnswers.push_back(path);
+    window.Pul_SalvaWad_Click();
+    EXPECT_TRUE(world.dir.Read("trle/graphics/wads/a.swd") == before);
 }

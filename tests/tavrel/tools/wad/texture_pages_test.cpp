@@ -3,17 +3,16 @@
 // and areas or pictures that are refused.
 #include "tavrel/tools/wad/swd_file.h"
 #include "tavrel/tools/wad/texture_pages.h"
+#include "tests/tavrel/tools/wad/picture_files.h"
 #include "tests/tavrel/tools/wad/swd_builder.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImageWriter>
-
 #include <filesystem>
 
 using namespace tavrel;
+using wad_testing::Encoded;
 using wad_testing::SwdBuilder;
 using wad_testing::WadWorld;
 
@@ -32,20 +31,43 @@ void LoadSample(WadWorld& world) {
     State().View.Height = 32;
 }
 
-QByteArray Encode(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(QImageWriter(&buffer, format).write(image));
-    return bytes;
-}
-
 // A picture whose every pixel tells its position.
 QImage Pattern(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x, y, (x * 7 + y) & 0xff));
     return image;
+}
+
+// A BMP of 4 (run-length 4) or 8 (run-length 8) bits a pixel holding run-length `data`. Colour
+// index i is red i, green 255 - i, blue 7.
+std::string RunLengthBmp(int width, int height, uint16_t bits, const std::string& data) {
+    const uint32_t colours = 1u << bits;
+    platform::BinaryWriter w;
+    w.U16(19778);
+    w.U32(uint32_t(54 + colours * 4 + data.size()));
+    w.U32(0);
+    w.U32(54 + colours * 4);
+    w.U32(40);
+    w.I32(width);
+    w.I32(height);
+    w.U16(1);
+    w.U16(bits);
+    w.U32(bits == 8 ? 1 : 2);
+    w.U32(uint32_t(data.size()));
+    for (int k = 0; k < 4; ++k) w.U32(0);
+    for (uint32_t i = 0; i < colours; ++i) {
+        w.U8(7);
+        w.U8(uint8_t(255 - i));
+        w.U8(uint8_t(i));
+        w.U8(0);
+    }
+    w.Bytes(data);
+    return w.Take();
+}
+
+QRgb Index(int i) {
+    return qRgb(i, 255 - i, 7);
 }
 
 } // namespace
@@ -145,13 +167,13 @@ TEST(TexturePages, PicturesAreCopiedOrStretchedByNearestNeighbour) {
     const QImage source = Pattern(64, 64);
     QImage out;
     std::string error;
-    ASSERT_TRUE(DecodePictureInto(Encode(source, "bmp").toStdString(), 64, 64, out, error)) << error;
+    ASSERT_TRUE(DecodePictureInto(Encoded(source, "bmp"), 64, 64, out, error)) << error;
     EXPECT_EQ(out, source.convertToFormat(QImage::Format_RGB32));
-    ASSERT_TRUE(DecodePictureInto(Encode(source, "bmp").toStdString(), 32, 32, out, error));
+    ASSERT_TRUE(DecodePictureInto(Encoded(source, "bmp"), 32, 32, out, error));
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) ASSERT_EQ(out.pixel(x, y), source.pixel(2 * x, 2 * y)) << x << "," << y;
     // Growing repeats: 2 to 4 columns.
-    ASSERT_TRUE(DecodePictureInto(Encode(Pattern(2, 2), "bmp").toStdString(), 4, 4, out, error));
+    ASSERT_TRUE(DecodePictureInto(Encoded(Pattern(2, 2), "bmp"), 4, 4, out, error));
     EXPECT_EQ(out.pixel(1, 3), qRgb(0, 1, 1));
     EXPECT_EQ(out.pixel(2, 0), qRgb(1, 0, 7));
 }
@@ -161,7 +183,7 @@ TEST(TexturePages, IconsGiveTheImageOfTheBoxSizeElseTheLargest) {
     QImage icon = Pattern(32, 32);
     QImage out;
     std::string error;
-    const std::string ico = Encode(icon, "ico").toStdString();
+    const std::string ico = Encoded(icon, "ico");
     ASSERT_TRUE(DecodePictureInto(ico, 32, 32, out, error)) << error;
     EXPECT_EQ(out.pixel(5, 7), icon.pixel(5, 7));
     ASSERT_TRUE(DecodePictureInto(ico, 64, 64, out, error)) << error;
@@ -172,7 +194,7 @@ TEST(TexturePages, RefusedPictures) {
     std::string error;
     QImage out;
     // A BMP header announcing 5000 x 10 pixels, with no pixels: refused before decoding.
-    std::string huge = Encode(Pattern(2, 2), "bmp").toStdString();
+    std::string huge = Encoded(Pattern(2, 2), "bmp");
     platform::PutU32At(huge, 18, 5000);
     // An icon of 22 bytes (its header and one directory entry) that claims 65,535 images: refused
     // before any of them is visited.
@@ -185,7 +207,7 @@ TEST(TexturePages, RefusedPictures) {
     } refused[] = {
         {"huge BMP", huge, notValid},
         {"no picture", "not a picture", notValid},
-        {"PNG", Encode(Pattern(4, 4), "png").toStdString(), notValid},
+        {"PNG", Encoded(Pattern(4, 4), "png"), notValid},
         {"icon list longer than the file", manyIcons,
          "ERROR: the icon claims 65535 images, but its 22 bytes cannot hold their list"},
     };
@@ -202,9 +224,93 @@ TEST(TexturePages, RefusedPictures) {
     EXPECT_FALSE(LoadImageIntoPicture(box, true));
     EXPECT_EQ(world.ui.Messages(), std::vector<std::string>{"ERROR: image has a not valid format"});
     EXPECT_EQ(world.ui.fileRequests.back().filter, "Bitmap images|*.bmp|Icons|*.ico");
-    world.ui.fileAnswers.push_back(world.dir.Write("good.bmp", Encode(Pattern(32, 32), "bmp").toStdString()));
+    world.ui.fileAnswers.push_back(world.dir.Write("good.bmp", Encoded(Pattern(32, 32), "bmp")));
     EXPECT_TRUE(LoadImageIntoPicture(box, false));
     EXPECT_EQ(box.Image().pixel(3, 4), qRgb(3, 4, 25));
+}
+
+// Run-length pixels that the data skips (a move, a row ended early, the end mark) are colour 0,
+// never what memory held; the file's last row is the picture's top row.
+TEST(TexturePages, RunLengthPicturesFillEveryPixelFromTheFile) {
+    const struct {
+        const char* what;
+        std::string bmp;
+        std::vector<std::vector<int>> rows; // top row first
+    } cases[] = {
+        {"8 bits, rows ended early and an end mark",
+         RunLengthBmp(4, 2, 8, std::string("\x02\x05\x00\x00\x00\x03\x09\x0a\x0b\x00\x00\x01", 12)),
+         {{9, 10, 11, 0}, {5, 5, 0, 0}}},
+        {"8 bits, a move",
+         RunLengthBmp(4, 3, 8, std::string("\x01\x05\x00\x02\x02\x01\x01\x06\x00\x01", 10)),
+         {{0, 0, 0, 0}, {0, 0, 0, 6}, {5, 0, 0, 0}}},
+        {"4 bits",
+         RunLengthBmp(4, 2, 4, std::string("\x04\x12\x00\x00\x00\x03\x34\x50\x00\x01", 10)),
+         {{3, 4, 5, 0}, {1, 2, 1, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int w = int(c.rows[0].size()), h = int(c.rows.size());
+        QImage out;
+        std::string error;
+        ASSERT_TRUE(DecodePictureInto(c.bmp, w, h, out, error)) << error;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                EXPECT_EQ(out.pixel(x, y), Index(c.rows[size_t(y)][size_t(x)])) << x << "," << y;
+    }
+}
+
+// Every length of a picture file short of its pixels is refused, whatever its kind; none is
+// taken with rows that no byte of the file filled.
+TEST(TexturePages, PicturesCutShortAreRefused) {
+    const QImage pattern = Pattern(32, 32);
+    const struct {
+        const char* what;
+        std::string file;
+        size_t header; // bytes before the pixels
+    } cases[] = {
+        {"24 bits", Encoded(pattern, "bmp"), 54},
+        {"32 bits with colour masks", Encoded(pattern.convertToFormat(QImage::Format_ARGB32), "bmp"), 54},
+        {"8 bits", Encoded(pattern.convertToFormat(QImage::Format_Indexed8), "bmp"), 54},
+        {"1 bit", Encoded(pattern.convertToFormat(QImage::Format_Mono), "bmp"), 54},
+        {"run-length 8",
+         RunLengthBmp(4, 2, 8, std::string("\x02\x05\x00\x00\x00\x03\x09\x0a\x0b\x00\x00\x01", 12)),
+         54 + 1024},
+        {"run-length 4", RunLengthBmp(4, 2, 4, std::string("\x04\x12\x00\x00\x00\x03\x34\x50\x00\x01", 10)),
+         54 + 64},
+        {"icon", Encoded(pattern, "ico"), 22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage out;
+        std::string error;
+        ASSERT_TRUE(DecodePictureInto(c.file, 32, 32, out, error)) << error;
+        for (size_t cut = c.header; cut < c.file.size(); ++cut) {
+            out = QImage();
+            ASSERT_FALSE(DecodePictureInto(c.file.substr(0, cut), 32, 32, out, error)) << cut;
+            ASSERT_TRUE(out.isNull());
+        }
+        DecodePictureInto(c.file.substr(0, c.file.size() / 2), 32, 32, out, error);
+        EXPECT_TRUE(error.starts_with("the file ends before its pixels do: ")) << error;
+    }
+    QImage out;
+    std::string error;
+    EXPECT_FALSE(DecodePictureInto(Encoded(pattern, "bmp").substr(0, 1563), 32, 32, out, error));
+    EXPECT_EQ(
+        error,
+        "the file ends before its pixels do: the 32 x 32 picture needs 3126 bytes, the file holds 1563");
+
+    // The import names the file and leaves the box as it was.
+    WadWorld world;
+    PictureBox box(nullptr, 32, 32);
+    box.Image().fill(Qt::white);
+    const std::string path = world.dir.Write("half.bmp", wad_testing::HalfBmp(32, qRgb(255, 0, 0)));
+    world.ui.fileAnswers.push_back(path);
+    EXPECT_FALSE(LoadImageIntoPicture(box, false));
+    EXPECT_EQ(world.ui.Messages(),
+              std::vector<std::string>{"Error trying to import image: " + path +
+                                       "\r\nError Mexage: the file ends before its pixels do: the 32 x 32 "
+                                       "picture needs 3126 bytes, the file holds 1563"});
+    for (int y = 0; y < 32; ++y) ASSERT_EQ(box.Image().pixel(31, y), qRgb(255, 255, 255)) << y;
 }
 
 TEST(TexturePages, AFileLongerThanTheLargestPictureIsRefusedUnread) {
