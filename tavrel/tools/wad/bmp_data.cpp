@@ -187,7 +187,15 @@ bool CheckIconImage(std::string_view file, size_t offset, std::string& error) {
                 std::to_string(file.size()) + ")";
         return false;
     }
-    if (!ReadDibLayout(file.substr(offset), true, d) || d.compression != kPlain) return true;
+    const std::string_view image = file.substr(offset);
+    uint32_t headerSize = 0;
+    if (!image.starts_with("\x89PNG") &&
+        (!platform::ReadU32At(image, 0, headerSize) || headerSize > image.size())) {
+        error = "the file ends before its icon image's header does (at byte " + std::to_string(offset) +
+                " of " + std::to_string(file.size()) + ")";
+        return false;
+    }
+    if (!ReadDibLayout(image, true, d) || d.compression != kPlain) return true;
     const uint64_t end = offset + d.headerEnd + (d.rowBytes + d.maskRowBytes) * uint64_t(d.height);
     if (file.size() >= end) return true;
     error = CutShort(d, "icon image", end, file.size());

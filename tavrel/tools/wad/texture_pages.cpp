@@ -230,9 +230,12 @@ bool DecodePictureInto(std::string_view bytes, int width, int height, QImage& ou
             }
         }
         if (!reader.jumpToImage(chosen)) return false;
-        uint32_t offset = 0;
-        platform::ReadU32At(bytes, 6 + 16 * size_t(chosen) + 12, offset);
-        if (!CheckIconImage(bytes, offset, error)) return false;
+        // A file cut short is refused whole, also when the image it lacks is not the one taken.
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t offset = 0;
+            platform::ReadU32At(bytes, 6 + 16 * i + 12, offset);
+            if (!CheckIconImage(bytes, offset, error)) return false;
+        }
     }
     const QSize size = reader.size();
     if (!size.isValid() || size.width() < 1 || size.height() < 1 || size.width() > kMaxPictureSide ||

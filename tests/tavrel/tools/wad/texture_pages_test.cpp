@@ -263,6 +263,21 @@ TEST(TexturePages, RunLengthPicturesFillEveryPixelFromTheFile) {
 // taken with rows that no byte of the file filled.
 TEST(TexturePages, PicturesCutShortAreRefused) {
     const QImage pattern = Pattern(32, 32);
+    // An icon of the pattern and a second, 16 x 16 image after it.
+    const std::string icon = Encoded(pattern, "ico");
+    platform::BinaryWriter two;
+    for (uint16_t v : {0, 1, 2}) two.U16(v);
+    two.Bytes(icon.substr(6, 12));
+    two.U32(38);
+    two.Bytes(std::string("\x10\x10\0\0\1\0\x20\0", 8));
+    two.U32(40 + 16 * 16 * 4 + 16 * 4);
+    two.U32(uint32_t(icon.size() + 16));
+    two.Bytes(icon.substr(22));
+    for (uint32_t v : {40u, 16u, 32u}) two.U32(v);
+    two.U16(1);
+    two.U16(32);
+    two.Bytes(std::string(24, '\0'));
+    two.Bytes(std::string(16 * 16 * 4 + 16 * 4, '\x40'));
     const struct {
         const char* what;
         std::string file;
@@ -277,7 +292,8 @@ TEST(TexturePages, PicturesCutShortAreRefused) {
          54 + 1024},
         {"run-length 4", RunLengthBmp(4, 2, 4, std::string("\x04\x12\x00\x00\x00\x03\x34\x50\x00\x01", 10)),
          54 + 64},
-        {"icon", Encoded(pattern, "ico"), 22},
+        {"icon", icon, 22},
+        {"icon of two images, the second cut", two.Take(), icon.size() + 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
