@@ -471,6 +471,7 @@ TEST(FontEditor, ATexturePictureCutShortIsRefusedAndChangesNothing) {
     const std::string half = e.world.dir.Write("half.bmp", wad_testing::HalfBmp(256, qRgb(255, 0, 0)));
     e.world.ui.fileAnswers.push_back(half);
     e.window.Pul_ImportBmpTex_Click();
+    ASSERT_FALSE(e.world.ui.Messages().empty());
     EXPECT_EQ(e.world.ui.Messages().back(), "Error trying to import image: " + half +
                                                 "\r\nError Mexage: the file ends before its pixels do: the 256 x "
                                                 "256 picture needs 196662 bytes, the file holds 98331");

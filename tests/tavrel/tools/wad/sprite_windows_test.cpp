@@ -319,6 +319,7 @@ TEST(SpriteWindows, AnImportCutShortChangesNeitherTheTextureNorTheFile) {
     const std::string half = world.dir.Write("half.bmp", wad_testing::HalfBmp(32, qRgb(255, 0, 0)));
     world.ui.fileAnswers.push_back(half);
     window.Pul_ImportTexture_Click();
+    ASSERT_FALSE(world.ui.Messages().empty());
     EXPECT_EQ(world.ui.Messages().back(),
               "Error trying to import image: " + half +
                   "\r\nError Mexage: the file ends before its pixels do: the 32 x "
