@@ -90,7 +90,9 @@ bool DecodeRunLength(std::string_view file, size_t at, const DibLayout& d, std::
     indices.assign(size_t(d.width * d.height), '\0');
     int64_t x = 0;
     int64_t y = 0;
-    const auto put = [&](uint8_t v) {
+    // The i-th pixel of a packet from byte v: the byte itself, or its high then its low half.
+    const auto put = [&](int i, uint8_t v) {
+        if (nibbles) v = i % 2 ? v & 15 : v >> 4;
         if (x < d.width && y < d.height) indices[size_t(y * d.width + x)] = char(v);
         ++x;
     };
@@ -103,7 +105,7 @@ bool DecodeRunLength(std::string_view file, size_t at, const DibLayout& d, std::
         uint8_t count = 0, value = 0;
         if (!next(count) || !next(value)) return false;
         if (count > 0) {
-            for (int i = 0; i < count; ++i) put(nibbles ? (i % 2 ? value & 15 : value >> 4) : value);
+            for (int i = 0; i < count; ++i) put(i, value);
         } else if (value == 0) { // end of a row
             x = 0;
             ++y;
@@ -118,8 +120,7 @@ bool DecodeRunLength(std::string_view file, size_t at, const DibLayout& d, std::
             const size_t bytes = nibbles ? (value + 1u) / 2u : value;
             if (file.size() - at < bytes) return false;
             for (int i = 0; i < value; ++i) {
-                const uint8_t v = uint8_t(file[at + size_t(nibbles ? i / 2 : i)]);
-                put(nibbles ? (i % 2 ? v & 15 : v >> 4) : v);
+                put(i, uint8_t(file[at + size_t(nibbles ? i / 2 : i)]));
             }
             at += std::min(bytes + bytes % 2, file.size() - at);
         }
