@@ -107,9 +107,9 @@ class SettingsTab : public QObject {
     void SetToolPath(const ToolPathRow& row, std::string_view path);
     void BrowseToolPath(size_t row);
     QLabel* PathLabel(const ToolPathRow& row) const;
-    // Saves the script in the editor before a step that leaves it (the step is named in the
-    // message, as "The language of Tavrel"). False, after telling the user that the step was
-    // called off, when the save failed.
+    // Saves the script in the editor before a step that leaves it. False, after telling the user
+    // that `step` ("The language of Tavrel") was not taken and where Tavrel `stays` ("open",
+    // "on <folder>"), when the save failed.
     bool SaveScriptFirst(bool quiet, std::string_view step, std::string_view stays);
 
     Principale& window_;
