@@ -4,6 +4,7 @@
 #include "tavrel/app/font_tools.h"
 #include "tavrel/app/wad_tools.h"
 
+#include "shared/path_text.h"
 #include "shared/widgets/controls.h"
 #include "tavrel/app/mesh_tools.h"
 #include "tavrel/app/remap_tools.h"
@@ -111,8 +112,9 @@ ScriptCommands& InstallScriptCommands(Principale& window, const TavrelParts& par
     strings->ScriptPath = [files = &commands.Files()] {
         return files->EditorFile.Path.empty() ? ScriptFiles::MainScriptPath() : files->EditorFile.Path;
     };
+    // An editor without a file has nothing to lose.
     parts.Settings->SaveEditorFile = [files = &commands.Files()](bool quiet) {
-        files->SaveEditorFile(quiet);
+        return files->SaveEditorFile(quiet) || TrimBlanks(files->EditorFile.Path).empty();
     };
 
     // Reload: the whole start again, then the captions.

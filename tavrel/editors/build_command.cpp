@@ -65,12 +65,14 @@ ScriptCommands::~ScriptCommands() {
         installedIn_->OpenScriptFile = nullptr;
         installedIn_->ClearMarkbooks = nullptr;
         installedIn_->ResetScriptUndo = nullptr;
+        installedIn_->MayLoseScriptEdits = nullptr;
     }
 }
 
 void ScriptCommands::InstallStartupHooks(StartupHooks& hooks) {
     installedIn_ = &hooks;
     hooks.OpenScriptFile = [this](const std::string& path) { files_.OpenEditorFile(path); };
+    hooks.MayLoseScriptEdits = [this] { return files_.AskSaveChanges(); };
     hooks.ClearMarkbooks = [this] { tab_.Model().ClearMarkbooks(false); };
     hooks.ResetScriptUndo = [this] {
         tab_.Model().ResetUndoRing();

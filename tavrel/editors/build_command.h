@@ -26,7 +26,7 @@ class ScriptCommands : public QObject {
     ScriptFiles& Files() { return files_; }
 
     // Start-up's hooks of the script editor: open a file, clear the markbooks, restart the undo
-    // ring.
+    // ring, and the question about a changed file when the main window closes.
     void InstallStartupHooks(StartupHooks& hooks);
 
     // The three build buttons: new ones in the tab's command row, or the window's own.

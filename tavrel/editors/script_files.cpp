@@ -167,6 +167,23 @@ bool ScriptFiles::SaveEditorFile(bool quiet) {
     return true;
 }
 
+bool ScriptFiles::Changed() const {
+    return !TrimBlanks(EditorFile.Path).empty() && model_.Text() != savedText_;
+}
+
+bool ScriptFiles::AskSaveChanges() {
+    if (!Changed()) return true;
+    // An end request answers Cancel here, as the box's close box would; the end then goes on
+    // without saving.
+    const platform::MsgResult answer = platform::Ui().Message(
+        "The script file " + EditorFile.Path +
+            " has been changed.\r\n\r\nDo you want to save the changes before Tavrel closes?",
+        platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
+    if (answer == platform::MsgResult::Cancel) return false;
+    if (answer == platform::MsgResult::Yes) return SaveEditorFile(true);
+    return true;
+}
+
 bool ScriptFiles::SaveColouredCopy(std::string_view path) {
     const auto fail = [&](const std::string& reason) {
         ShowCritical("Internal error: error saving .txt/,rtf file [" + std::string(path) + "]: " + reason);
@@ -176,6 +193,7 @@ bool ScriptFiles::SaveColouredCopy(std::string_view path) {
         fail(error);
         return false;
     }
+    if (platform::EqualsNoCase(path, EditorFile.Path)) savedText_ = model_.Text();
     // The text is safe from here on; the coloured copy only keeps the markbooks.
     ColourStamp stamp;
     const std::string stampPath = ColourStampPath(path);
@@ -222,12 +240,14 @@ bool ScriptFiles::LoadColouredCopy(std::string_view path) {
         // always what the editor shows.
         if (ReadColouredRtf(rtf, rtfText, red, rtfError) && rtfText == NormaliseLineBreaks(text)) {
             model_.LoadText(rtfText, red);
+            savedText_ = model_.Text();
             return true;
         }
         WriteProgramLog("Coloured copy not used for " + std::string(path) +
                         (rtfError.empty() ? ": its text differs" : ": " + rtfError));
     }
     model_.LoadText(text);
+    savedText_ = model_.Text();
     return true;
 }
 

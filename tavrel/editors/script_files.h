@@ -39,6 +39,11 @@ class ScriptFiles {
     bool OpenEditorFile(std::string_view path);
     // True only when the file was written. Unless quiet, a success is confirmed.
     bool SaveEditorFile(bool quiet);
+    // The editor's text differs from its file as it was opened or last saved.
+    bool Changed() const;
+    // Before the program closes: a changed file is saved, given up or kept open, as the user
+    // answers. False keeps the program open (Cancel, or the save failed and said so).
+    bool AskSaveChanges();
     // Writes the editor's text to `path`, then the coloured copy and its stamp. True when the
     // text file was written (a failure of the copy is reported, and the stale stamp removed).
     bool SaveColouredCopy(std::string_view path);
@@ -58,6 +63,7 @@ class ScriptFiles {
 
   private:
     ScriptEditorModel& model_;
+    std::string savedText_; // the text as the file holds it since the last open or save
 };
 
 // Collects the IDs that the lines of `text` give to the command `name` (with its "="), reading

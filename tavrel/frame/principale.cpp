@@ -284,8 +284,10 @@ void Principale::UnloadMainWindow() {
 }
 
 void Principale::closeEvent(QCloseEvent* event) {
-    // Unsaved work in an open tool window is lost only when its window agrees, as its Quit asks;
-    // one refusal keeps the program open.
+    // Unsaved work in an open tool window is lost only when its window agrees, as its Quit asks,
+    // and a changed script only when its editor saved it or the user gave it up; one refusal
+    // keeps the program open. An end request is refused here too (every question gives its
+    // close box's answer): its own end follows, and saves nothing.
     if (!unloaded_) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             auto* work = dynamic_cast<UnsavedWork*>(window);
@@ -293,6 +295,11 @@ void Principale::closeEvent(QCloseEvent* event) {
                 event->ignore();
                 return;
             }
+        }
+        const auto& mayLoseScriptEdits = State().Hooks.MayLoseScriptEdits;
+        if (mayLoseScriptEdits && !mayLoseScriptEdits()) {
+            event->ignore();
+            return;
         }
     }
     UnloadMainWindow();

@@ -182,11 +182,19 @@ QLabel* SettingsTab::PathLabel(const ToolPathRow& row) const {
     return qobject_cast<QLabel*>(window_.Control(row.label));
 }
 
-void SettingsTab::SaveScript(bool quiet) {
-    if (SaveEditorFile)
-        SaveEditorFile(quiet);
-    else
+bool SettingsTab::SaveScriptFirst(bool quiet, std::string_view step, std::string_view stays) {
+    if (!SaveEditorFile) {
         WriteProgramLog("Nothing to do for: save the script file");
+        return true;
+    }
+    if (SaveEditorFile(quiet)) return true;
+    // The step would leave the editor's text behind unsaved: it is not taken.
+    platform::Ui().Message(std::string(step) +
+                               " has not been changed, since the script in the editor could not be "
+                               "saved.\r\nTavrel stays " +
+                               std::string(stays) + ", and the editor keeps your changes.",
+                           platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    return false;
 }
 
 // ---- the folder list ----
@@ -219,6 +227,15 @@ void SettingsTab::Combo_DirTrle_Click() {
 
     if (FolderExists(folder)) {
         if (platform::EqualsNoCase(folder, state.LoadedTrleFolder)) return;
+        if (!SaveScriptFirst(true, "The level-editor folder", "on " + state.LoadedTrleFolder)) {
+            // The loaded folder stays current, whatever chose the other one (the add and remove
+            // buttons make their folder current before they select it).
+            const int loaded = FindTrleFolderSlot(settings, state.LoadedTrleFolder);
+            settings.CurrentTrleFolder.Set(state.LoadedTrleFolder);
+            settings.CurrentTrleIndex = loaded;
+            SelectListIndex(Combo_DirTrle, loaded);
+            return;
+        }
         std::string previous = state.LoadedTrleFolder;
         CheckTrleSubfolders(folder, previous);
         settings.CurrentTrleFolder = settings.TrleFolders[static_cast<size_t>(slot)];
@@ -384,6 +401,11 @@ void SettingsTab::Combo_ListLingueTavrel_Click() {
         SelectListIndex(Combo_ListLingueTavrel, languages.UiLanguageIndex);
         return;
     }
+    // The restart would lose the editor's text: it is saved before any file changes.
+    if (!SaveScriptFirst(false, "The language of Tavrel", "open")) {
+        SelectListIndex(Combo_ListLingueTavrel, languages.UiLanguageIndex);
+        return;
+    }
     languages.UiLanguageIndex = chosen;
 
     // The active translation and the user's other my_ files make way for the new language; they
@@ -396,8 +418,6 @@ void SettingsTab::Combo_ListLingueTavrel_Click() {
         platform::Ui().Message(GetUiText(781, file), platform::MsgButtons::Ok);
 
     if (chosen > 0) CopyLanguageFiles(languages.UiLanguageList[static_cast<size_t>(chosen)], trleFolder);
-
-    SaveScript(false);
     RestartThroughKelbrin(*window_.Timer_ChiudiProgramma);
 }
 
@@ -411,7 +431,7 @@ void SettingsTab::Pul_CambiaVersione_Click() {
     }
     std::string folder;
     if (!ChooseVersion || !ChooseVersion(folder) || folder.empty()) return;
-    SaveScript(true);
+    if (!SaveScriptFirst(true, "The version", "open")) return;
     folder = GetShortPath(folder);
     // The unload writes the settings file that Kelbrin reads.
     window_.UnloadMainWindow();

@@ -65,8 +65,9 @@ class SettingsTab : public QObject {
     ~SettingsTab() override;
 
     // The script editor's save ("quiet" shows no confirmation); set by the part that holds the
-    // editor. Unset, there is no script to save.
-    std::function<void(bool quiet)> SaveEditorFile;
+    // editor. False only when a file was to be saved and could not be (the user was told).
+    // Unset, there is no script to save.
+    std::function<bool(bool quiet)> SaveEditorFile;
     // Shows the version chooser modal; true with the chosen snapshot folder, false after Cancel.
     // The chooser lives with the plug-ins part, which the program sets here; unset, the version
     // change does nothing.
@@ -106,7 +107,10 @@ class SettingsTab : public QObject {
     void SetToolPath(const ToolPathRow& row, std::string_view path);
     void BrowseToolPath(size_t row);
     QLabel* PathLabel(const ToolPathRow& row) const;
-    void SaveScript(bool quiet);
+    // Saves the script in the editor before a step that leaves it. False, after telling the user
+    // that `step` ("The language of Tavrel") was not taken and where Tavrel `stays` ("open",
+    // "on <folder>"), when the save failed.
+    bool SaveScriptFirst(bool quiet, std::string_view step, std::string_view stays);
 
     Principale& window_;
 };

@@ -6,6 +6,7 @@
 #include "platform/ui_services.h"
 #include "shared/path_text.h"
 #include "tavrel/app/tavrel_program.h"
+#include "tavrel/editors/script_tab.h"
 #include "tavrel/frame/principale.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/plugins/plugin_install.h"
@@ -106,6 +107,13 @@ void UninstallThroughTheTab(Principale& window, QWidget*) {
     Plugins(window).Pul_PluginRimuovi_Click();
 }
 
+// Types at the start of the script in the editor, and leaves it unsaved.
+void ChangeTheScript(Principale& window, QWidget*) {
+    auto* script = static_cast<tavrel::ScriptTab*>(window.TabContent("SCRIPT_TAG"));
+    script->Model().SetSelection(0, 0);
+    script->Model().SetSelText("; typed, not saved\r\n");
+}
+
 const std::vector<StateRoute>& Routes() {
     static const std::vector<StateRoute> routes = {
         {"message box",
@@ -145,6 +153,11 @@ const std::vector<StateRoute>& Routes() {
          "QMessageBox",
          "Uninstall the plugin"},
         {"plug-in restart question", {{nullptr, InstallThroughTheTab}}, "QMessageBox", "Restart Tavrel now?"},
+        {"changed script", {{nullptr, ChangeTheScript}}, nullptr},
+        {"changed script, its close question",
+         {{nullptr, ChangeTheScript}, {nullptr, [](Principale& window, QWidget*) { window.close(); }}},
+         "QMessageBox",
+         "has been changed"},
     };
     return routes;
 }

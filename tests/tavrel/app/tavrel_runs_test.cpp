@@ -313,6 +313,9 @@ TEST_F(TavrelRun, EndRequestEndsTheProgramWhateverWindowIsOpen) {
         {"old coding question", false},
         {"plug-in uninstall question", false},
         {"plug-in restart question", false},
+        // A changed script, also with its save question open: the end saves nothing.
+        {"changed script", false},
+        {"changed script, its close question", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);

@@ -5,6 +5,7 @@
 #include "shared/formats/program_settings.h"
 #include "tavrel/frame/first_run.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/frame/trle_folders.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdlib>
@@ -68,6 +69,16 @@ class FrameWorld {
         dir.Write(relative + "/sound/LevelSFX Creator/sounds.txt", "LARA_FEET: step1 VOL:80\r\n");
         dir.Write(relative + "/script/script.txt", "[Options]\r\nDiagnostic= ENABLED\r\n");
         dir.Write(relative + "/script/english.txt", "[Strings]\r\nHello\r\n");
+    }
+    // The same with every standard subfolder, so that switching to it asks nothing; its path.
+    std::string MakeFullTrleFolder(const std::string& relative) const {
+        MakeTrleFolder(relative);
+        for (std::string_view sub : tavrel::kTrleSubfolders) {
+            std::string path = relative;
+            for (char c : sub) path += c == '\\' ? '/' : c;
+            dir.MakeFolder(path);
+        }
+        return dir / relative;
     }
     // The program's engine files (a prepared release-2 game executable, small stand-ins of the
     // others and an Objects.h).

@@ -310,7 +310,10 @@ TEST_F(LanguageChange, CancelKeepsTheLanguageAndEveryFile) {
 
 TEST_F(LanguageChange, BacksUpTheUsersFilesCopiesTheTranslationAndRestartsThroughKelbrin) {
     std::vector<bool> quietSaves;
-    s.settings->SaveEditorFile = [&quietSaves](bool quiet) { quietSaves.push_back(quiet); };
+    s.settings->SaveEditorFile = [&quietSaves](bool quiet) {
+        quietSaves.push_back(quiet);
+        return true;
+    };
     State().Settings.StrPixPath.Set("/chosen/strpix.exe");
     s.world.ui.messageAnswers = {MsgResult::Ok};
     SelectListIndex(combo, Italiano());
@@ -366,7 +369,10 @@ TEST(SettingsTab, VersionChangeClosesTavrelAndHandsTheSnapshotFolderToKelbrin) {
         s.world.dir.Write(std::string("program/Versions/") + version + "/UpdateZarnak.txt",
                           "<HISTORY>\r\nA version\r\n</HISTORY>\r\n");
     std::vector<bool> quietSaves;
-    s.settings->SaveEditorFile = [&quietSaves](bool quiet) { quietSaves.push_back(quiet); };
+    s.settings->SaveEditorFile = [&quietSaves](bool quiet) {
+        quietSaves.push_back(quiet);
+        return true;
+    };
 
     // Without Kelbrin the chooser does not even open.
     s.settings->Pul_CambiaVersione_Click();

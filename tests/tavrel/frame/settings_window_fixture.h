@@ -30,15 +30,8 @@ class StartedWindow {
         QApplication::processEvents();
     }
 
-    // A level-editor folder with every standard subfolder, so that choosing it asks nothing.
     std::string MakeFullTrleFolder(const std::string& relative) const {
-        world.MakeTrleFolder(relative);
-        for (std::string_view sub : tavrel::kTrleSubfolders) {
-            std::string path = relative;
-            for (char c : sub) path += c == '\\' ? '/' : c;
-            world.dir.MakeFolder(path);
-        }
-        return world.dir / relative;
+        return world.MakeFullTrleFolder(relative);
     }
 
     std::string Path(std::string_view relative) const { return world.dir / relative; }
