@@ -42,6 +42,17 @@ std::string FormatRecentFiles(const RecentFileList& list);
 RecentFileList LoadRecentFiles(std::string_view folder);
 bool SaveRecentFiles(std::string_view folder, const RecentFileList& list);
 
+// How the lines of a file end: each break is one of CR LF, LF and CR; None when the file has no
+// break, Mixed when it has more than one kind.
+enum class LineEnds { None, CrLf, Lf, Cr, Mixed };
+LineEnds LineEndsOf(std::string_view bytes);
+// The editor's text, whose breaks are CR LF, with each break as the file's lines end. A file
+// with mixed line ends, or with none, gets CR LF.
+std::string WithLineEnds(std::string_view editorText, LineEnds ends);
+// What the user is told when a file opens, because an edit changes more of it than the lines
+// edited: NUL bytes, mixed line ends. "" when nothing is to be told.
+std::string OpenedFileWarning(std::string_view path, std::string_view bytes);
+
 // The path of the file to open from the whole command-line text: the text between double
 // quotes when it starts with one, else the text as it stands.
 std::string PathFromCommandLine(std::string_view commandLine);

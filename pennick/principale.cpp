@@ -190,21 +190,19 @@ void Principale::StartUp(std::string_view commandLine) {
     }
     ShowDocumentCaption();
     documentChanged_ = false;
-    if (unedited_) WarnIfNotPlainText(path, loadedBytes_);
+    if (unedited_) WarnAboutOpenedFile(path, loadedBytes_);
 }
 
 void Principale::TakeLoadedText(const std::string& bytes) {
     text_file->SetText(bytes);
     loadedBytes_ = bytes;
+    lineEnds_ = LineEndsOf(bytes);
     unedited_ = true; // after the change that the load itself fires
 }
 
-void Principale::WarnIfNotPlainText(const std::string& path, const std::string& bytes) {
-    if (bytes.find('\0') == std::string::npos) return;
-    Ui().Message("The file: \"" + path +
-                     "\" holds NUL bytes: it is not a plain text file.\r\nSaved without changes, it "
-                     "stays as it is; once edited, it is saved as the editor shows it.",
-                 MsgButtons::Ok, MsgIcon::Warning);
+void Principale::WarnAboutOpenedFile(const std::string& path, const std::string& bytes) {
+    const std::string warning = OpenedFileWarning(path, bytes);
+    if (!warning.empty()) Ui().Message(warning, MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void Principale::ShowDocumentCaption() {
@@ -242,8 +240,9 @@ bool Principale::SaveDocument(bool saveAs) {
         target = chosen;
     }
     std::string error;
-    // A document that was not edited goes back to disk exactly as it was read.
-    const std::string bytes = unedited_ ? loadedBytes_ : text_file->Text();
+    // A document that was not edited goes back to disk exactly as it was read; an edited one
+    // with the line ends of its file, so that the lines not edited keep their bytes.
+    const std::string bytes = unedited_ ? loadedBytes_ : WithLineEnds(text_file->Text(), lineEnds_);
     if (!platform::WriteFileAtomic(target, bytes, &error)) {
         Ui().Message("ERROR: the document has not been saved in the file: \"" + target + "\"\r\n" + error,
                      MsgButtons::Ok, MsgIcon::Error);
@@ -268,7 +267,7 @@ bool Principale::OpenDocument(const std::string& path) {
     ShowDocumentCaption();
     AddRecentFile(path);
     documentChanged_ = false;
-    WarnIfNotPlainText(path, bytes);
+    WarnAboutOpenedFile(path, bytes);
     return true;
 }
 

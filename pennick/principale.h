@@ -142,8 +142,9 @@ class Principale : public QMainWindow {
     // Puts the bytes of a file just read into the editor and keeps them for a save that comes
     // before any edit.
     void TakeLoadedText(const std::string& bytes);
-    // A file with NUL bytes is no plain text: the user is told when it opens.
-    void WarnIfNotPlainText(const std::string& path, const std::string& bytes);
+    // A file with NUL bytes or mixed line ends does not keep all its bytes once edited: the user
+    // is told when it opens.
+    void WarnAboutOpenedFile(const std::string& path, const std::string& bytes);
     void OnTextChanged();
     // Runs a command on the editor, then gives the focus back to it.
     void RunOnEditor(const std::function<void(EditorText&)>& command);
@@ -158,6 +159,8 @@ class Principale : public QMainWindow {
     // these give the file back byte for byte.
     std::string loadedBytes_;
     bool unedited_ = false;
+    // How the lines of the loaded file end; an edited document is saved with them.
+    LineEnds lineEnds_ = LineEnds::None;
     MarkbookList markbooks_;
     ColumnMemory columnMemory_;
     QPointer<Dialog_Cerca> findWindow_;

@@ -31,6 +31,9 @@ void AddBuildMessage(int32_t line, bool isError, std::string_view text, std::str
     context.BuildMessageList.push_back(
         {line, isError, std::string(text), std::string(lineText), context.CurrentSourceFile});
     AddCompileLogLine(text);
+    // Nobody reads the build window of a run without message boxes; its errors reach whoever
+    // started it through the failure message at the end, its warnings only here.
+    if (!isError && State().Options.NoMsgBox) EchoUnattended(text);
     // A warning or an error is in the file at once, whatever becomes of the build after it.
     FlushCompilerLog();
 }

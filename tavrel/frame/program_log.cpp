@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <iostream>
 
 namespace tavrel {
 
@@ -180,6 +180,10 @@ void ShowLoggedMessage(std::string_view text, platform::MsgButtons buttons, plat
 
 void ReportUnattended(std::string_view text) {
     AppendCompilerLog(text); // with "-Log" only
+    EchoUnattended(text);
+}
+
+void EchoUnattended(std::string_view text) {
     // Straight into log.txt: WriteProgramLog would repeat the text in the compiler log.
     ProgramLogFile().AppendLine(ProgramLogPath(), "              ", text);
     std::string plain;

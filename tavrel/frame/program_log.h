@@ -50,5 +50,7 @@ void ShowLoggedMessage(std::string_view text, platform::MsgButtons buttons = pla
 // A message of a run without message boxes (-NoMsgBox): into the program log (and the build log
 // with "-Log") and onto standard error, where whoever started the run sees it.
 void ReportUnattended(std::string_view text);
+// The same for a text that is in the build log already: the program log and standard error.
+void EchoUnattended(std::string_view text);
 
 } // namespace tavrel

@@ -330,6 +330,7 @@ TEST_F(Pennick, AnUneditedFileIsSavedByteForByte) {
     Principale w(Quoted(path));
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_NE(ui.Messages()[0].find("holds NUL bytes"), std::string::npos) << ui.Messages()[0];
+    EXPECT_NE(ui.Messages()[0].find("mixed line ends (CR LF, LF and CR)"), std::string::npos);
     EXPECT_NE(ui.Messages()[0].find(path), std::string::npos);
 
     w.mnu_Salva_Click();
@@ -354,6 +355,48 @@ TEST_F(Pennick, AnUneditedFileIsSavedByteForByte) {
     const std::string saved = files.Read("data.bin");
     EXPECT_EQ(saved, w.text_file->Text());
     EXPECT_TRUE(saved.starts_with("Zab\r\ncd"));
+}
+
+TEST_F(Pennick, AnEditedFileKeepsItsLineEnds) {
+    // Each file gets "X" and a new line typed at the start of its second line.
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string saved;
+        const char* warning; // the line ends named when the file opens; "" for none
+    } cases[] = {
+        {"LF", "caf\xE9\ntwo\t\n\nlast", "caf\xE9\nX\ntwo\t\n\nlast", ""},
+        {"CR LF", "one\r\ntwo\r\n\r\n", "one\r\nX\r\ntwo\r\n\r\n", ""},
+        {"CR", "one\rtwo\r", "one\rX\rtwo\r", ""},
+        {"no line end", "one", "oneX\r\n", ""},
+        {"mixed", "one\ntwo\r\nthree\r", "one\r\nX\r\ntwo\r\nthree\r\n",
+         "mixed line ends (CR LF, LF and CR)"},
+        {"mixed, two kinds", "one\r\ntwo\n", "one\r\nX\r\ntwo\r\n", "mixed line ends (CR LF and LF)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.shown.clear();
+        const std::string path = files.Write("lines.txt", c.bytes);
+        Principale w(Quoted(path));
+        if (*c.warning == '\0') {
+            EXPECT_EQ(ui.Messages().size(), 0u);
+        } else {
+            ASSERT_EQ(ui.Messages().size(), 1u);
+            const std::string message = ui.Messages()[0];
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_NE(message.find(c.warning), std::string::npos) << message;
+            EXPECT_NE(message.find("with CR LF at every line end"), std::string::npos) << message;
+        }
+        const size_t firstBreak = Text(w).find("\r\n");
+        w.text_file->SetCaret(
+            static_cast<long>(firstBreak == std::string::npos ? Text(w).size() : firstBreak + 2));
+        QTest::keyClicks(w.text_file, "X");
+        QTest::keyClick(w.text_file, Qt::Key_Return);
+        w.mnu_Salva_Click();
+        EXPECT_EQ(files.Read("lines.txt"), c.saved);
+        // The editor's own text keeps its CR LF breaks, at which the compare and the find split it.
+        EXPECT_NE(Text(w).find("X\r\n"), std::string::npos) << Text(w);
+    }
 }
 
 TEST_F(Pennick, PrintSendsTheIndentedSelection) {

@@ -212,6 +212,33 @@ TEST_F(TavrelRun, BuildStatusTellsTheOutcome) {
     EXPECT_NE(Errors().find("Failed the compiling"), std::string::npos) << Errors();
 }
 
+// A language the script names but the folder lacks: its old .dat goes, the others are built, and
+// the build ends well. Whoever started it without message boxes reads the warning on standard
+// error and in the program log; the build log holds it once.
+TEST_F(TavrelRun, AnUnattendedBuildTellsItsWarnings) {
+    RememberSample();
+    std::remove((trle_ + "/script/french.txt").c_str());
+    const std::string warning =
+        "WARNING: missing language file: FRENCH.TXT. Its .dat file has not been built";
+    for (const bool log : {false, true}) {
+        SCOPED_TRACE(log ? "-Log" : "without -Log");
+        dir_.Write("trle/script/FRENCH.DAT", "old build");
+        std::vector<std::string> args{Script(), "-NoMsgBox", "-NoWait"};
+        if (log) args.push_back("-Log");
+        EXPECT_EQ(Run(args), 0) << Errors();
+        EXPECT_NE(Errors().find("tavrel: " + warning + "\n"), std::string::npos) << Errors();
+        EXPECT_NE(Log().find(warning), std::string::npos) << Log();
+        EXPECT_FALSE(dir_.Exists("trle/script/FRENCH.DAT"));
+        EXPECT_TRUE(dir_.Exists("trle/script/GERMAN.DAT"));
+        if (log) {
+            const std::string compilerLog = dir_.Read("trle/LastCompilerLog.txt");
+            const size_t at = compilerLog.find(warning);
+            EXPECT_NE(at, std::string::npos) << compilerLog;
+            EXPECT_EQ(compilerLog.find(warning, at + 1), std::string::npos) << compilerLog;
+        }
+    }
+}
+
 TEST_F(TavrelRun, EndRequestWhileAStartUpBoxIsOpenRunsTheNormalEnd) {
     struct Case {
         const char* what;
