@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -316,6 +317,40 @@ int OpenForReading(std::string_view path, struct stat& st, std::string* error) {
 }
 
 } // namespace
+
+std::string TemporaryNameBeside(std::string_view path, std::string_view extension, std::string* error) {
+    std::string real = NativePath(path);
+    if (real.empty()) {
+        if (error) *error = "No file name given";
+        return {};
+    }
+    if (!FollowLinks(real, error, path)) return {};
+    std::string name = FolderOf(real) + "/.tmp_save_XXXXXX" + std::string(extension);
+    const int fd = mkstemps(name.data(), static_cast<int>(extension.size()));
+    if (fd < 0) {
+        SetError(error, "Cannot create a temporary file beside", path, errno);
+        return {};
+    }
+    // The name is kept by its owner: the writer makes the file afresh.
+    close(fd);
+    unlink(name.c_str());
+    return ProgramPath(name);
+}
+
+bool ReplaceWithFinished(std::string_view finished, std::string_view path, std::string* error) {
+    if (std::string refusal = ReadOnlyRefusal(path); !refusal.empty()) {
+        if (error) *error = std::move(refusal);
+        return false;
+    }
+    std::string real = NativePath(path);
+    if (!FollowLinks(real, error, path)) return false;
+    struct stat st {};
+    if (stat(real.c_str(), &st) == 0 && chmod(NativePath(finished).c_str(), st.st_mode & 07777) != 0) {
+        SetError(error, "Cannot write", path, errno);
+        return false;
+    }
+    return MoveFileAtomic(finished, path, error);
+}
 
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error) {
     bytes.clear();

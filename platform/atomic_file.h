@@ -55,6 +55,16 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
 // all the same, the result is false and `error` says that the target is written.
 bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);
 
+// For a file that another program writes and that is to replace `path` once it is complete: a
+// new, unused name beside the file `path` names (links followed), ending in `extension`, with no
+// file made there yet. "" with `error` set when the folder cannot take one.
+std::string TemporaryNameBeside(std::string_view path, std::string_view extension,
+                                std::string* error = nullptr);
+// Puts such a finished file in place of `path` in one step, as a save would: it takes the mode of
+// the file it replaces, a read-only target is refused and left as it is, and a link stays. On
+// failure the finished file stays where it is, for the caller to remove.
+bool ReplaceWithFinished(std::string_view finished, std::string_view path, std::string* error = nullptr);
+
 // Reads a whole file; false (with a reason) when it cannot be read.
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error = nullptr);
 

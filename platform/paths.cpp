@@ -295,6 +295,13 @@ bool StatPath(std::string_view path, DirEntry& entry) {
     return true;
 }
 
+FileIdentity IdentityOf(std::string_view path) {
+    const std::string native = NativePath(path);
+    struct stat st {};
+    if (native.empty() || stat(native.c_str(), &st) != 0) return {};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 namespace {
 
 // Reads the folder's entries, without "." and "..", sorted by the byte order of the

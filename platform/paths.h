@@ -56,6 +56,17 @@ bool ListFolderKinds(std::string_view folder, std::vector<DirEntry>& entries);
 // Facts of one path without following a final symbolic link. False when it does not exist.
 bool StatPath(std::string_view path, DirEntry& entry);
 
+// Which file a path names, as the file system knows it: its device and inode, links and the
+// spelling of the path resolved. Two paths name one file exactly when their identities are
+// equal; a path that names no file gives the empty identity.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool Empty() const { return device == 0 && inode == 0; }
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(std::string_view path);
+
 // Windows wildcard match, without regard to case: "*" any run, "?" one character;
 // "*.*" matches every name, also one without a point.
 bool MatchPattern(std::string_view name, std::string_view pattern);

@@ -150,6 +150,46 @@ TEST(AtomicFile, SavingThroughALinkReplacesTheFileItNames) {
     EXPECT_FALSE(error.empty());
 }
 
+// A file another program writes under a name beside the target replaces it as a save would: it
+// takes the old file's mode, through a link the file it names, and a read-only file not at all.
+TEST(AtomicFile, AFileFinishedByAnotherProgramReplacesTheTargetAsASaveWould) {
+    TempDir t;
+    const std::string real = t.Write("real/movie.wmv", "old");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(real.c_str(), (t / "movie.wmv").c_str()), 0);
+    std::string error;
+    const auto finish = [&](const std::string& beside) {
+        const std::string name = TemporaryNameBeside(beside, ".wmv", &error);
+        EXPECT_TRUE(name.ends_with(".wmv")) << error;
+        EXPECT_FALSE(std::filesystem::exists(name)); // the program writing it makes it
+        EXPECT_EQ(name.rfind(t / "real/", 0), 0u);   // beside the file the link names
+        const int fd = open(name.c_str(), O_CREAT | O_WRONLY, 0600);
+        EXPECT_EQ(write(fd, "new", 3), 3);
+        close(fd);
+        return name;
+    };
+    const std::string made = finish(t / "movie.wmv");
+    ASSERT_TRUE(ReplaceWithFinished(made, t / "movie.wmv", &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(t.Read("real/movie.wmv"), "new");
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(lstat((t / "movie.wmv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    ASSERT_EQ(chmod(real.c_str(), 0444), 0);
+    const std::string refused = finish(real);
+    EXPECT_FALSE(ReplaceWithFinished(refused, real, &error));
+    EXPECT_EQ(error, "Cannot write '" + real + "': the file is read-only");
+    EXPECT_EQ(t.Read("real/movie.wmv"), "new");
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_TRUE(std::filesystem::exists(refused)); // the caller's to remove
+
+    EXPECT_TRUE(TemporaryNameBeside(t / "none/movie.wmv", ".wmv", &error).empty());
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(AtomicFile, MoveReplacesTheTargetWholeOrLeavesIt) {
     TempDir t;
     const std::string source = t.Write("work/out.wav", "new bytes");

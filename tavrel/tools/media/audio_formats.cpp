@@ -18,7 +18,8 @@ int32_t Le32(std::string_view b, size_t at) {
 }
 
 int16_t Le16(std::string_view b, size_t at) {
-    const uint32_t v = static_cast<uint8_t>(b[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8);
+    const uint32_t v =
+        static_cast<uint8_t>(b[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8);
     return static_cast<int16_t>(static_cast<uint16_t>(v));
 }
 
@@ -32,12 +33,48 @@ std::string ReadFirstBytes(std::string_view path, size_t count) {
     return bytes;
 }
 
+// Walks the chunks of a RIFF (little-endian) or RIFX (big-endian) file of `length` bytes to its
+// data chunk; `read8` gives the eight bytes at a place, false past the end.
+template <typename Read8> WavSound WalkToSound(uint64_t length, Read8 read8) {
+    char h[8];
+    if (!read8(0, h) || (std::string_view(h, 4) != "RIFF" && std::string_view(h, 4) != "RIFX")) return {};
+    const bool big = h[3] == 'X';
+    const auto size32 = [big](const char* b) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(static_cast<uint8_t>(b[big ? 3 - i : i])) << (8 * i);
+        return v;
+    };
+    uint64_t at = 12;
+    while (at + 8 <= length && read8(at, h)) {
+        const uint32_t size = size32(h + 4);
+        if (std::string_view(h, 4) == "data") {
+            WavSound sound;
+            sound.Found = true;
+            sound.Offset = at + 8;
+            const uint64_t room = length - sound.Offset;
+            // Writers that stream give no length (all ones): the sound runs to the end.
+            sound.Declared = size == 0xFFFFFFFFu ? room : size;
+            sound.Held = std::min<uint64_t>(sound.Declared, room);
+            return sound;
+        }
+        // Chunks are padded to an even length.
+        at += 8 + static_cast<uint64_t>(size) + (size & 1u);
+    }
+    return {};
+}
+
 // Bit rates in kbit/s by the 4-bit index; index 0 is free format.
-constexpr std::array<int32_t, 15> kMpeg1Layer1 = {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448};
-constexpr std::array<int32_t, 15> kMpeg1Layer2 = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
-constexpr std::array<int32_t, 15> kMpeg1Layer3 = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-constexpr std::array<int32_t, 15> kMpeg2Layer1 = {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256};
-constexpr std::array<int32_t, 15> kMpeg2Layer23 = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+constexpr std::array<int32_t, 15> kMpeg1Layer1 = {0,   32,  64,  96,  128, 160, 192, 224,
+                                                  256, 288, 320, 352, 384, 416, 448};
+constexpr std::array<int32_t, 15> kMpeg1Layer2 = {0,   32,  48,  56,  64,  80,  96, 112,
+                                                  128, 160, 192, 224, 256, 320, 384};
+constexpr std::array<int32_t, 15> kMpeg1Layer3 = {0,   32,  40,  48,  56,  64,  80, 96,
+                                                  112, 128, 160, 192, 224, 256, 320};
+constexpr std::array<int32_t, 15> kMpeg2Layer1 = {0,   32,  48,  56,  64,  80,  96, 112,
+                                                  128, 144, 160, 176, 192, 224, 256};
+constexpr std::array<int32_t, 15> kMpeg2Layer23 = {0,  8,  16, 24,  32,  40,  48, 56,
+                                                   64, 80, 96, 112, 128, 144, 160};
 
 // A frame header can only be found when it lies wholly within this many first bytes.
 constexpr size_t kMp3ScanLimit = 32767;
@@ -46,10 +83,14 @@ constexpr size_t kMp3ScanLimit = 32767;
 
 std::string ChannelName(int16_t channels) {
     switch (channels) {
-    case 0: return " ";
-    case 1: return "mono";
-    case 2: return "stereo";
-    default: return std::to_string(channels) + " channels";
+    case 0:
+        return " ";
+    case 1:
+        return "mono";
+    case 2:
+        return "stereo";
+    default:
+        return std::to_string(channels) + " channels";
     }
 }
 
@@ -70,7 +111,9 @@ WavHead ParseWavHead(std::string_view bytes) {
     return h;
 }
 
-WavHead ReadWavHead(std::string_view path) { return ParseWavHead(ReadFirstBytes(path, kWavHeadSize)); }
+WavHead ReadWavHead(std::string_view path) {
+    return ParseWavHead(ReadFirstBytes(path, kWavHeadSize));
+}
 
 bool IsWavFile(const WavHead& head) {
     return head.RiffId == "RIFF" && head.WaveFmtId.starts_with("WAVE");
@@ -81,10 +124,31 @@ bool IsStandardWav(std::string_view path, WavHead& head) {
     return head.BitsPerSample == 16 && head.SampleRate == 44100 && head.Channels == 2 && head.FormatTag == 1;
 }
 
-ConversionMode ClassifyWavHead(const WavHead& h, int32_t tipoAudio, std::string& description, int32_t& wavClass) {
+WavSound FindWavSound(std::string_view bytes) {
+    return WalkToSound(bytes.size(), [bytes](uint64_t at, char* out) {
+        if (at > bytes.size() || bytes.size() - at < 8) return false;
+        std::copy_n(bytes.data() + at, 8, out);
+        return true;
+    });
+}
+
+WavSound ReadWavSound(std::string_view path) {
+    std::ifstream in(platform::NativePath(path), std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    const std::streamoff end = in.tellg();
+    if (end <= 0) return {};
+    return WalkToSound(static_cast<uint64_t>(end), [&in](uint64_t at, char* out) {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(at));
+        return static_cast<bool>(in.read(out, 8));
+    });
+}
+
+ConversionMode ClassifyWavHead(const WavHead& h, int32_t tipoAudio, std::string& description,
+                               int32_t& wavClass) {
     const char* kind = h.BitsPerSample == 4 ? "ADPCM" : h.FormatTag == 1 ? "PCM" : "UNKNOWN";
-    description = std::string(kind) + " " + std::to_string(h.SampleRate) + "Hz " + ChannelName(h.Channels) + " " +
-                  std::to_string(h.BitsPerSample) + " bits";
+    description = std::string(kind) + " " + std::to_string(h.SampleRate) + "Hz " + ChannelName(h.Channels) +
+                  " " + std::to_string(h.BitsPerSample) + " bits";
     if (h.SampleRate == 44100 && h.Channels == 2 && h.BitsPerSample == 4) {
         wavClass = kWavAdpcm;
     } else if (h.SampleRate == 22050 && h.Channels == 1 && h.BitsPerSample == 16) {
@@ -105,7 +169,8 @@ ConversionMode ClassifyWavHead(const WavHead& h, int32_t tipoAudio, std::string&
     return kModes[wavClass - 1][tipoAudio - 1];
 }
 
-ConversionMode ClassifyWav(std::string_view path, int32_t tipoAudio, std::string& description, int32_t& wavClass) {
+ConversionMode ClassifyWav(std::string_view path, int32_t tipoAudio, std::string& description,
+                           int32_t& wavClass) {
     return ClassifyWavHead(ReadWavHead(path), tipoAudio, description, wavClass);
 }
 

@@ -11,7 +11,7 @@ namespace tavrel {
 // The first 36 bytes of a wav file, little-endian, taken at fixed places: the chunk tags are not
 // compared, so a file is judged only by the numbers that stand there.
 struct WavHead {
-    std::string RiffId;    // 4 characters
+    std::string RiffId; // 4 characters
     int32_t RiffSize = 0;
     std::string WaveFmtId; // 8 characters
     int32_t FmtSize = 0;
@@ -26,11 +26,11 @@ inline constexpr size_t kWavHeadSize = 36;
 
 // The game's layouts a wav can have.
 enum WavClass : int32_t {
-    kWavStereo16 = 1,  // 44100 Hz, 2 channels, 16 bits
-    kWavAdpcm = 2,     // 44100 Hz, 2 channels, 4 bits
-    kWavMono22k = 3,   // 22050 Hz, 1 channel, 16 bits
-    kWavOtherPcm = 4,  // any other layout of format tag 1
-    kWavUnknown = 6,   // any other layout of another tag
+    kWavStereo16 = 1, // 44100 Hz, 2 channels, 16 bits
+    kWavAdpcm = 2,    // 44100 Hz, 2 channels, 4 bits
+    kWavMono22k = 3,  // 22050 Hz, 1 channel, 16 bits
+    kWavOtherPcm = 4, // any other layout of format tag 1
+    kWavUnknown = 6,  // any other layout of another tag
 };
 
 // The target of a conversion (TipoAudio).
@@ -57,10 +57,25 @@ bool IsWavFile(const WavHead& head);
 // True exactly for 44100 Hz, 2 channels, 16 bits, format tag 1. Fills `head`.
 bool IsStandardWav(std::string_view path, WavHead& head);
 
+// Where the sound of a wav file lies: its data chunk, the bytes its header gives and the bytes
+// the file holds of them. A file cut short (a download or a copy that stopped) holds fewer than
+// its header gives; readers then take what there is, so the user has to be told.
+struct WavSound {
+    bool Found = false;    // a data chunk lies within the file
+    uint64_t Offset = 0;   // its first byte of sound
+    uint64_t Declared = 0; // bytes of sound the header gives
+    uint64_t Held = 0;     // bytes of them the file holds
+    bool CutShort() const { return Found && Held < Declared; }
+};
+// From the bytes of a whole file, or from a file.
+WavSound FindWavSound(std::string_view bytes);
+WavSound ReadWavSound(std::string_view path);
+
 // Description ("PCM 44100Hz stereo 16 bits"), class and mode of a head towards a target.
 ConversionMode ClassifyWavHead(const WavHead& head, int32_t tipoAudio, std::string& description,
                                int32_t& wavClass);
-ConversionMode ClassifyWav(std::string_view path, int32_t tipoAudio, std::string& description, int32_t& wavClass);
+ConversionMode ClassifyWav(std::string_view path, int32_t tipoAudio, std::string& description,
+                           int32_t& wavClass);
 
 // The channel name of descriptions: " ", "mono", "stereo", or the count for more channels.
 std::string ChannelName(int16_t channels);

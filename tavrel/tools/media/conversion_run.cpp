@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace tavrel {
 namespace {
@@ -27,6 +28,19 @@ bool IsMp3Name(std::string_view path) {
 
 bool SameFolder(std::string_view a, std::string_view b) {
     return platform::EqualsNoCase(platform::NativePath(a), platform::NativePath(b));
+}
+
+// The note on a source whose sound ends before its header says: what it gives and what it holds,
+// in seconds where the header gives a byte rate.
+std::string CutShortNote(const std::string& name, const WavSound& sound, int32_t byteRate) {
+    const auto amount = [byteRate](uint64_t bytes) {
+        if (byteRate <= 0) return std::to_string(bytes) + " bytes";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f seconds", static_cast<double>(bytes) / byteRate);
+        return std::string(text);
+    };
+    return "'" + name + "' is cut short: its header gives " + amount(sound.Declared) +
+           " of sound, but the file holds only " + amount(sound.Held) + "; the result holds only those";
 }
 
 // The library's error text as the question shows it: no blanks around it.
@@ -107,15 +121,31 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
     const size_t count = vetNomi_.size();
     std::vector<ConversionMode> modes(count, 0);
     std::vector<std::string> descriptions(count);
+    // Per source: the note when its sound is cut short, and whether its result would replace the
+    // source itself (or the file it was copied from).
+    std::vector<std::string> cutNotes(count);
+    std::vector<char> ownSource(count, 0);
     total_ = 0;
     done_ = 0;
     failedFiles_ = 0;
+    skippedFiles_ = 0;
+    notes_.clear();
+    const auto resultOf = [this](const std::string& source) {
+        return JoinPath(dirDestinazione_,
+                        GetBareFileName(source) + (tipoAudio_ == kTargetMp3 ? ".mp3" : ".wav"));
+    };
+    const auto isOwnSource = [this, &resultOf](size_t i) {
+        const platform::FileIdentity result = platform::IdentityOf(resultOf(vetNomi_[i]));
+        if (result.Empty()) return false;
+        return result == platform::IdentityOf(vetNomi_[i]) || (i < origins_.size() && result == origins_[i]);
+    };
 
     // Every wav must be able to reach the target before any file is touched.
     for (size_t i = 0; i < count; ++i) {
         const std::string& source = vetNomi_[i];
         if (IsMp3Name(source)) {
-            total_ += 2;
+            ownSource[i] = isOwnSource(i);
+            if (!ownSource[i]) total_ += 2;
             continue;
         }
         // Neither a file of another kind nor an empty wav can give a result: the reason goes
@@ -127,20 +157,26 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
         }
         int32_t wavClass = 0;
         modes[i] = ClassifyWav(source, tipoAudio_, descriptions[i], wavClass);
-        switch (modes[i]) {
-        case -1:
+        if (modes[i] == -1) {
             platform::Ui().Message("I cannot convert file '" + GetFileName(source) + "' from format [" +
                                        descriptions[i] + "] to format [" + target + "]",
                                    MsgButtons::Ok, MsgIcon::Error);
             ExitValue = false;
             return false;
-        case 0:
-            break;
+        }
+        if (const WavSound sound = ReadWavSound(source); sound.CutShort())
+            cutNotes[i] = CutShortNote(GetFileName(source), sound, ReadWavHead(source).ByteRate);
+        // A file already in the target layout that stands there itself needs nothing written.
+        ownSource[i] = isOwnSource(i);
+        if (ownSource[i]) continue;
+        switch (modes[i]) {
         case 5: {
             WavHead head;
             total_ += IsStandardWav(source, head) ? 1 : 2;
             break;
         }
+        case 0:
+            break;
         case 3:
             total_ += 2;
             break;
@@ -173,6 +209,17 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
         }
         const std::string& source = vetNomi_[i];
         const std::string sourceName = GetFileName(source);
+        if (ownSource[i]) {
+            if (modes[i] == 0 && !IsMp3Name(source)) {
+                if (!cutNotes[i].empty()) notes_.push_back(cutNotes[i]);
+                continue;
+            }
+            ++skippedFiles_;
+            notes_.push_back("'" + sourceName +
+                             "' was not converted: its result would replace the source file itself, '" +
+                             resultOf(source) + "'");
+            continue;
+        }
         std::string current = source;
         const std::string targetWav = GetBareFileName(source) + ".wav";
         const std::string line = "[" + std::to_string(i + 1) + "\\" + total + "]";
@@ -233,6 +280,7 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
             }
             if (!delivered && !AskContinue(sourceName, "Target audio file not create: " + deliverError, mode))
                 return false;
+            if (delivered && !cutNotes[i].empty()) notes_.push_back(cutNotes[i]);
             continue;
         }
         if (continueFlag) continue;
@@ -297,6 +345,8 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
         }
         if (!FileExists(result) && !continueFlag) {
             if (!AskContinue(sourceName, "Target audio file not create", mode)) return false;
+        } else if (!continueFlag && !cutNotes[i].empty()) {
+            notes_.push_back(cutNotes[i]);
         }
         ++done_;
         overall();

@@ -7,6 +7,7 @@
 // The work files of a run live in a private folder that goes with the run; a result reaches the
 // target folder complete, under its final name, in one atomic step, so files of the user in the
 // target folder (also ones named like our work files) are never touched.
+#include "platform/paths.h"
 #include "tavrel/tools/media/audio_converters.h"
 #include "tavrel/tools/media/wav_converter.h"
 
@@ -40,6 +41,11 @@ class ConversionRun {
     void ImpostaValori(const std::vector<std::string>& sources, int32_t count, std::string_view targetFolder,
                        int32_t tipoAudio);
 
+    // The files the sources were copied from, one for each source (empty where none): a result
+    // never replaces one of them, nor a source itself, by whatever name the target folder
+    // reaches it. Such a file is skipped and named in the notes.
+    void ProtectOrigins(std::vector<platform::FileIdentity> origins) { origins_ = std::move(origins); }
+
     // Runs the whole list; returns ExitValue.
     bool RunConversion(const ConversionRunView& view);
 
@@ -58,6 +64,11 @@ class ConversionRun {
     int32_t Total() const { return total_; }
     // The files given up after a failed step: they have no new result.
     int32_t FailedFiles() const { return failedFiles_; }
+    // The files skipped because their result would have replaced their own source.
+    int32_t SkippedFiles() const { return skippedFiles_; }
+    // What the user must hear about files that went through: a source cut short, a file
+    // skipped. One line a file, in list order.
+    const std::vector<std::string>& Notes() const { return notes_; }
 
     const std::vector<std::string>& VetNomi() const { return vetNomi_; }
     const std::string& DirDestinazione() const { return dirDestinazione_; }
@@ -72,6 +83,9 @@ class ConversionRun {
     int32_t done_ = 0;
     int32_t total_ = 0;
     int32_t failedFiles_ = 0;
+    int32_t skippedFiles_ = 0;
+    std::vector<platform::FileIdentity> origins_;
+    std::vector<std::string> notes_;
 };
 
 } // namespace tavrel

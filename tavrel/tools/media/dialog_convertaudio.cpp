@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tavrel {
@@ -74,6 +75,14 @@ bool IsInside(std::string_view folder, std::string_view outer) {
     return platform::EqualsNoCase(inner, base) ||
            (inner.size() > base.size() && platform::EqualsNoCase(inner.substr(0, base.size()), base) &&
             inner[base.size()] == '/');
+}
+
+// Copies a file into the work folder under its own name, keeping where the copy came from.
+bool CopyToWork(const std::string& file, std::string_view workFolder, WorkCopyOrigins* origins) {
+    const std::string copy = JoinPath(workFolder, GetFileName(file));
+    if (!CopyFileOverwrite(file, copy)) return false;
+    if (origins) origins->emplace_back(platform::IdentityOf(copy), platform::IdentityOf(file));
+    return true;
 }
 
 // A line of the sorted file list: in text order, as the rest of the programs sort names.
@@ -300,11 +309,12 @@ std::string Dialog_ConvertAudio::SelectedWorkFile() const {
 }
 
 void Dialog_ConvertAudio::Pul_AddFile_Click() {
-    if (AddAudioFile(WorkFolder, Label_Info, true, SourceExtension)) RefreshFileList();
+    if (AddAudioFile(WorkFolder, Label_Info, true, SourceExtension, &origins_)) RefreshFileList();
 }
 
 void Dialog_ConvertAudio::Pul_AddFolder_Click() {
-    if (AddAudioFolder(WorkFolder, ProgressBar1, Label_Info, SourceExtension, "")) RefreshFileList();
+    if (AddAudioFolder(WorkFolder, ProgressBar1, Label_Info, SourceExtension, "", &origins_))
+        RefreshFileList();
 }
 
 void Dialog_ConvertAudio::List_Files_DblClick() {
@@ -371,13 +381,29 @@ void Dialog_ConvertAudio::Pul_Converti_Click() {
     } else if (Opt_StandardWav->isChecked()) {
         tipoAudio = kTargetStereo16;
     }
+    // The file each work copy was made from; the latest copy of a name counts.
+    std::vector<platform::FileIdentity> origins;
+    for (const std::string& file : WorkFiles) {
+        const platform::FileIdentity copy = platform::IdentityOf(file);
+        const auto made = std::find_if(origins_.rbegin(), origins_.rend(), [&copy](const auto& entry) {
+            return !copy.Empty() && entry.first == copy;
+        });
+        origins.push_back(made == origins_.rend() ? platform::FileIdentity{} : made->second);
+    }
     Dialog_ConvertiMp3 run(Tools, converter_, this);
     run.ImpostaValori(WorkFiles, WorkFileCount, target, tipoAudio);
+    run.Run().ProtectOrigins(std::move(origins));
     run.exec();
 
+    // Files cut short or skipped are told first, whatever became of the run.
+    if (!run.Run().Notes().empty()) {
+        std::string report = "Not every file was converted in full:";
+        for (const std::string& note : run.Run().Notes()) report += "\r\n\r\n" + note;
+        platform::Ui().Message(report, MsgButtons::Ok, MsgIcon::Warning);
+    }
     if (run.ExitValue) {
-        // A file given up after a failed step has no new result to listen to.
-        if (WorkFileCount == 1 && run.Run().FailedFiles() == 0) {
+        // A file given up after a failed step, or skipped, has no new result to listen to.
+        if (WorkFileCount == 1 && run.Run().FailedFiles() == 0 && run.Run().SkippedFiles() == 0) {
             const std::string name =
                 ReplaceExtension(GetFileName(WorkFiles[0]), TestDestInMp3 ? ".mp3" : ".wav");
             const std::string result = JoinPath(target, name);
@@ -433,7 +459,7 @@ void ReadMp3Settings(Dialog_ConvertAudio& window) {
 }
 
 bool AddAudioFile(std::string_view targetFolder, QLabel* statusLabel, bool setDialogText,
-                  std::string_view extension) {
+                  std::string_view extension, WorkCopyOrigins* origins) {
     platform::FileDialogRequest request;
     if (setDialogText) {
         request.title = "Select a " + std::string(extension) + " file to convert";
@@ -446,14 +472,13 @@ bool AddAudioFile(std::string_view targetFolder, QLabel* statusLabel, bool setDi
     if (platform::EqualsNoCase(AudioSourceFolder(), "c:\\"))
         State().Settings.AudioSourceFolder.Set(GetFileFolder(chosen));
     SetStatus(statusLabel, "File copy in progress...");
-    if (!CopyFileOverwrite(chosen, JoinPath(targetFolder, GetFileName(chosen))))
-        ShowError("Error while copying file: " + chosen);
+    if (!CopyToWork(chosen, targetFolder, origins)) ShowError("Error while copying file: " + chosen);
     SetStatus(statusLabel, "");
     return true;
 }
 
 bool AddAudioFolder(std::string_view targetFolder, QProgressBar* progressBar, QLabel* statusLabel,
-                    std::string_view extension, std::string_view sourceFolder) {
+                    std::string_view extension, std::string_view sourceFolder, WorkCopyOrigins* origins) {
     std::string source(sourceFolder);
     if (source.empty()) {
         source = ChooseFolder("Select source folder");
@@ -478,7 +503,7 @@ bool AddAudioFolder(std::string_view targetFolder, QProgressBar* progressBar, QL
         files = ListFiles(source, "*" + std::string(extension), count);
     }
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!CopyFileOverwrite(files[i], JoinPath(targetFolder, GetFileName(files[i]))))
+        if (!CopyToWork(files[i], targetFolder, origins))
             ShowError("Error in copying file [" + files[i] + "] in folder [" + std::string(targetFolder) +
                       "]");
         if (progressBar)

@@ -2,6 +2,7 @@
 // The audio converter window: the sources are gathered as copies in a work folder of its own,
 // the target folder and the target layout (or the mp3 settings) are chosen, and the run window
 // converts them. Also the chooser of the three directions that opens it.
+#include "platform/paths.h"
 #include "tavrel/tools/media/audio_converters.h"
 #include "tavrel/tools/media/wav_converter.h"
 
@@ -20,6 +21,10 @@ class QPushButton;
 class QRadioButton;
 
 namespace tavrel {
+
+// Where the work copies came from: each copy made (its identity) with the file it copies, so
+// that no result of a run replaces the user's file it was made from.
+using WorkCopyOrigins = std::vector<std::pair<platform::FileIdentity, platform::FileIdentity>>;
 
 class Dialog_ConvertAudio : public QDialog {
     Q_OBJECT
@@ -83,6 +88,7 @@ class Dialog_ConvertAudio : public QDialog {
     std::string SelectedWorkFile() const;
 
     WavConverterFunction converter_;
+    WorkCopyOrigins origins_;
 };
 
 class Dialog_ScegliConvAudio : public QDialog {
@@ -106,10 +112,11 @@ class Dialog_ScegliConvAudio : public QDialog {
 void FillMp3Combos(Dialog_ConvertAudio& window);
 void ShowMp3SizeEstimate(Dialog_ConvertAudio& window);
 void ReadMp3Settings(Dialog_ConvertAudio& window);
-// True unless the user cancelled.
+// True unless the user cancelled. Each copy made is added to `origins` when given.
 bool AddAudioFile(std::string_view targetFolder, QLabel* statusLabel, bool setDialogText,
-                  std::string_view extension);
+                  std::string_view extension, WorkCopyOrigins* origins = nullptr);
 bool AddAudioFolder(std::string_view targetFolder, QProgressBar* progressBar, QLabel* statusLabel,
-                    std::string_view extension, std::string_view sourceFolder);
+                    std::string_view extension, std::string_view sourceFolder,
+                    WorkCopyOrigins* origins = nullptr);
 
 } // namespace tavrel

@@ -40,6 +40,7 @@ class Dialog_ConvertiMp3 : public QDialog {
     QTimer* Timer1 = nullptr;
 
     const ConversionRun& Run() const { return run_; }
+    ConversionRun& Run() { return run_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;

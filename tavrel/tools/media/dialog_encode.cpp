@@ -1,5 +1,6 @@
 #include "tavrel/tools/media/dialog_encode.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_text.h"
@@ -105,11 +106,8 @@ void ShowEntryWithData(QComboBox* box, int32_t data) {
 
 // Two paths that name one file, once links and case are resolved.
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return stat(platform::NativePath(a).c_str(), &sa) == 0 &&
-           stat(platform::NativePath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    const platform::FileIdentity id = platform::IdentityOf(a);
+    return !id.Empty() && id == platform::IdentityOf(b);
 }
 
 // Selects a stored list position. One outside the list (a settings file written elsewhere, a
@@ -736,7 +734,8 @@ void Dialog_Encode::EndRunNow() {
         child_.reset();
     }
     running_ = false;
-    RemoveFile(Job.TargetPath);
+    RemoveFile(partial_);
+    partial_.clear();
     Label_Info->clear();
     ProgressBar1->setValue(0);
     ClearStatusLabel(Run);
@@ -773,14 +772,28 @@ void Dialog_Encode::Pul_Encode_Click() {
             MsgButtons::Ok, MsgIcon::Error);
         return;
     }
+    // An existing movie is replaced only by a finished one, as a save replaces a file: the new
+    // movie is written beside it under a temporary name, and a read-only one is kept at once.
+    const bool replacing = FileExists(target);
+    std::string error;
+    if (std::string refusal = platform::ReadOnlyRefusal(target); !refusal.empty()) {
+        platform::Ui().Message(refusal, MsgButtons::Ok, MsgIcon::Error);
+        return;
+    }
+    partial_ = platform::TemporaryNameBeside(target, ".wmv", &error);
+    if (partial_.empty()) {
+        platform::Ui().Message(error, MsgButtons::Ok, MsgIcon::Error);
+        return;
+    }
     ShowRunning(true);
 
-    RemoveFile(target);
     Job.TargetPath = target;
     EncodingStarted = true;
     LastJob = Job;
+    EncodingJob run = Job;
+    run.TargetPath = partial_;
     const std::string encoder = GetShortPath(EncoderPath());
-    const std::vector<std::string> arguments = EncoderArguments(Job, encoder);
+    const std::vector<std::string> arguments = EncoderArguments(run, encoder);
     const int passes = ChosenData(Combo_StepEncoding, 0) + 1;
     const std::string status = platform::FromQString(Combo_StepEncoding->currentText()) + " Encoding: \"" +
                                GetFileName(Job.SourcePath) + "\" -> \"" + GetFileName(target) +
@@ -788,10 +801,10 @@ void Dialog_Encode::Pul_Encode_Click() {
     repaint();
     Label_Info->setText(UiQString(status));
 
-    std::string error;
     child_ = StartEncoderUtility(encoder, arguments, error);
     if (!child_) {
         platform::Ui().Message("Error trying to perform the encoder: " + encoder, MsgButtons::Ok);
+        partial_.clear();
         BackToIdle();
         Label_Info->clear();
         return;
@@ -807,7 +820,7 @@ void Dialog_Encode::Pul_Encode_Click() {
     double length = 0;
     for (;;) {
         const bool ended = child_->WaitFor(200);
-        if (const double now = FileLength(target); now >= 0) length = now;
+        if (const double now = FileLength(partial_); now >= 0) length = now;
         SetProgressBar(ProgressBar1, total, length);
         if (ProgressBar1->value() == 0 && passes == 2) {
             Label_Info->setText(UiQString(GetUiText(335)));
@@ -833,15 +846,23 @@ void Dialog_Encode::Pul_Encode_Click() {
     }
     child_.reset();
     running_ = false;
-    // The bar measured the target against the forecast size, which the finished movie seldom
-    // reaches: a movie that was made is the whole run.
-    const bool made = FileExists(target);
-    if (made) ProgressBar1->setValue(100);
-
     Run.CapturedOutput = ReadEncoderOutput();
     const std::string message = EncoderMessage(Run.CapturedOutput);
     LastReport = Run.CapturedOutput;
     Pul_ShowLastReport->setEnabled(true);
+    // The new movie takes the target's place once the utility has ended with it. An old movie is
+    // given up only for one the utility reported no error about; without an old one the movie
+    // stands whatever was reported, as it always did.
+    const bool failed = message.starts_with("ERROR: ");
+    bool made = FileExists(partial_) && !(replacing && failed);
+    std::string placeError;
+    if (made && !platform::ReplaceWithFinished(partial_, target, &placeError)) made = false;
+    RemoveFile(partial_);
+    partial_.clear();
+    // The bar measured the target against the forecast size, which the finished movie seldom
+    // reaches: a movie that was made is the whole run.
+    if (made) ProgressBar1->setValue(100);
+
     if (!message.empty())
         platform::Ui().Message("Mexage from encoder utility: " + message, MsgButtons::Ok,
                                MsgIcon::Information);
@@ -852,6 +873,15 @@ void Dialog_Encode::Pul_Encode_Click() {
         if (platform::Ui().Message(GetUiText(330, target), MsgButtons::YesNo, MsgIcon::Question) ==
             MsgResult::Yes)
             PlayMovie(target);
+    } else if (!placeError.empty()) {
+        platform::Ui().Message("The new movie could not take the place of the target: " + placeError,
+                               MsgButtons::Ok, MsgIcon::Error);
+    } else if (replacing) {
+        platform::Ui().Message(
+            "The encoding did not finish, so '" + target +
+                "' was not replaced: the movie there is kept as it was.\r\n" +
+                "Click [Show last encoding report] to read what the encoder utility reported.",
+            MsgButtons::Ok, MsgIcon::Error);
     } else {
         platform::Ui().Message(GetUiText(331), MsgButtons::Ok, MsgIcon::Error);
     }

@@ -115,13 +115,15 @@ class Dialog_Encode : public QDialog {
     bool SourceChosen() const;
     void PlayMovie(const std::string& path);
     // Ends a run at once, from Stop's cycle or from closing the window: the utility's whole
-    // group ends, the partial target goes.
+    // group ends, the partial movie goes and a movie the run was to replace stays as it was.
     void EndRunNow();
     void ShowRunning(bool running);
     void BackToIdle();
 
     std::unique_ptr<StatusLabel> infoLabel_;
     std::unique_ptr<platform::ChildProcess> child_;
+    // The name the utility writes the new movie to, beside the target, until it is complete.
+    std::string partial_;
     bool running_ = false;
     bool closing_ = false;
 };

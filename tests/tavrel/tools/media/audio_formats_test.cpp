@@ -72,6 +72,51 @@ TEST(IsStandardWav, OnlyPcm44100Stereo16AndFillsTheHead) {
     EXPECT_EQ(head.SampleRate, 0);
 }
 
+// The sound a header gives against what the file holds, found by walking the chunks.
+TEST(FindWavSound, TellsAFileCutShortFromAWholeOne) {
+    const std::string whole = MakeWav(1, 2, 44100, 16, std::string(4000, 'x'));
+    // A chunk of odd length before the sound is padded to an even one.
+    const std::string listed =
+        whole.substr(0, 36) + std::string("LIST\x03\0\0\0abc\0", 12) + whole.substr(36);
+    const std::string rifx = "RIFX" + whole.substr(4, 8) + "fmt " + std::string("\0\0\0\x10", 4) +
+                             whole.substr(20, 16) + "data" + std::string("\0\0\x0F\xA0", 4) +
+                             whole.substr(44);
+    std::string streamed = whole;
+    streamed.replace(40, 4, "\xFF\xFF\xFF\xFF");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool found;
+        uint64_t offset, declared, held;
+    };
+    const Case cases[] = {
+        {"whole", whole, true, 44, 4000, 4000},
+        {"cut to half", whole.substr(0, 44 + 2000), true, 44, 4000, 2000},
+        {"cut inside a sample", whole.substr(0, 44 + 1), true, 44, 4000, 1},
+        {"cut right after the chunk head", whole.substr(0, 44), true, 44, 4000, 0},
+        {"more after the sound", whole + "tail", true, 44, 4000, 4000},
+        {"an odd chunk before the sound", listed, true, 56, 4000, 4000},
+        {"an odd chunk before the sound, cut", listed.substr(0, 1000), true, 56, 4000, 944},
+        {"big-endian sizes, cut", rifx.substr(0, 1044), true, 44, 4000, 1000},
+        {"a streamed length runs to the end", streamed.substr(0, 1044), true, 44, 1000, 1000},
+        {"cut before the sound's chunk", whole.substr(0, 40), false, 0, 0, 0},
+        {"no wav at all", "just some text, not audio at all", false, 0, 0, 0},
+        {"empty", "", false, 0, 0, 0},
+    };
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const WavSound& sound : {FindWavSound(c.bytes), ReadWavSound(dir.Write("a.wav", c.bytes))}) {
+            EXPECT_EQ(sound.Found, c.found);
+            EXPECT_EQ(sound.Offset, c.offset);
+            EXPECT_EQ(sound.Declared, c.declared);
+            EXPECT_EQ(sound.Held, c.held);
+            EXPECT_EQ(sound.CutShort(), c.held < c.declared);
+        }
+    }
+    EXPECT_FALSE(ReadWavSound(dir / "missing.wav").Found);
+}
+
 TEST(ByteToBitString, MostSignificantBitFirst) {
     EXPECT_EQ(ByteToBitString(0xFF), "11111111");
     EXPECT_EQ(ByteToBitString(0x0A), "00001010");
@@ -100,7 +145,8 @@ TEST(GetMp3Duration, NominalSecondsFromTheFirstHeader) {
         {"1,440,000 bytes at 128 kbit/s", Padded(l3, 1440000), 0, 89},
         {"ID3 tag before the header", Padded(id3 + Mp3Header(3, 1, 14), 400000), 0, 9}, // 320 kbit/s: 9.0
         {"header after filler", Padded(std::string(1000, 'x') + Mp3Header(3, 3, 1), 32000 * 3), 0, 23},
-        {"tag bytes looking like a header win", Padded(std::string("\xFF\xFB\x10\x00", 4) + l3, 1440000), 0, 359},
+        {"tag bytes looking like a header win", Padded(std::string("\xFF\xFB\x10\x00", 4) + l3, 1440000), 0,
+         359},
         {"free format", Padded(Mp3Header(3, 1, 0), 100000), 0, 0},
         {"three bytes", l3.substr(0, 3), 0, 0},
         {"no header", std::string(5000, '\0'), 0, 0},

@@ -5,6 +5,7 @@
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/tools/media/audio_formats.h"
+#include "tavrel/tools/media/wav_converter.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tavrel/tools/media/audio_builder.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrel {
 namespace {
@@ -425,6 +427,99 @@ TEST_F(ConversionRunTest, AReadOnlyResultIsKeptAndItsFileFails) {
     EXPECT_FALSE(tools.EncodeWavToMp3(Make("c.wav", Source::Standard), kept, {}, false));
     EXPECT_THAT(tools.ToolErrorText, testing::HasSubstr("the file is read-only"));
     EXPECT_EQ(target.Read("kept.mp3"), "mine");
+}
+
+// A wav whose sound ends before its header says is converted as far as it goes, and the run's
+// notes name it; a whole file beside it is not named.
+TEST_F(ConversionRunTest, ASourceCutShortIsNamedInTheNotes) {
+    const std::string whole = media_testing::SineWav(0.4);
+    const std::string note = "'half.wav' is cut short: its header gives 0.4 seconds of sound, but the file "
+                             "holds only 0.2 seconds; the result holds only those";
+    AudioConverters tools;
+    tools.Mp3BitRate = 32;
+    tools.Mp3Channels = 1;
+    for (const int32_t tipoAudio : {1, 3, 5}) { // copied as it is, converted, encoded
+        SCOPED_TRACE(tipoAudio);
+        const std::string out = target.MakeFolder("out" + std::to_string(tipoAudio));
+        const std::string half = sources.Write("half.wav", whole.substr(0, 44 + (whole.size() - 44) / 2));
+        ConversionRun run(tools, WavConverter);
+        run.ImpostaValori({half, Make("whole.wav", Source::Standard)}, 2, out, tipoAudio);
+        ASSERT_TRUE(run.RunConversion({})) << run.MexErrore;
+        EXPECT_THAT(run.Notes(), ElementsAreArray({note}));
+        EXPECT_EQ(run.FailedFiles(), 0);
+        EXPECT_EQ(run.SkippedFiles(), 0);
+        if (tipoAudio == 3) {
+            EXPECT_NEAR(WavFrameCount(out + "/half.wav"), 0.2 * 22050, 64);
+        }
+    }
+}
+
+// A result never replaces its own source: not the source the run was given, nor the user's file
+// it was copied from, whatever name or link the target folder reaches it by. That file is
+// skipped and named; other files of the target folder are replaced as before.
+TEST_F(ConversionRunTest, AResultNeverReplacesItsOwnSource) {
+    struct Case {
+        const char* what;
+        std::string origin;   // the user's file, in the target folder "x" or elsewhere
+        std::string source;   // what the run converts: the origin itself or a copy of it
+        std::string inTarget; // the name in "x" that is the origin ("" when it lies there itself)
+        int32_t tipoAudio;
+        bool skipped;
+    };
+    const std::vector<Case> cases = {
+        {"the source itself lies in the target folder", "x/000.wav", "x/000.wav", "", 2, true},
+        {"a copy, its origin in the target folder", "x/000.wav", "w/000.wav", "", 2, true},
+        {"the origin's name spelt otherwise", "x/000.WAV", "w/000.wav", "", 3, true},
+        {"the origin reached through a hard link", "y/000.wav", "w/000.wav", "000.wav", 2, true},
+        {"the origin reached through a symbolic link", "y/000.wav", "w/000.wav", "~000.wav", 2, true},
+        {"already in the target layout: nothing to write, nothing to say", "x/000.wav", "w/000.wav", "", 1,
+         false},
+        {"an mp3 result is another file", "x/000.wav", "w/000.wav", "", 5, false},
+    };
+    const std::string original = media_testing::SineWav(0.2);
+    AudioConverters tools;
+    tools.Mp3BitRate = 32;
+    tools.Mp3Channels = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir user;
+        const std::string origin = user.Write(c.origin, original);
+        if (c.inTarget.starts_with("~")) {
+            ASSERT_EQ(symlink(origin.c_str(), (user.MakeFolder("x") + "/" + c.inTarget.substr(1)).c_str()),
+                      0);
+        } else if (!c.inTarget.empty()) {
+            ASSERT_EQ(link(origin.c_str(), (user.MakeFolder("x") + "/" + c.inTarget).c_str()), 0);
+        }
+        const std::string source = c.source == c.origin ? origin : user.Write(c.source, original);
+        // Another file of the target folder, replaced by its own conversion as before.
+        user.Write("x/other.wav", "mine");
+        const std::string other = Make("other.wav", Source::Standard);
+
+        std::vector<std::string> calls;
+        ConversionRun run(tools,
+                          [&](const std::string& from, const std::string& to, int32_t mode, std::string&) {
+                              calls.push_back(GetFileName(from));
+                              return WriteTextFile(to, LayoutOf(mode));
+                          });
+        run.ImpostaValori({source, other}, 2, user / "x", c.tipoAudio);
+        run.ProtectOrigins({platform::IdentityOf(origin), {}});
+        ui.shown.clear();
+        ASSERT_TRUE(run.RunConversion({})) << run.MexErrore;
+        EXPECT_THAT(ui.Messages(), testing::ElementsAre());
+        EXPECT_TRUE(ReadWholeFile(origin) == original) << "the user's file changed";
+        EXPECT_EQ(run.SkippedFiles(), c.skipped ? 1 : 0);
+        const std::string result = user / ("x/000" + std::string(c.tipoAudio == 5 ? ".mp3" : ".wav"));
+        if (c.skipped) {
+            EXPECT_THAT(run.Notes(),
+                        ElementsAreArray({"'000.wav' was not converted: its result would replace "
+                                          "the source file itself, '" +
+                                          result + "'"}));
+            EXPECT_THAT(calls, testing::Not(testing::Contains("000.wav")));
+        } else {
+            EXPECT_THAT(run.Notes(), testing::ElementsAre());
+        }
+        EXPECT_NE(user.Read("x/other" + GetExtension(result)), "mine");
+    }
 }
 
 TEST_F(ConversionRunTest, RealToolsBringAnMp3AndAWavToEveryLayout) {

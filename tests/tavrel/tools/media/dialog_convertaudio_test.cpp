@@ -324,6 +324,52 @@ TEST(DialogConvertAudio, AReadOnlyResultIsKeptAndNotOfferedAsTheConversion) {
     EXPECT_EQ(w.world.dir.Read("out/voice.wav"), "mine");
 }
 
+// The run's report, before its usual questions, names a file that ended early and a file whose
+// result would have replaced the user's file it was added from, which stays as it was: no
+// result of it is offered to listen to.
+TEST(DialogConvertAudio, TheReportNamesAFileCutShortAndOneThatWouldReplaceItsOwnSource) {
+    struct Case {
+        const char* what;
+        std::string file, content;
+        bool targetIsItsFolder;
+        std::string note;
+        bool offered; // the result is offered to listen to
+    };
+    const std::string whole = media_testing::SineWav(0.4);
+    const std::vector<Case> cases = {
+        {"cut short", "music/half.wav", whole.substr(0, 44 + (whole.size() - 44) / 2), false,
+         "'half.wav' is cut short: its header gives 0.4 seconds of sound, but the file holds only 0.2 "
+         "seconds; the result holds only those",
+         true},
+        {"its own source", "music/000.wav", whole, true,
+         "'000.wav' was not converted: its result would replace the source file itself, '", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConverterWindow w;
+        Dialog_ConvertAudio& d = *w.dialog;
+        auto& ui = w.world.ui;
+        const std::string file = w.world.dir.Write(c.file, c.content);
+        ui.fileAnswers = {file};
+        d.Pul_AddFile_Click();
+        const std::string out = c.targetIsItsFolder ? GetFileFolder(file) : w.world.dir.MakeFolder("out");
+        d.Label_DirOut->setText(platform::ToQString(out));
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::Ok, MsgResult::No, MsgResult::No};
+        WhenShown<Dialog_ConvertiMp3>([](Dialog_ConvertiMp3& run) { run.Timer1_Timer(); });
+        d.Pul_Converti_Click();
+        ASSERT_GE(ui.shown.size(), 2u);
+        EXPECT_EQ(ui.shown[0].text.rfind("Not every file was converted in full:\r\n\r\n" + c.note, 0), 0u)
+            << ui.shown[0].text;
+        EXPECT_EQ(ui.shown[0].icon, platform::MsgIcon::Warning);
+        const std::string listen =
+            "Audio convertion complete\r\nDo you want listen audio file '" + GetFileName(file) + "' ?";
+        EXPECT_EQ(ui.ShowedMessageContaining(listen), c.offered);
+        EXPECT_EQ(ui.Messages().back(), "Do you want exit from Audio Converter tool?");
+        EXPECT_TRUE(ReadWholeFile(file) == c.content) << "the user's file changed";
+    }
+}
+
 TEST(DialogConvertAudio, TheToolsButtonOpensTheChooserAndEachDirection) {
     frame_testing::FrameWorld world;
     Principale window;

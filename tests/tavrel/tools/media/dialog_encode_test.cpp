@@ -31,7 +31,9 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -346,6 +348,70 @@ TEST(DialogEncode, StopEndsTheWholeUtilityAndTheTargetIsRefusedWhenItIsTheSource
     EXPECT_FALSE(d.Pul_Stop->isEnabled());
     std::this_thread::sleep_for(std::chrono::milliseconds(1800));
     EXPECT_FALSE(FileExists(marker));
+}
+
+// A movie chosen as the target is replaced only by a finished new one, which takes its mode; a
+// run that fails or is stopped leaves it as it was, mode included, and leaves no partial movie
+// beside it. A read-only movie is kept before anything runs.
+TEST(DialogEncode, AnExistingMovieIsReplacedOnlyByAFinishedOne) {
+    struct Case {
+        const char* what;
+        std::string encoding; // what the utility does with "$4", the movie it writes
+        mode_t mode;          // of the old movie
+        bool stop;            // Stop is pressed during the run
+        std::string expected; // the target's bytes after the run
+        std::string message;  // the start of the last message shown
+    };
+    const std::string kept = "was not replaced: the movie there is kept as it was.";
+    const std::vector<Case> cases = {
+        {"fails after writing a part", "echo part > \"$4\"\necho 'ERROR: disk full'", 0640, false,
+         "old movie", "The encoding did not finish"},
+        {"writes nothing", "echo 'WARNING: nothing to do'", 0640, false, "old movie",
+         "The encoding did not finish"},
+        {"stopped", "echo part > \"$4\"\nsleep 5", 0640, true, "old movie", "User breaked the encoding"},
+        {"finishes", "echo new > \"$4\"", 0640, false, "new\n", "The encoding is finished."},
+        {"read-only", "echo new > \"$4\"", 0444, false, "old movie", "Cannot write '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EncoderWindow w("");
+        const std::string started = w.world.dir / "started";
+        const std::string encoder = w.Script(
+            "utility", "if [ \"$#\" = 2 ]; then echo 'Width: 64'; echo 'Height: 48'; exit 0; fi\ntouch '" +
+                           started + "'\n" + c.encoding + "\n");
+        State().Settings.WmvEncoderPath.Set(encoder);
+        ASSERT_TRUE(w.dialog->ImpostaValori(true));
+        Dialog_Encode& d = *w.dialog;
+        w.ui.fileAnswers = {w.world.dir.Write("movies/a.avi", "movie")};
+        d.Pul_Browse_Click();
+        const std::string target = w.world.dir.Write("movies/out.wmv", "old movie");
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        int cycles = 0;
+        w.ui.hook = [&] {
+            if (c.stop && ++cycles == 3) d.Pul_Stop->click();
+        };
+        w.ui.fileAnswers = {target};
+        w.ui.shown.clear();
+        d.Pul_Encode_Click();
+        w.ui.hook = nullptr;
+
+        EXPECT_EQ(ReadWholeFile(target), c.expected);
+        struct stat st {};
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(w.world.dir / "movies"))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_THAT(names, ElementsAre("a.avi", "out.wmv"));
+        ASSERT_FALSE(w.ui.Messages().empty());
+        EXPECT_THAT(w.ui.Messages().back(), testing::StartsWith(c.message.substr(0, 20)));
+        if (c.message.starts_with("The encoding did not finish")) {
+            EXPECT_THAT(w.ui.Messages().back(), HasSubstr("'" + target + "' " + kept));
+        }
+        EXPECT_EQ(FileExists(started), c.mode != 0444);
+        EXPECT_TRUE(d.Pul_Encode->isEnabled());
+    }
 }
 
 TEST(DialogEncode, StoredPositionsOutsideTheirListsFallBackToTheDesignValues) {
