@@ -12,6 +12,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/button_file.h"
+#include "tavrel/plugins/plugin_changes.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/slot_rename.h"
 
@@ -19,6 +20,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -62,7 +64,8 @@ bool LiesUnder(std::string_view folder, std::string_view root) {
     return true;
 }
 
-// Placement of a plug-in folder file by its extension: the folder it goes to, "" to stay.
+} // namespace
+
 std::string PlacementFolder(std::string_view fileName) {
     const std::string extension = GetExtension(fileName);
     for (const std::string_view kind : kProgramFolderPluginKinds)
@@ -71,6 +74,8 @@ std::string PlacementFolder(std::string_view fileName) {
         if (platform::EqualsNoCase(extension, kind)) return PluginTrleFolder();
     return {};
 }
+
+namespace {
 
 std::time_t ModifiedTime(std::string_view path) {
     platform::DirEntry entry;
@@ -113,6 +118,8 @@ struct ActionContext {
     // What an uninstall undoes: the earlier installations' actions, then this one's.
     std::vector<LogLine> lines;
     size_t changes = 0; // counts every change of `lines`
+    // Files the user let the update overwrite though changed since (native paths): not asked again.
+    std::set<std::string> accepted;
 };
 
 // Writes the log as it stands: the level-editor folder it belongs to, then the actions.
@@ -244,6 +251,7 @@ bool PlacePackageFiles(ActionContext& context) {
         if (folder.empty()) continue;
         const std::string target = JoinPath(folder, name);
         if (FileExists(target) && ModifiedTime(target) > ModifiedTime(file) &&
+            !context.accepted.contains(platform::NativePath(target)) &&
             platform::Ui().Message(GetUiText(617, name), MsgButtons::YesNo, MsgIcon::Question) !=
                 MsgResult::Yes)
             continue;
@@ -408,6 +416,13 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
         platform::Ui().Message(refused, MsgButtons::Ok, MsgIcon::Error);
         return result;
     }
+    // Before anything changes: what the update would overwrite or name again that no longer holds
+    // what the installations left is named, and lost only when the user says so. For a log without
+    // a folder record this is what keeps another level-editor folder's files of the same names.
+    const PluginTargets targets = InstallationTargets(sourceFolder, name, context.pluginFolder);
+    if (!MayDiscardLaterChanges(PluginStep::Update, name, earlier.Actions, context.pluginFolder,
+                                targets.OwnFiles, &targets, &context.accepted))
+        return result;
     for (const LoggedAction& action : earlier.Actions)
         context.lines.push_back(
             {action.Text,

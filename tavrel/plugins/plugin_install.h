@@ -29,6 +29,9 @@ inline constexpr std::array<std::string_view, 2> kTrleFolderPluginKinds = {".trg
 // The level-editor folder of the settings, trimmed.
 std::string PluginTrleFolder();
 
+// Placement of a plug-in folder file by its extension: the folder it goes to, "" to stay.
+std::string PlacementFolder(std::string_view fileName);
+
 // Files of a package that are never copied into the plug-in folder: the installer keeps its
 // own log and backups there.
 bool IsInstallerOwnFile(std::string_view fileName);

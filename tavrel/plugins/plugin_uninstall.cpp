@@ -11,6 +11,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/button_file.h"
+#include "tavrel/plugins/plugin_changes.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/slot_rename.h"
@@ -64,62 +65,6 @@ std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& ac
 }
 
 namespace {
-
-// The name the slot has now in the level-editor folder's objects.h; "" when it cannot be found.
-std::string CurrentSlotName(int32_t slot) {
-    const std::string header = ReadWholeFile(FindSlotNameFiles().Header);
-    SlotIdentifier at;
-    std::string why;
-    if (!FindSlotIdentifier(header, slot, at, why)) return {};
-    return header.substr(at.Offset, at.Length);
-}
-
-// True when the two files hold the same bytes (each read through its links).
-bool SameBytes(const std::string& a, const std::string& b) {
-    std::string left;
-    std::string right;
-    return platform::ReadFileBytes(a, left) && platform::ReadFileBytes(b, right) && left == right;
-}
-
-// What the uninstall would delete or replace that no longer holds what the installations put
-// there: files that differ from the plug-in folder's copy (or have none there to compare with),
-// and slots the user named otherwise since. Each item names the file or slot.
-std::vector<std::string> ChangedSinceInstallation(const std::vector<LoggedAction>& actions,
-                                                  const std::string& pluginFolder,
-                                                  const std::vector<std::string>& ownFiles) {
-    std::vector<std::string> changed;
-    std::vector<std::string> seen;
-    // The sum the log recorded tells what the installations left; without one (a log of an
-    // earlier version) the plug-in folder's copy does.
-    const auto check = [&](const std::string& target, const std::string& installed, const std::string& sum) {
-        const std::string native = platform::NativePath(target);
-        if (std::find(seen.begin(), seen.end(), native) != seen.end() || !FileExists(target)) return;
-        seen.push_back(native);
-        const std::string shown = platform::ProgramPath(native);
-        if (!sum.empty()) {
-            if (FileContentSum(target) != sum) changed.push_back(shown);
-        } else if (!FileExists(installed)) {
-            changed.push_back(shown + " (the plugin's folder has no copy of it to compare with)");
-        } else if (!SameBytes(target, installed)) {
-            changed.push_back(shown);
-        }
-    };
-    std::map<int32_t, std::string> slotNames; // the name the last installation gave each slot
-    for (const LoggedAction& action : actions) {
-        if (action.Type == LoggedAction::Kind::Rename)
-            slotNames[action.Slot] = action.NewName;
-        else
-            check(JoinPath(action.Folder, action.File), JoinPath(pluginFolder, action.File), action.Sum);
-    }
-    for (const std::string& own : ownFiles) check(own, JoinPath(pluginFolder, GetFileName(own)), {});
-    for (const auto& [slot, given] : slotNames)
-        if (const std::string now = CurrentSlotName(slot); now != given)
-            changed.push_back(
-                "slot " + std::to_string(slot) +
-                (now.empty() ? ", whose name cann't be found in objects.h now" : ", named " + now + " now") +
-                " (the plugin named it " + given + ")");
-    return changed;
-}
 
 // Marks an undone log that cannot be deleted, in place, so that it is never used again. "" when
 // done, else the system's reason; the log then holds what it held before.
@@ -194,20 +139,9 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
                              "where it belongs and delete it, or add the COPY line that copied over it to "
                              "the log");
     // A file or slot changed since the installation is lost only when the user says so.
-    if (damaged.empty() && failed.empty() && !actions.Undone) {
-        const std::vector<std::string> changed = ChangedSinceInstallation(actions.Actions, folder, ownFiles);
-        if (!changed.empty()) {
-            std::string text =
-                "These were changed after the plugin " + n +
-                " was installed. The uninstall deletes them or puts back what was there before, "
-                "and the changes are lost:\r\n";
-            for (const std::string& item : changed) text += "\t" + item + "\r\n";
-            if (platform::Ui().Message(text + "Uninstall the plugin all the same?",
-                                       platform::MsgButtons::YesNo,
-                                       platform::MsgIcon::Question) != platform::MsgResult::Yes)
-                return false;
-        }
-    }
+    if (damaged.empty() && failed.empty() && !actions.Undone &&
+        !MayDiscardLaterChanges(PluginStep::Uninstall, n, actions.Actions, folder, ownFiles, nullptr))
+        return false;
     // The actions are undone next, and taken back again when one of them fails: the plug-in's
     // files, folder and record are deleted only once all of them were undone, so that a failure
     // leaves the plug-in installed and its log for another uninstall.

@@ -282,6 +282,16 @@ SlotNameFiles FindSlotNameFiles() {
     return files;
 }
 
+std::string SlotTableChangedSinceRead() {
+    const ObjectsEnum* types = FindObjectTypes();
+    const std::string path = FindSlotNameFiles().Header;
+    std::string header;
+    if (!types || !FileExists(path) || !platform::ReadFileBytes(path, header)) return {};
+    const ObjectsEnumTable read = ParseObjectsH(header);
+    const ObjectsEnum* inFile = ObjectTypesOf(read);
+    return inFile ? MembersDiffer(types->Members, inFile->Members) : std::string();
+}
+
 bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldName) {
     const SlotNameFiles files = FindSlotNameFiles();
     const std::string& datPath = files.Names;

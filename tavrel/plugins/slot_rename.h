@@ -58,6 +58,11 @@ struct SlotNameFiles {
 };
 SlotNameFiles FindSlotNameFiles();
 
+// How the level-editor folder's objects.h differs from the slot table Tavrel read from it (a file
+// edited while Tavrel runs): "its member 3 reads ...". "" when they agree, or when the file or the
+// table is missing, which a rename names itself.
+std::string SlotTableChangedSinceRead();
+
 // Gives the slot the new name everywhere: only the identifier of its member in each objects.h
 // and its name in TR4Objects.dat change, every other byte stays. Every file is read and checked
 // before any is written, and the rename is refused where the files and the loaded table do not

@@ -43,9 +43,13 @@ struct Step {
     // plug-in are refused; then the plug-in's folder is chosen again.
     // PinnedUninstall: an uninstall that cannot delete the plug-in's folder; then the user edits
     // a file, the plug-in is installed again (refused: its record was undone) and uninstalled.
-    enum class Kind { Install, Reinstall, Failing, Elsewhere, Uninstall, PinnedUninstall };
+    // Edit: the user edits a file that the installation copied, or renames a slot that it renamed
+    // in all three files; Tavrel is restarted after, or still runs on the names it read.
+    enum class Kind { Install, Reinstall, Failing, Elsewhere, Uninstall, PinnedUninstall, Edit };
     Kind kind = Kind::Install;
     Version version;
+    std::string edited; // Edit: the file (under the test's folder), or "slot <n>"
+    bool restart = true;
 };
 
 using Life = std::vector<Step>;
@@ -80,6 +84,10 @@ std::string Describe(const Life& life) {
             continue;
         case Step::Kind::PinnedUninstall:
             text += "uninstall with the plug-in's folder pinned, the user's edit, install again, uninstall\n";
+            continue;
+        case Step::Kind::Edit:
+            text += "the user edits " + step.edited +
+                    (step.edited.starts_with("slot ") && !step.restart ? " while Tavrel runs" : "") + "\n";
             continue;
         }
         if (!step.version.obstacle.empty())
@@ -137,7 +145,95 @@ class PluginLife : public PluginFixture {
         State().Plugins.Table.Records.clear();
         ui.shown.clear();
         ui.messageAnswers.clear();
+        edits_.clear();
+        tableStale_ = false;
     }
+
+    // The user's change between steps. A slot is renamed as the user would by hand: only its
+    // identifier changes, in all three files.
+    void UserEdit(const Step& step) {
+        if (std::find(edits_.begin(), edits_.end(), step.edited) == edits_.end())
+            edits_.push_back(step.edited);
+        if (!step.edited.starts_with("slot ")) {
+            dir.Write(step.edited, "the user's edit");
+            return;
+        }
+        if (tableStale_) ReadObjectsH(dir / "trle/objects.h");
+        std::vector<std::string> names = Slots();
+        names.pop_back(); // the closing member, which TR4Objects.dat has no name for
+        names.at(std::stoul(step.edited.substr(5))) = "USER_NAMED";
+        dir.Write("trle/objects.h", ObjectsH(names));
+        dir.Write("merger/objects.h", ObjectsH(names));
+        dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(names, "TAIL"));
+        tableStale_ = !step.restart;
+        if (step.restart) ReadObjectsH(dir / "trle/objects.h");
+    }
+
+    // True while the user's change stands.
+    bool Stands(const std::string& edited) {
+        if (!edited.starts_with("slot ")) return dir.Exists(edited) && dir.Read(edited) == "the user's edit";
+        for (const ObjectsEnum& read : ParseObjectsH(dir.Read("trle/objects.h")))
+            if (read.Name == "object_types")
+                return read.Members.at(std::stoul(edited.substr(5))) == "USER_NAMED";
+        return false;
+    }
+
+    // A step as the user takes it: with the UI's default answers first, which lose no change of
+    // the user's. Stopped by the question about changes since the installation (its default is
+    // No) or by objects.h edited while Tavrel runs, it must have changed nothing, and be asked
+    // only while a change of the user's stands; the user then answers Yes, or restarts Tavrel,
+    // and takes the step again. `done` gets what the last take returned; `slotsRead`, when given,
+    // the slot names Tavrel read at a restart.
+    std::string AsTheUser(const std::function<bool()>& take, bool& done,
+                          std::vector<std::string>* slotsRead = nullptr) {
+        std::string problems;
+        for (int round = 0; round < 4; ++round) {
+            const Tree before = Files();
+            const std::vector<std::string> slots = Slots();
+            ui.shown.clear();
+            const bool yes = !ui.messageAnswers.empty();
+            done = take();
+            ui.messageAnswers.clear();
+            const auto shown = [this](std::string_view part) {
+                const std::vector<std::string> messages = ui.Messages();
+                return std::any_of(messages.begin(), messages.end(), [&part](const std::string& message) {
+                    return message.find(part) != std::string::npos;
+                });
+            };
+            const bool asked = shown(kLaterChanges);
+            const bool stale = shown("changed after Tavrel read it");
+            if (yes) {
+                // The changes the user let go are gone; the others stand.
+                std::erase_if(edits_, [this](const std::string& edited) { return !Stands(edited); });
+                return problems;
+            }
+            if (!asked && !stale) {
+                for (const std::string& edited : edits_)
+                    if (!Stands(edited)) problems += "the user's change of " + edited + " is lost unasked\n";
+                return problems;
+            }
+            if (done) problems += "went on though it was stopped: " + Joined(ui.Messages()) + "\n";
+            if (const std::string changed = TreeDifferences(before, Files()); !changed.empty())
+                problems += "the stopped step changed:\n" + changed;
+            if (Slots() != slots) problems += "the stopped step left slot names " + Joined(Slots()) + "\n";
+            if (asked && edits_.empty())
+                problems += "asked though the user changed nothing: " + Joined(ui.Messages()) + "\n";
+            if (stale && !tableStale_) problems += "objects.h told changed, though it was not\n";
+            if (!problems.empty()) return problems;
+            if (stale) {
+                ReadObjectsH(dir / "trle/objects.h");
+                tableStale_ = false;
+                if (slotsRead) *slotsRead = Slots();
+                continue;
+            }
+            // Every other question of these steps goes on at Yes, as by default.
+            ui.messageAnswers.assign(64, platform::MsgResult::Yes);
+        }
+        return problems + "the step was stopped again and again\n";
+    }
+    static constexpr std::string_view kLaterChanges = "were changed after the plugin";
+    std::vector<std::string> edits_; // the user's changes that stand
+    bool tableStale_ = false;
 
     Tree Files() {
         return testing_support::ReadFileTree(dir.Path(), {"program", "trle", "common", "merger", "trle_b"});
@@ -166,7 +262,8 @@ class PluginLife : public PluginFixture {
         ReadObjectsH(trle + "/objects.h");
         if (const std::string changed = TreeDifferences(before, Files()); !changed.empty())
             problems += "changed in another folder:\n" + changed;
-        if (Slots() != slots) problems += "slot names " + Joined(Slots()) + "\n";
+        if (Slots() != slots && !tableStale_) problems += "slot names " + Joined(Slots()) + "\n";
+        tableStale_ = false;
         return problems;
     }
 
@@ -180,8 +277,9 @@ class PluginLife : public PluginFixture {
         std::string problems;
         chmod(folder.c_str(), 0555);
         std::vector<FileNotDeleted> left;
-        if (!RemovePluginFiles(kPlugin, left))
-            problems += "the pinned uninstall failed: " + Joined(ui.Messages()) + "\n";
+        bool removed = false;
+        problems += AsTheUser([&] { return RemovePluginFiles(kPlugin, left); }, removed);
+        if (!removed) problems += "the pinned uninstall failed: " + Joined(ui.Messages()) + "\n";
         chmod(folder.c_str(), 0755);
         dir.Write("trle/user.dat", "the user's edit");
         chmod((dir / "trle/user.dat").c_str(), 0640);
@@ -220,12 +318,19 @@ class PluginLife : public PluginFixture {
         for (size_t k = 0; k < life.size(); ++k) {
             const Step& step = life[k];
             const std::string at = "at step " + std::to_string(k + 1) + ": ";
+            if (step.kind == Step::Kind::Edit) {
+                UserEdit(step);
+                continue;
+            }
             if (step.kind == Step::Kind::Uninstall) {
-                ui.shown.clear();
                 std::vector<FileNotDeleted> left;
-                std::string problems;
-                if (!RemovePluginFiles(kPlugin, left)) problems += at + "the uninstall failed\n";
-                for (const std::string& message : ui.Messages()) problems += at + "shown: " + message + "\n";
+                bool removed = false;
+                std::string problems = AsTheUser([&] { return RemovePluginFiles(kPlugin, left); }, removed);
+                if (!problems.empty()) return at + problems;
+                if (!removed) problems += at + "the uninstall failed\n";
+                for (const std::string& message : ui.Messages())
+                    if (message.find(kLaterChanges) == std::string::npos)
+                        problems += at + "shown: " + message + "\n";
                 for (const FileNotDeleted& file : left)
                     problems += at + "file left: " + file.Path + " (" + file.Reason + ")\n";
                 if (const std::string changed = TreeDifferences(original, Files()); !changed.empty())
@@ -248,10 +353,13 @@ class PluginLife : public PluginFixture {
             if (!step.version.obstacle.empty())
                 dir.Write(step.version.obstacle + "/in_the_way.txt", "the user's");
             const Tree before = Files();
-            const std::vector<std::string> slotsBefore = Slots();
-            ui.shown.clear();
+            std::vector<std::string> slotsBefore = Slots();
             // The UI's default answer, Yes, takes the reinstall and every file newer than the package's.
-            const bool installed = InstallPluginFiles(package).Installed;
+            bool installed = false;
+            if (const std::string problems =
+                    AsTheUser([&] { return InstallPluginFiles(package).Installed; }, installed, &slotsBefore);
+                !problems.empty())
+                return at + problems;
             if (installed) lastPackage = package;
             for (const std::string& message : ui.Messages())
                 if (message.find("cann't put these back") != std::string::npos)
@@ -286,6 +394,7 @@ class LifeMaker {
         Life life;
         Version installed = NewVersion(1);
         life.push_back({Step::Kind::Install, installed});
+        MaybeEdit(life, installed);
         for (int k = Pick(5); k > 0; --k) {
             const int number = static_cast<int>(life.size()) + 1;
             const int roll = Pick(100);
@@ -299,6 +408,7 @@ class LifeMaker {
             } else {
                 life.push_back({Step::Kind::Failing, FailingVersion(number)});
             }
+            MaybeEdit(life, installed);
         }
         life.push_back({Step::Kind::Uninstall, {}});
         return life;
@@ -307,6 +417,20 @@ class LifeMaker {
   private:
     int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
     bool Chance(int percent) { return Pick(100) < percent; }
+
+    // Now and then the user edits a file or renames a slot that the installed version changed.
+    void MaybeEdit(Life& life, const Version& installed) {
+        if (installed.actions.empty() || !Chance(30)) return;
+        const std::string& action =
+            installed.actions[static_cast<size_t>(Pick(static_cast<int>(installed.actions.size())))];
+        const size_t first = action.find('#');
+        const size_t second = action.find('#', first + 1);
+        const std::string field = action.substr(first + 1, second - first - 1);
+        const std::string edited = action.starts_with("COPY")
+                                       ? (action.ends_with("\\sub") ? "trle/sub/" : "trle/") + field
+                                       : "slot " + field;
+        life.push_back({Step::Kind::Edit, {}, edited, Chance(70)});
+    }
 
     Version NewVersion(int number) {
         static const std::vector<std::string> kNames = {"TIDE_GATE", "GLOW_WORM", "RUST_BAT", "MOSS_KNIGHT",
@@ -406,6 +530,9 @@ TEST_F(PluginLife, KnownLivesEndWhereTheyBegan) {
     const auto install = [](Version v) { return Step{Step::Kind::Install, std::move(v)}; };
     const auto reinstall = [](Version v) { return Step{Step::Kind::Reinstall, std::move(v)}; };
     const Step uninstall{Step::Kind::Uninstall, {}};
+    const auto edit = [](std::string edited, bool restart = true) {
+        return Step{Step::Kind::Edit, {}, std::move(edited), restart};
+    };
     const std::map<std::string, Life> lives = {
         {"a renamed slot, reinstalled",
          {install(V(1, {"OBJ_RENAME#3#TIDE_GATE"}, {})), reinstall(V(1, {"OBJ_RENAME#3#TIDE_GATE"}, {})),
@@ -420,6 +547,20 @@ TEST_F(PluginLife, KnownLivesEndWhereTheyBegan) {
           reinstall(V(1, {"COPY#twin.dat#$TRLE$", "COPY#twin.dat#$TRLE$\\sub"}, {"twin.dat"})), uninstall}},
         {"a linked file of the user's",
          {install(V(1, {"COPY#linked.dat#$TRLE$"}, {"linked.dat"})), uninstall}},
+        {"the user's edit of a replaced file, copied again by the update",
+         {install(V(1, {"COPY#user.dat#$TRLE$"}, {"user.dat"})), edit("trle/user.dat"),
+          reinstall(V(2, {"COPY#user.dat#$TRLE$"}, {"user.dat"})), uninstall}},
+        {"the user's edit of a made file, no longer copied by the update",
+         {install(V(1, {"COPY#fresh.dat#$TRLE$"}, {"fresh.dat"})), edit("trle/fresh.dat"),
+          reinstall(V(2, {}, {})), uninstall}},
+        {"the user's edit behind a link",
+         {install(V(1, {"COPY#linked.dat#$TRLE$"}, {"linked.dat"})), edit("trle/linked.dat"), uninstall}},
+        {"a slot the user renamed, renamed again by the update",
+         {install(V(1, {"OBJ_RENAME#3#TIDE_GATE"}, {})), edit("slot 3"),
+          reinstall(V(2, {"OBJ_RENAME#3#GLOW_WORM"}, {})), uninstall}},
+        {"a slot renamed by hand while Tavrel runs",
+         {install(V(1, {"OBJ_RENAME#3#TIDE_GATE"}, {})), edit("slot 3", false),
+          reinstall(V(2, {"OBJ_RENAME#3#GLOW_WORM"}, {})), uninstall}},
         {"files placed by their kind, not named as the plug-in",
          {install(V(1, {}, {"shared.dll", "helper.trg", "extra.script"})),
           reinstall(V(2, {}, {"helper.trg"})), uninstall}},

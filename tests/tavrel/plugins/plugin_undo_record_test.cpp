@@ -6,9 +6,11 @@
 #include "tavrel/plugins/plugin_uninstall.h"
 #include "tests/tavrel/plugins/plugin_fixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace tavrel;
@@ -40,6 +42,27 @@ class PluginUndoRecord : public PluginFixture {
     bool Uninstall() {
         std::vector<FileNotDeleted> left;
         return RemovePluginFiles("plugin_x", left);
+    }
+
+    // A level-editor folder with the user's x.dat, and the files of the slot names, as at first.
+    void Fresh() {
+        for (const char* top : {"program", "trle", "trle_b", "merger"})
+            std::filesystem::remove_all(dir / top);
+        dir.MakeFolder("program");
+        dir.Write("trle/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
+        dir.Write("trle/x.dat", "the user's data");
+        State().Settings.CurrentTrleFolder.Set(trle);
+        ReadObjectsH(trle + "/objects.h");
+    }
+
+    // The answers to a question about later changes: No, the default one (none scripted), Yes.
+    static std::vector<std::optional<MsgResult>> Answers() {
+        return {MsgResult::No, std::nullopt, MsgResult::Yes};
+    }
+    static std::string Said(const std::optional<MsgResult>& answer) {
+        return !answer ? "the default answer" : *answer == MsgResult::Yes ? "Yes" : "No";
     }
 };
 
@@ -154,6 +177,16 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSa
                      "\r\nCOPY#x.dat#$TRLE$\r\nCOPY#new.cfg#$TRLE$\\sub\r\nOBJ_RENAME#3#BADDY_1#SLOT_X\r\n");
          },
          trle + "/sub/new.cfg\r\n", [&] { EXPECT_FALSE(dir.Exists("trle/sub/new.cfg")); }},
+        {"a line mended to the wrong folder that keeps its content sum",
+         [&] {
+             dir.Write("trle/sub/new.cfg", "an unrelated file of the user's");
+             std::string log = dir.Read("program/plugin_x/installation.log");
+             const size_t at = log.find("COPY#new.cfg#$TRLE$#");
+             ASSERT_NE(at, std::string::npos) << log;
+             log.insert(at + std::string("COPY#new.cfg#$TRLE$").size(), "\\sub");
+             dir.Write("program/plugin_x/installation.log", log);
+         },
+         trle + "/sub/new.cfg\r\n", [&] { EXPECT_FALSE(dir.Exists("trle/sub/new.cfg")); }},
         {"a slot the user named again",
          [&] {
              const std::vector<std::string> names = {"LARA", "PISTOLS_ANIM", "UZI_ANIM", "MY_OWN", "BADDY_2"};
@@ -165,27 +198,23 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSa
          "slot 3, named MY_OWN now (the plugin named it SLOT_X)", [&] { EXPECT_EQ(Slots()[3], "BADDY_1"); }},
     };
     for (const Case& c : cases) {
-        for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
-            SCOPED_TRACE(c.what + (answer == MsgResult::Yes ? ", Yes" : ", No"));
-            for (const char* top : {"program", "trle", "merger"}) std::filesystem::remove_all(dir / top);
-            dir.MakeFolder("program");
-            dir.Write("trle/objects.h", ObjectsH(kSlots));
-            dir.Write("merger/objects.h", ObjectsH(kSlots));
-            dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
-            dir.Write("trle/x.dat", "the user's data");
-            ReadObjectsH(trle + "/objects.h");
+        // The scripted UI's default answer is the box's default button.
+        for (const std::optional<MsgResult> answer : Answers()) {
+            SCOPED_TRACE(c.what + ", " + Said(answer));
+            Fresh();
             ASSERT_TRUE(InstallPluginFiles(XPackage()).Installed);
             c.change();
             const std::map<std::string, std::string> before = Files();
             ui.shown.clear();
-            ui.messageAnswers = {answer};
+            ui.messageAnswers.clear();
+            if (answer) ui.messageAnswers = {*answer};
             EXPECT_EQ(Uninstall(), answer == MsgResult::Yes);
             ASSERT_FALSE(ui.shown.empty());
             EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
             EXPECT_THAT(ui.shown[0].text, HasSubstr(c.named));
             // Only the changed file or slot is named.
             EXPECT_EQ(std::count(ui.shown[0].text.begin(), ui.shown[0].text.end(), '\t'), 1);
-            if (answer == MsgResult::No) {
+            if (answer != MsgResult::Yes) {
                 EXPECT_EQ(ui.shown.size(), 1u);
                 EXPECT_EQ(Files(), before);
             } else {
@@ -193,6 +222,149 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSa
                 EXPECT_FALSE(dir.Exists("program/plugin_x"));
             }
         }
+    }
+}
+
+TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
+    const std::vector<std::string> userNamed = {"LARA", "PISTOLS_ANIM", "UZI_ANIM", "MY_OWN", "BADDY_2"};
+    struct Case {
+        std::string what;
+        std::function<void()> change; // made after the first installation
+        std::vector<std::string> named;
+        std::function<void()> checkYes; // after the update
+        bool uninstall = true;          // the uninstall then gives back the files from before
+    };
+    const std::vector<Case> cases = {
+        {"a replaced file edited",
+         [&] { dir.Write("trle/x.dat", "the user's edit"); },
+         {trle + "/x.dat"},
+         [&] { EXPECT_EQ(dir.Read("trle/x.dat"), "plug-in data 2"); }},
+        {"a made file edited",
+         [&] { dir.Write("trle/new.cfg", "the user's edit"); },
+         {trle + "/new.cfg"},
+         [&] { EXPECT_EQ(dir.Read("trle/new.cfg"), "plug-in config 2"); }},
+        {"the plug-in's own file edited, later than the package's",
+         [&] {
+             dir.Write("program/plugin_x.btn", "NAME#the user's caption\r\n");
+             std::filesystem::last_write_time(dir / "program/plugin_x.btn",
+                                              std::filesystem::file_time_type::clock::now() +
+                                                  std::chrono::hours(1));
+         },
+         {program + "/plugin_x.btn"},
+         [&] { EXPECT_EQ(dir.Read("program/plugin_x.btn"), dir.Read("program/plugin_x/plugin_x.btn")); }},
+        {"a slot renamed by the user",
+         [&] {
+             dir.Write("trle/objects.h", ObjectsH(userNamed));
+             dir.Write("merger/objects.h", ObjectsH(userNamed));
+             dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(userNamed, "TAIL"));
+             ReadObjectsH(trle + "/objects.h");
+         },
+         {"slot 3, named MY_OWN now (the plugin named it SLOT_X)"},
+         [&] { EXPECT_EQ(Slots()[3], "SLOT_X"); }},
+        {"a log without the folder record, updated in another folder",
+         [&] {
+             // The log of an earlier version: neither the folder nor content sums.
+             dir.Write("program/plugin_x/installation.log",
+                       "COPY#x.dat#$TRLE$\r\nCOPY#new.cfg#$TRLE$\r\nOBJ_RENAME#3#BADDY_1#SLOT_X\r\n");
+             dir.Write("trle_b/x.dat", "B's data");
+             dir.Write("trle_b/new.cfg", "B's config");
+             dir.Write("trle_b/objects.h", ObjectsH(kSlots));
+             dir.Write("merger/objects.h", ObjectsH(kSlots));
+             dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
+             State().Settings.CurrentTrleFolder.Set(dir / "trle_b");
+             ReadObjectsH(dir / "trle_b/objects.h");
+         },
+         {dir / "trle_b/x.dat", dir / "trle_b/new.cfg",
+          "slot 3, named BADDY_1 now (the plugin named it SLOT_X)"},
+         [&] {
+             EXPECT_EQ(dir.Read("trle_b/x.dat"), "plug-in data 2");
+             // The folder is recorded only once the user let the update go on.
+             EXPECT_THAT(dir.Read("program/plugin_x/installation.log"),
+                         testing::StartsWith("TRLE#" + dir / "trle_b" + "\r\n"));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        for (const std::optional<MsgResult> answer : Answers()) {
+            SCOPED_TRACE(c.what + ", " + Said(answer));
+            Fresh();
+            ASSERT_TRUE(InstallPluginFiles(XPackage()).Installed);
+            c.change();
+            const std::map<std::string, std::string> before = Files();
+            const std::vector<std::string> slots = Slots();
+            ui.shown.clear();
+            ui.messageAnswers.clear();
+            if (answer) ui.messageAnswers = {*answer};
+            EXPECT_EQ(InstallPluginFiles(XPackage("2")).Installed, answer == MsgResult::Yes);
+            // One question, before anything changed, names everything and only that.
+            ASSERT_FALSE(ui.shown.empty());
+            EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
+            EXPECT_THAT(ui.shown[0].text,
+                        testing::StartsWith("These were changed after the plugin plugin_x was installed."));
+            EXPECT_THAT(ui.shown[0].text, testing::EndsWith("Update the plugin all the same?"));
+            for (const std::string& item : c.named)
+                EXPECT_THAT(ui.shown[0].text, HasSubstr("\t" + item + "\r\n"));
+            EXPECT_EQ(std::count(ui.shown[0].text.begin(), ui.shown[0].text.end(), '\t'),
+                      static_cast<std::ptrdiff_t>(c.named.size()));
+            if (answer != MsgResult::Yes) {
+                EXPECT_EQ(ui.shown.size(), 1u);
+                EXPECT_EQ(Files(), before);
+                EXPECT_EQ(Slots(), slots);
+                continue;
+            }
+            // The file the user let go is not asked about once more.
+            EXPECT_EQ(ui.shown.size(), 1u) << ShownMessages();
+            c.checkYes();
+            if (!c.uninstall) continue;
+            // What the update took is what the installations left: the uninstall asks nothing more.
+            ui.shown.clear();
+            EXPECT_TRUE(Uninstall());
+            EXPECT_TRUE(ui.shown.empty()) << ShownMessages();
+            EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
+            EXPECT_FALSE(dir.Exists("trle/new.cfg"));
+            EXPECT_EQ(Slots()[3], "BADDY_1");
+            EXPECT_EQ(dir.Read("trle/objects.h"), ObjectsH(kSlots));
+            EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), MakeTr4ObjectNames(kSlots, "TAIL"));
+        }
+    }
+}
+
+TEST_F(PluginUndoRecord, ASlotRenamedByHandWhileTavrelRunsIsNamedInOneBoxBeforeAnyQuestion) {
+    // The user renames two slots in all three files; Tavrel still holds the names it read.
+    const std::vector<std::string> userNamed = {"LARA", "PISTOLS_ANIM", "MINE", "MY_OWN", "BADDY_2"};
+    struct Step {
+        std::string what;
+        std::function<bool()> run;
+        std::string again;
+    };
+    const std::vector<Step> steps = {
+        {"the uninstall", [&] { return Uninstall(); }, "uninstall the plugin again."},
+        {"the update", [&] { return InstallPluginFiles(XPackage("2")).Installed; },
+         "install the plugin again."},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Fresh();
+        ASSERT_TRUE(InstallPluginFiles(XPackage()).Installed);
+        dir.Write("trle/new.cfg", "the user's edit"); // a change the question would name
+        dir.Write("trle/objects.h", ObjectsH(userNamed));
+        dir.Write("merger/objects.h", ObjectsH(userNamed));
+        dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(userNamed, "TAIL"));
+        const std::map<std::string, std::string> before = Files();
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+        EXPECT_FALSE(step.run());
+        ASSERT_EQ(ui.shown.size(), 1u) << ShownMessages();
+        EXPECT_EQ(ui.shown[0].icon, platform::MsgIcon::Error);
+        EXPECT_EQ(ui.shown[0].text,
+                  "ERROR: " + trle +
+                      "/objects.h changed after Tavrel read it: its member 2 reads \"MINE\" "
+                      "there and \"UZI_ANIM\" in the slot table Tavrel read from it.\r\n"
+                      "Nothing has been changed. A restart of Tavrel reads the file again: "
+                      "restart Tavrel, then " +
+                      step.again);
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(Slots()[3], "SLOT_X");
     }
 }
 

@@ -314,6 +314,36 @@ TEST_F(PluginUninstall, FilesOfThePluginThatCannotBeDeletedAreNamedInsteadOfRemo
     EXPECT_FALSE(dir.Exists("program/plugin_y"));
 }
 
+TEST_F(PluginUninstall, AHalfRemovedPluginListedAgainAfterARestartIsRemovedWithoutAQuestion) {
+    const std::string package =
+        Package("package_y",
+                {{"plugin_y.dll", "dll"}, {"plugin_y.script", "constants"}, {"plugin_y.btn", "NAME#y\r\n"}});
+    ASSERT_TRUE(InstallPluginFiles(package).Installed);
+    ASSERT_TRUE(LoadPluginRecord("plugin_y"));
+    const std::string messages = AsAnotherUser([&] {
+        // The program folder is not the user's to change: its files of the plug-in stay, and the
+        // button file lists the plug-in again at the next start.
+        chmod(program.c_str(), 0555);
+        std::vector<FileNotDeleted> left;
+        RemovePluginFiles("plugin_y", left);
+        chmod(program.c_str(), 0755);
+        std::string report;
+        for (const FileNotDeleted& file : left) report += "left " + file.Path + ";";
+        LoadPluginTable();
+        report += "listed " + std::to_string(State().Plugins.Table.PluginCount()) + ";";
+        ui.shown.clear();
+        report += RemovePluginFiles("plugin_y", left) ? "removed;" : "refused;";
+        return report + ShownMessages();
+    });
+    EXPECT_THAT(messages, testing::HasSubstr("left " + program + "/plugin_y.btn;"));
+    EXPECT_THAT(messages, testing::HasSubstr("listed 1;"));
+    // Files the installation placed and nobody changed are no change of the user's.
+    EXPECT_THAT(messages, testing::EndsWith("removed;"));
+    EXPECT_FALSE(dir.Exists("program/plugin_y.btn"));
+    EXPECT_FALSE(dir.Exists("program/plugin_y.script"));
+    EXPECT_FALSE(dir.Exists("program/plugin_y"));
+}
+
 TEST_F(PluginUninstall, ALogThatCanNeitherBeDeletedNorMarkedStopsTheUninstall) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give the log to another user in a shared folder";
     Install("x");

@@ -10,6 +10,7 @@
 
 using namespace tavrel;
 using namespace plugin_testing;
+using testing::ElementsAre;
 using testing::HasSubstr;
 
 namespace {
@@ -167,7 +168,7 @@ TEST_F(SlotRename, WhereTheMemberCannotBeFoundSafelyTheRenameIsRefusedBeforeAnyC
          "",
          names,
          inserted,
-         {header, "the file changed after Tavrel read it, its member 3 reads \"EXTRA\""}},
+         {header, "its member 3 reads \"EXTRA\" there", "A restart of Tavrel reads the file again"}},
         {"a comment holds a comma before the slot",
          commaInComment,
          "",
@@ -217,8 +218,20 @@ TEST_F(SlotRename, WhereTheMemberCannotBeFoundSafelyTheRenameIsRefusedBeforeAnyC
             ADD_FAILURE() << "no critical message";
             continue;
         }
-        EXPECT_THAT(errors[0], testing::StartsWith("ERROR: cann't rename the slot 3 in " + c.told[0] + ": "));
+        // A file edited while Tavrel runs is found before the installation changes anything; the
+        // rename itself refuses it too.
+        const bool edited = !c.editedLater.empty();
+        EXPECT_THAT(errors[0],
+                    testing::StartsWith(edited ? "ERROR: " + header + " changed after Tavrel read it: "
+                                               : "ERROR: cann't rename the slot 3 in " + c.told[0] + ": "));
         for (const std::string& part : c.told) EXPECT_THAT(errors[0], HasSubstr(part));
+        if (!edited) continue;
+        ui.shown.clear();
+        EXPECT_FALSE(RenameObjectSlot(3, "BIG_BADDY"));
+        EXPECT_THAT(Errors(),
+                    ElementsAre(HasSubstr("the file changed after Tavrel read it, its member 3 reads "
+                                          "\"EXTRA\"")));
+        EXPECT_EQ(Snapshot(), before);
     }
 }
 

@@ -1,0 +1,161 @@
+#include "tavrel/plugins/plugin_changes.h"
+
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "platform/text_compare.h"
+#include "platform/ui_services.h"
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "tavrel/plugins/button_file.h"
+#include "tavrel/plugins/slot_rename.h"
+
+#include <algorithm>
+#include <map>
+
+namespace tavrel {
+
+namespace {
+
+// The name the slot has now in the level-editor folder's objects.h; "" when it cannot be found.
+std::string CurrentSlotName(int32_t slot) {
+    const std::string header = ReadWholeFile(FindSlotNameFiles().Header);
+    SlotIdentifier at;
+    std::string why;
+    if (!FindSlotIdentifier(header, slot, at, why)) return {};
+    return header.substr(at.Offset, at.Length);
+}
+
+// True when the two files hold the same bytes (each read through its links).
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::string left;
+    std::string right;
+    return platform::ReadFileBytes(a, left) && platform::ReadFileBytes(b, right) && left == right;
+}
+
+} // namespace
+
+PluginTargets InstallationTargets(std::string_view sourceFolder, std::string_view name,
+                                  const std::string& pluginFolder) {
+    PluginTargets targets;
+    long count = 0;
+    // The package goes into the plug-in folder first; every file there is placed after it.
+    for (const std::string_view folder : {std::string_view(pluginFolder), sourceFolder}) {
+        for (const std::string& file : ListFiles(folder, "*", count)) {
+            const std::string fileName = GetFileName(file);
+            const std::string placed =
+                IsInstallerOwnFile(fileName) ? std::string() : PlacementFolder(fileName);
+            if (placed.empty()) continue;
+            const std::string target = JoinPath(placed, fileName);
+            // A file named as the plug-in, or one whose name no log line can hold, gets no line.
+            const bool own = platform::EqualsNoCase(GetBareFileName(fileName), name) ||
+                             fileName.find('#') != std::string::npos;
+            if (targets.Files.insert(platform::NativePath(target)).second && own)
+                targets.OwnFiles.push_back(target);
+        }
+    }
+    // The button file carried out is the package's, or the one the plug-in folder keeps.
+    const std::string buttonName = std::string(name) + ".btn";
+    std::string buttonFile = JoinPath(sourceFolder, buttonName);
+    if (!FileExists(buttonFile)) buttonFile = JoinPath(pluginFolder, buttonName);
+    for (const std::string& read : SplitIntoLines(ReadWholeFile(buttonFile))) {
+        const std::string line = TrimBlanks(read);
+        const std::vector<std::string_view> fields = SplitText(line, '#');
+        if (fields.size() != 3) continue;
+        int32_t slot = 0;
+        if (platform::EqualsNoCase(fields[0], "COPY"))
+            targets.Files.insert(platform::NativePath(JoinPath(ExpandTrleMarker(fields[2]), fields[1])));
+        else if (platform::EqualsNoCase(fields[0], "OBJ_RENAME") && ParseSlotNumber(fields[1], slot))
+            targets.Slots.insert(slot);
+    }
+    return targets;
+}
+
+std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction>& actions,
+                                                  const std::string& pluginFolder,
+                                                  const std::vector<std::string>& ownFiles,
+                                                  const PluginTargets* only) {
+    std::vector<LaterChange> changed;
+    std::vector<std::string> seen;
+    // The sum the log recorded tells what the installations left; without one (a log of an
+    // earlier version) the plug-in folder's copy does. A logged file without either may be
+    // anybody's; a file named as the plug-in without a copy is the plug-in's own.
+    const auto check = [&](const std::string& target, const std::string& installed, const std::string& sum,
+                           bool logged) {
+        const std::string native = platform::NativePath(target);
+        if (std::find(seen.begin(), seen.end(), native) != seen.end() || !FileExists(target)) return;
+        if (only && !only->Files.contains(native)) return;
+        seen.push_back(native);
+        const std::string shown = platform::ProgramPath(native);
+        if (!sum.empty()) {
+            if (FileContentSum(target) != sum) changed.push_back({shown, shown});
+        } else if (!FileExists(installed)) {
+            if (logged)
+                changed.push_back(
+                    {shown, shown + " (the plugin's folder has no copy of it to compare with)"});
+        } else if (!SameBytes(target, installed)) {
+            changed.push_back({shown, shown});
+        }
+    };
+    std::map<int32_t, std::string> slotNames; // the name the last installation gave each slot
+    for (const LoggedAction& action : actions) {
+        if (action.Type == LoggedAction::Kind::Rename)
+            slotNames[action.Slot] = action.NewName;
+        else
+            check(JoinPath(action.Folder, action.File), JoinPath(pluginFolder, action.File), action.Sum,
+                  true);
+    }
+    for (const std::string& own : ownFiles) check(own, JoinPath(pluginFolder, GetFileName(own)), {}, false);
+    for (const auto& [slot, given] : slotNames) {
+        if (only && !only->Slots.contains(slot)) continue;
+        if (const std::string now = CurrentSlotName(slot); now != given)
+            changed.push_back({{},
+                               "slot " + std::to_string(slot) +
+                                   (now.empty() ? ", whose name cann't be found in objects.h now"
+                                                : ", named " + now + " now") +
+                                   " (the plugin named it " + given + ")"});
+    }
+    return changed;
+}
+
+bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::vector<LoggedAction>& actions,
+                            const std::string& pluginFolder, const std::vector<std::string>& ownFiles,
+                            const PluginTargets* only, std::set<std::string>* accepted) {
+    const bool update = step == PluginStep::Update;
+    const std::string n(name);
+    // A slot is renamed only where objects.h still holds the names Tavrel read: a file edited
+    // while Tavrel runs would fail every rename, after the question.
+    const bool renames = only ? !only->Slots.empty()
+                              : std::any_of(actions.begin(), actions.end(), [](const LoggedAction& action) {
+                                    return action.Type == LoggedAction::Kind::Rename;
+                                });
+    if (renames) {
+        if (const std::string differ = SlotTableChangedSinceRead(); !differ.empty()) {
+            platform::Ui().Message("ERROR: " + FindSlotNameFiles().Header +
+                                       " changed after Tavrel read it: " + differ +
+                                       ".\r\nNothing has been changed. A restart of Tavrel reads the "
+                                       "file again: restart Tavrel, then " +
+                                       (update ? "install" : "uninstall") + " the plugin again.",
+                                   platform::MsgButtons::Ok, platform::MsgIcon::Error);
+            return false;
+        }
+    }
+    const std::vector<LaterChange> changed = ChangedSinceInstallation(actions, pluginFolder, ownFiles, only);
+    if (changed.empty()) return true;
+    std::string text = "These were changed after the plugin " + n + " was installed. " +
+                       (update ? "The update overwrites them with the plugin's files and gives the slots the "
+                                 "plugin's names again"
+                               : "The uninstall deletes them or puts back what was there before") +
+                       ", and the changes are lost:\r\n";
+    for (const LaterChange& item : changed) text += "\t" + item.Text + "\r\n";
+    text += update ? "Update the plugin all the same?" : "Uninstall the plugin all the same?";
+    // Its Yes discards the user's work: No is the default button.
+    if (platform::Ui().Message(text, platform::MsgButtons::YesNo, platform::MsgIcon::Question, {}, 2) !=
+        platform::MsgResult::Yes)
+        return false;
+    if (accepted)
+        for (const LaterChange& item : changed)
+            if (!item.File.empty()) accepted->insert(platform::NativePath(item.File));
+    return true;
+}
+
+} // namespace tavrel

@@ -1,0 +1,58 @@
+#pragma once
+// What an uninstall or an update of a plug-in would cost the user: the files it would delete or
+// overwrite that no longer hold what the installations left there, and the slots it would name
+// again that were named otherwise since. Both name them in one question before they change
+// anything; No, the default answer, changes nothing.
+#include "tavrel/plugins/plugin_install.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+// What an installation writes: files (by their native paths) and slots, and among the files the
+// plug-in's own ones, placed without a line of the log.
+struct PluginTargets {
+    std::set<std::string> Files;
+    std::set<int32_t> Slots;
+    std::vector<std::string> OwnFiles;
+};
+
+// What an installation of the package in `sourceFolder` over the plug-in folder `pluginFolder`
+// would overwrite or rename: every file placed by its kind (the package's, and those the plug-in
+// folder keeps from earlier), the targets of the COPY lines and the slots of the OBJ_RENAME lines
+// of the button file it would carry out.
+PluginTargets InstallationTargets(std::string_view sourceFolder, std::string_view name,
+                                  const std::string& pluginFolder);
+
+// A file or slot that no longer holds what the installations left there.
+struct LaterChange {
+    std::string File; // the file as the system names it; "" for a slot
+    std::string Text; // how the question names it
+};
+
+// What differs from what the installations left: every target of the log's COPY lines, compared
+// with the content sum its line records or, for a log without sums, with the plug-in folder's
+// copy; every file of `ownFiles` with the plug-in folder's copy (one without a copy there is the
+// plug-in's own and left out); every slot the log renamed with the name the last installation gave
+// it. Files that are not there are left out. `only` limits it to what a step writes; nullptr
+// compares everything.
+std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction>& actions,
+                                                  const std::string& pluginFolder,
+                                                  const std::vector<std::string>& ownFiles,
+                                                  const PluginTargets* only = nullptr);
+
+enum class PluginStep { Uninstall, Update };
+
+// Called before the step changes anything. False when it must not go on: objects.h changed since
+// Tavrel read it while slots are to be renamed (one box, which tells that a restart reads it
+// again), or the user keeps the later changes (No, the close box or the default answer). The
+// files the user lets the step overwrite go into `accepted` (native paths) when given.
+bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::vector<LoggedAction>& actions,
+                            const std::string& pluginFolder, const std::vector<std::string>& ownFiles,
+                            const PluginTargets* only, std::set<std::string>* accepted = nullptr);
+
+} // namespace tavrel
