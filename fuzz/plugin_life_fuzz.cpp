@@ -1,12 +1,17 @@
-// Lives one plug-in's life over a fresh folder. The input picks the layout of objects.h, the
-// user's files in the level-editor folder and up to five installations (new versions, reinstalls
-// of the same package, reinstalls that must fail) before the uninstall. An installation that is
-// not made changes nothing, files or loaded slot names; the uninstall succeeds and leaves every
-// file, folder, link, mode and slot name as the first installation found them.
+// Lives one plug-in's life over fresh folders. The input picks the layout of objects.h, the
+// user's files, and up to sixteen steps: installations (new versions, the same package again,
+// versions that must fail), uninstalls, and what the user does between them: edits a file,
+// renames a slot, switches to the other level-editor folder, leaves a dangling link, makes the log
+// impossible to delete, answers No. After every step the files, folders, links, modes and loaded
+// slot names must be what the model of the life says (plugin_life_model.h): an installation's
+// package in place and its slots renamed with nothing else changed, a refused or declined step
+// changing nothing, a question about changes asked exactly when something changed, and at the end
+// the uninstall giving back everything as before the first installation.
 //
 // FUZZ_PLUGIN_LIFE_LAYOUTS, a comma list of layout names ("crlf,values"), limits the layouts of
 // objects.h to those; unset, every layout is used. FUZZ_PLUGIN_LIFE_SHOW, set, prints every life.
 #include "fuzz/fuzz_support.h"
+#include "fuzz/plugin_life_model.h"
 #include "platform/fake_ui.h"
 #include "platform/program_folder.h"
 #include "tavrel/frame/objects_h.h"
@@ -16,7 +21,6 @@
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
 #include "tavrel/plugins/slot_rename.h"
-#include "tests/support/file_tree.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,12 +28,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -39,39 +40,25 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace plugin_life;
 
-const std::string kPlugin = "plugin_m";
-
-// The moveable slots of every layout, as TR4Objects.dat names them; NUMBER_OBJECTS closes the
-// enumeration.
-const std::vector<std::string> kSlots = {"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BADDY_1", "BADDY_2"};
-
-struct Layout {
-    const char* name;
-    std::string text;
-};
-
-// objects.h as users have it. "crlf" is the layout a slot rename writes itself.
 const std::vector<Layout>& Layouts() {
     static const std::vector<Layout> layouts = {
-        {"crlf",
-         "// objects of the game\r\nenum sprite_types {\r\n        SKY_GRAPHICS,\r\n        "
-         "DEFAULT_SPRITES\r\n};\r\nenum object_types {\r\n        LARA,\r\n        PISTOLS_ANIM,\r\n"
-         "        UZI_ANIM,\r\n        BADDY_1,\r\n        BADDY_2,\r\n        NUMBER_OBJECTS\r\n};\r\n"
-         "#define LAST 1\r\n"},
-        {"lf-tabs-comment",
-         "enum object_types {\n\tLARA = 0,\n\tPISTOLS_ANIM,\n\t// weapons of the player\n"
-         "\tUZI_ANIM,\n\tBADDY_1,\n\tBADDY_2,\n\tNUMBER_OBJECTS\n} ;\n\nenum static_types {\n"
-         "\tPLANT0,\n\tPLANT1,\n\tNUMBER_STATIC_OBJECTS\n};\n"},
-        {"one-line",
-         "enum sprite_types { SKY_GRAPHICS, DEFAULT_SPRITES }; enum object_types { LARA, "
-         "PISTOLS_ANIM, UZI_ANIM, BADDY_1, BADDY_2, NUMBER_OBJECTS }; enum static_types { PLANT0, "
-         "NUMBER_STATIC_OBJECTS };"},
-        {"trailing-comma", "enum object_types {\n    LARA,\n    PISTOLS_ANIM,\n    UZI_ANIM,\n    BADDY_1,\n"
-                           "    BADDY_2,\n    NUMBER_OBJECTS,\n};\n#define LAST 1\n"},
-        {"values",
-         "enum object_types {\r\n        LARA = 0,\r\n        PISTOLS_ANIM = 1,\r\n        UZI_ANIM = "
-         "2,\r\n        BADDY_1 = 3,\r\n        BADDY_2 = 4,\r\n        NUMBER_OBJECTS = 5\r\n};\r\n"},
+        // The layout a slot rename writes itself.
+        {"crlf", "// objects of the game\r\nenum sprite_types {\r\n        SKY_GRAPHICS,\r\n        "
+                 "DEFAULT_SPRITES\r\n};\r\nenum object_types {\r\n        $0,\r\n        $1,\r\n"
+                 "        $2,\r\n        $3,\r\n        $4,\r\n        NUMBER_OBJECTS\r\n};\r\n"
+                 "#define LAST 1\r\n"},
+        {"lf-tabs-comment", "enum object_types {\n\t$0 = 0,\n\t$1,\n\t// weapons of the player\n"
+                            "\t$2,\n\t$3,\n\t$4,\n\tNUMBER_OBJECTS\n} ;\n\nenum static_types {\n"
+                            "\tPLANT0,\n\tPLANT1,\n\tNUMBER_STATIC_OBJECTS\n};\n"},
+        {"one-line", "enum sprite_types { SKY_GRAPHICS, DEFAULT_SPRITES }; enum object_types { $0, "
+                     "$1, $2, $3, $4, NUMBER_OBJECTS }; enum static_types { PLANT0, "
+                     "NUMBER_STATIC_OBJECTS };"},
+        {"trailing-comma", "enum object_types {\n    $0,\n    $1,\n    $2,\n    $3,\n"
+                           "    $4,\n    NUMBER_OBJECTS,\n};\n#define LAST 1\n"},
+        {"values", "enum object_types {\r\n        $0 = 0,\r\n        $1 = 1,\r\n        $2 = "
+                   "2,\r\n        $3 = 3,\r\n        $4 = 4,\r\n        NUMBER_OBJECTS = 5\r\n};\r\n"},
     };
     return layouts;
 }
@@ -89,11 +76,6 @@ const std::vector<size_t>& UsedLayouts() {
             std::fprintf(stderr, "FUZZ_PLUGIN_LIFE_LAYOUTS names no layout: %s\n", wanted);
             std::abort();
         }
-        if (chosen.size() < Layouts().size()) {
-            std::fprintf(stderr, "plugin_life: only the layouts");
-            for (const size_t k : chosen) std::fprintf(stderr, " %s", Layouts()[k].name);
-            std::fprintf(stderr, "\n");
-        }
         return chosen;
     }();
     return used;
@@ -105,12 +87,15 @@ const std::vector<std::string> kTails = {"", "TAIL", std::string("\0\x01\xff\r\n
 const std::vector<unsigned> kUserModes = {0640, 0600, 0664, 0750};
 const std::vector<std::string> kNewNames = {"TIDE_GATE", "GLOW_WORM", "RUST_BAT", "MOSS_KNIGHT",
                                             "EMBER_FOX", "BADDY_1",   "",         "PISTOLS_ANIM"};
+const std::vector<std::string> kUserNames = {"USER_DOOR", "USER_BIRD", "TIDE_GATE", "UZI_ANIM"};
+constexpr size_t kMaxSteps = 16;
 
 // The input, read a byte at a time; past its end every byte is 0.
 class Input {
   public:
     Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     unsigned Next() { return at_ < size_ ? data_[at_++] : 0; }
+    bool AtEnd() const { return at_ >= size_; }
 
   private:
     const uint8_t* data_;
@@ -122,14 +107,16 @@ struct Version {
     int number = 0;
     std::vector<std::string> actions; // lines of the button file after NAME
     std::vector<std::string> files;   // files of the package besides its dll and button file
-    std::string obstacle;             // a folder of the user's where an action must write; "" for none
-    bool renames = false;
+    bool obstacle = false;            // a folder of the user's stands where blocked.dat must go
 };
 
 struct Step {
-    enum class Kind { Install, Reinstall, Failing };
+    enum class Kind { Install, Uninstall, Edit, RenameSlot, SwitchFolder, DangleLink, KeepLog };
     Kind kind = Kind::Install;
     Version version;
+    unsigned pick = 0;    // the file edited, the slot and name given
+    bool noAgain = false; // No to "install it again?"
+    bool noLoss = false;  // No to the question about changes since the installation
 };
 
 struct Life {
@@ -137,6 +124,7 @@ struct Life {
     size_t tail = 0;
     bool userFile = true;
     bool link = true;
+    bool dangling = false; // the link names no file yet
     bool subFile = true;
     bool library = true;
     unsigned mode = 0640;
@@ -178,7 +166,6 @@ Version MakeVersion(Input& in, int number) {
             const std::string& name = kNewNames[b >> 5];
             version.actions.push_back("OBJ_RENAME#" + std::to_string(slot) + "#" +
                                       (name.empty() ? kSlots[slot] : name));
-            version.renames = true;
         }
         }
     }
@@ -209,12 +196,10 @@ Version MakeFailingVersion(Input& in, int number) {
     case 2:
         action = "OBJ_RENAME#-1#FAR_AWAY";
         break;
-    default: {
-        const bool sub = b % 5 == 4;
-        action = std::string("COPY#blocked.dat#") + (sub ? "$TRLE$\\sub" : "$TRLE$");
-        version.obstacle = sub ? "trle/sub/blocked.dat" : "trle/blocked.dat";
+    default:
+        action = std::string("COPY#blocked.dat#") + (b % 5 == 4 ? "$TRLE$\\sub" : "$TRLE$");
+        version.obstacle = true;
         version.files.push_back("blocked.dat");
-    }
     }
     const size_t at = (b / 5) % (version.actions.size() + 1);
     version.actions.insert(version.actions.begin() + static_cast<std::ptrdiff_t>(at), action);
@@ -231,19 +216,39 @@ Life ReadLife(Input& in) {
     life.subFile = !(user & 16);
     life.library = !(user & 32);
     life.mode = kUserModes[user >> 6];
-    const unsigned installations = 1 + in.Next() % 5;
+    life.dangling = (in.Next() & 1) && life.link;
     Version current;
-    bool any = false;
-    for (unsigned k = 0; k < installations; ++k) {
-        const int number = static_cast<int>(k) + 1;
-        const unsigned kind = in.Next() % 3;
+    int versions = 0;
+    while (!in.AtEnd() && life.steps.size() < kMaxSteps) {
+        const unsigned b = in.Next();
         Step step;
-        if (kind == 2) {
-            step = {Step::Kind::Failing, MakeFailingVersion(in, number)};
-        } else {
-            if (kind == 0 || !any) current = MakeVersion(in, number);
-            step = {any ? Step::Kind::Reinstall : Step::Kind::Install, current};
-            any = true;
+        step.noAgain = b & 8;
+        step.noLoss = b & 16;
+        switch (b % 8) {
+        case 0:
+        case 1:
+            if (b % 8 == 0 || versions == 0) current = MakeVersion(in, ++versions);
+            step.version = current;
+            break;
+        case 2:
+            step.version = MakeFailingVersion(in, ++versions);
+            break;
+        case 3:
+            step.kind = Step::Kind::Uninstall;
+            break;
+        case 4:
+            step.kind = Step::Kind::Edit;
+            step.pick = in.Next();
+            break;
+        case 5:
+            step.kind = Step::Kind::RenameSlot;
+            step.pick = in.Next();
+            break;
+        case 6:
+            step.kind = Step::Kind::SwitchFolder;
+            break;
+        default:
+            step.kind = in.Next() & 1 ? Step::Kind::KeepLog : Step::Kind::DangleLink;
         }
         life.steps.push_back(step);
     }
@@ -262,40 +267,90 @@ std::string Describe(const Life& life) {
     std::string text = "  objects.h layout " + std::string(Layouts()[life.layout].name) +
                        ", TR4Objects.dat tail " + std::to_string(life.tail) + "\n  the user's files:";
     if (life.userFile) text += " trle/user.dat (" + std::string(mode) + ")";
-    if (life.link) text += " trle/linked.dat -> ../common/linked.dat";
+    if (life.link)
+        text +=
+            std::string(" trle/linked.dat -> ../common/linked.dat") + (life.dangling ? " (dangling)" : "");
     if (life.subFile) text += " trle/sub/notes.txt";
     if (life.library) text += " trle/shared.dll";
-    if (!life.userFile && !life.link && !life.subFile && !life.library) text += " none";
-    text += "\n";
+    text += "; trle2 holds user.dat, shared.dll, sub/notes.txt\n";
     for (size_t k = 0; k < life.steps.size(); ++k) {
         const Step& step = life.steps[k];
-        static const char* const kKinds[] = {"install", "reinstall", "failing reinstall"};
-        const char* kind = k == 0 && step.kind == Step::Kind::Failing ? "failing install"
-                                                                      : kKinds[static_cast<int>(step.kind)];
-        text += "  " + std::to_string(k + 1) + ". " + kind + " v" + std::to_string(step.version.number);
-        if (!step.version.obstacle.empty())
-            text += " (a folder of the user's at " + step.version.obstacle + ")";
-        text += ": files " + (step.version.files.empty() ? "-" : Joined(step.version.files));
-        text += "; actions " + (step.version.actions.empty() ? "-" : Joined(step.version.actions)) + "\n";
+        text += "  " + std::to_string(k + 1) + ". ";
+        switch (step.kind) {
+        case Step::Kind::Install:
+            text += "install v" + std::to_string(step.version.number);
+            if (step.version.obstacle) text += " (a folder of the user's stands at blocked.dat)";
+            text += ": files " + (step.version.files.empty() ? "-" : Joined(step.version.files));
+            text += "; actions " + (step.version.actions.empty() ? "-" : Joined(step.version.actions));
+            break;
+        case Step::Kind::Uninstall:
+            text += "uninstall";
+            break;
+        case Step::Kind::Edit:
+            text += "the user edits file " + std::to_string(step.pick) + " of the folders";
+            break;
+        case Step::Kind::RenameSlot:
+            text += "the user renames slot " + std::to_string(1 + step.pick % 4) + " " +
+                    kUserNames[(step.pick >> 2) % kUserNames.size()];
+            break;
+        case Step::Kind::SwitchFolder:
+            text += "the user switches to the other level-editor folder";
+            break;
+        case Step::Kind::DangleLink:
+            text += "the user leaves linked.dat a dangling link";
+            break;
+        case Step::Kind::KeepLog:
+            text += "the log cannot be deleted at the next uninstall";
+            break;
+        }
+        if (step.kind == Step::Kind::Install || step.kind == Step::Kind::Uninstall)
+            text += std::string(step.noAgain ? "; No to installing again" : "") +
+                    (step.noLoss ? "; No to losing changes" : "");
+        text += "\n";
     }
-    return text + "  " + std::to_string(life.steps.size() + 1) + ". uninstall\n";
+    return text + "  then, while it is listed, the uninstall, answered Yes\n";
 }
 
-using testing_support::FileTree;
-using testing_support::TreeDifferences;
-
-// The scripted UI of a user who answers Yes to every question, whichever button a box offers
-// first; every message is recorded.
-class YesUi : public platform::FakeUi {
+// The scripted user: "install it again?" (UI text 636) and the question about changes since the
+// installation get the answers the step picks; any other question is one the life never expects.
+class LifeUi : public platform::FakeUi {
   public:
+    bool noAgain = false;
+    bool noLoss = false;
+    int againAsked = 0;
+    std::vector<std::string> lossAsked;
+    std::vector<std::string> otherAsked;
+
+    void Clear() {
+        shown.clear();
+        againAsked = 0;
+        lossAsked.clear();
+        otherAsked.clear();
+    }
+
     platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
                                 std::string_view title, int defaultButton) override {
         const platform::MsgResult answer = FakeUi::Message(text, buttons, icon, title, defaultButton);
-        const bool question =
-            buttons == platform::MsgButtons::YesNo || buttons == platform::MsgButtons::YesNoCancel;
-        return question ? platform::MsgResult::Yes : answer;
+        if (buttons != platform::MsgButtons::YesNo && buttons != platform::MsgButtons::YesNoCancel)
+            return answer;
+        // The UI texts of the life are "T<number>[...]"; the question about changes is the product's own.
+        if (text.rfind("T636[", 0) == 0) {
+            ++againAsked;
+            return noAgain ? platform::MsgResult::No : platform::MsgResult::Yes;
+        }
+        if (text.size() > 5 && text[0] == 'T' && text[4] == '[') {
+            otherAsked.emplace_back(text);
+            return platform::MsgResult::Yes;
+        }
+        lossAsked.emplace_back(text);
+        return noLoss ? platform::MsgResult::No : platform::MsgResult::Yes;
     }
 };
+
+// The log that the uninstall cannot delete, as though its folder were another user's.
+std::string RefuseToDeleteLog(const std::string&) {
+    return "Operation not permitted";
+}
 
 class LifeRunner {
   public:
@@ -304,79 +359,45 @@ class LifeRunner {
     // Lives the life; returns what went wrong, "" when nothing did.
     std::string Run(const Life& life) {
         Reset(life);
-        const FileTree original = Files();
-        const std::vector<std::string> originalSlots = Slots();
-        bool recordLoaded = false;
         for (size_t k = 0; k < life.steps.size(); ++k) {
-            const Step& step = life.steps[k];
-            const std::string at = "at step " + std::to_string(k + 1) + ": ";
-            const std::string package = MakePackage(step.version, k);
-            if (!step.version.obstacle.empty())
-                Write(step.version.obstacle + "/in_the_way.txt", "the user's");
-            const FileTree before = Files();
-            const std::vector<std::string> slotsBefore = Slots();
-            ui_.shown.clear();
-            // The UI's default answer, Yes, takes the reinstall and every file newer than the package's.
-            const bool installed = tavrel::InstallPluginFiles(package).Installed;
-            for (const std::string& message : ui_.Messages())
-                if (message.find("cann't put these back") != std::string::npos)
-                    return at + "the take-back left things undone" + Shown();
-            if (step.kind == Step::Kind::Failing && installed)
-                return at + "the failing reinstall was installed" + Shown();
-            if (!installed) {
-                if (const std::string changed = TreeDifferences(before, Files()); !changed.empty())
-                    return at + "the installation was not made, yet it changed:\n" + changed + Shown();
-                if (Slots() != slotsBefore)
-                    return at + "the installation was not made, yet it left the slot names " +
-                           Joined(Slots()) + ", were " + Joined(slotsBefore) + Shown();
-                // A rename may be refused where the loaded slot names are not plain names (a value,
-                // a comment): there the member cannot always be found safely.
-                if (step.kind != Step::Kind::Failing &&
-                    !(step.version.renames && !AllPlainNames(slotsBefore)))
-                    return at + "refused" + Shown();
-            }
-            if (installed && !recordLoaded) {
-                if (!tavrel::LoadPluginRecord(kPlugin)) return at + "no record loaded" + Shown();
-                recordLoaded = true;
-            }
-            if (!step.version.obstacle.empty()) fs::remove_all(Native(step.version.obstacle));
+            const std::string problem = DoStep(life.steps[k], k);
+            if (!problem.empty()) return "at step " + std::to_string(k + 1) + ": " + problem + Shown();
         }
-        const std::string at = "at the uninstall: ";
-        ui_.shown.clear();
-        std::vector<tavrel::FileNotDeleted> left;
-        std::string problems;
-        if (!tavrel::RemovePluginFiles(kPlugin, left)) problems += at + "the uninstall failed\n";
-        for (const tavrel::FileNotDeleted& file : left)
-            problems += at + "file left: " + file.Path + " (" + file.Reason + ")\n";
-        if (const std::string changed = TreeDifferences(original, Files()); !changed.empty())
-            problems += at + "not as before the first installation:\n" + changed;
-        if (Slots() != originalSlots)
-            problems += at + "slot names " + Joined(Slots()) + ", were " + Joined(originalSlots) + "\n";
-        return problems.empty() ? problems : problems + Shown();
+        // The plug-in goes at the end, from the folder it was installed into.
+        if (model_.listed) {
+            if (model_.folder != model_.installFolder) SwitchFolder();
+            Step last;
+            last.kind = Step::Kind::Uninstall;
+            keepLog_ = false;
+            if (const std::string problem = DoStep(last, life.steps.size()); !problem.empty())
+                return "at the last uninstall: " + problem + Shown();
+        }
+        return {};
     }
 
   private:
     std::string Native(const std::string& relative) const { return root_ + "/" + relative; }
 
     // Written straight, not as the suite writes: the harness's files need no atomic replace.
-    void Write(const std::string& relative, const std::string& bytes) const {
+    void Write(const std::string& relative, const std::string& bytes, int flags = O_TRUNC) const {
         const std::string path = Native(relative);
-        const size_t slash = path.rfind('/');
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 && errno == ENOENT) fs::create_directories(path.substr(0, slash));
-        const int out = fd >= 0 ? fd : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (out < 0 || write(out, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+        if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
             __builtin_trap();
-        close(out);
+        close(fd);
+    }
+
+    // Every file, folder and link of the user's and the program's; the packages left out.
+    FileTree Files() const {
+        return testing_support::ReadFileTree(root_, {"program", "trle", "trle2", "common", "merger"});
     }
 
     // The folders of a user who has never installed the plug-in.
     void Reset(const Life& life) {
         for (const auto& entry : fs::directory_iterator(root_)) fs::remove_all(entry.path());
-        for (const char* folder : {"program", "trle/sub", "common", "merger", "tmp"})
+        for (const char* folder : {"program", "trle/sub", "trle2/sub", "common", "merger", "tmp"})
             fs::create_directories(Native(folder));
         platform::SetProgramFolderOverride(Native("program"));
-        tavrel::State().Settings.CurrentTrleFolder.Set(Native("trle"));
         tavrel::State().Settings.WadMergerPath.Set(Native("merger/wadmerger.exe"));
         static const std::vector<std::string> texts = [] {
             std::vector<std::string> made(700);
@@ -385,60 +406,292 @@ class LifeRunner {
             return made;
         }();
         tavrel::UiTexts() = texts;
-        const std::string& header = Layouts()[life.layout].text;
-        Write("trle/objects.h", header);
-        Write("merger/objects.h", header);
-        Write("merger/TR4Objects.dat", tavrel::MakeTr4ObjectNames(kSlots, kTails[life.tail]));
+        model_ = Model();
+        model_.layout = &Layouts()[life.layout];
+        model_.tail = kTails[life.tail];
+        std::vector<std::string> names = kSlots;
+        names.push_back("NUMBER_OBJECTS");
+        model_.header[0] = model_.header[1] = model_.merger = names;
+        model_.WriteSlotFiles();
+        for (const char* file :
+             {"trle/objects.h", "trle2/objects.h", "merger/objects.h", "merger/TR4Objects.dat"})
+            Write(file, model_.tree[file].bytes);
         if (life.userFile) {
             Write("trle/user.dat", "the user's data");
             chmod(Native("trle/user.dat").c_str(), life.mode);
         }
-        Write("common/linked.dat", "the user's shared data");
+        if (!life.dangling) Write("common/linked.dat", "the user's shared data");
         if (life.link) fs::create_symlink("../common/linked.dat", Native("trle/linked.dat"));
         if (life.subFile) Write("trle/sub/notes.txt", "the user's notes");
         if (life.library) Write("trle/shared.dll", "the user's library");
-        tavrel::ReadObjectsH(Native("trle/objects.h"));
+        Write("trle2/user.dat", "the data of the other folder");
+        Write("trle2/shared.dll", "the library of the other folder");
+        Write("trle2/sub/notes.txt", "the notes of the other folder");
+        model_.tree = Files();
+        keepLog_ = false;
+        edited_.clear();
+        model_.folder = 1;
+        SwitchFolder();
     }
 
-    std::string MakePackage(const Version& version, size_t step) const {
+    void SwitchFolder() {
+        model_.folder ^= 1;
+        tavrel::State().Settings.CurrentTrleFolder.Set(Native(model_.Trle()));
+        tavrel::ReadObjectsH(Native(model_.Trle() + "/objects.h"));
+    }
+
+    // The package of a version in a folder of its own. Its files are dated a day ahead, so that no
+    // file the user has is newer than the plug-in's and no replace question comes.
+    std::string MakePackage(const Version& version, size_t step,
+                            std::map<std::string, FileEntry>& files) const {
         const std::string folder = "package_" + std::to_string(step);
+        fs::create_directories(Native(folder));
         const std::string v = " of v" + std::to_string(version.number);
         std::string buttons = "NAME#The m plug-in" + v + "\r\n";
         for (const std::string& action : version.actions) buttons += action + "\r\n";
-        Write(folder + "/" + kPlugin + ".dll", "dll" + v);
-        Write(folder + "/" + kPlugin + ".btn", buttons);
-        for (const std::string& file : version.files) Write(folder + "/" + file, file + v);
+        files[kPlugin + ".dll"].bytes = "dll" + v;
+        files[kPlugin + ".btn"].bytes = buttons;
+        for (const std::string& file : version.files) files[file].bytes = file + v;
+        const struct timespec ahead[2] = {{std::time(nullptr) + 86400, 0}, {std::time(nullptr) + 86400, 0}};
+        for (auto& [name, entry] : files) {
+            Write(folder + "/" + name, entry.bytes);
+            chmod(Native(folder + "/" + name).c_str(), 0644);
+            utimensat(AT_FDCWD, Native(folder + "/" + name).c_str(), ahead, 0);
+            entry.kind = "file";
+            entry.mode = 0644;
+        }
         return Native(folder);
     }
 
-    // Every file, folder and link of the user's and the program's; the packages left out.
-    FileTree Files() const {
-        return testing_support::ReadFileTree(root_, {"program", "trle", "common", "merger"});
-    }
-
-    static std::vector<std::string> Slots() {
+    // The slot names Tavrel has loaded, against the current folder's objects.h as the model has it.
+    std::string CheckSlots() const {
         const tavrel::ObjectsEnum* types = tavrel::FindObjectTypes();
-        return types ? types->Members : std::vector<std::string>{};
+        const std::vector<std::string> loaded = types ? types->Members : std::vector<std::string>{};
+        std::vector<std::string> expected;
+        for (const tavrel::ObjectsEnum& record :
+             tavrel::ParseObjectsH(model_.tree.at(model_.Trle() + "/objects.h").bytes))
+            if (record.Name == "object_types") expected = record.Members;
+        if (loaded == expected) return {};
+        return "the loaded slot names are " + Joined(loaded) + ", the file's " + Joined(expected) + "\n";
     }
 
-    static bool AllPlainNames(const std::vector<std::string>& members) {
-        return std::all_of(members.begin(), members.end(), [](const std::string& member) {
-            return !member.empty() && !(member[0] >= '0' && member[0] <= '9') &&
-                   std::all_of(member.begin(), member.end(), [](char c) {
-                       return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                              c == '_';
-                   });
-        });
+    // The files as the model says, the log's bytes aside; "" when they are.
+    std::string CheckFiles(const std::string& what) {
+        const FileTree now = Files();
+        for (const std::string& made : {kPluginFolder, kLog}) {
+            const auto expected = model_.tree.find(made);
+            const auto found = now.find(made);
+            if (expected != model_.tree.end() && found != now.end() &&
+                expected->second.kind == found->second.kind)
+                expected->second = found->second;
+        }
+        if (const auto log = now.find(kLog); log != now.end()) {
+            const bool marked = log->second.bytes.rfind(std::string(tavrel::kUndoneTag) + "#", 0) == 0;
+            if (marked != model_.undone)
+                return what + ": the log is " + (marked ? "" : "not ") + "marked as undone\n";
+        }
+        std::string problems;
+        if (const std::string changed = testing_support::TreeDifferences(model_.tree, now); !changed.empty())
+            problems +=
+                what + ", but the files differ from what it should leave (was: the model):\n" + changed;
+        return problems + CheckSlots();
+    }
+
+    // The question about changes since the installation: asked exactly when something changed,
+    // naming each change.
+    std::string CheckLossQuestion(const std::vector<std::string>& changed) const {
+        if (changed.empty() && !ui_.lossAsked.empty())
+            return "a question about changes, though nothing changed\n";
+        if (!changed.empty() && ui_.lossAsked.empty())
+            return "no question, though these changed: " + Joined(changed) + "\n";
+        for (const std::string& item : changed)
+            if (ui_.lossAsked[0].find(item) == std::string::npos)
+                return "the question about changes does not name " + item + "\n";
+        return {};
+    }
+
+    std::string DoStep(const Step& step, size_t k) {
+        ui_.Clear();
+        ui_.noAgain = step.noAgain;
+        ui_.noLoss = step.noLoss;
+        switch (step.kind) {
+        case Step::Kind::Install:
+            return Install(step.version, k);
+        case Step::Kind::Uninstall:
+            return Uninstall();
+        case Step::Kind::Edit:
+            Edit(step.pick, k);
+            break;
+        case Step::Kind::RenameSlot:
+            return RenameByHand(1 + step.pick % 4, kUserNames[(step.pick >> 2) % kUserNames.size()]);
+        case Step::Kind::SwitchFolder:
+            SwitchFolder();
+            break;
+        case Step::Kind::DangleLink:
+            DangleLink();
+            break;
+        case Step::Kind::KeepLog:
+            keepLog_ = true;
+            break;
+        }
+        model_.tree = Files();
+        return {};
+    }
+
+    std::string Install(const Version& version, size_t k) {
+        std::map<std::string, FileEntry> package;
+        const std::string source = MakePackage(version, k, package);
+        if (version.obstacle) {
+            for (const std::string& place :
+                 {model_.Trle() + "/blocked.dat", model_.Trle() + "/sub/blocked.dat"}) {
+                fs::create_directories(Native(place));
+                Write(place + "/in_the_way.txt", "the user's");
+            }
+            model_.tree = Files();
+        }
+        const bool installed = tavrel::InstallPluginFiles(source).Installed;
+        fs::remove_all(Native("package_" + std::to_string(k)));
+        std::string problems = Expect(installed, version, package);
+        if (version.obstacle) {
+            fs::remove_all(Native(model_.Trle() + "/blocked.dat"));
+            fs::remove_all(Native(model_.Trle() + "/sub/blocked.dat"));
+            model_.tree = Files();
+        }
+        return problems;
+    }
+
+    // What an installation must have done, and the model moved on by it.
+    std::string Expect(bool installed, const Version& version,
+                       const std::map<std::string, FileEntry>& package) {
+        if (!ui_.otherAsked.empty()) return "an unexpected question: " + ui_.otherAsked[0] + "\n";
+        if (ui_.againAsked != (model_.listed ? 1 : 0))
+            return std::string("\"install it again?\" ") + (model_.listed ? "not asked" : "asked") + "\n";
+        const auto unchanged = [&](const std::string& why) {
+            if (installed) return "installed, though " + why + "\n";
+            return CheckFiles("not installed, as " + why);
+        };
+        if (model_.listed && ui_.noAgain) {
+            if (!ui_.lossAsked.empty()) return "a question about changes after No to installing again\n";
+            return unchanged("the user answered No to installing it again");
+        }
+        const bool hasLog = model_.tree.find(kLog) != model_.tree.end();
+        if (hasLog && (model_.undone || model_.installFolder != model_.folder)) {
+            if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
+            std::string problems =
+                unchanged(model_.undone ? "the log was undone already" : "the log names the other folder");
+            // The user does what the refusal says: an undone log and its folder go.
+            if (model_.undone && problems.empty()) {
+                fs::remove_all(Native(kPluginFolder));
+                model_.undone = false;
+                model_.tree = Files();
+            }
+            return problems;
+        }
+        Model after = model_;
+        Touched touched;
+        std::string why;
+        const bool succeeds = after.Install(package, version.actions, touched, why);
+        if (!succeeds) return unchanged("the installation must fail: " + why);
+        const std::vector<std::string> changed =
+            model_.listed ? model_.Changed(&touched) : std::vector<std::string>{};
+        if (const std::string problem = CheckLossQuestion(changed); !problem.empty()) return problem;
+        if (!changed.empty() && ui_.noLoss) return unchanged("the user answered No to losing changes");
+        if (!installed) return "not installed, though nothing stopped it\n";
+        after.listed = true;
+        after.installFolder = model_.folder;
+        model_ = after;
+        if (const std::string problems = CheckFiles("installed"); !problems.empty()) return problems;
+        // As the plug-ins tab does after an installation.
+        if (!tavrel::LoadPluginRecord(kPlugin)) return "no record loaded\n";
+        return {};
+    }
+
+    std::string Uninstall() {
+        if (!model_.listed) return {};
+        tavrel::SetLogRemover(keepLog_ ? RefuseToDeleteLog : nullptr);
+        std::vector<tavrel::FileNotDeleted> left;
+        const bool removed = tavrel::RemovePluginFiles(kPlugin, left);
+        tavrel::SetLogRemover(nullptr);
+        if (!ui_.otherAsked.empty()) return "an unexpected question: " + ui_.otherAsked[0] + "\n";
+        const auto unchanged = [&](const std::string& why) {
+            if (removed) return "uninstalled, though " + why + "\n";
+            return CheckFiles("not uninstalled, as " + why);
+        };
+        if (model_.installFolder != model_.folder) {
+            if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
+            return unchanged("the plug-in was installed into the other folder");
+        }
+        const std::vector<std::string> changed = model_.Changed();
+        if (const std::string problem = CheckLossQuestion(changed); !problem.empty()) return problem;
+        if (!changed.empty() && ui_.noLoss) return unchanged("the user answered No to losing changes");
+        Model after = model_;
+        std::string why;
+        if (!after.Uninstall(keepLog_, why)) return unchanged("the uninstall must fail: " + why);
+        if (!removed) return "not uninstalled, though nothing stopped it\n";
+        std::string problems;
+        for (const tavrel::FileNotDeleted& file : left)
+            if (!keepLog_ || (NameOf(file.Path) != "installation.log" && NameOf(file.Path) != kPlugin))
+                problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
+        if (keepLog_ && left.empty()) problems += "the log that cannot be deleted is not named\n";
+        keepLog_ = false;
+        after.listed = false;
+        model_ = after;
+        // As the plug-ins tab does after an uninstall.
+        std::vector<tavrel::PluginRecord>& records = tavrel::State().Plugins.Table.Records;
+        for (size_t k = 0; k < records.size(); ++k)
+            if (records[k].Name == kPlugin) tavrel::RemovePluginRecord(static_cast<int32_t>(k));
+        return problems + CheckFiles("uninstalled");
+    }
+
+    // The user adds a line to a file of the current folder, the program folder or the common one.
+    void Edit(unsigned pick, size_t k) {
+        std::vector<std::string> files;
+        for (const auto& [path, entry] : model_.tree) {
+            const std::string top = path.substr(0, path.find('/'));
+            const bool inProgram = top == "program" && FolderOf(path) == "program";
+            if (!(top == model_.Trle() || inProgram || top == "common") || NameOf(path) == "objects.h")
+                continue;
+            if (FileAt(model_.tree, path)) files.push_back(path);
+        }
+        if (files.empty()) return;
+        const std::string& file = files[pick % files.size()];
+        Write(file, "\r\nthe user's edit " + std::to_string(k + 1), O_APPEND);
+        edited_ += "    step " + std::to_string(k + 1) + " edited " + file + "\n";
+    }
+
+    // The user renames a slot in Tavrel: refused where the files do not name it alike.
+    std::string RenameByHand(size_t slot, const std::string& name) {
+        const bool renamed = tavrel::RenameObjectSlot(static_cast<int32_t>(slot), name);
+        Model after = model_;
+        if (renamed != after.RenameSlot(slot, name))
+            return std::string("the user's rename of slot ") + std::to_string(slot) + " to " + name +
+                   " was " + (renamed ? "made" : "refused") + ", the files " +
+                   (renamed ? "disagree" : "agree") + "\n";
+        model_ = after;
+        return CheckFiles("the user renamed a slot");
+    }
+
+    // linked.dat names no file: the one it named goes, or a link to nothing is made.
+    void DangleLink() {
+        const std::string link = model_.Trle() + "/linked.dat";
+        const auto found = model_.tree.find(link);
+        if (found == model_.tree.end())
+            fs::create_symlink("../common/behind_" + model_.Trle() + ".dat", Native(link));
+        else if (found->second.kind == "link")
+            unlink(Native(RealPath(model_.tree, link)).c_str());
     }
 
     std::string Shown() const {
-        std::string text = "\n";
+        std::string text = "\n" + edited_;
         for (const std::string& message : ui_.Messages()) text += "    shown: " + message + "\n";
         return text;
     }
 
     std::string root_;
-    YesUi ui_;
+    LifeUi ui_;
+    Model model_;
+    bool keepLog_ = false;
+    std::string edited_; // the files the user edited, for the report
 };
 
 } // namespace

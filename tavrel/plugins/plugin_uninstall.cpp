@@ -35,6 +35,8 @@ std::string RemoveFileSaysWhy(const std::string& path) {
     return errno != 0 ? std::strerror(errno) : "the file cann't be deleted";
 }
 
+LogRemover g_logRemover = nullptr;
+
 } // namespace
 
 std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
@@ -153,7 +155,7 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
     // An undone log is never used again: it goes, or, where it cannot be deleted, is marked.
     std::string logLeft;
     if (damaged.empty() && failed.empty() && logFound) {
-        logLeft = RemoveFileSaysWhy(log);
+        logLeft = g_logRemover ? g_logRemover(log) : RemoveFileSaysWhy(log);
         if (!logLeft.empty() && !actions.Undone) {
             if (const std::string why = MarkLogUndone(log, actions.TrleFolder); !why.empty())
                 failed.push_back(log + " cann't be deleted (" + logLeft + ") nor marked as undone (" + why +
@@ -206,6 +208,10 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
     }
     filesLeft.push_back({folder, why});
     return true;
+}
+
+void SetLogRemover(LogRemover remover) {
+    g_logRemover = remover;
 }
 
 std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft) {

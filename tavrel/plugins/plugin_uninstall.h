@@ -34,6 +34,12 @@ struct FileNotDeleted {
 // level-editor folders that could not be deleted, for the user to remove.
 bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& filesLeft);
 
+// Deletes the log at the end of an uninstall: "" when done, else the system's reason. Tests that
+// run as root put another in its place to have a log that cannot be deleted; nullptr puts back
+// the real one.
+using LogRemover = std::string (*)(const std::string& log);
+void SetLogRemover(LogRemover remover);
+
 // The question that ends an uninstall: removed, restart now? When files of the plug-in could not
 // be deleted it names them, each with the reason, instead of telling the plug-in removed.
 std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft);

@@ -1,0 +1,341 @@
+#pragma once
+// What each step of a plug-in's life must leave, worked out from the steps alone: the files,
+// folders and links of the user and the program, the slot names of the three files that hold
+// them, whether the plug-in is listed and installed, and what its installations left where, so
+// that a question about a change since is expected exactly when there is one.
+#include "tests/support/file_tree.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plugin_life {
+
+using testing_support::FileEntry;
+using testing_support::FileTree;
+
+inline const std::string kPlugin = "plugin_m";
+inline const std::string kPluginFolder = "program/plugin_m";
+inline const std::string kLog = "program/plugin_m/installation.log";
+// The two level-editor folders the user switches between.
+inline const std::vector<std::string> kTrleFolders = {"trle", "trle2"};
+// The moveable slots as every layout names them first; NUMBER_OBJECTS closes the enumeration.
+inline const std::vector<std::string> kSlots = {"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BADDY_1", "BADDY_2"};
+
+// objects.h as users have it; "$0" to "$4" stand for the slots' names.
+struct Layout {
+    const char* name;
+    std::string text;
+};
+
+inline std::string HeaderText(const Layout& layout, const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t k = 0; k < layout.text.size(); ++k) {
+        if (layout.text[k] == '$' && k + 1 < layout.text.size()) {
+            text += names[static_cast<size_t>(layout.text[++k] - '0')];
+            continue;
+        }
+        text += layout.text[k];
+    }
+    return text;
+}
+
+// TR4Objects.dat: a 32-bit count, each name as a 32-bit length and its bytes, then the tail.
+inline std::string Tr4ObjectsText(const std::vector<std::string>& names, const std::string& tail) {
+    std::string bytes;
+    const auto number = [&bytes](size_t n) {
+        for (int k = 0; k < 4; ++k) bytes += static_cast<char>((n >> (8 * k)) & 0xff);
+    };
+    number(names.size());
+    for (const std::string& name : names) {
+        number(name.size());
+        bytes += name;
+    }
+    return bytes + tail;
+}
+
+inline std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+inline std::string NameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+inline std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// "a/b/../c" as "a/c".
+inline std::string Normalised(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    while (from <= path.size()) {
+        const size_t slash = std::min(path.find('/', from), path.size());
+        const std::string part = path.substr(from, slash - from);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        from = slash + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : "/") + part;
+    return out;
+}
+
+// The path past its links (relative ones, as the user makes them), a dangling one too.
+inline std::string RealPath(const FileTree& tree, std::string path) {
+    for (int hops = 0; hops < 8; ++hops) {
+        const auto found = tree.find(path);
+        if (found == tree.end() || found->second.kind != "link") break;
+        path = Normalised(FolderOf(path) + "/" + found->second.link);
+    }
+    return path;
+}
+
+// A file at `path`, read through its links.
+inline const FileEntry* FileAt(const FileTree& tree, const std::string& path) {
+    const auto found = tree.find(RealPath(tree, path));
+    return found != tree.end() && found->second.kind == "file" ? &found->second : nullptr;
+}
+
+// A file that the installations wrote: a COPY target the log names, or one of the plug-in's own
+// files (named as the plug-in, placed by their kind), which the uninstall deletes by name.
+struct Written {
+    std::string path;                // as the installation named it, maybe a link of the user's
+    bool own = false;                // no log line, no backup
+    std::optional<FileEntry> before; // the file before the first installation wrote it
+    std::string left;                // what the installations left there
+};
+
+// A slot rename the log records.
+struct Renamed {
+    size_t slot = 0;
+    std::string before;
+    std::string given;
+};
+
+// What an installation did besides the files: the targets it wrote and the slots it renamed again.
+struct Touched {
+    std::vector<std::string> paths;
+    std::vector<size_t> slots;
+};
+
+class Model {
+  public:
+    FileTree tree;
+    const Layout* layout = nullptr;
+    std::string tail;
+    size_t folder = 0; // the current level-editor folder
+    std::vector<std::string> header[2];
+    std::vector<std::string> merger; // Wad Merger's objects.h and TR4Objects.dat
+    bool listed = false;             // the plug-in table lists the plug-in
+    size_t installFolder = 0;
+    bool undone = false; // the plug-in folder holds a log that was undone
+    std::vector<Written> written;
+    std::vector<Renamed> renamed;
+
+    std::string Trle() const { return kTrleFolders[folder]; }
+
+    void WriteSlotFiles() {
+        for (size_t k = 0; k < 2; ++k)
+            tree[kTrleFolders[k] + "/objects.h"].bytes = HeaderText(*layout, header[k]);
+        tree["merger/objects.h"].bytes = HeaderText(*layout, merger);
+        // The closing member has no name there.
+        tree["merger/TR4Objects.dat"].bytes = Tr4ObjectsText({merger.begin(), merger.end() - 1}, tail);
+    }
+
+    // A slot rename over the current folder's objects.h and Wad Merger's files: refused where
+    // they do not name the slot alike. `old` gets the name the slot had.
+    bool RenameSlot(size_t slot, const std::string& name, std::string* old = nullptr) {
+        std::vector<std::string>& names = header[folder];
+        if (slot >= kSlots.size() || names[slot] != merger[slot]) return false;
+        if (old) *old = names[slot];
+        names[slot] = merger[slot] = name;
+        WriteSlotFiles();
+        return true;
+    }
+
+    // The plug-in's own files where an uninstall in the current folder deletes them.
+    std::vector<std::string> OwnFiles() const {
+        std::vector<std::string> files;
+        for (const char* kind : {".script", ".btn", ".ocb"}) files.push_back("program/" + kPlugin + kind);
+        for (const char* kind : {".trg", ".dll"}) files.push_back(Trle() + "/" + kPlugin + kind);
+        return files;
+    }
+
+    // What differs from what the installations left: of the files (by name) and slots (by the
+    // name they have now) in `only`, or all of them when `only` is null. The plug-in's own files
+    // are compared with the plug-in folder's copy.
+    std::vector<std::string> Changed(const Touched* only = nullptr) const {
+        std::vector<std::string> changed;
+        const auto asked = [only](const std::string& path) {
+            return !only || std::find(only->paths.begin(), only->paths.end(), path) != only->paths.end();
+        };
+        std::vector<std::string> seen;
+        for (const Written& file : written) {
+            if (file.own || !asked(file.path)) continue;
+            const FileEntry* now = FileAt(tree, file.path);
+            const std::string real = RealPath(tree, file.path);
+            if (!now || std::find(seen.begin(), seen.end(), real) != seen.end()) continue;
+            seen.push_back(real);
+            if (now->bytes != file.left) changed.push_back(NameOf(file.path));
+        }
+        for (const std::string& own : OwnFiles()) {
+            const FileEntry* now = FileAt(tree, own);
+            if (!now || !asked(own)) continue;
+            // One without a copy there was never placed by the plug-in.
+            const FileEntry* copy = FileAt(tree, kPluginFolder + "/" + NameOf(own));
+            if (copy && copy->bytes != now->bytes) changed.push_back(NameOf(own));
+        }
+        std::map<size_t, std::string> given;
+        for (const Renamed& slot : renamed) given[slot.slot] = slot.given;
+        for (const auto& [slot, name] : given) {
+            const bool again =
+                !only || std::find(only->slots.begin(), only->slots.end(), slot) != only->slots.end();
+            if (again && header[folder][slot] != name) changed.push_back(header[folder][slot]);
+        }
+        return changed;
+    }
+
+    // Lays a package (file name: entry) with its button file's actions over the world as an
+    // installation that succeeds does, and notes in `touched` what it wrote. False, with the
+    // reason, where the installation must fail: the caller then keeps the world as it was.
+    bool Install(const std::map<std::string, FileEntry>& package, const std::vector<std::string>& actions,
+                 Touched& touched, std::string& why) {
+        if (tree.find(kPluginFolder) == tree.end()) tree[kPluginFolder] = {"folder", {}, 0755, {}};
+        for (const auto& [name, entry] : package) tree[kPluginFolder + "/" + name] = entry;
+        // Every file of the plug-in folder goes to its place by its kind, an earlier version's too.
+        std::vector<std::string> inFolder;
+        for (const auto& [path, entry] : tree)
+            if (FolderOf(path) == kPluginFolder && entry.kind == "file") inFolder.push_back(NameOf(path));
+        for (const std::string& name : inFolder) {
+            if (name == "installation.log" || name.rfind("OLD_", 0) == 0) continue;
+            const size_t dot = name.rfind('.');
+            const std::string kind = dot == std::string::npos ? std::string() : Lower(name.substr(dot));
+            std::string place;
+            if (kind == ".script" || kind == ".btn" || kind == ".ocb") place = "program";
+            if (kind == ".trg" || kind == ".dll") place = Trle();
+            if (place.empty()) continue;
+            const FileEntry source = tree[kPluginFolder + "/" + name];
+            const std::string target = place + "/" + name;
+            touched.paths.push_back(target);
+            if (Lower(name.substr(0, dot)) == kPlugin) {
+                PutOwn(target, source);
+            } else if (!CopyAndLog(target, source, why)) {
+                return false;
+            }
+        }
+        for (const std::string& action : actions) {
+            const size_t first = action.find('#');
+            const size_t second = action.find('#', first + 1);
+            const std::string tag = action.substr(0, first);
+            const std::string what = action.substr(first + 1, second - first - 1);
+            const std::string where = action.substr(second + 1);
+            if (tag == "COPY") {
+                const std::string target = Trle() + (where == "$TRLE$" ? "" : "/sub") + "/" + what;
+                const FileEntry* source = FileAt(tree, kPluginFolder + "/" + what);
+                if (!source) {
+                    why = "the package has no " + what;
+                    return false;
+                }
+                touched.paths.push_back(target);
+                if (!CopyAndLog(target, *source, why)) return false;
+                continue;
+            }
+            const int slot = std::stoi(what);
+            std::string old;
+            if (slot < 0 || !RenameSlot(static_cast<size_t>(slot), where, &old)) {
+                why = "slot " + what + " cannot be renamed " + where;
+                return false;
+            }
+            touched.slots.push_back(static_cast<size_t>(slot));
+            if (old != where) renamed.push_back({static_cast<size_t>(slot), old, where});
+        }
+        // Its bytes are the product's to choose: the uninstall shows whether they tell the truth.
+        tree[kLog] = {"file", {}, 0644, {}};
+        return true;
+    }
+
+    // Undoes the installations as a successful uninstall does; false, with the reason, where it
+    // must fail. `logStays`: the log cannot be deleted and is left marked as undone.
+    bool Uninstall(bool logStays, std::string& why) {
+        for (auto slot = renamed.rbegin(); slot != renamed.rend(); ++slot)
+            if (!RenameSlot(slot->slot, slot->before)) {
+                why = "slot " + std::to_string(slot->slot) + " cannot be renamed back";
+                return false;
+            }
+        for (const Written& file : written) {
+            if (file.own) continue;
+            const std::string real = RealPath(tree, file.path);
+            if (file.before)
+                tree[real] = *file.before;
+            else
+                tree.erase(real);
+        }
+        for (const std::string& own : OwnFiles()) tree.erase(own);
+        for (auto at = tree.lower_bound(kPluginFolder + "/");
+             at != tree.end() && at->first.rfind(kPluginFolder + "/", 0) == 0;)
+            at = tree.erase(at);
+        if (!logStays) tree.erase(kPluginFolder);
+        if (logStays) tree[kLog] = {"file", {}, 0644, {}};
+        written.clear();
+        renamed.clear();
+        undone = logStays;
+        return true;
+    }
+
+  private:
+    void Put(const std::string& target, const FileEntry& source) {
+        tree[RealPath(tree, target)] = {"file", source.bytes, source.mode, {}};
+    }
+
+    void PutOwn(const std::string& target, const FileEntry& source) {
+        Put(target, source);
+        for (Written& file : written)
+            if (file.own && file.path == target) {
+                file.left = source.bytes;
+                return;
+            }
+        written.push_back({target, true, std::nullopt, source.bytes});
+    }
+
+    // A copy the log names: the file from before the first installation is kept as its backup.
+    bool CopyAndLog(const std::string& target, const FileEntry& source, std::string& why) {
+        const std::string real = RealPath(tree, target);
+        if (const auto there = tree.find(real); there != tree.end() && there->second.kind == "folder") {
+            why = "a folder of the user's stands at " + real;
+            return false;
+        }
+        for (Written& file : written)
+            if (!file.own && file.path == target) {
+                Put(target, source);
+                file.left = source.bytes;
+                return true;
+            }
+        const std::string backup = kPluginFolder + "/OLD_" + NameOf(target);
+        const FileEntry* before = FileAt(tree, target);
+        for (const Written& file : written)
+            if (!file.own && Lower(NameOf(file.path)) == Lower(NameOf(target)) &&
+                (before || tree.find(backup) != tree.end())) {
+                why = NameOf(target) + " would need one backup for two folders";
+                return false;
+            }
+        std::optional<FileEntry> kept;
+        if (before) kept = *before;
+        if (kept && tree.find(backup) == tree.end()) tree[backup] = *kept;
+        Put(target, source);
+        written.push_back({target, false, kept, source.bytes});
+        return true;
+    }
+};
+
+} // namespace plugin_life
