@@ -857,13 +857,12 @@ std::vector<std::string> UnusedBackups(std::string_view pluginFolder,
 
 std::string DescribeNotTakenBack(const TakeBackResult& left) {
     std::string text;
-    if (!left.notPutBack.empty()) text = "ERROR: cann't put these back as they were:\r\n";
+    if (!left.notPutBack.empty()) text = "ERROR: cann't put these back as they were:";
     for (const NotPutBack& item : left.notPutBack) {
-        text += "\t" + item.path + " (" + item.reason + ")";
+        text += "\r\n\t" + item.path + " (" + item.reason + ")";
         if (!item.oldContent.empty()) text += ": its old content is kept in " + item.oldContent;
-        text += "\r\n";
     }
-    for (const std::string& note : left.notes) text += "WARNING: " + note + "\r\n";
+    for (const std::string& note : left.notes) text += (text.empty() ? "WARNING: " : "\r\nWARNING: ") + note;
     return text;
 }
 

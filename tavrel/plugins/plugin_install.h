@@ -181,7 +181,8 @@ std::string DescribeDamagedLines(std::string_view logPath, const std::vector<std
 std::vector<std::string> UnusedBackups(std::string_view pluginFolder,
                                        const std::vector<LoggedAction>& actions);
 
-// The message that lists what a take-back left undone or left over; "" when it left nothing.
+// The message that lists what a take-back left undone or left over, each with the system's reason;
+// "" when it left nothing. No line end after the last line.
 std::string DescribeNotTakenBack(const TakeBackResult& left);
 
 struct InstallResult {
