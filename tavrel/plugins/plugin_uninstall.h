@@ -15,7 +15,8 @@ namespace tavrel {
 // Undoes the actions of an installation.log for the plug-in folder `pluginFolder`, the last one
 // first, so that each is undone on top of the state it made; each change is kept in `journal`
 // first. Returns what could not be undone: the files that could not be deleted or put back from
-// their OLD_ backups and the slots that could not get their old names.
+// their OLD_ backups (each named where it lies past the user's links, with the system's reason)
+// and the slots that could not get their old names.
 std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
                                              std::string_view pluginFolder, ChangeJournal& journal);
 
