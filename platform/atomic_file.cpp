@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -122,6 +123,17 @@ bool FollowLinks(std::string& native, std::string* error, std::string_view shown
     return false;
 }
 
+// The name a failure gives the file that `path` names: past a link, the file the link leads to,
+// the place that refused; `path` as given where no link was followed.
+std::string ShownTarget(std::string_view path, const std::string& givenNative, const std::string& real) {
+    if (real == givenNative) return std::string(path);
+    // The link's own "..", and links on the way, resolved as far as the folders exist.
+    const std::filesystem::path file(real);
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(file.parent_path(), ec);
+    return ProgramPath(ec ? real : (folder / file.filename()).string());
+}
+
 mode_t TargetMode(const std::string& nativeTarget, mode_t fallback) {
     struct stat st {};
     if (stat(nativeTarget.c_str(), &st) == 0) return st.st_mode & 07777;
@@ -139,37 +151,42 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string*
 namespace {
 
 // Checks the target and writes the parts into a temporary file beside it. Returns the
-// temporary file's path and sets `native` to the file it is to replace; "" on failure.
+// temporary file's path and sets `native` to the file it is to replace and `shown` to the name
+// failures give it; "" on failure.
 std::string PrepareReplace(std::string_view path, std::initializer_list<std::string_view> parts,
-                           std::string* error, bool flush, std::string& native) {
+                           std::string* error, bool flush, std::string& native, std::string& shown) {
     native = NativePath(path);
+    shown = std::string(path);
     if (native.empty()) {
         if (error) *error = "No file name given";
         return {};
     }
+    const std::string given = native;
     if (!FollowLinks(native, error, path)) return {};
+    shown = ShownTarget(path, given, native);
     struct stat st {};
     if (stat(native.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
-            if (error) *error = "'" + std::string(path) + "' is a folder";
+            if (error) *error = "'" + shown + "' is a folder";
             return {};
         }
         // A read-only file cannot be written: the rename would replace it all the same.
-        if (std::string refusal = ReadOnlyRefusal(path); !refusal.empty()) {
+        if (std::string refusal = ReadOnlyRefusal(shown); !refusal.empty()) {
             if (error) *error = std::move(refusal);
             return {};
         }
     }
-    return WriteTemp(native, parts, TargetMode(native, 0666), error, path, flush);
+    return WriteTemp(native, parts, TargetMode(native, 0666), error, shown, flush);
 }
 
 bool ReplaceFile(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
                  bool flush) {
     std::string native;
-    const std::string tmp = PrepareReplace(path, parts, error, flush, native);
+    std::string shown;
+    const std::string tmp = PrepareReplace(path, parts, error, flush, native, shown);
     if (tmp.empty()) return false;
     if (rename(tmp.c_str(), native.c_str()) != 0) {
-        SetError(error, "Cannot replace", path, errno);
+        SetError(error, "Cannot replace", shown, errno);
         RemoveMade(tmp, kTemporaryFile, error);
         return false;
     }
@@ -199,6 +216,7 @@ namespace {
 struct PendingWrite {
     std::string tmp;
     std::string native;
+    std::string shown; // the name failures give the file
     std::string kept;
 };
 
@@ -255,7 +273,7 @@ void PutBack(const PendingWrite& placed, std::string_view shownPath, std::string
 
 bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error) {
     std::vector<PendingWrite> ready;
-    const auto shown = [&files](size_t k) { return files[k].path; };
+    const auto shown = [&ready](size_t k) { return ready[k].shown; };
     // Files not put in place are as they were: their temporary files and kept contents go.
     const auto dropUnplaced = [&](size_t from) {
         for (size_t k = from; k < ready.size(); ++k) {
@@ -265,13 +283,13 @@ bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error) {
     };
     for (const FileWrite& file : files) {
         PendingWrite write;
-        write.tmp = PrepareReplace(file.path, {file.bytes}, error, true, write.native);
+        write.tmp = PrepareReplace(file.path, {file.bytes}, error, true, write.native, write.shown);
         if (write.tmp.empty()) {
             dropUnplaced(0);
             return false;
         }
         ready.push_back(std::move(write));
-        if (!KeepOldContent(ready.back(), file.path, error)) {
+        if (!KeepOldContent(ready.back(), ready.back().shown, error)) {
             dropUnplaced(0);
             return false;
         }
@@ -431,12 +449,13 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
     // Like a save, the copy replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
-    const std::string tmp = WriteTemp(real, {bytes}, src.st_mode & 07777, error, target);
+    const std::string shown = ShownTarget(target, nativeTarget, real);
+    const std::string tmp = WriteTemp(real, {bytes}, src.st_mode & 07777, error, shown);
     if (tmp.empty()) return false;
     const struct timespec times[2] = {src.st_atim, src.st_mtim};
     utimensat(AT_FDCWD, tmp.c_str(), times, 0);
     if (rename(tmp.c_str(), real.c_str()) != 0) {
-        SetError(error, "Cannot replace", target, errno);
+        SetError(error, "Cannot replace", shown, errno);
         RemoveMade(tmp, kTemporaryFile, error);
         return false;
     }
@@ -454,8 +473,8 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
     if (rename(nativeSource.c_str(), real.c_str()) == 0) return true;
-    if (errno != EXDEV) {
-        SetError(error, "Cannot replace", target, errno);
+    if (const int err = errno; err != EXDEV) {
+        SetError(error, "Cannot replace", ShownTarget(target, nativeTarget, real), err);
         return false;
     }
     // Across file systems the move is a copy and a delete. A source that could not be deleted is

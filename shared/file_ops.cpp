@@ -7,6 +7,7 @@
 #include "shared/path_text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,10 +142,14 @@ bool RemoveFile(std::string_view path) {
     const std::string native = platform::NativePath(CutAtNul(path));
     struct stat st {};
     if (lstat(native.c_str(), &st) != 0) return false;
-    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
-        if (chmod(native.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return false;
-    }
-    return unlink(native.c_str()) == 0;
+    const bool madeWritable = !S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+    if (madeWritable && chmod(native.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return false;
+    if (unlink(native.c_str()) == 0) return true;
+    // A file that stays keeps its mode: a read-only file the user protected stays read-only.
+    const int err = errno;
+    if (madeWritable) chmod(native.c_str(), st.st_mode & 07777);
+    errno = err;
+    return false;
 }
 
 bool DeleteFolderFiles(std::string_view folder, std::string_view pattern) {

@@ -17,6 +17,8 @@
 #include "tavrel/plugins/slot_rename.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
@@ -394,9 +396,8 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     else if (!earlier.Damaged.empty())
         refused = "ERROR: the plugin " + name +
                   " is installed already, and the record of its installation "
-                  "cann't be read.\r\n" +
-                  DescribeDamagedLines(context.logPath, earlier.Damaged) +
-                  "Mend these lines, then install it again.";
+                  "cann't be read. Nothing has been changed: mend these lines, then install it again.\r\n" +
+                  DescribeDamagedLines(context.logPath, earlier.Damaged);
     else
         refused = CheckLogFolder(earlier, name, "update");
     if (refused.empty()) {
@@ -577,7 +578,7 @@ bool StillHolds(const std::string& path, const std::string& kept) {
 
 } // namespace
 
-bool ChangeJournal::Keep(const std::string& path) {
+bool ChangeJournal::Keep(const std::string& path, std::string* why) {
     const std::string native = platform::NativePath(path);
     if (known_.contains(native)) return true;
     Change change{path};
@@ -585,7 +586,7 @@ bool ChangeJournal::Keep(const std::string& path) {
     if (FileExists(path)) {
         change.kept = JoinPath(store_.Path(), std::to_string(changes_.size()));
         // The copy keeps the file's time, so the file put back is the file as it was.
-        if (!platform::CopyFileAtomic(path, change.kept)) return false;
+        if (!platform::CopyFileAtomic(path, change.kept, why)) return false;
     }
     known_[native] = changes_.size();
     changes_.push_back(std::move(change));
@@ -615,31 +616,48 @@ bool ChangeJournal::KeepSlotNames() {
     return true;
 }
 
-bool ChangeJournal::PutBack(const Change& change) const {
-    if (change.folder) return RemoveFolder(change.path);
-    if (!change.link.empty() && !PutBackLink(platform::NativePath(change.path), change.link)) return false;
-    // A file the change made goes; behind a link of the user's the link stays.
-    if (change.kept.empty())
-        return RemoveFile(change.link.empty() ? change.path : FileBehindLinks(change.path));
-    if (StillHolds(change.path, change.kept)) return true;
-    // Through a link the file it names gets the old content, as the change itself wrote it.
-    return platform::CopyFileAtomic(change.kept, FileBehindLinks(change.path));
+namespace {
+
+// The reason the system gave for the call that just failed; `fallback` when it gave none.
+std::string SystemReason(std::string_view fallback) {
+    return errno != 0 ? std::strerror(errno) : std::string(fallback);
 }
 
-void ChangeJournal::PutBackSlotNames(std::vector<const Change*>& left,
-                                     std::vector<std::string>& notes) const {
+} // namespace
+
+std::string ChangeJournal::PutBack(const Change& change) const {
+    errno = 0;
+    if (change.folder)
+        return RemoveFolder(change.path) ? std::string() : SystemReason("it cann't be removed");
+    if (!change.link.empty() && !PutBackLink(platform::NativePath(change.path), change.link))
+        return SystemReason("the link cann't be made again");
+    // A file the change made goes; behind a link of the user's the link stays.
+    if (change.kept.empty())
+        return RemoveFile(change.link.empty() ? change.path : FileBehindLinks(change.path))
+                   ? std::string()
+                   : SystemReason("it cann't be deleted");
+    if (StillHolds(change.path, change.kept)) return {};
+    // Through a link the file it names gets the old content, as the change itself wrote it.
+    std::string error;
+    if (platform::CopyFileAtomic(change.kept, FileBehindLinks(change.path), &error)) return {};
+    return error.empty() ? "it cann't be written" : error;
+}
+
+void ChangeJournal::PutBackSlotNames(std::vector<Left>& left, std::vector<std::string>& notes) const {
     std::vector<const Change*> changed;
     std::vector<std::string> bytes;
     for (const Change& change : changes_) {
         if (!change.slotNames || change.kept.empty()) continue;
+        errno = 0;
         if (!change.link.empty() && !PutBackLink(platform::NativePath(change.path), change.link)) {
-            left.push_back(&change);
+            left.push_back({&change, SystemReason("the link cann't be made again")});
             continue;
         }
         if (StillHolds(change.path, change.kept)) continue;
         bytes.emplace_back();
-        if (!platform::ReadFileBytes(change.kept, bytes.back())) {
-            left.push_back(&change);
+        std::string error;
+        if (!platform::ReadFileBytes(change.kept, bytes.back(), &error)) {
+            left.push_back({&change, error});
             bytes.pop_back();
             continue;
         }
@@ -657,31 +675,39 @@ void ChangeJournal::PutBackSlotNames(std::vector<const Change*>& left,
         notes.push_back(written
                             ? "the files of the slot names are put back, but left over beside them: " + error
                             : "the files of the slot names cann't be written back: " + error);
-    for (const Change* change : changed)
-        if (!written || !StillHolds(change->path, change->kept)) left.push_back(change);
+    for (const Change* change : changed) {
+        if (!written)
+            left.push_back({change, error});
+        else if (!StillHolds(change->path, change->kept))
+            left.push_back({change, "it does not hold its old content after the write"});
+    }
 }
 
 TakeBackResult ChangeJournal::TakeBack() {
-    std::vector<const Change*> left;
+    std::vector<Left> left;
     TakeBackResult result;
     PutBackSlotNames(left, result.notes);
     for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
         // Files of the slot names that were there are put back above; ones the change made go here.
         if (change->slotNames && !change->kept.empty()) continue;
-        if (!PutBack(*change)) left.push_back(&*change);
+        if (std::string why = PutBack(*change); !why.empty()) left.push_back({&*change, std::move(why)});
     }
     if (slotNames_)
         for (ObjectsEnum& record : State().ObjectsEnums)
             if (&record == FindObjectTypes()) record.Members = *slotNames_;
-    for (const Change* change : left) result.notPutBack.push_back({change->path, change->kept});
+    for (const Left& item : left)
+        result.notPutBack.push_back({item.change->path, item.change->kept, item.reason});
     // The old content of a file not put back is all that is left of it: it stays where it is
     // kept, and only the copies no longer needed go.
+    const auto isLeft = [&left](const Change& change) {
+        return std::any_of(left.begin(), left.end(),
+                           [&change](const Left& item) { return item.change == &change; });
+    };
     const bool keepStore =
-        std::any_of(left.begin(), left.end(), [](const Change* change) { return !change->kept.empty(); });
+        std::any_of(left.begin(), left.end(), [](const Left& item) { return !item.change->kept.empty(); });
     if (keepStore) {
         for (const Change& change : changes_)
-            if (!change.kept.empty() && std::find(left.begin(), left.end(), &change) == left.end())
-                RemoveFile(change.kept);
+            if (!change.kept.empty() && !isLeft(change)) RemoveFile(change.kept);
         store_.Release();
     }
     changes_.clear();
@@ -692,9 +718,10 @@ TakeBackResult ChangeJournal::TakeBack() {
 
 namespace {
 
-// The finding for a line of the log that cannot be carried out as written.
+// The finding for a line of the log that cannot be carried out as written: the line quoted once,
+// then why, naming its parts by what they are.
 std::string DamagedLine(size_t number, const std::string& why, std::string_view text) {
-    return "line " + std::to_string(number) + " is damaged, " + why + ": " + std::string(text);
+    return "line " + std::to_string(number) + ", \"" + std::string(text) + "\": " + why;
 }
 
 // A line without the blanks and tabs around it.
@@ -713,35 +740,31 @@ std::string ReadLoggedAction(const std::vector<std::string_view>& fields, Logged
             action.Sum = std::string(fields[3]);
             if (action.Sum.size() != 16 ||
                 action.Sum.find_first_not_of("0123456789abcdef") != std::string::npos)
-                return "\"" + action.Sum + "\" is no content sum";
+                return "its last field is no content sum";
             action.Text = action.Text.substr(0, action.Text.rfind('#'));
         }
         action.File = std::string(fields[1]);
         action.Folder = ExpandTrleMarker(fields[2]);
         if (!IsPlainFileName(action.File) || IsInstallerOwnFile(action.File))
-            return "\"" + action.File + "\" cann't be the name of a copied file";
+            return "its file cann't be the name of a copied file";
         // The log is a file like any other: it may only name places an installation may write to.
-        if (!IsAllowedCopyFolder(action.Folder))
-            return "\"" + std::string(fields[2]) + "\" is no folder an installation may copy to";
+        if (!IsAllowedCopyFolder(action.Folder)) return "its folder is no folder an installation may copy to";
         return {};
     }
     if (platform::EqualsNoCase(tag, "OBJ_RENAME")) {
         action.Type = LoggedAction::Kind::Rename;
         if (fields.size() != 4) return "an OBJ_RENAME line names a slot, its old name and its new name";
-        if (!ParseSlotNumber(fields[1], action.Slot))
-            return "\"" + std::string(fields[1]) + "\" cann't be a slot";
+        if (!ParseSlotNumber(fields[1], action.Slot)) return "its slot is no number";
         // A slot the loaded slot names do not have would stop the undo half-way.
         const ObjectsEnum* types = FindObjectTypes();
         if (action.Slot < 0 || (types && static_cast<size_t>(action.Slot) >= types->Members.size()))
-            return "\"" + std::string(fields[1]) + "\" is no moveable slot of objects.h";
+            return "its slot is no moveable slot of objects.h";
         // The installer records only names the slot had.
-        if (!LoggedSlotName(fields[2], action.OldName))
-            return "\"" + std::string(fields[2]) + "\" cann't be a slot name";
-        if (!LoggedSlotName(fields[3], action.NewName))
-            return "\"" + std::string(fields[3]) + "\" cann't be a slot name";
+        if (!LoggedSlotName(fields[2], action.OldName)) return "its old name cann't be a slot name";
+        if (!LoggedSlotName(fields[3], action.NewName)) return "its new name cann't be a slot name";
         return {};
     }
-    return "\"" + std::string(tag) + "\" is no action of an installation";
+    return "its tag is no action of an installation";
 }
 
 } // namespace
@@ -812,17 +835,22 @@ bool IsSameFolder(std::string_view a, std::string_view b) {
 std::string CheckLogFolder(const InstallationLog& log, std::string_view name, std::string_view what) {
     const std::string current = PluginTrleFolder();
     if (log.TrleFolder.empty() || (!current.empty() && IsSameFolder(log.TrleFolder, current))) return {};
-    std::string text = "ERROR: the plugin " + std::string(name) + " was installed into the TRLE folder \"" +
-                       log.TrleFolder + "\"";
-    if (!FolderExists(log.TrleFolder)) text += ", which no longer exists";
-    text += ", not into the current one (\"" + current + "\").\r\n";
-    return text + "Nothing has been changed. Choose that folder in the Settings tab first, then " +
-           std::string(what) + " the plugin again.";
+    const bool gone = !FolderExists(log.TrleFolder);
+    const std::string text = "ERROR: the plugin " + std::string(name) +
+                             " was installed into the TRLE folder \"" + log.TrleFolder + "\"" +
+                             (gone ? ", which no longer exists," : ",") + " not into the current one (\"" +
+                             current + "\").\r\nNothing has been changed. ";
+    // A folder that is gone cannot be chosen: its uninstall removes the plug-in from Tavrel only.
+    if (gone)
+        return text + "Uninstall the plugin first: it then offers to remove only its files in the program "
+                      "folder. Then install it again.";
+    return text + "Choose that folder in the Settings tab first, then " + std::string(what) +
+           " the plugin again.";
 }
 
 std::string DescribeDamagedLines(std::string_view logPath, const std::vector<std::string>& damaged) {
-    std::string text = "In " + std::string(logPath) + ":\r\n";
-    for (const std::string& line : damaged) text += "\t" + line + "\r\n";
+    std::string text = "These lines of " + std::string(logPath) + " cann't be carried out as written:";
+    for (const std::string& line : damaged) text += "\r\n\t" + line;
     return text;
 }
 
@@ -844,13 +872,12 @@ std::vector<std::string> UnusedBackups(std::string_view pluginFolder,
 
 std::string DescribeNotTakenBack(const TakeBackResult& left) {
     std::string text;
-    if (!left.notPutBack.empty()) text = "ERROR: cann't put these back as they were:\r\n";
+    if (!left.notPutBack.empty()) text = "ERROR: cann't put these back as they were:";
     for (const NotPutBack& item : left.notPutBack) {
-        text += "\t" + item.path;
-        if (!item.oldContent.empty()) text += " (its old content is kept in " + item.oldContent + ")";
-        text += "\r\n";
+        text += "\r\n\t" + item.path + " (" + item.reason + ")";
+        if (!item.oldContent.empty()) text += ": its old content is kept in " + item.oldContent;
     }
-    for (const std::string& note : left.notes) text += "WARNING: " + note + "\r\n";
+    for (const std::string& note : left.notes) text += (text.empty() ? "WARNING: " : "\r\nWARNING: ") + note;
     return text;
 }
 
@@ -861,16 +888,24 @@ InstallResult InstallPluginFiles(std::string_view sourceFolder) {
         // The notices of a failure appear once its changes are taken back, never over a
         // half-done installation.
         platform::DeferredMessages held;
+        bool unexpected = false;
         try {
             result = InstallPackage(sourceFolder, journal);
         } catch (const std::exception&) {
-            platform::Ui().Message(GetUiText(kGenericInstallErrorText), MsgButtons::Ok, MsgIcon::Error);
+            unexpected = true;
         }
         if (result.Installed) return result;
         // Not installed: nothing of it stays.
         const std::string left = DescribeNotTakenBack(journal.TakeBack());
         held.Release();
-        if (!left.empty()) platform::Ui().Message(left, MsgButtons::Ok, MsgIcon::Error);
+        // The generic text tells that everything is back: only true when the take-back left nothing.
+        if (unexpected && left.empty())
+            platform::Ui().Message(GetUiText(kGenericInstallErrorText), MsgButtons::Ok, MsgIcon::Error);
+        else if (unexpected)
+            platform::Ui().Message("ERROR: an unexpected error stopped the installation.\r\n" + left,
+                                   MsgButtons::Ok, MsgIcon::Error);
+        else if (!left.empty())
+            platform::Ui().Message(left, MsgButtons::Ok, MsgIcon::Error);
     }
     return {};
 }

@@ -50,11 +50,12 @@ bool IsAllowedCopyFolder(std::string_view folder);
 // name), as a program path text; `path` itself when the links cannot be followed.
 std::string FileBehindLinks(const std::string& path);
 
-// A file or folder that a take-back could not put back, and where its old content is kept ("" when
-// there was none).
+// A file or folder that a take-back could not put back, where its old content is kept ("" when
+// there was none), and the reason the system gave.
 struct NotPutBack {
     std::string path;
     std::string oldContent;
+    std::string reason;
 };
 
 // What a take-back could not do: the files and folders it could not put back, and notes on what
@@ -77,9 +78,9 @@ class ChangeJournal {
 
     // False when there is no room to keep old contents: nothing may be changed then.
     bool Ready() const { return store_.Ok(); }
-    // Call before `path` is written or deleted. False (nothing kept) when its content cannot be
-    // read: the change must not be made then.
-    bool Keep(const std::string& path);
+    // Call before `path` is written or deleted. False (nothing kept, `why` tells the system's
+    // reason) when its content cannot be read: the change must not be made then.
+    bool Keep(const std::string& path, std::string* why = nullptr);
     // True when `path` was kept; `copy` then names the copy of its content from before the
     // change, "" when there was no file.
     bool Kept(const std::string& path, std::string& copy) const;
@@ -103,10 +104,16 @@ class ChangeJournal {
         bool folder = false;
         bool slotNames = false; // one of the files of the slot names
     };
-    bool PutBack(const Change& change) const;
+    // A change not put back, and why.
+    struct Left {
+        const Change* change;
+        std::string reason;
+    };
+    // "" when put back, else the system's reason.
+    std::string PutBack(const Change& change) const;
     // The files of the slot names that were there and changed, put back in one step; those that
     // could not be go into `left`, and what the write left over beside them into `notes`.
-    void PutBackSlotNames(std::vector<const Change*>& left, std::vector<std::string>& notes) const;
+    void PutBackSlotNames(std::vector<Left>& left, std::vector<std::string>& notes) const;
     platform::PrivateTempFolder store_;
     std::vector<Change> changes_;
     std::map<std::string, size_t> known_; // the native path of each file kept: its change
@@ -168,7 +175,8 @@ bool IsSameFolder(std::string_view a, std::string_view b);
 // names the folder the plug-in belongs to, for an uninstall or an update (`what`).
 std::string CheckLogFolder(const InstallationLog& log, std::string_view name, std::string_view what);
 
-// The damaged lines of the log at `logPath`, under one line that names it.
+// The damaged lines of the log at `logPath`, under one line that names it; no line end after the
+// last.
 std::string DescribeDamagedLines(std::string_view logPath, const std::vector<std::string>& damaged);
 
 // The backups of the plug-in folder that no COPY action of the log puts back: files whose name
@@ -176,7 +184,8 @@ std::string DescribeDamagedLines(std::string_view logPath, const std::vector<std
 std::vector<std::string> UnusedBackups(std::string_view pluginFolder,
                                        const std::vector<LoggedAction>& actions);
 
-// The message that lists what a take-back left undone or left over; "" when it left nothing.
+// The message that lists what a take-back left undone or left over, each with the system's reason;
+// "" when it left nothing. No line end after the last line.
 std::string DescribeNotTakenBack(const TakeBackResult& left);
 
 struct InstallResult {

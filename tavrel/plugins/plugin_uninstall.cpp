@@ -54,12 +54,18 @@ std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& ac
         }
         const std::string target = JoinPath(action.Folder, action.File);
         const std::string backup = JoinPath(pluginFolder, std::string(kBackupPrefix) + action.File);
+        // The place that refuses is the file behind the user's links, as the system spells it.
+        const std::string real = FileBehindLinks(target);
         // The backup replaces the plug-in's file in one step; without one the file was the
         // plug-in's. Either way a symbolic link of the user's stays: the file it names changes.
-        const bool undone =
-            journal.Keep(target) &&
-            (FileExists(backup) ? CopyFileOverwrite(backup, target) : RemoveFile(FileBehindLinks(target)));
-        if (!undone) failed.push_back(target);
+        std::string why;
+        if (!journal.Keep(target, &why))
+            why = "cann't keep a copy of it to put it back should the uninstall fail: " + why;
+        else if (!FileExists(backup))
+            why = RemoveFileSaysWhy(real);
+        else if (!platform::CopyFileAtomic(backup, target, &why) && why.empty())
+            why = "the copy failed";
+        if (!why.empty()) failed.push_back(real + " (" + why + ")");
     }
     return failed;
 }
@@ -77,7 +83,12 @@ std::string MarkLogUndone(const std::string& log, std::string_view trleFolder) {
     std::string error;
     if (!platform::ReadFileBytes(log, old, &error)) return error;
     const int fd = open(platform::NativePath(log).c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) {
+        // Through a link the file behind it is what refuses.
+        const std::string why = std::strerror(errno);
+        const std::string behind = FileBehindLinks(log);
+        return platform::NativePath(behind) == platform::NativePath(log) ? why : behind + ": " + why;
+    }
     const auto writeAll = [fd](const std::string& bytes) {
         for (size_t done = 0; done < bytes.size();) {
             const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
@@ -102,7 +113,64 @@ std::string RemoveFolderSaysWhy(const std::string& folder) {
     return FolderExists(folder) ? std::strerror(err) : std::string();
 }
 
+// The plug-in's files of the program folder, for a plug-in whose level-editor folder is gone: after
+// a question, its constants, button and OCB files and its plug-in folder go; the files of every
+// level-editor folder stay as they are. False on No (nothing changed).
+bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gone, const std::string& folder,
+                                 std::vector<FileNotDeleted>& filesLeft) {
+    const std::string program = platform::ProgramFolder();
+    std::string own;
+    for (const std::string_view kind : kProgramFolderPluginKinds) own += " " + name + std::string(kind) + ",";
+    own.pop_back();
+    // The backups may be the only copies of the user's files, should the folder be on a drive that
+    // is only out of reach now: No is the default.
+    const std::string question =
+        "The plugin " + name + " was installed into the TRLE folder \"" + gone +
+        "\", which no longer exists: its changes there cann't be undone.\r\n"
+        "Remove it from Tavrel only? That deletes its files in the program folder:" +
+        own + " and its folder \"" + folder +
+        "\" with the installation.log and the original files (OLD_...) kept there. The files of the "
+        "TRLE folders stay as they are.\r\n"
+        "If that folder is only out of reach (on a drive that is not connected now), choose No, "
+        "connect it and uninstall the plugin again.";
+    if (platform::Ui().Message(question, platform::MsgButtons::YesNo, platform::MsgIcon::Question, {}, 2) !=
+        platform::MsgResult::Yes)
+        return false;
+    std::vector<std::string> files;
+    for (const std::string_view kind : kProgramFolderPluginKinds)
+        files.push_back(JoinPath(program, name + std::string(kind)));
+    long count = 0;
+    if (FolderExists(folder))
+        for (const std::string& file : ListFiles(folder, "*", count)) files.push_back(file);
+    for (const std::string& file : files)
+        if (const std::string why = RemoveFileSaysWhy(file); !why.empty())
+            filesLeft.push_back({platform::ProgramPath(platform::NativePath(file)), why});
+    if (const std::string why = RemoveFolderSaysWhy(folder); !why.empty()) filesLeft.push_back({folder, why});
+    return true;
+}
+
 } // namespace
+
+std::string MissingInstallFolder(std::string_view name) {
+    const std::string log = JoinPath(JoinPath(platform::ProgramFolder(), name), kInstallationLogName);
+    if (!FileExists(log)) return {};
+    const InstallationLog read = ReadInstallationLog(ReadWholeFile(log));
+    return read.TrleFolder.empty() || FolderExists(read.TrleFolder) ? std::string() : read.TrleFolder;
+}
+
+std::string DescribeUninstallRefusal(std::string_view name, std::string_view pluginFolder,
+                                     std::string_view damaged, const std::vector<std::string>& failed) {
+    // What it comes to first: the list below it can be long.
+    std::string text = "ERROR: cann't undo the changes made by the plugin " + std::string(name) +
+                       ". Nothing has been removed: the plugin stays installed, and its folder \"" +
+                       std::string(pluginFolder) +
+                       "\" keeps the original files (OLD_...) and the installation.log. Remove the causes "
+                       "named here, then uninstall it again.";
+    if (!damaged.empty()) text += "\r\n" + std::string(damaged);
+    if (!failed.empty()) text += "\r\nWhat stops the uninstall:";
+    for (const std::string& item : failed) text += "\r\n\t" + item;
+    return text;
+}
 
 bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& filesLeft) {
     const std::string program = platform::ProgramFolder();
@@ -114,6 +182,9 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
     InstallationLog actions;
     const bool logFound = FileExists(log);
     if (logFound) actions = ReadInstallationLog(ReadWholeFile(log));
+    // A folder that no longer exists cannot be chosen: the way out touches no level-editor folder.
+    if (!actions.TrleFolder.empty() && !FolderExists(actions.TrleFolder))
+        return RemoveFromProgramFolderOnly(n, actions.TrleFolder, folder, filesLeft);
     // A plug-in is undone only in the level-editor folder it was installed into.
     if (const std::string other = CheckLogFolder(actions, n, "uninstall"); !other.empty()) {
         platform::Ui().Message(other, platform::MsgButtons::Ok, platform::MsgIcon::Error);
@@ -163,11 +234,7 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
         }
     }
     if (!damaged.empty() || !failed.empty()) {
-        std::string text = "ERROR: cann't undo these changes made by the plugin " + n + ":\r\n" + damaged;
-        for (const std::string& item : failed) text += "\t" + item + "\r\n";
-        text += "Nothing has been removed: the plugin stays installed, and its folder \"" + folder +
-                "\" keeps the original files (OLD_...) and the installation.log. Remove the cause and "
-                "uninstall it again.";
+        std::string text = DescribeUninstallRefusal(n, folder, damaged, failed);
         const std::string left = DescribeNotTakenBack(journal.TakeBack());
         if (!left.empty()) text += "\r\n" + left;
         platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
@@ -179,7 +246,8 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
     // A file of the plug-in left behind would still be used (the dll by the engine, the button
     // file lists the plug-in again at the next start): each is named to the user.
     const auto removeOwn = [&filesLeft](const std::string& path) {
-        if (const std::string why = RemoveFileSaysWhy(path); !why.empty()) filesLeft.push_back({path, why});
+        if (const std::string why = RemoveFileSaysWhy(path); !why.empty())
+            filesLeft.push_back({platform::ProgramPath(platform::NativePath(path)), why});
     };
     for (const std::string& own : ownFiles) removeOwn(own);
     if (!trle.empty()) {

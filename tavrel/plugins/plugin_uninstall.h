@@ -15,7 +15,8 @@ namespace tavrel {
 // Undoes the actions of an installation.log for the plug-in folder `pluginFolder`, the last one
 // first, so that each is undone on top of the state it made; each change is kept in `journal`
 // first. Returns what could not be undone: the files that could not be deleted or put back from
-// their OLD_ backups and the slots that could not get their old names.
+// their OLD_ backups (each named where it lies past the user's links, with the system's reason)
+// and the slots that could not get their old names.
 std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
                                              std::string_view pluginFolder, ChangeJournal& journal);
 
@@ -25,13 +26,24 @@ struct FileNotDeleted {
     std::string Reason;
 };
 
+// The level-editor folder that the plug-in's installation.log records, when that folder no longer
+// exists; "" otherwise. The uninstall of such a plug-in touches no level-editor folder.
+std::string MissingInstallFolder(std::string_view name);
+
+// The box of an uninstall that cannot go on: what it comes to (nothing removed), then the damaged
+// lines of the log (`damaged`, from DescribeDamagedLines, or "") and what else stops it.
+std::string DescribeUninstallRefusal(std::string_view name, std::string_view pluginFolder,
+                                     std::string_view damaged, const std::vector<std::string>& failed);
+
 // Reads the plug-in's installation.log and checks every line and every OLD_ backup of its folder,
 // then undoes the log, deletes its files of the program and level-editor folders and removes its
 // plug-in folder (asking once more when that fails). False when a line of the log cannot be
 // carried out, a backup is put back by no line, or an action could not be undone (shown): nothing
 // is deleted then, every action undone is taken back, and the plug-in stays installed with its
 // log for another uninstall. `filesLeft` receives the plug-in's files of the program and
-// level-editor folders that could not be deleted, for the user to remove.
+// level-editor folders that could not be deleted, for the user to remove. When the level-editor
+// folder the log records no longer exists, it asks whether to remove the plug-in's files of the
+// program folder only (False on No).
 bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& filesLeft);
 
 // Deletes the log at the end of an uninstall: "" when done, else the system's reason. Tests that

@@ -47,10 +47,19 @@ void PluginsTab::Pul_PuginAggiungiNuovo_Click() {
 void PluginsTab::Pul_PluginRimuovi_Click() {
     const int32_t index = SelectedPluginIndex();
     const PluginRecord* record = State().Plugins.Table.At(index);
-    if (!record) return;
+    if (!record) {
+        // After a start no entry is selected: a click must not go unanswered.
+        platform::Ui().Message(Combo_PluginNow->count() > 0
+                                   ? "Choose the plugin to uninstall in the list of installed plugins first."
+                                   : "No plugin is installed.",
+                               MsgButtons::Ok, MsgIcon::Information);
+        return;
+    }
     const std::string name = record->Name;
     if (!AskYesNo(GetUiText(619, name))) return;
 
+    // A plug-in whose level-editor folder is gone leaves every level-editor folder as it is.
+    const bool trleFolderGone = !MissingInstallFolder(name).empty();
     std::vector<FileNotDeleted> filesLeft;
     if (!RemovePluginFiles(name, filesLeft)) return;
     RemovePluginRecord(index);
@@ -60,7 +69,7 @@ void PluginsTab::Pul_PluginRimuovi_Click() {
 
     if (SaveEditorFile) SaveEditorFile(true);
     std::string script;
-    if (CommentOutPluginDeclarations(name, script) && ScriptFileRewritten)
+    if (!trleFolderGone && CommentOutPluginDeclarations(name, script) && ScriptFileRewritten)
         ScriptFileRewritten(
             JoinPath(JoinPath(TrimBlanks(State().Settings.CurrentTrleFolder.Value()), "script"),
                      "script.txt"),

@@ -190,6 +190,56 @@ TEST(AtomicFile, AFileFinishedByAnotherProgramReplacesTheTargetAsASaveWould) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(AtomicFile, AFailureThroughALinkNamesThePlaceBehindIt) {
+    // Each link leads to a place that refuses the write whoever writes; the reason names that
+    // place, not the link, whose own folder could be written.
+    TempDir t;
+    t.Write("plain.txt", "a file where a folder should be");
+    t.MakeFolder("real/folder");
+    ASSERT_EQ(chmod(t.Write("real/ro.txt", "old").c_str(), 0444), 0);
+    t.MakeFolder("links");
+    const std::string source = t.Write("source.txt", "copied");
+    struct Case {
+        std::string link;   // in links/
+        std::string target; // what it names, from there
+        std::string place;  // the place behind the link, in the test's folder
+        std::string reason; // a save's reason, after the place
+    };
+    const std::vector<Case> cases = {
+        {"nowhere.txt", "../plain.txt/a.txt", "plain.txt/a.txt", "': Not a directory"},
+        {"ro.txt", "../real/ro.txt", "real/ro.txt", "': the file is read-only"},
+        {"folder", "../real/folder", "real/folder", "' is a folder"},
+    };
+    for (const Case& c : cases)
+        ASSERT_EQ(symlink(c.target.c_str(), (t / ("links/" + c.link)).c_str()), 0) << c.link;
+    for (const Case& c : cases) {
+        const std::string link = t / ("links/" + c.link);
+        const std::string place = "'" + t / c.place;
+        std::vector<std::pair<std::string, std::function<bool(std::string&)>>> writes = {
+            {"a save", [&](std::string& e) { return WriteFileAtomic(link, "new", &e); }},
+            {"files written together",
+             [&](std::string& e) {
+                 return WriteFilesAtomic({{t / "other.txt", "x"}, {link, "new"}}, &e);
+             }},
+        };
+        // A copy takes the source's mode: it replaces a read-only file as it replaces any other.
+        if (c.link != "ro.txt")
+            writes.push_back({"a copy", [&](std::string& e) { return CopyFileAtomic(source, link, &e); }});
+        for (const auto& [what, write] : writes) {
+            SCOPED_TRACE(what + " through links/" + c.link);
+            std::string error;
+            EXPECT_FALSE(write(error));
+            EXPECT_NE(error.find(place + "'"), std::string::npos) << error;
+            EXPECT_EQ(error.find("links/"), std::string::npos) << error;
+            if (what != "a copy") {
+                EXPECT_NE(error.find(place + c.reason), std::string::npos) << error;
+            }
+        }
+    }
+    EXPECT_EQ(t.Read("real/ro.txt"), "old");
+    EXPECT_FALSE(t.Exists("other.txt"));
+}
+
 TEST(AtomicFile, MoveReplacesTheTargetWholeOrLeavesIt) {
     TempDir t;
     const std::string source = t.Write("work/out.wav", "new bytes");

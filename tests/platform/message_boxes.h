@@ -4,6 +4,8 @@
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_ui_services.h"
 #include "platform/ui_services.h"
+#include "tavrel/plugins/plugin_install.h"
+#include "tavrel/plugins/plugin_uninstall.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace message_boxes {
 
@@ -51,24 +54,25 @@ inline std::string UnbrokenName(size_t length) {
     return name;
 }
 
-// What an uninstall says when 12 lines of the plug-in's log are damaged. Four of the lines are
-// 1,500 characters long: two could wrap at their blanks, two nowhere.
+// What an uninstall says when 12 lines of the plug-in's log are damaged, in the product's own
+// words. Four of the lines are 1,500 characters long: two could wrap at their blanks, two nowhere.
 inline std::string RefusalForADamagedLog() {
-    std::string text = "ERROR: cann't undo these changes made by the plugin Plug_Rain:\r\n";
+    std::string log;
     for (int n = 1; n <= 12; ++n) {
-        std::string line =
-            "\tline " + std::to_string(n * 3) +
-            " of /tmp/x/installation.log is damaged, a COPY line names a file and a folder: COPY#";
+        log += "\r\n\r\n"; // blank lines: the damaged ones are lines 3, 6, 9 ...
+        // A COPY line without its folder.
+        std::string line = "COPY#";
         const bool blanks = n % 6 == 4;
         const size_t length = n % 3 == 1 ? 1500 : 160;
         for (int k = 1; blanks && line.size() < length; ++k)
             line += "Rain Drop " + std::to_string(k) + ".tga ";
         line += UnbrokenName(length - std::min(line.size(), length));
-        text += line + "\r\n";
+        log += line + "\r\n";
     }
-    return text +
-           "Nothing has been removed: the plugin stays installed, and its folder \"/tmp/x\" keeps the "
-           "original files (OLD_...) and the installation.log. Remove the cause and uninstall it again.";
+    const std::vector<std::string> damaged = tavrel::ReadInstallationLog(log).Damaged;
+    EXPECT_EQ(damaged.size(), 12u);
+    return tavrel::DescribeUninstallRefusal(
+        "Plug_Rain", "/tmp/x", tavrel::DescribeDamagedLines("/tmp/x/installation.log", damaged), {});
 }
 
 inline std::string OneLongLine() {

@@ -1,8 +1,11 @@
 #include "shared/file_ops.h"
 
 #include "platform/fake_ui.h"
+#include "tests/support/followed_child.h"
 #include "tests/support/temp_dir.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -165,6 +168,43 @@ TEST(FileOps, RemoveFile) {
     t.MakeFolder("folder");
     EXPECT_TRUE(RemoveFile(t / "folder")); // not a file: nothing to do
     EXPECT_TRUE(t.Exists("folder"));
+}
+
+TEST(FileOps, AReadOnlyFileThatCannotBeDeletedStaysReadOnly) {
+    // The delete makes a read-only file writable first; in a folder the user cannot write to the
+    // delete fails, and the file must not stay writable.
+    TempDir t;
+    const std::string file = t.Write("locked/ro.txt", "x");
+    const std::string folder = t / "locked";
+    const auto removeAndSayWhy = [&file](std::string& why) {
+        errno = 0;
+        const bool removed = RemoveFile(file);
+        why = removed ? "" : std::strerror(errno);
+        return removed;
+    };
+    bool removed = true;
+    std::string why;
+    if (geteuid() == 0) {
+        // Root deletes anything: the user who meets the locked folder is another one.
+        testing_support::OpenToWriter(t);
+        testing_support::Own(file, testing_support::kWriter, 0444);
+        testing_support::Own(folder, testing_support::kWriter, 0555);
+        const testing_support::ChildResult result = testing_support::RunAsWriter(removeAndSayWhy);
+        ASSERT_TRUE(result.ran) << "the child could not take the writer's id";
+        removed = result.ok;
+        why = result.error;
+    } else {
+        MakeReadOnly(file);
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        removed = removeAndSayWhy(why);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(why, "Permission denied");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(t.Read("locked/ro.txt"), "x");
 }
 
 TEST(FileOps, DeleteFolderFilesAndRemoveFolder) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <map>
+#include <stdexcept>
 
 using namespace tavrel;
 using namespace plugin_testing;
@@ -318,13 +319,13 @@ TEST_F(PluginInstall, AReinstallAsksFirstAndKeepsTheFirstBackup) {
     ui.messageAnswers = {MsgResult::Yes};
     EXPECT_FALSE(InstallPluginFiles(package).Installed);
     ASSERT_EQ(ui.Messages().size(), 2u);
-    EXPECT_EQ(ui.Messages()[1],
-              "ERROR: the plugin plugin_x is installed already, and the record of its "
-              "installation cann't be read.\r\nIn " +
-                  program +
-                  "/plugin_x/installation.log:\r\n\tline 2 is damaged, an OBJ_RENAME line names a slot, "
-                  "its old name and its new name: OBJ_RENAME#3#BAD\r\nMend these lines, then "
-                  "install it again.");
+    EXPECT_EQ(
+        ui.Messages()[1],
+        "ERROR: the plugin plugin_x is installed already, and the record of its installation cann't "
+        "be read. Nothing has been changed: mend these lines, then install it again.\r\nThese lines of " +
+            program +
+            "/plugin_x/installation.log cann't be carried out as written:\r\n\tline 2, "
+            "\"OBJ_RENAME#3#BAD\": an OBJ_RENAME line names a slot, its old name and its new name");
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -524,6 +525,65 @@ TEST_F(PluginInstall, TheTakeBackLeavesEveryLinkALink) {
     EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), MakeTr4ObjectNames(kSlots, "TAIL"));
     EXPECT_EQ(Slots()[3], "BADDY_1");
     EXPECT_THAT(ui.Messages(), testing::Not(testing::Contains(HasSubstr("cann't put these back"))));
+}
+
+// The box that asks for the short description of a package without a button file meets an
+// unexpected error, after `meanwhile` ran.
+class ThrowingUi : public platform::FakeUi {
+  public:
+    std::function<void()> meanwhile;
+    bool InputBox(std::string_view, std::string_view, std::string&) override {
+        meanwhile();
+        throw std::runtime_error("an unexpected error");
+    }
+};
+
+TEST_F(PluginInstall, AnUnexpectedErrorSaysEverythingIsBackOnlyWhenItIs) {
+    struct Case {
+        std::string what;
+        bool blocked; // the plug-in's constants file is made a folder with a file inside
+    };
+    for (const Case& c : {Case{"all put back", false}, Case{"a file that cannot be put back", true}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "program");
+        dir.Write("program/plugin_x.script", "the constants of an earlier version");
+        const std::string package =
+            Package("package", {{"plugin_x.dll", "dll"}, {"plugin_x.script", "the plug-in's constants"}});
+        ThrowingUi broken;
+        broken.messageAnswers = {MsgResult::Yes}; // create the missing button file
+        broken.meanwhile = [&] {
+            if (!c.blocked) return;
+            std::filesystem::remove(dir / "program/plugin_x.script");
+            dir.Write("program/plugin_x.script/inside.txt", "in the way");
+        };
+        EXPECT_FALSE(InstallPluginFiles(package).Installed);
+        const std::vector<std::string> shown = broken.Messages();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0], GetUiText(642, "plugin_x.btn"));
+        if (!c.blocked) {
+            EXPECT_EQ(shown[1], GetUiText(628));
+            EXPECT_EQ(dir.Read("program/plugin_x.script"), "the constants of an earlier version");
+            EXPECT_FALSE(dir.Exists("program/plugin_x"));
+            continue;
+        }
+        // One box: no word of everything being back, and what is left with the system's reason.
+        EXPECT_THAT(shown[1],
+                    testing::StartsWith("ERROR: an unexpected error stopped the installation.\r\n"
+                                        "ERROR: cann't put these back as they were:\r\n\t" +
+                                        program + "/plugin_x.script (Cannot replace '" + program +
+                                        "/plugin_x.script': Is a directory): its old content is kept in "));
+        EXPECT_THAT(shown[1], testing::Not(HasSubstr(GetUiText(628))));
+        // The old content lies where the box says; the test removes it.
+        const std::string mark = "its old content is kept in ";
+        const size_t at = shown[1].find(mark);
+        ASSERT_NE(at, std::string::npos);
+        const std::string kept =
+            shown[1].substr(at + mark.size(), shown[1].find("\r\n", at) - at - mark.size());
+        std::string old;
+        EXPECT_TRUE(platform::ReadFileBytes(kept, old)) << kept;
+        EXPECT_EQ(old, "the constants of an earlier version");
+        std::filesystem::remove_all(std::filesystem::path(kept).parent_path());
+    }
 }
 
 TEST_F(PluginInstall, TheFilesOfTheSlotNamesArePutBackTogetherOrNotAtAll) {

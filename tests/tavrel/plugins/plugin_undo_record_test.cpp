@@ -408,9 +408,10 @@ TEST_F(PluginUndoRecord, AFailedCopyNamesTheFolderThatRefusedAndWhy) {
         return std::string(installed ? "installed" : "refused") + "\n" + ShownMessages();
     });
     EXPECT_THAT(out, testing::StartsWith("refused\n"));
-    EXPECT_THAT(out,
-                HasSubstr("ERROR trying to copy file \"x.dat\" to folder: " + trle + "/locked\r\nERROR: "));
-    EXPECT_THAT(out, HasSubstr("Permission denied"));
+    // Both lines name the place behind the link: the folder, then the file in the system's reason.
+    EXPECT_THAT(out, HasSubstr("ERROR trying to copy file \"x.dat\" to folder: " + trle +
+                               "/locked\r\nERROR: Cannot create a temporary file beside '" + trle +
+                               "/locked/x.dat': Permission denied"));
     EXPECT_EQ(dir.Read("trle/locked/x.dat"), "the user's data");
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <map>
+#include <sys/stat.h>
 
 using namespace tavrel;
 using namespace plugin_testing;
@@ -132,6 +133,27 @@ TEST_F(PluginUninstall, TheFirstRemainingEntryBecomesCurrentAndYesRestarts) {
     EXPECT_TRUE(dir.Exists("trle/plugin_a.dll"));
 }
 
+TEST_F(PluginUninstall, WithNothingChosenItSaysWhatToChoose) {
+    // After a start no entry of the list is selected.
+    Install("x");
+    State().Settings.CurrentPluginName.Set("");
+    PluginsTab tab;
+    tab.Fill();
+    ASSERT_EQ(tab.Combo_PluginNow->currentIndex(), -1);
+    const std::map<std::string, std::string> before = Snapshot();
+    tab.Pul_PluginRimuovi->click();
+    EXPECT_THAT(ui.Messages(),
+                ElementsAre("Choose the plugin to uninstall in the list of installed plugins first."));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(State().Plugins.Table.PluginCount(), 1);
+
+    RemovePluginRecord(0);
+    tab.Fill();
+    ui.shown.clear();
+    tab.Pul_PluginRimuovi->click();
+    EXPECT_THAT(ui.Messages(), ElementsAre("No plugin is installed."));
+}
+
 TEST_F(PluginUninstall, AChangeThatCannotBeUndoneKeepsEverythingOfThePluginForALaterUninstall) {
     struct Case {
         std::string what;
@@ -139,8 +161,9 @@ TEST_F(PluginUninstall, AChangeThatCannotBeUndoneKeepsEverythingOfThePluginForAL
         std::string failed;   // the line of the message that names what could not be undone
     };
     const std::vector<Case> cases = {
-        {"a replaced file of the user", "trle/x.dat", "\t" + trle + "/x.dat\r\n"},
-        {"the renamed slot (Wad Merger's objects.h)", "merger/objects.h", "\tslot 3 back to BADDY_1\r\n"},
+        {"a replaced file of the user", "trle/x.dat",
+         "\t" + trle + "/x.dat (Cannot replace '" + trle + "/x.dat': Is a directory)"},
+        {"the renamed slot (Wad Merger's objects.h)", "merger/objects.h", "\tslot 3 back to BADDY_1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,10 +185,9 @@ TEST_F(PluginUninstall, AChangeThatCannotBeUndoneKeepsEverythingOfThePluginForAL
 
         const std::vector<std::string> messages = ui.Messages();
         ASSERT_GE(messages.size(), 2u);
-        EXPECT_THAT(messages.back(),
-                    testing::StartsWith("ERROR: cann't undo these changes made by the plugin plugin_x:\r\n"));
-        EXPECT_THAT(messages.back(), testing::HasSubstr(c.failed));
-        EXPECT_THAT(messages.back(), testing::HasSubstr("Nothing has been removed"));
+        EXPECT_THAT(messages.back(), testing::StartsWith("ERROR: cann't undo the changes made by the plugin "
+                                                         "plugin_x. Nothing has been removed"));
+        EXPECT_THAT(messages.back(), testing::HasSubstr("\r\nWhat stops the uninstall:\r\n" + c.failed));
         // Every file as it was: the plug-in's own files, its folder with the backups and the log,
         // the files its other actions changed and the slot's new name.
         EXPECT_EQ(Snapshot(), before);
@@ -252,6 +274,28 @@ TEST_F(PluginUninstall, AFileTheUserDeletedBehindALinkLeavesTheLink) {
     ExpectLinksAsBefore(links);
 }
 
+TEST_F(PluginUninstall, AFileBehindALinkThatCannotBeDeletedIsNamedWhereItLies) {
+    // The installation made the file through the user's dangling link; the folder behind the link
+    // is closed when the plug-in is uninstalled.
+    const std::vector<UserLink> links = MakeUserLinks("shared.dat", "made.dat");
+    ASSERT_TRUE(InstallPluginFiles(Package("package", {{"plugin_x.dll", "dll"},
+                                                       {"made.dat", "plug-in data"},
+                                                       {"plugin_x.btn", "COPY#made.dat#$trle$\r\n"}}))
+                    .Installed);
+    const std::string outside = dir / "outside";
+    const std::string messages = AsAnotherUser([&] {
+        chmod(outside.c_str(), 0555);
+        std::vector<FileNotDeleted> left;
+        RemovePluginFiles("plugin_x", left);
+        return ShownMessages();
+    });
+    chmod(outside.c_str(), 0755);
+    EXPECT_THAT(messages, testing::HasSubstr("What stops the uninstall:\r\n\t" + outside +
+                                             "/made.dat (Permission denied)]"));
+    EXPECT_THAT(messages, testing::Not(testing::HasSubstr(trle + "/made.dat")));
+    EXPECT_EQ(dir.Read("outside/made.dat"), "plug-in data");
+}
+
 TEST_F(PluginUninstall, AFailedUninstallReportsOnlyWhatReallyCouldNotBePutBack) {
     Install("x");
     struct Case {
@@ -259,9 +303,10 @@ TEST_F(PluginUninstall, AFailedUninstallReportsOnlyWhatReallyCouldNotBePutBack) 
         std::string readOnly; // a folder the user cannot write to
         std::string failed;   // the line of the message that names what could not be undone
     };
+    // The log spells the folder "$trle$\\sub": the file is named as the system spells it, with why.
     const std::vector<Case> cases = {
-        {"a sub-folder of the level editor's", "trle/sub", "\t" + trle + "\\sub\\x.cfg\r\n"},
-        {"Wad Merger's folder", "merger", "\tslot 3 back to BADDY_1\r\n"},
+        {"a sub-folder of the level editor's", "trle/sub", "\t" + trle + "/sub/x.cfg (Permission denied)]"},
+        {"Wad Merger's folder", "merger", "\tslot 3 back to BADDY_1]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,8 +320,9 @@ TEST_F(PluginUninstall, AFailedUninstallReportsOnlyWhatReallyCouldNotBePutBack) 
         });
         chmod((dir / c.readOnly).c_str(), 0755);
         EXPECT_THAT(messages,
-                    testing::HasSubstr("[ERROR: cann't undo these changes made by the plugin plugin_x:\r\n" +
-                                       c.failed + "Nothing has been removed"));
+                    testing::HasSubstr("[ERROR: cann't undo the changes made by the plugin plugin_x. "
+                                       "Nothing has been removed"));
+        EXPECT_THAT(messages, testing::HasSubstr("\r\nWhat stops the uninstall:\r\n" + c.failed));
         // What was changed is back, and files never changed are not named.
         EXPECT_THAT(messages, testing::Not(testing::HasSubstr("cann't put these back")));
         std::map<std::string, std::string> after = Snapshot();
@@ -345,6 +391,59 @@ TEST_F(PluginUninstall, AHalfRemovedPluginListedAgainAfterARestartIsRemovedWitho
 }
 
 TEST_F(PluginUninstall, ALogThatCanNeitherBeDeletedNorMarkedStopsTheUninstall) {
+    // The plug-in folder is the user's but closed (0555): the log cannot be deleted. It cannot be
+    // marked either: the user made it read-only, or it is a link to a read-only file.
+    Install("x");
+    const std::string folder = dir / "program/plugin_x";
+    const std::string log = folder + "/installation.log";
+    const std::string kept = dir.Read("program/plugin_x/installation.log");
+    struct Case {
+        std::string what;
+        bool link;
+        std::string markRefused; // the reason the mark gives
+    };
+    const std::vector<Case> cases = {
+        {"a read-only log", false, "Permission denied"},
+        {"a link to a read-only file", true, dir / "outside/kept.log" + ": Permission denied"},
+    };
+    dir.MakeFolder("outside");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(log);
+        const std::string file = c.link ? dir.Write("outside/kept.log", kept)
+                                        : dir.Write("program/plugin_x/installation.log", kept);
+        if (c.link) std::filesystem::create_symlink(file, log);
+        ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        std::map<std::string, std::string> before = Snapshot();
+        before.erase("tmp_of_the_child");
+        const std::string out = AsAnotherUser([&] {
+            std::vector<FileNotDeleted> left;
+            const bool removed = RemovePluginFiles("plugin_x", left);
+            return std::string(removed ? "removed\n" : "refused\n") + ShownMessages();
+        });
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        EXPECT_THAT(out, testing::StartsWith("refused\n[ERROR: cann't undo the changes made by the plugin "
+                                             "plugin_x. Nothing has been removed"));
+        EXPECT_THAT(out,
+                    testing::HasSubstr(log + " cann't be deleted (Permission denied) nor marked as undone (" +
+                                       c.markRefused + ")"));
+        // A log left as it is would be taken by a later installation for its own: everything the
+        // uninstall undid is taken back, so the log and its backups still tell the truth. The
+        // read-only file stays read-only.
+        std::map<std::string, std::string> after = Snapshot();
+        after.erase("tmp_of_the_child");
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(dir.Read("trle/x.dat"), "plug-in data");
+        EXPECT_EQ(Slots()[3], "SLOT_x");
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    }
+}
+
+TEST_F(PluginUninstall, ALogOfAnotherUserInASharedFolderStopsTheUninstall) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give the log to another user in a shared folder";
     Install("x");
     ASSERT_NO_FATAL_FAILURE(GiveToWriter());
@@ -402,33 +501,31 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
     const std::string rest = "COPY#x.cfg#$trle$\\sub\r\nOBJ_RENAME#3#BADDY_1#SLOT_x\r\n";
     struct Case {
         std::string line; // in place of the COPY line that replaced the user's x.dat
-        std::string named;
+        std::string why;  // why the line is damaged; "" where it reads, but a backup is put back by none
     };
-    const std::string damaged = "In " + log + ":\r\n\tline 1 is damaged, ";
     const std::vector<Case> cases = {
-        {"COPY#x.dat", damaged + "a COPY line names a file and a folder: COPY#x.dat\r\n"},
-        {"COPY#x.dat#", damaged + "\"\" is no folder an installation may copy to: COPY#x.dat#\r\n"},
-        {"COPY#x.dat#$TRLE$\\..\\outside", damaged + "\"$TRLE$\\..\\outside\" is no folder an installation "
-                                                     "may copy to: COPY#x.dat#$TRLE$\\..\\outside\r\n"},
-        {"COPY#x.dat#" + dir / "outside",
-         damaged + "\"" + dir / "outside" + "\" is no folder an installation may copy to"},
-        {"COPY##$TRLE$", damaged + "\"\" cann't be the name of a copied file: COPY##$TRLE$\r\n"},
-        {"COPY#../x.dat#$TRLE$", damaged + "\"../x.dat\" cann't be the name of a copied file"},
-        {"CPY#x.dat#$TRLE$", damaged + "\"CPY\" is no action of an installation: CPY#x.dat#$TRLE$\r\n"},
-        {"OBJ_RENAME#3#BADD", damaged + "an OBJ_RENAME line names a slot, its old name and its new name"},
-        {"OBJ_RENAME#3#bad name#SLOT_x", damaged + "\"bad name\" cann't be a slot name"},
-        {"OBJ_RENAME#three#BADDY_1#SLOT_x", damaged + "\"three\" cann't be a slot: "},
+        {"COPY#x.dat", "a COPY line names a file and a folder"},
+        {"COPY#x.dat#", "its folder is no folder an installation may copy to"},
+        {"COPY#x.dat#$TRLE$\\..\\outside", "its folder is no folder an installation may copy to"},
+        {"COPY#x.dat#" + dir / "outside", "its folder is no folder an installation may copy to"},
+        {"COPY#x.dat#$TRLE$#0123", "its last field is no content sum"},
+        {"COPY##$TRLE$", "its file cann't be the name of a copied file"},
+        {"COPY#../x.dat#$TRLE$", "its file cann't be the name of a copied file"},
+        {"CPY#x.dat#$TRLE$", "its tag is no action of an installation"},
+        {"OBJ_RENAME#3#BADD", "an OBJ_RENAME line names a slot, its old name and its new name"},
+        {"OBJ_RENAME#3#bad name#SLOT_x", "its old name cann't be a slot name"},
+        {"OBJ_RENAME#3#BADDY_1#bad name", "its new name cann't be a slot name"},
+        {"OBJ_RENAME#three#BADDY_1#SLOT_x", "its slot is no number"},
         // A slot the loaded names lack would fail half-way through the undo.
-        {"OBJ_RENAME#-1#BADDY_1#SLOT_x", damaged + "\"-1\" is no moveable slot of objects.h: "},
-        {"OBJ_RENAME#6#BADDY_1#SLOT_x", damaged + "\"6\" is no moveable slot of objects.h: "},
+        {"OBJ_RENAME#-1#BADDY_1#SLOT_x", "its slot is no moveable slot of objects.h"},
+        {"OBJ_RENAME#6#BADDY_1#SLOT_x", "its slot is no moveable slot of objects.h"},
         // A cut file name reads as a line, but the backup of x.dat is then put back by none.
-        {"COPY#x.d#$TRLE$",
-         "\t" + program +
-             "/plugin_x/OLD_x.dat keeps a file that no line of the installation.log puts back: put it back"},
-        {"",
-         "\t" + program +
-             "/plugin_x/OLD_x.dat keeps a file that no line of the installation.log puts back: put it back"},
+        {"COPY#x.d#$TRLE$", ""},
+        {"", ""},
     };
+    const std::string unusedBackup =
+        "\t" + program +
+        "/plugin_x/OLD_x.dat keeps a file that no line of the installation.log puts back: put it back";
     // Each row starts from the installation as made, so that a row whose uninstall went ahead
     // does not fail the rows after it.
     const std::vector<std::string> tops = {"program", "trle", "merger"};
@@ -452,11 +549,26 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
         ui.shown.clear();
         std::vector<FileNotDeleted> left;
         EXPECT_FALSE(RemovePluginFiles("plugin_x", left));
-        EXPECT_THAT(
-            ui.Messages(),
-            ElementsAre(testing::AllOf(
-                testing::StartsWith("ERROR: cann't undo these changes made by the plugin plugin_x:\r\n"),
-                testing::HasSubstr(c.named), testing::HasSubstr("Nothing has been removed"))));
+        // What it comes to first, then the log named once and each damaged line quoted once.
+        const std::string named = c.why.empty() ? unusedBackup
+                                                : "\r\nThese lines of " + log +
+                                                      " cann't be carried out as written:\r\n\tline 1, \"" +
+                                                      c.line + "\": " + c.why;
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        const std::string shown = ui.Messages()[0];
+        EXPECT_THAT(shown, testing::StartsWith("ERROR: cann't undo the changes made by the plugin plugin_x. "
+                                               "Nothing has been removed: the plugin stays installed"));
+        EXPECT_THAT(shown, testing::HasSubstr(named));
+        if (!c.why.empty()) {
+            const auto count = [&shown](const std::string& part) {
+                size_t found = 0;
+                for (size_t at = shown.find(part); at != std::string::npos; at = shown.find(part, at + 1))
+                    ++found;
+                return found;
+            };
+            EXPECT_EQ(count(c.line), 1u);
+            EXPECT_EQ(count(log), 1u);
+        }
         // Nothing changed: the user's file stays kept in its backup, the slot keeps its name.
         EXPECT_EQ(Snapshot(), before);
         EXPECT_EQ(Slots()[3], "SLOT_x");
@@ -495,6 +607,74 @@ TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMore) {
     RemovePluginFiles("plugin_gone", left);
     EXPECT_THAT(ui.Messages(),
                 ElementsAre("Warning: oddly the \"" + program + "/plugin_gone\" folder was already missing"));
+}
+
+TEST_F(PluginUninstall, APluginWhoseFolderIsGoneCanBeRemovedFromTheProgramFolderOnly) {
+    Install("x");
+    State().Settings.CurrentPluginName.Set("plugin_x");
+    // The folder it was installed into is gone (moved away here, to show that nothing in it
+    // changes); folder B is current, with files of the same names and a script naming the plug-in.
+    const std::string gone = dir / "trle_gone";
+    std::filesystem::rename(trle, gone);
+    const std::string b = dir.MakeFolder("trle_b");
+    for (const char* file : {"x.dat", "sub/x.cfg", "plugin_x.dll", "plugin_x.trg"})
+        dir.Write(std::string("trle_b/") + file, "B's own");
+    // Wad Merger's files are shared: they hold the plug-in's slot name, and B's header agrees.
+    dir.Write("trle_b/objects.h", dir.Read("merger/objects.h"));
+    dir.Write("trle_b/script/script.txt", "[Options]\r\nPlugin= 1, plugin_x, IGNORE\r\n");
+    State().Settings.CurrentTrleFolder.Set(b);
+    ReadObjectsH(b + "/objects.h");
+    const auto levelEditorFolders = [&] {
+        std::map<std::string, std::string> files = Snapshot();
+        std::erase_if(files, [](const auto& file) {
+            return !file.first.starts_with("trle_") && !file.first.starts_with("merger");
+        });
+        return files;
+    };
+    const std::map<std::string, std::string> kept = levelEditorFolders();
+
+    PluginsTab tab;
+    tab.Fill();
+    std::vector<std::string> rewritten;
+    tab.ScriptFileRewritten = [&rewritten](const std::string& path, const std::string&) {
+        rewritten.push_back(path);
+    };
+    // The update cannot go on; it names the way out.
+    ASSERT_FALSE(InstallPluginFiles(dir / "package_x").Installed);
+    EXPECT_THAT(ui.Messages().back(), testing::HasSubstr("\"" + trle + "\", which no longer exists"));
+    EXPECT_THAT(ui.Messages().back(), testing::HasSubstr("Uninstall the plugin first"));
+
+    // The question names what goes and what stays; its default answer changes nothing.
+    const std::map<std::string, std::string> before = Snapshot();
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes};
+    tab.Pul_PluginRimuovi_Click();
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    const std::string question = ui.Messages()[1];
+    EXPECT_EQ(ui.shown[1].buttons, platform::MsgButtons::YesNo);
+    for (const std::string& part :
+         {"The plugin plugin_x was installed into the TRLE folder \"" + trle + "\", which no longer exists",
+          std::string("plugin_x.script, plugin_x.btn, plugin_x.ocb"),
+          "its folder \"" + program + "/plugin_x\"",
+          std::string("The files of the TRLE folders stay as they are.")})
+        EXPECT_THAT(question, testing::HasSubstr(part));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(State().Plugins.Table.PluginCount(), 1);
+
+    // Yes removes the plug-in from the program folder and the list, and nothing else.
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes, MsgResult::No};
+    tab.Pul_PluginRimuovi_Click();
+    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(619, "plugin_x"), question, GetUiText(620)));
+    for (const char* removed : {"program/plugin_x", "program/plugin_x.btn", "program/plugin_x.script"})
+        EXPECT_FALSE(dir.Exists(removed)) << removed;
+    EXPECT_EQ(levelEditorFolders(), kept);
+    EXPECT_TRUE(rewritten.empty());
+    EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
+
+    // It can be installed again in B now.
+    ui.shown.clear();
+    EXPECT_TRUE(InstallPluginFiles(dir / "package_x").Installed) << ShownMessages();
 }
 
 TEST(CommentOutPluginLines, NamesThePluginAsAWholeWord) {
