@@ -64,6 +64,19 @@ class PluginUndoRecord : public PluginFixture {
     static std::string Said(const std::optional<MsgResult>& answer) {
         return !answer ? "the default answer" : *answer == MsgResult::Yes ? "Yes" : "No";
     }
+
+    // A first installation in a fresh folder, then the user's change, with `answer` scripted for
+    // the next question. Gives the files as the change left them.
+    std::map<std::string, std::string> InstallThenChange(const std::function<void()>& change,
+                                                         const std::optional<MsgResult>& answer) {
+        Fresh();
+        EXPECT_TRUE(InstallPluginFiles(XPackage()).Installed);
+        change();
+        ui.shown.clear();
+        ui.messageAnswers.clear();
+        if (answer) ui.messageAnswers = {*answer};
+        return Files();
+    }
 };
 
 TEST_F(PluginUndoRecord, APluginIsUndoneOnlyInTheFolderItWasInstalledInto) {
@@ -201,13 +214,7 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSa
         // The scripted UI's default answer is the box's default button.
         for (const std::optional<MsgResult> answer : Answers()) {
             SCOPED_TRACE(c.what + ", " + Said(answer));
-            Fresh();
-            ASSERT_TRUE(InstallPluginFiles(XPackage()).Installed);
-            c.change();
-            const std::map<std::string, std::string> before = Files();
-            ui.shown.clear();
-            ui.messageAnswers.clear();
-            if (answer) ui.messageAnswers = {*answer};
+            const std::map<std::string, std::string> before = InstallThenChange(c.change, answer);
             EXPECT_EQ(Uninstall(), answer == MsgResult::Yes);
             ASSERT_FALSE(ui.shown.empty());
             EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
@@ -287,14 +294,8 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
     for (const Case& c : cases) {
         for (const std::optional<MsgResult> answer : Answers()) {
             SCOPED_TRACE(c.what + ", " + Said(answer));
-            Fresh();
-            ASSERT_TRUE(InstallPluginFiles(XPackage()).Installed);
-            c.change();
-            const std::map<std::string, std::string> before = Files();
+            const std::map<std::string, std::string> before = InstallThenChange(c.change, answer);
             const std::vector<std::string> slots = Slots();
-            ui.shown.clear();
-            ui.messageAnswers.clear();
-            if (answer) ui.messageAnswers = {*answer};
             EXPECT_EQ(InstallPluginFiles(XPackage("2")).Installed, answer == MsgResult::Yes);
             // One question, before anything changed, names everything and only that.
             ASSERT_FALSE(ui.shown.empty());
