@@ -1,0 +1,220 @@
+#include "tavrel/plugins/plugin_install.h"
+
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "platform/program_folder.h"
+#include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "tavrel/frame/objects_h.h"
+#include "tavrel/frame/tavrel_state.h"
+#include "tavrel/plugins/slot_rename.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tavrel {
+
+ChangeJournal::ChangeJournal() = default;
+
+namespace {
+
+// What a symbolic link at the native path names; "" for anything else.
+std::string LinkText(const std::string& native) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(native, ec)) return {};
+    return std::filesystem::read_symlink(native, ec).string();
+}
+
+// Puts the link back where the change replaced it by a file (or by another link).
+bool PutBackLink(const std::string& native, const std::string& link) {
+    if (LinkText(native) == link) return true;
+    std::string made = native + ".tmp_link_XXXXXX";
+    const int fd = mkstemp(made.data());
+    if (fd < 0) return false;
+    close(fd);
+    unlink(made.c_str());
+    if (symlink(link.c_str(), made.c_str()) != 0) return false;
+    if (rename(made.c_str(), native.c_str()) == 0) return true;
+    unlink(made.c_str());
+    return false;
+}
+
+// True when the file at `path` holds the bytes of the kept copy; then its time and mode are
+// made the copy's too, where they differ.
+bool StillHolds(const std::string& path, const std::string& kept) {
+    struct stat now {};
+    struct stat old {};
+    const std::string native = platform::NativePath(path);
+    const std::string keptNative = platform::NativePath(kept);
+    if (stat(native.c_str(), &now) != 0 || stat(keptNative.c_str(), &old) != 0 || !S_ISREG(now.st_mode) ||
+        now.st_size != old.st_size)
+        return false;
+    std::string bytes;
+    std::string keptBytes;
+    if (!platform::ReadFileBytes(path, bytes) || !platform::ReadFileBytes(kept, keptBytes) ||
+        bytes != keptBytes)
+        return false;
+    if ((now.st_mode & 07777) != (old.st_mode & 07777) && chmod(native.c_str(), old.st_mode & 07777) != 0)
+        return false;
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    return (now.st_mtim.tv_sec == old.st_mtim.tv_sec && now.st_mtim.tv_nsec == old.st_mtim.tv_nsec) ||
+           utimensat(AT_FDCWD, native.c_str(), times, 0) == 0;
+}
+
+} // namespace
+
+bool ChangeJournal::Keep(const std::string& path, std::string* why) {
+    const std::string native = platform::NativePath(path);
+    if (known_.contains(native)) return true;
+    Change change{path};
+    change.link = LinkText(native);
+    if (FileExists(path)) {
+        change.kept = JoinPath(store_.Path(), std::to_string(changes_.size()));
+        // The copy keeps the file's time, so the file put back is the file as it was.
+        if (!platform::CopyFileAtomic(path, change.kept, why)) return false;
+    }
+    known_[native] = changes_.size();
+    changes_.push_back(std::move(change));
+    return true;
+}
+
+bool ChangeJournal::Kept(const std::string& path, std::string& copy) const {
+    const auto found = known_.find(platform::NativePath(path));
+    if (found == known_.end()) return false;
+    copy = changes_[found->second].kept;
+    return true;
+}
+
+void ChangeJournal::FolderMade(const std::string& path) {
+    changes_.push_back({path, {}, {}, true});
+}
+
+bool ChangeJournal::KeepSlotNames() {
+    const SlotNameFiles files = FindSlotNameFiles();
+    for (const std::string* path : {&files.Names, &files.Header, &files.MergerHeader}) {
+        if (path->empty()) continue;
+        if (!Keep(*path)) return false;
+        changes_[known_.at(platform::NativePath(*path))].slotNames = true;
+    }
+    if (!slotNames_)
+        if (const ObjectsEnum* types = FindObjectTypes()) slotNames_ = types->Members;
+    return true;
+}
+
+namespace {
+
+// The reason the system gave for the call that just failed; `fallback` when it gave none.
+std::string SystemReason(std::string_view fallback) {
+    return errno != 0 ? std::strerror(errno) : std::string(fallback);
+}
+
+} // namespace
+
+std::string ChangeJournal::PutBack(const Change& change) const {
+    errno = 0;
+    if (change.folder)
+        return RemoveFolder(change.path) ? std::string() : SystemReason("it cann't be removed");
+    if (!change.link.empty() && !PutBackLink(platform::NativePath(change.path), change.link))
+        return SystemReason("the link cann't be made again");
+    // A file the change made goes; behind a link of the user's the link stays.
+    if (change.kept.empty())
+        return RemoveFile(change.link.empty() ? change.path : FileBehindLinks(change.path))
+                   ? std::string()
+                   : SystemReason("it cann't be deleted");
+    if (StillHolds(change.path, change.kept)) return {};
+    // Through a link the file it names gets the old content, as the change itself wrote it.
+    std::string error;
+    if (platform::CopyFileAtomic(change.kept, FileBehindLinks(change.path), &error)) return {};
+    return error.empty() ? "it cann't be written" : error;
+}
+
+void ChangeJournal::PutBackSlotNames(std::vector<Left>& left, std::vector<std::string>& notes) const {
+    std::vector<const Change*> changed;
+    std::vector<std::string> bytes;
+    for (const Change& change : changes_) {
+        if (!change.slotNames || change.kept.empty()) continue;
+        errno = 0;
+        if (!change.link.empty() && !PutBackLink(platform::NativePath(change.path), change.link)) {
+            left.push_back({&change, SystemReason("the link cann't be made again")});
+            continue;
+        }
+        if (StillHolds(change.path, change.kept)) continue;
+        bytes.emplace_back();
+        std::string error;
+        if (!platform::ReadFileBytes(change.kept, bytes.back(), &error)) {
+            left.push_back({&change, error});
+            bytes.pop_back();
+            continue;
+        }
+        changed.push_back(&change);
+    }
+    // The three files never disagree about a slot's name: they are written in one step, each
+    // through its links as the slot rename wrote them.
+    std::vector<platform::FileWrite> writes;
+    for (size_t k = 0; k < changed.size(); ++k) writes.push_back({changed[k]->path, bytes[k]});
+    std::string error;
+    const bool written = writes.empty() || platform::WriteFilesAtomic(writes, &error);
+    // A write that stands may still leave a kept copy beside a file, for the user to remove; one
+    // that failed says why.
+    if (!error.empty())
+        notes.push_back(written
+                            ? "the files of the slot names are put back, but left over beside them: " + error
+                            : "the files of the slot names cann't be written back: " + error);
+    for (const Change* change : changed) {
+        if (!written)
+            left.push_back({change, error});
+        else if (!StillHolds(change->path, change->kept))
+            left.push_back({change, "it does not hold its old content after the write"});
+    }
+}
+
+TakeBackResult ChangeJournal::TakeBack() {
+    std::vector<Left> left;
+    TakeBackResult result;
+    PutBackSlotNames(left, result.notes);
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+        // Files of the slot names that were there are put back above; ones the change made go here.
+        if (change->slotNames && !change->kept.empty()) continue;
+        if (std::string why = PutBack(*change); !why.empty()) left.push_back({&*change, std::move(why)});
+    }
+    if (slotNames_)
+        for (ObjectsEnum& record : State().ObjectsEnums)
+            if (&record == FindObjectTypes()) record.Members = *slotNames_;
+    for (const Left& item : left)
+        result.notPutBack.push_back({item.change->path, item.change->kept, item.reason});
+    // The old content of a file not put back is all that is left of it: it stays where it is
+    // kept, and only the copies no longer needed go.
+    const auto isLeft = [&left](const Change& change) {
+        return std::any_of(left.begin(), left.end(),
+                           [&change](const Left& item) { return item.change == &change; });
+    };
+    const bool keepStore =
+        std::any_of(left.begin(), left.end(), [](const Left& item) { return !item.change->kept.empty(); });
+    if (keepStore) {
+        for (const Change& change : changes_)
+            if (!change.kept.empty() && !isLeft(change)) RemoveFile(change.kept);
+        store_.Release();
+    }
+    changes_.clear();
+    known_.clear();
+    slotNames_.reset();
+    return result;
+}
+
+std::string DescribeNotTakenBack(const TakeBackResult& left) {
+    std::string text;
+    if (!left.notPutBack.empty()) text = "ERROR: cann't put these back as they were:";
+    for (const NotPutBack& item : left.notPutBack) {
+        text += "\r\n\t" + item.path + " (" + item.reason + ")";
+        if (!item.oldContent.empty()) text += ": its old content is kept in " + item.oldContent;
+    }
+    for (const std::string& note : left.notes) text += (text.empty() ? "WARNING: " : "\r\nWARNING: ") + note;
+    return text;
+}
+
+} // namespace tavrel
