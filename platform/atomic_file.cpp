@@ -123,15 +123,19 @@ bool FollowLinks(std::string& native, std::string* error, std::string_view shown
     return false;
 }
 
+// A native path as the system spells it: a link's own "..", and links on the way to its folder,
+// resolved as far as the folders exist.
+std::string SystemSpelling(const std::string& native) {
+    const std::filesystem::path file(native);
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(file.parent_path(), ec);
+    return ProgramPath(ec ? native : (folder / file.filename()).string());
+}
+
 // The name a failure gives the file that `path` names: past a link, the file the link leads to,
 // the place that refused; `path` as given where no link was followed.
 std::string ShownTarget(std::string_view path, const std::string& givenNative, const std::string& real) {
-    if (real == givenNative) return std::string(path);
-    // The link's own "..", and links on the way, resolved as far as the folders exist.
-    const std::filesystem::path file(real);
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(file.parent_path(), ec);
-    return ProgramPath(ec ? real : (folder / file.filename()).string());
+    return real == givenNative ? std::string(path) : SystemSpelling(real);
 }
 
 mode_t TargetMode(const std::string& nativeTarget, mode_t fallback) {
@@ -335,6 +339,12 @@ int OpenForReading(std::string_view path, struct stat& st, std::string* error) {
 }
 
 } // namespace
+
+std::string PathBehindLinks(std::string_view path) {
+    std::string real = NativePath(path);
+    if (real.empty() || !FollowLinks(real, nullptr, path)) return std::string(path);
+    return SystemSpelling(real);
+}
 
 std::string TemporaryNameBeside(std::string_view path, std::string_view extension, std::string* error) {
     std::string real = NativePath(path);

@@ -55,6 +55,10 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
 // all the same, the result is false and `error` says that the target is written.
 bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);
 
+// The file that `path` names, past every symbolic link (a dangling one too: the file it would
+// name), spelt as the system spells it; `path` itself when the links cannot be followed.
+std::string PathBehindLinks(std::string_view path);
+
 // For a file that another program writes and that is to replace `path` once it is complete: a
 // new, unused name beside the file `path` names (links followed), ending in `extension`, with no
 // file made there yet. "" with `error` set when the folder cannot take one.

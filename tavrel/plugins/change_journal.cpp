@@ -123,13 +123,13 @@ std::string ChangeJournal::PutBack(const Change& change) const {
         return SystemReason("the link cann't be made again");
     // A file the change made goes; behind a link of the user's the link stays.
     if (change.kept.empty())
-        return RemoveFile(change.link.empty() ? change.path : FileBehindLinks(change.path))
+        return RemoveFile(change.link.empty() ? change.path : platform::PathBehindLinks(change.path))
                    ? std::string()
                    : SystemReason("it cann't be deleted");
     if (StillHolds(change.path, change.kept)) return {};
     // Through a link the file it names gets the old content, as the change itself wrote it.
     std::string error;
-    if (platform::CopyFileAtomic(change.kept, FileBehindLinks(change.path), &error)) return {};
+    if (platform::CopyFileAtomic(change.kept, platform::PathBehindLinks(change.path), &error)) return {};
     return error.empty() ? "it cann't be written" : error;
 }
 

@@ -90,7 +90,7 @@ std::string KeepAndCopyWhy(ChangeJournal& journal, const std::string& source, co
 
 // The message of a copy that failed: the file, the folder that refused it and the system's reason.
 std::string CopyFailure(const std::string& file, const std::string& target, const std::string& why) {
-    return "ERROR trying to copy file \"" + file + "\" to folder: " + GetFileFolder(FileBehindLinks(target)) +
+    return "ERROR trying to copy file \"" + file + "\" to folder: " + GetFileFolder(platform::PathBehindLinks(target)) +
            "\r\nERROR: " + why;
 }
 
@@ -140,7 +140,7 @@ bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder,
             platform::Ui().Message(
                 "WARNING: there has been an error trying to copy file of current plugin to its "
                 "folder: " +
-                    GetFileFolder(FileBehindLinks(target)) + "\r\nERROR: cann't copy the file " + source +
+                    GetFileFolder(platform::PathBehindLinks(target)) + "\r\nERROR: cann't copy the file " + source +
                     "\r\nERROR: " + why,
                 MsgButtons::Ok);
         }
@@ -253,7 +253,7 @@ bool PlacePackageFiles(ActionContext& context) {
                 MsgResult::Yes)
             continue;
         // The folder that refused the copy: past a link, the folder it leads to.
-        std::string text = GetUiText(618, name, context.pluginFolder, GetFileFolder(FileBehindLinks(target)));
+        std::string text = GetUiText(618, name, context.pluginFolder, GetFileFolder(platform::PathBehindLinks(target)));
         const std::string field = folder == PluginTrleFolder() ? std::string("$TRLE$") : folder;
         const std::string line = "COPY#" + name + "#" + field;
         // A "#" in a name would not read back as one line of the log: such a file is placed as
@@ -510,20 +510,6 @@ bool IsAllowedCopyFolder(std::string_view folder) {
     const std::string trle = PluginTrleFolder();
     return (!trle.empty() && LiesUnder(folder, trle)) || LiesUnder(folder, platform::ProgramFolder());
 }
-
-std::string FileBehindLinks(const std::string& path) {
-    // Followed link by link, so that a dangling link leads to the file it would name.
-    std::filesystem::path walk = platform::NativePath(path);
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(walk, ec); ++hops) {
-        const std::filesystem::path link = std::filesystem::read_symlink(walk, ec);
-        if (ec) return path;
-        walk = link.is_absolute() ? link : walk.parent_path() / link;
-    }
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(walk.parent_path(), ec);
-    return ec ? path : platform::ProgramPath((folder / walk.filename()).string());
-}
-
 
 namespace {
 

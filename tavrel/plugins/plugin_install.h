@@ -46,10 +46,6 @@ std::string ExpandTrleMarker(std::string_view folder);
 // folder's, named without "." or ".." parts and reached without symbolic links.
 bool IsAllowedCopyFolder(std::string_view folder);
 
-// The file that `path` names, past every symbolic link (a dangling one too: the file it would
-// name), as a program path text; `path` itself when the links cannot be followed.
-std::string FileBehindLinks(const std::string& path);
-
 // A file or folder that a take-back could not put back, where its old content is kept ("" when
 // there was none), and the reason the system gave.
 struct NotPutBack {

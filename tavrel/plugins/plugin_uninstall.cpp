@@ -55,7 +55,7 @@ std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& ac
         const std::string target = JoinPath(action.Folder, action.File);
         const std::string backup = JoinPath(pluginFolder, std::string(kBackupPrefix) + action.File);
         // The place that refuses is the file behind the user's links, as the system spells it.
-        const std::string real = FileBehindLinks(target);
+        const std::string real = platform::PathBehindLinks(target);
         // The backup replaces the plug-in's file in one step; without one the file was the
         // plug-in's. Either way a symbolic link of the user's stays: the file it names changes.
         std::string why;
@@ -86,7 +86,7 @@ std::string MarkLogUndone(const std::string& log, std::string_view trleFolder) {
     if (fd < 0) {
         // Through a link the file behind it is what refuses.
         const std::string why = std::strerror(errno);
-        const std::string behind = FileBehindLinks(log);
+        const std::string behind = platform::PathBehindLinks(log);
         return platform::NativePath(behind) == platform::NativePath(log) ? why : behind + ": " + why;
     }
     const auto writeAll = [fd](const std::string& bytes) {
