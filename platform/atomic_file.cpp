@@ -132,10 +132,10 @@ std::string SystemSpelling(const std::string& native) {
     return ProgramPath(ec ? native : (folder / file.filename()).string());
 }
 
-// The name a failure gives the file that `path` names: past a link, the file the link leads to,
-// the place that refused; `path` as given where no link was followed.
-std::string ShownTarget(std::string_view path, const std::string& givenNative, const std::string& real) {
-    return real == givenNative ? std::string(path) : SystemSpelling(real);
+// The name a failure gives the file that `path` names, as the system spells it: past a link, the
+// file the link leads to, the place that refused.
+std::string ShownTarget(const std::string& givenNative, const std::string& real) {
+    return real == givenNative ? ProgramPath(real) : SystemSpelling(real);
 }
 
 mode_t TargetMode(const std::string& nativeTarget, mode_t fallback) {
@@ -167,7 +167,7 @@ std::string PrepareReplace(std::string_view path, std::initializer_list<std::str
     }
     const std::string given = native;
     if (!FollowLinks(native, error, path)) return {};
-    shown = ShownTarget(path, given, native);
+    shown = ShownTarget(given, native);
     struct stat st {};
     if (stat(native.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -459,7 +459,7 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
     // Like a save, the copy replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
-    const std::string shown = ShownTarget(target, nativeTarget, real);
+    const std::string shown = ShownTarget(nativeTarget, real);
     const std::string tmp = WriteTemp(real, {bytes}, src.st_mode & 07777, error, shown);
     if (tmp.empty()) return false;
     const struct timespec times[2] = {src.st_atim, src.st_mtim};
@@ -484,7 +484,7 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     if (!FollowLinks(real, error, target)) return false;
     if (rename(nativeSource.c_str(), real.c_str()) == 0) return true;
     if (const int err = errno; err != EXDEV) {
-        SetError(error, "Cannot replace", ShownTarget(target, nativeTarget, real), err);
+        SetError(error, "Cannot replace", ShownTarget(nativeTarget, real), err);
         return false;
     }
     // Across file systems the move is a copy and a delete. A source that could not be deleted is

@@ -240,6 +240,40 @@ TEST(AtomicFile, AFailureThroughALinkNamesThePlaceBehindIt) {
     EXPECT_FALSE(t.Exists("other.txt"));
 }
 
+TEST(AtomicFile, AFailureSpellsThePlaceAsTheSystemDoes) {
+    // Without a link the reason names the file too as the system spells it: its separators and
+    // the names as they are stored, not as the caller wrote them.
+    TempDir t;
+    t.Write("plain.txt", "a file where a folder should be");
+    t.MakeFolder("Real/Sub");
+    const std::string source = t.Write("source.txt", "copied");
+    struct Case {
+        std::string given;
+        std::string place;
+    };
+    const std::vector<Case> cases = {
+        {t.Path() + "\\plain.txt\\a.txt", t / "plain.txt/a.txt"},
+        {t / "REAL\\sub", t / "Real/Sub"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::pair<std::string, std::function<bool(std::string&)>>> writes = {
+            {"a save", [&](std::string& e) { return WriteFileAtomic(c.given, "new", &e); }},
+            {"files written together",
+             [&](std::string& e) {
+                 return WriteFilesAtomic({{t / "other.txt", "x"}, {c.given, "new"}}, &e);
+             }},
+            {"a copy", [&](std::string& e) { return CopyFileAtomic(source, c.given, &e); }},
+        };
+        for (const auto& [what, write] : writes) {
+            SCOPED_TRACE(what + " to " + c.given);
+            std::string error;
+            EXPECT_FALSE(write(error));
+            EXPECT_NE(error.find("'" + c.place + "'"), std::string::npos) << error;
+        }
+    }
+    EXPECT_FALSE(t.Exists("other.txt"));
+}
+
 TEST(AtomicFile, MoveReplacesTheTargetWholeOrLeavesIt) {
     TempDir t;
     const std::string source = t.Write("work/out.wav", "new bytes");
