@@ -294,8 +294,13 @@ class Model {
     }
 
   private:
+    // A file that stands at the target keeps its mode.
     void Put(const std::string& target, const FileEntry& source) {
-        tree[RealPath(tree, target)] = {"file", source.bytes, source.mode, {}};
+        const std::string real = RealPath(tree, target);
+        const auto there = tree.find(real);
+        const unsigned mode =
+            there != tree.end() && there->second.kind == "file" ? there->second.mode : source.mode;
+        tree[real] = {"file", source.bytes, mode, {}};
     }
 
     void PutOwn(const std::string& target, const FileEntry& source) {

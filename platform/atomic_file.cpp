@@ -442,7 +442,12 @@ bool ReadFileStart(std::string_view path, size_t count, std::string& bytes, uint
     return true;
 }
 
-bool CopyFileAtomic(std::string_view source, std::string_view target, std::string* error) {
+namespace {
+
+// A copy through a temporary file beside the target; the copy takes the source's time, and its
+// mode, or the mode of the file it replaces when `keepTargetMode` is set and there is one.
+bool CopyReplacing(std::string_view source, std::string_view target, bool keepTargetMode,
+                   std::string* error) {
     std::string bytes;
     if (!ReadFileBytes(source, bytes, error)) return false;
     const std::string nativeSource = NativePath(source);
@@ -460,7 +465,10 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
     const std::string shown = ShownTarget(nativeTarget, real);
-    const std::string tmp = WriteTemp(real, {bytes}, src.st_mode & 07777, error, shown);
+    struct stat there {};
+    const mode_t mode =
+        (keepTargetMode && stat(real.c_str(), &there) == 0 ? there.st_mode : src.st_mode) & 07777;
+    const std::string tmp = WriteTemp(real, {bytes}, mode, error, shown);
     if (tmp.empty()) return false;
     const struct timespec times[2] = {src.st_atim, src.st_mtim};
     utimensat(AT_FDCWD, tmp.c_str(), times, 0);
@@ -470,6 +478,16 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool CopyFileAtomic(std::string_view source, std::string_view target, std::string* error) {
+    return CopyReplacing(source, target, false, error);
+}
+
+bool CopyFileKeepingMode(std::string_view source, std::string_view target, std::string* error) {
+    return CopyReplacing(source, target, true, error);
 }
 
 bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error) {

@@ -32,6 +32,12 @@ bool SameBytes(const std::string& a, const std::string& b) {
     return platform::ReadFileBytes(a, left) && platform::ReadFileBytes(b, right) && left == right;
 }
 
+// A file as the question names it: one the user made read-only is said to be so, since the step
+// changes it all the same.
+std::string NamedWithMode(const std::string& shown, const std::string& target) {
+    return platform::ReadOnlyRefusal(target).empty() ? shown : shown + " (the file is read-only)";
+}
+
 } // namespace
 
 PluginTargets InstallationTargets(std::string_view sourceFolder, std::string_view name,
@@ -86,14 +92,15 @@ std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction
         if (only && !only->Files.contains(native)) return;
         seen.push_back(native);
         const std::string shown = platform::ProgramPath(native);
+        const std::string named = NamedWithMode(shown, target);
         if (!sum.empty()) {
-            if (FileContentSum(target) != sum) changed.push_back({shown, shown});
+            if (FileContentSum(target) != sum) changed.push_back({shown, named});
         } else if (!FileExists(installed)) {
             if (logged)
                 changed.push_back(
-                    {shown, shown + " (the plugin's folder has no copy of it to compare with)"});
+                    {shown, named + " (the plugin's folder has no copy of it to compare with)"});
         } else if (!SameBytes(target, installed)) {
-            changed.push_back({shown, shown});
+            changed.push_back({shown, named});
         }
     };
     std::map<int32_t, std::string> slotNames; // the name the last installation gave each slot

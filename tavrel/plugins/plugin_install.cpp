@@ -84,7 +84,7 @@ std::string KeepAndCopyWhy(ChangeJournal& journal, const std::string& source, co
     if (!journal.Keep(target))
         return "cann't keep a copy of " + target + " to put it back should the installation fail";
     std::string error;
-    if (platform::CopyFileAtomic(source, target, &error)) return {};
+    if (platform::CopyFileKeepingMode(source, target, &error)) return {};
     return error.empty() ? "the copy failed" : error;
 }
 

@@ -232,6 +232,34 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSa
     }
 }
 
+TEST_F(PluginUndoRecord, AReadOnlyFileIsNamedSoAndKeepsItsMode) {
+    const auto mode = [&](const std::string& file) {
+        struct stat st {};
+        return stat((dir / file).c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    // The user's x.dat has a mode of its own; the plug-in's file put in its place keeps it.
+    Fresh();
+    ASSERT_EQ(chmod((dir / "trle/x.dat").c_str(), 0640), 0);
+    ASSERT_TRUE(InstallPluginFiles(XPackage()).Installed);
+    EXPECT_EQ(mode("trle/x.dat"), 0640u);
+    // The user edits it and makes it read-only: the update says so, and leaves it read-only.
+    dir.Write("trle/x.dat", "the user's edit");
+    ASSERT_EQ(chmod((dir / "trle/x.dat").c_str(), 0444), 0);
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes};
+    ASSERT_TRUE(InstallPluginFiles(XPackage("2")).Installed);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_THAT(ui.shown[0].text, HasSubstr("\t" + trle + "/x.dat (the file is read-only)\r\n"));
+    EXPECT_EQ(dir.Read("trle/x.dat"), "plug-in data 2");
+    EXPECT_EQ(mode("trle/x.dat"), 0444u);
+    // The uninstall gives back the user's file with the mode it had.
+    ui.shown.clear();
+    ASSERT_TRUE(Uninstall());
+    EXPECT_TRUE(ui.shown.empty()) << ShownMessages();
+    EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
+    EXPECT_EQ(mode("trle/x.dat"), 0640u);
+}
+
 TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
     const std::vector<std::string> userNamed = {"LARA", "PISTOLS_ANIM", "UZI_ANIM", "MY_OWN", "BADDY_2"};
     struct Case {
