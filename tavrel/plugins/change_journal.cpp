@@ -9,6 +9,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/plugins/slot_rename.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -173,6 +174,20 @@ void ChangeJournal::PutBackSlotNames(std::vector<Left>& left, std::vector<std::s
     }
 }
 
+std::string ChangeJournal::KeepLasting(const Change& change) const {
+    if (lastingFolder_.empty()) return {};
+    const std::string folder = JoinPath(lastingFolder_, kNotPutBackFolder);
+    // The plug-in folder may be one the take-back removed again: it is made anew for the copy.
+    if (!MakeFolder(lastingFolder_) || !MakeFolder(folder)) return {};
+    const std::string name = GetFileName(change.path);
+    std::string path = JoinPath(folder, name);
+    // A copy kept by an earlier take-back is never replaced.
+    platform::DirEntry there;
+    for (int n = 2; platform::StatPath(path, there); ++n)
+        path = JoinPath(folder, GetBareFileName(name) + " (" + std::to_string(n) + ")" + GetExtension(name));
+    return platform::CopyFileAtomic(change.kept, path) ? path : std::string();
+}
+
 TakeBackResult ChangeJournal::TakeBack() {
     std::vector<Left> left;
     TakeBackResult result;
@@ -185,19 +200,26 @@ TakeBackResult ChangeJournal::TakeBack() {
     if (slotNames_)
         for (ObjectsEnum& record : State().ObjectsEnums)
             if (&record == FindObjectTypes()) record.Members = *slotNames_;
-    for (const Left& item : left)
-        result.notPutBack.push_back({item.change->path, item.change->kept, item.reason});
-    // The old content of a file not put back is all that is left of it: it stays where it is
-    // kept, and only the copies no longer needed go.
-    const auto isLeft = [&left](const Change& change) {
-        return std::any_of(left.begin(), left.end(),
-                           [&change](const Left& item) { return item.change == &change; });
-    };
-    const bool keepStore =
-        std::any_of(left.begin(), left.end(), [](const Left& item) { return !item.change->kept.empty(); });
-    if (keepStore) {
+    // The old content of a file not put back is all that is left of it: it goes where it lasts.
+    // Where it cannot, it stays in the private folder, which is then kept with only those copies.
+    std::vector<const Change*> stayTemporary;
+    for (const Left& item : left) {
+        NotPutBack entry{item.change->path, item.change->kept, item.reason};
+        if (!entry.oldContent.empty()) {
+            if (std::string lasting = KeepLasting(*item.change); !lasting.empty()) {
+                entry.oldContent = std::move(lasting);
+            } else {
+                stayTemporary.push_back(item.change);
+                entry.temporary = true;
+            }
+        }
+        result.notPutBack.push_back(std::move(entry));
+    }
+    if (!stayTemporary.empty()) {
         for (const Change& change : changes_)
-            if (!change.kept.empty() && !isLeft(change)) RemoveFile(change.kept);
+            if (!change.kept.empty() &&
+                std::find(stayTemporary.begin(), stayTemporary.end(), &change) == stayTemporary.end())
+                RemoveFile(change.kept);
         store_.Release();
     }
     changes_.clear();
@@ -210,8 +232,15 @@ std::string DescribeNotTakenBack(const TakeBackResult& left) {
     std::string text;
     if (!left.notPutBack.empty()) text = "ERROR: cann't put these back as they were:";
     for (const NotPutBack& item : left.notPutBack) {
-        text += "\r\n\t" + item.path + " (" + item.reason + ")";
+        // Named as the user knows it, and past the user's links as the system finds it.
+        text += "\r\n\t" + item.path;
+        if (const std::string behind = platform::PathBehindLinks(item.path);
+            platform::NativePath(behind) != platform::NativePath(item.path))
+            text += ", which leads to " + behind;
+        text += " (" + item.reason + ")";
         if (!item.oldContent.empty()) text += ": its old content is kept in " + item.oldContent;
+        if (item.temporary)
+            text += ", in the system's temporary folder only, which a restart may empty: copy it elsewhere";
     }
     for (const std::string& note : left.notes) text += (text.empty() ? "WARNING: " : "\r\nWARNING: ") + note;
     return text;

@@ -374,6 +374,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     context.name = name;
     context.pluginFolder = JoinPath(platform::ProgramFolder(), name);
     context.logPath = JoinPath(context.pluginFolder, kInstallationLogName);
+    journal.KeepLeftFilesIn(context.pluginFolder);
     // An installation over an earlier one adds to its log: the uninstall gives back what was
     // there before the first installation, however many came after it. A record it cannot trust
     // (damaged, undone already, of another level-editor folder) or a backup no line of it names

@@ -46,12 +46,18 @@ std::string ExpandTrleMarker(std::string_view folder);
 // folder's, named without "." or ".." parts and reached without symbolic links.
 bool IsAllowedCopyFolder(std::string_view folder);
 
+// The folder of the plug-in folder that keeps the old content of the files a take-back could not
+// put back: the only copy of each, under the file's own name.
+inline constexpr std::string_view kNotPutBackFolder = "NOT_PUT_BACK";
+
 // A file or folder that a take-back could not put back, where its old content is kept ("" when
-// there was none), and the reason the system gave.
+// there was none), and the reason the system gave. `temporary`: the old content could not be kept
+// where it lasts, and lies in the system's temporary folder only.
 struct NotPutBack {
     std::string path;
     std::string oldContent;
     std::string reason;
+    bool temporary = false;
 };
 
 // What a take-back could not do: the files and folders it could not put back, and notes on what
@@ -82,14 +88,18 @@ class ChangeJournal {
     bool Kept(const std::string& path, std::string& copy) const;
     // A folder the change made: taken back by removing it with its files.
     void FolderMade(const std::string& path);
+    // The plug-in folder: the old content of a file the take-back cannot put back is kept in its
+    // folder NOT_PUT_BACK, where it outlasts a restart. Until this is known, or where that folder
+    // cannot be written, it stays in the private folder.
+    void KeepLeftFilesIn(std::string pluginFolder) { lastingFolder_ = std::move(pluginFolder); }
     // The three files of the slot names and the loaded names, before a slot rename.
     bool KeepSlotNames();
     // Puts back what changed: the three files of the slot names together, then every other file,
     // the last change first, and removes the folders made; a file that still holds its old
     // content is left alone. A symbolic link stays a link: the file it names gets the old
     // content. Returns the files and folders that could not be put back; the old content of
-    // each such file stays in the private folder, which is then kept, and is named there. A
-    // file the put-back left beside the files of the slot names is named in a note.
+    // each such file is kept (see KeepLeftFilesIn) and named there. A file the put-back left
+    // beside the files of the slot names is named in a note.
     TakeBackResult TakeBack();
 
   private:
@@ -110,7 +120,11 @@ class ChangeJournal {
     // The files of the slot names that were there and changed, put back in one step; those that
     // could not be go into `left`, and what the write left over beside them into `notes`.
     void PutBackSlotNames(std::vector<Left>& left, std::vector<std::string>& notes) const;
+    // Copies the old content of a change not put back to NOT_PUT_BACK, under the file's name (with
+    // a number where an earlier one has that name). Its path there; "" when it cannot be kept so.
+    std::string KeepLasting(const Change& change) const;
     platform::PrivateTempFolder store_;
+    std::string lastingFolder_;
     std::vector<Change> changes_;
     std::map<std::string, size_t> known_; // the native path of each file kept: its change
     std::optional<std::vector<std::string>> slotNames_;

@@ -217,6 +217,7 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
     // files, folder and record are deleted only once all of them were undone, so that a failure
     // leaves the plug-in installed and its log for another uninstall.
     ChangeJournal journal;
+    journal.KeepLeftFilesIn(folder);
     if (damaged.empty() && failed.empty() && !actions.Actions.empty()) {
         if (!journal.Ready())
             failed.push_back("(no folder for the copies that let the uninstall be taken back)");

@@ -541,20 +541,29 @@ class ThrowingUi : public platform::FakeUi {
 TEST_F(PluginInstall, AnUnexpectedErrorSaysEverythingIsBackOnlyWhenItIs) {
     struct Case {
         std::string what;
-        bool blocked; // the plug-in's constants file is made a folder with a file inside
+        bool blocked; // the file the constants went into is made a folder with a file inside
+        bool link;    // the program folder's constants file is a link of the user's to outside/
     };
-    for (const Case& c : {Case{"all put back", false}, Case{"a file that cannot be put back", true}}) {
+    for (const Case& c :
+         {Case{"all put back", false, false}, Case{"a file that cannot be put back", true, false},
+          Case{"a file behind a link that cannot be put back", true, true}}) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir / "program");
-        dir.Write("program/plugin_x.script", "the constants of an earlier version");
+        std::filesystem::remove_all(dir / "outside");
+        const std::string real = c.link ? "outside/constants.script" : "program/plugin_x.script";
+        dir.Write(real, "the constants of an earlier version");
+        if (c.link) {
+            dir.MakeFolder("program");
+            std::filesystem::create_symlink("../outside/constants.script", dir / "program/plugin_x.script");
+        }
         const std::string package =
             Package("package", {{"plugin_x.dll", "dll"}, {"plugin_x.script", "the plug-in's constants"}});
         ThrowingUi broken;
         broken.messageAnswers = {MsgResult::Yes}; // create the missing button file
         broken.meanwhile = [&] {
             if (!c.blocked) return;
-            std::filesystem::remove(dir / "program/plugin_x.script");
-            dir.Write("program/plugin_x.script/inside.txt", "in the way");
+            std::filesystem::remove(dir / real);
+            dir.Write(real + "/inside.txt", "in the way");
         };
         EXPECT_FALSE(InstallPluginFiles(package).Installed);
         const std::vector<std::string> shown = broken.Messages();
@@ -566,56 +575,52 @@ TEST_F(PluginInstall, AnUnexpectedErrorSaysEverythingIsBackOnlyWhenItIs) {
             EXPECT_FALSE(dir.Exists("program/plugin_x"));
             continue;
         }
-        // One box: no word of everything being back, and what is left with the system's reason.
-        EXPECT_THAT(shown[1],
-                    testing::StartsWith("ERROR: an unexpected error stopped the installation.\r\n"
-                                        "ERROR: cann't put these back as they were:\r\n\t" +
-                                        program + "/plugin_x.script (Cannot replace '" + program +
-                                        "/plugin_x.script': Is a directory): its old content is kept in "));
-        EXPECT_THAT(shown[1], testing::Not(HasSubstr(GetUiText(628))));
-        // The old content lies where the box says; the test removes it.
-        const std::string mark = "its old content is kept in ";
-        const size_t at = shown[1].find(mark);
-        ASSERT_NE(at, std::string::npos);
-        const std::string kept =
-            shown[1].substr(at + mark.size(), shown[1].find("\r\n", at) - at - mark.size());
-        std::string old;
-        EXPECT_TRUE(platform::ReadFileBytes(kept, old)) << kept;
-        EXPECT_EQ(old, "the constants of an earlier version");
-        std::filesystem::remove_all(std::filesystem::path(kept).parent_path());
+        // One box: no word of everything being back, and what is left with the system's reason,
+        // named as the user knows it and, past the link, where it lies.
+        const std::string named =
+            program + "/plugin_x.script" + (c.link ? ", which leads to " + dir / real : "");
+        EXPECT_EQ(shown[1], "ERROR: an unexpected error stopped the installation.\r\n"
+                            "ERROR: cann't put these back as they were:\r\n\t" +
+                                named + " (Cannot replace '" + dir / real +
+                                "': Is a directory): its old content is kept in " + program +
+                                "/plugin_x/NOT_PUT_BACK/plugin_x.script");
+        // The only copy of the user's file lies in the program folder under its own name, once the
+        // installation is over.
+        EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/plugin_x.script"),
+                  "the constants of an earlier version");
     }
 }
 
 TEST_F(PluginInstall, TheFilesOfTheSlotNamesArePutBackTogetherOrNotAtAll) {
+    std::map<std::string, std::string> before;
+    for (const std::string& path :
+         {dir / "merger/TR4Objects.dat", trle + "/objects.h", dir / "merger/objects.h"})
+        platform::ReadFileBytes(path, before[path]);
     // After the rename the level-editor folder is no longer the user's to write to.
     const std::string left = AsAnotherUser([&] {
-        std::map<std::string, std::string> before;
-        for (const std::string& path :
-             {dir / "merger/TR4Objects.dat", trle + "/objects.h", dir / "merger/objects.h"})
-            platform::ReadFileBytes(path, before[path]);
         std::vector<NotPutBack> items;
         {
             ChangeJournal journal;
+            journal.KeepLeftFilesIn(program + "/plugin_x");
             if (!journal.KeepSlotNames() || !RenameObjectSlot(3, "SLOT_x")) return std::string("not renamed");
             chmod(trle.c_str(), 0555);
             items = journal.TakeBack().notPutBack;
         }
         std::string named;
-        std::string store;
-        for (const NotPutBack& item : items) {
-            named += item.path + "\n";
-            // The old content is all that is left of the file: it is kept where the message says.
-            std::string kept;
-            if (!platform::ReadFileBytes(item.oldContent, kept) || kept != before[item.path])
-                named += "(old content lost)\n";
-            store = std::filesystem::path(item.oldContent).parent_path().string();
-        }
-        std::error_code ec;
-        if (!store.empty()) std::filesystem::remove_all(store, ec);
+        for (const NotPutBack& item : items) named += item.path + " in " + item.oldContent + "\n";
         return named;
     });
     chmod(trle.c_str(), 0755);
-    EXPECT_EQ(left, dir / "merger/TR4Objects.dat\n" + trle + "/objects.h\n" + dir / "merger/objects.h\n");
+    // The old content is all that is left of each file: it lies in the plug-in's folder under the
+    // file's name, numbered where two have one name, and outlasts the process that kept it.
+    const std::string kept = program + "/plugin_x/NOT_PUT_BACK/";
+    EXPECT_EQ(left, dir / "merger/TR4Objects.dat in " + kept + "TR4Objects.dat\n" + trle + "/objects.h in " +
+                        kept + "objects.h\n" + dir / "merger/objects.h in " + kept + "objects (2).h\n");
+    EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/TR4Objects.dat"),
+              before[dir / "merger/TR4Objects.dat"]);
+    EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/objects.h"), before[trle + "/objects.h"]);
+    EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/objects (2).h"), before[dir / "merger/objects.h"]);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp_of_the_child"));
     // None of them put back: they still agree about the slot's name.
     std::vector<std::string> renamed = kSlots;
     renamed[3] = "SLOT_x";
