@@ -106,39 +106,90 @@ std::string MarkLogUndone(const std::string& log, std::string_view trleFolder) {
     return err == 0 ? std::string() : std::strerror(err);
 }
 
-// Removes an empty folder: "" when done (or already gone), else the system's reason.
+// What stands in a folder, each entry by its name; a link of the user's also by the file it leads
+// to, a folder said to be one. "" for an empty folder.
+std::string ListLeftInFolder(const std::string& folder) {
+    std::vector<platform::DirEntry> entries;
+    platform::ListFolder(folder, entries);
+    std::string text;
+    for (const platform::DirEntry& entry : entries) {
+        text += (text.empty() ? "" : ", ") + entry.name;
+        if (entry.isSymlink)
+            text += " (a link to " + platform::PathBehindLinks(JoinPath(folder, entry.name)) + ")";
+        else if (entry.isFolder)
+            text += " (a folder)";
+    }
+    return text;
+}
+
+// Removes the plug-in folder once its files are gone: "" when done (or already gone), else the
+// system's reason and what is left in it (what is not the plug-in's to delete: a link or a folder
+// of the user's), so that the user knows what keeps it.
 std::string RemoveFolderSaysWhy(const std::string& folder) {
     if (rmdir(platform::NativePath(folder).c_str()) == 0) return {};
     const int err = errno;
-    return FolderExists(folder) ? std::strerror(err) : std::string();
+    if (!FolderExists(folder)) return {};
+    const std::string left = ListLeftInFolder(folder);
+    return std::strerror(err) + (left.empty() ? std::string() : "; left in it: " + left);
+}
+
+// The slots the log renamed, each with the name the plug-in gave it last and the one it had before
+// the first installation, when Wad Merger's files that hold them are there: once the log is gone
+// nothing else records them. "" when there are none.
+std::string SlotsLeftRenamed(const std::vector<LoggedAction>& actions) {
+    std::map<int32_t, std::pair<std::string, std::string>> slots; // slot: first old name, last new name
+    for (const LoggedAction& action : actions)
+        if (action.Type == LoggedAction::Kind::Rename)
+            slots.try_emplace(action.Slot, action.OldName, action.NewName).first->second.second =
+                action.NewName;
+    std::erase_if(slots, [](const auto& slot) { return slot.second.first == slot.second.second; });
+    const SlotNameFiles files = FindSlotNameFiles();
+    std::string holders;
+    for (const std::string* path : {&files.MergerHeader, &files.Names})
+        if (!path->empty() && FileExists(*path))
+            holders += (holders.empty() ? "\"" : " and \"") + *path + "\"";
+    if (slots.empty() || holders.empty()) return {};
+    std::string text = "Wad Merger's " + holders +
+                       " keep the names the plugin gave these slots, and no record is left to undo them: "
+                       "give them back their old names by hand:";
+    for (const auto& [slot, names] : slots)
+        text +=
+            "\r\n\tslot " + std::to_string(slot) + ": " + names.second + ", before the plugin " + names.first;
+    return text;
 }
 
 // The plug-in's files of the program folder, for a plug-in whose level-editor folder is gone: after
 // a question, its constants, button and OCB files and its plug-in folder go; the files of every
 // level-editor folder stay as they are. False on No (nothing changed).
 bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gone, const std::string& folder,
+                                 const std::vector<LoggedAction>& actions,
                                  std::vector<FileNotDeleted>& filesLeft) {
     const std::string program = platform::ProgramFolder();
+    // Only the files that are there are named.
+    std::vector<std::string> files;
     std::string own;
-    for (const std::string_view kind : kProgramFolderPluginKinds) own += " " + name + std::string(kind) + ",";
-    own.pop_back();
+    for (const std::string_view kind : kProgramFolderPluginKinds) {
+        const std::string file = name + std::string(kind);
+        if (!FileExists(JoinPath(program, file))) continue;
+        own += (own.empty() ? "its files in the program folder: " : ", ") + file;
+        files.push_back(JoinPath(program, file));
+    }
+    const std::string slots = SlotsLeftRenamed(actions);
     // The backups may be the only copies of the user's files, should the folder be on a drive that
     // is only out of reach now: No is the default.
     const std::string question =
         "The plugin " + name + " was installed into the TRLE folder \"" + gone +
         "\", which no longer exists: its changes there cann't be undone.\r\n"
-        "Remove it from Tavrel only? That deletes its files in the program folder:" +
-        own + " and its folder \"" + folder +
+        "Remove it from Tavrel only? That deletes " +
+        (own.empty() ? std::string() : own + " and ") + "its folder \"" + folder +
         "\" with the installation.log and the original files (OLD_...) kept there. The files of the "
-        "TRLE folders stay as they are.\r\n"
+        "TRLE folders stay as they are.\r\n" +
+        (slots.empty() ? std::string() : slots + "\r\n") +
         "If that folder is only out of reach (on a drive that is not connected now), choose No, "
         "connect it and uninstall the plugin again.";
     if (platform::Ui().Message(question, platform::MsgButtons::YesNo, platform::MsgIcon::Question, {}, 2) !=
         platform::MsgResult::Yes)
         return false;
-    std::vector<std::string> files;
-    for (const std::string_view kind : kProgramFolderPluginKinds)
-        files.push_back(JoinPath(program, name + std::string(kind)));
     long count = 0;
     if (FolderExists(folder))
         for (const std::string& file : ListFiles(folder, "*", count)) files.push_back(file);
@@ -184,7 +235,7 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
     if (logFound) actions = ReadInstallationLog(ReadWholeFile(log));
     // A folder that no longer exists cannot be chosen: the way out touches no level-editor folder.
     if (!actions.TrleFolder.empty() && !FolderExists(actions.TrleFolder))
-        return RemoveFromProgramFolderOnly(n, actions.TrleFolder, folder, filesLeft);
+        return RemoveFromProgramFolderOnly(n, actions.TrleFolder, folder, actions.Actions, filesLeft);
     // A plug-in is undone only in the level-editor folder it was installed into.
     if (const std::string other = CheckLogFolder(actions, n, "uninstall"); !other.empty()) {
         platform::Ui().Message(other, platform::MsgButtons::Ok, platform::MsgIcon::Error);

@@ -590,18 +590,24 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
 
 TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMore) {
     dir.Write("program/plugin_x/plugin_x.dll", "dll");
+    // A folder and a link of the user's inside: neither is the plug-in's to delete.
     dir.Write("program/plugin_x/docs/manual.txt", "a folder of the user's inside");
+    dir.Write("outside/notes.txt", "the user's notes");
+    std::filesystem::create_symlink("../../outside/notes.txt", dir / "program/plugin_x/notes.txt");
     ui.messageAnswers = {MsgResult::Yes};
     std::vector<FileNotDeleted> left;
     RemovePluginFiles("plugin_x", left);
-    // It says why, and names the folder once more when the second try fails too.
-    EXPECT_THAT(ui.Messages(),
-                ElementsAre(GetUiText(645, "plugin_x", program, "ERROR: Directory not empty")));
+    // It says why and what keeps the folder, and names it once more when the second try fails too.
+    const std::string why = "Directory not empty; left in it: docs (a folder), notes.txt (a link to " +
+                            dir / "outside/notes.txt" + ")";
+    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(645, "plugin_x", program, "ERROR: " + why)));
     EXPECT_FALSE(dir.Exists("program/plugin_x/plugin_x.dll"));
     EXPECT_TRUE(dir.Exists("program/plugin_x/docs/manual.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "program/plugin_x/notes.txt"));
+    EXPECT_EQ(dir.Read("outside/notes.txt"), "the user's notes");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].Path, program + "/plugin_x");
-    EXPECT_EQ(left[0].Reason, "Directory not empty");
+    EXPECT_EQ(left[0].Reason, why);
 
     ui.shown.clear();
     RemovePluginFiles("plugin_gone", left);
@@ -652,12 +658,18 @@ TEST_F(PluginUninstall, APluginWhoseFolderIsGoneCanBeRemovedFromTheProgramFolder
     ASSERT_EQ(ui.Messages().size(), 2u);
     const std::string question = ui.Messages()[1];
     EXPECT_EQ(ui.shown[1].buttons, platform::MsgButtons::YesNo);
+    // It names the plug-in's files that are there, and the slots whose names only the user can give
+    // back now, in the files that keep them.
     for (const std::string& part :
          {"The plugin plugin_x was installed into the TRLE folder \"" + trle + "\", which no longer exists",
-          std::string("plugin_x.script, plugin_x.btn, plugin_x.ocb"),
-          "its folder \"" + program + "/plugin_x\"",
-          std::string("The files of the TRLE folders stay as they are.")})
+          "That deletes its files in the program folder: plugin_x.script, plugin_x.btn and its folder \"" +
+              program + "/plugin_x\"",
+          std::string("The files of the TRLE folders stay as they are.\r\n"),
+          "Wad Merger's \"" + dir / "merger/objects.h" + "\" and \"" + dir / "merger/TR4Objects.dat" +
+              "\" keep the names the plugin gave these slots, and no record is left to undo them: give them "
+              "back their old names by hand:\r\n\tslot 3: SLOT_x, before the plugin BADDY_1\r\n"})
         EXPECT_THAT(question, testing::HasSubstr(part));
+    EXPECT_THAT(question, testing::Not(testing::HasSubstr(".ocb")));
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(State().Plugins.Table.PluginCount(), 1);
 
