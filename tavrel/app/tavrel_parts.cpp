@@ -170,7 +170,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallLevelTools(window);
     InstallMediaTools(window);
     InstallVideoTools(window);
-    InstallUpdatesTools(window, *parts.Settings);
+    InstallUpdatesTools(window);
     InstallDoctorTools(window);
 
     StartupHooks& hooks = State().Hooks;

@@ -197,6 +197,15 @@ bool SettingsTab::SaveScriptFirst(bool quiet, std::string_view step, std::string
     return false;
 }
 
+bool SettingsTab::MayEndFirst(std::string_view step) {
+    std::string why;
+    if (window_.MayEndProgram(why)) return true;
+    platform::Ui().Message(std::string(step) + " has not been changed, because " + why +
+                               ".\r\nTavrel stays open, and the editor and the tool windows keep your work.",
+                           platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    return false;
+}
+
 // ---- the folder list ----
 
 void SettingsTab::RefillFolderCombo() {
@@ -401,8 +410,8 @@ void SettingsTab::Combo_ListLingueTavrel_Click() {
         SelectListIndex(Combo_ListLingueTavrel, languages.UiLanguageIndex);
         return;
     }
-    // The restart would lose the editor's text: it is saved before any file changes.
-    if (!SaveScriptFirst(false, "The language of Tavrel", "open")) {
+    // The restart ends Tavrel as its close box does: asked before any file changes.
+    if (!MayEndFirst("The language of Tavrel")) {
         SelectListIndex(Combo_ListLingueTavrel, languages.UiLanguageIndex);
         return;
     }
@@ -431,7 +440,7 @@ void SettingsTab::Pul_CambiaVersione_Click() {
     }
     std::string folder;
     if (!ChooseVersion || !ChooseVersion(folder) || folder.empty()) return;
-    if (!SaveScriptFirst(true, "The version", "open")) return;
+    if (!MayEndFirst("The version")) return;
     folder = GetShortPath(folder);
     // The unload writes the settings file that Kelbrin reads.
     window_.UnloadMainWindow();

@@ -111,6 +111,9 @@ class SettingsTab : public QObject {
     // that `step` ("The language of Tavrel") was not taken and where Tavrel `stays` ("open",
     // "on <folder>"), when the save failed.
     bool SaveScriptFirst(bool quiet, std::string_view step, std::string_view stays);
+    // Before a step that ends Tavrel changes anything: asks what the close box asks. False, after
+    // telling the user that `step` was not taken and why, when Tavrel is to stay open.
+    bool MayEndFirst(std::string_view step);
 
     Principale& window_;
 };
