@@ -297,6 +297,11 @@ void ScriptFiles::OpenIncludeAtCaret() {
         ShowCritical(GetUiText(553, name));
         return;
     }
+    // Opening the file in the editor again would read it from disk over the typed text.
+    if (platform::NativePath(includePath) == platform::NativePath(EditorFile.Path)) {
+        platform::Ui().Message("The file " + includePath + " is already open in the editor.");
+        return;
+    }
     const int32_t returnLine = model_.LineNumberAt(model_.SelStart() + model_.SelLength() / 2);
     const int32_t previous = EditorFile.ReturnLine;
     EditorFile.ReturnLine = returnLine;
