@@ -187,18 +187,19 @@ TEST(TavrelEnds, AnEndOfTavrelsOwnKeepsEveryUnsavedWorkThatTheUserKeeps) {
             EXPECT_TRUE(app.window.isVisible());
             EXPECT_FALSE(app.window.Timer_ChiudiProgramma->isActive());
             EXPECT_FALSE(app.KelbrinStarted());
-            ASSERT_TRUE(agreed.has_value());
-            EXPECT_EQ(testing_support::TreeDifferences(*agreed, app.Tree()), "");
+            EXPECT_TRUE(agreed.has_value());
+            if (agreed) {
+                EXPECT_EQ(testing_support::TreeDifferences(*agreed, app.Tree()), "");
+            }
             // The edit stays in the editor, as typed.
             EXPECT_EQ(app.EditorText(), "Typed " + std::string(kScript));
             EXPECT_EQ(app.Files().EditorFile.Path, app.ScriptPath());
             const std::string why = state.why.empty()
                                         ? "the window \"QV Font Editor\" keeps its unsaved work"
                                         : "the changed script " + app.ScriptPath() + " could not be saved";
-            EXPECT_TRUE(ui.ShowedMessageContaining(end.notTaken + why)) << ui.Messages().back();
+            EXPECT_TRUE(ui.ShowedMessageContaining(end.notTaken + why));
             if (state.fontChanged) {
-                ASSERT_NE(font, nullptr);
-                EXPECT_TRUE(font->isVisible());
+                EXPECT_TRUE(font && font->isVisible());
                 EXPECT_TRUE(State().View.Unsaved);
             }
         }
