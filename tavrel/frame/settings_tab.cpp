@@ -182,12 +182,12 @@ QLabel* SettingsTab::PathLabel(const ToolPathRow& row) const {
     return qobject_cast<QLabel*>(window_.Control(row.label));
 }
 
-bool SettingsTab::SaveScriptFirst(bool quiet, std::string_view step, std::string_view stays) {
+bool SettingsTab::SaveScriptFirst(std::string_view step, std::string_view stays) {
     if (!SaveEditorFile) {
         WriteProgramLog("Nothing to do for: save the script file");
         return true;
     }
-    if (SaveEditorFile(quiet)) return true;
+    if (SaveEditorFile()) return true;
     // The step would leave the editor's text behind unsaved: it is not taken.
     platform::Ui().Message(std::string(step) +
                                " has not been changed, since the script in the editor could not be "
@@ -236,7 +236,7 @@ void SettingsTab::Combo_DirTrle_Click() {
 
     if (FolderExists(folder)) {
         if (platform::EqualsNoCase(folder, state.LoadedTrleFolder)) return;
-        if (!SaveScriptFirst(true, "The level-editor folder", "on " + state.LoadedTrleFolder)) {
+        if (!SaveScriptFirst("The level-editor folder", "on " + state.LoadedTrleFolder)) {
             // The loaded folder stays current, whatever chose the other one (the add and remove
             // buttons make their folder current before they select it).
             const int loaded = FindTrleFolderSlot(settings, state.LoadedTrleFolder);
