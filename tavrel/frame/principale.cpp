@@ -355,13 +355,10 @@ void Principale::Form_Resize() {
     const std::string tag = CurrentTabTag();
     const std::vector<QWidget*> frames = Frames();
     const auto rectOf = [&](QWidget* frame) -> QRect& {
-        return frameRects_[static_cast<size_t>(std::find(frames.begin(), frames.end(), frame) -
-                                               frames.begin())];
+        return frameRects_[static_cast<size_t>(std::find(frames.begin(), frames.end(), frame) - frames.begin())];
     };
     const auto setWidth = [&](QWidget* frame, int twips) { rectOf(frame).setWidth(Px(NonNegative(twips))); };
-    const auto setHeight = [&](QWidget* frame, int twips) {
-        rectOf(frame).setHeight(Px(NonNegative(twips)));
-    };
+    const auto setHeight = [&](QWidget* frame, int twips) { rectOf(frame).setHeight(Px(NonNegative(twips))); };
 
     // The stretching tabs' frames follow the tab strip; the content of each fills its frame, and
     // there the list or the editor takes whatever room the fixed strips leave.

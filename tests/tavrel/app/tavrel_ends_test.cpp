@@ -63,6 +63,15 @@ struct EndsWorld : EditorWorld {
         if (editor) SelectListIndex(editor->Combo_Layout, 2);
         return editor;
     }
+    // Uninstalls plugin_y, installed without changes of its own.
+    void Uninstall() {
+        world.dir.Write("program/plugin_y.btn", "NAME#Y triggers\r\n");
+        world.dir.Write("program/plugin_y/readme.txt", "y");
+        LoadPluginRecord("plugin_y");
+        State().Settings.CurrentPluginName.Set("plugin_y");
+        parts.Plugins->Fill();
+        parts.Plugins->Pul_PluginRimuovi_Click();
+    }
     bool KelbrinStarted() const {
         for (const auto& call : launcher.calls)
             if (call.program == world.dir / "program/kelbrin") return true;
@@ -98,15 +107,7 @@ std::vector<SelfEnd> SelfEnds() {
          },
          "Restart Tavrel now?", "The plugin is installed. Tavrel has not been restarted, because ",
          Restarting},
-        {"restart after a plug-in removal",
-         [](EndsWorld& app) {
-             app.world.dir.Write("program/plugin_y.btn", "NAME#Y triggers\r\n");
-             app.world.dir.Write("program/plugin_y/readme.txt", "y");
-             LoadPluginRecord("plugin_y");
-             State().Settings.CurrentPluginName.Set("plugin_y");
-             app.parts.Plugins->Fill();
-             app.parts.Plugins->Pul_PluginRimuovi_Click();
-         },
+        {"restart after a plug-in removal", [](EndsWorld& app) { app.Uninstall(); },
          "Restart Tavrel now to complete the removal?",
          "The plugin has been removed. Tavrel has not been restarted, because ", Restarting},
         {"UI-language change",
@@ -221,6 +222,24 @@ TEST(TavrelEnds, AnEndOfTavrelsOwnGoesThroughOnceTheUserAgrees) {
         EXPECT_TRUE(ui.ShowedMessageContaining(GetUiText(319)));
         EXPECT_FALSE(ui.ShowedMessageContaining(end.notTaken));
     }
+}
+
+// The removal saves the editor's script and makes the plug-in's declarations remarks, in the file
+// and in the editor: the restart then has no changed script to ask about.
+TEST(TavrelEnds, TheRestartAfterARemovalFindsTheScriptAsTheRemovalSavedIt) {
+    EndsWorld app;
+    app.Type("Plugin= 1, plugin_y, IGNORE\r");
+    AnsweringUi ui;
+    ui.answer = [](const std::string& text, int) {
+        return text.find('?') != std::string::npos ? MsgResult::Yes : MsgResult::Ok;
+    };
+    app.Uninstall();
+
+    const std::string script = "; UNINSTALLED PLUGIN: Plugin= 1, plugin_y, IGNORE\r\n" + std::string(kScript);
+    EXPECT_EQ(app.world.dir.Read("trle/script/script.txt"), script);
+    EXPECT_EQ(app.EditorText(), script);
+    EXPECT_FALSE(ui.ShowedMessageContaining(" has been changed."));
+    EXPECT_TRUE(Restarting(app));
 }
 
 } // namespace
