@@ -13,16 +13,16 @@ namespace tavrel {
 
 void InstallPluginTools(Principale& window, PluginsTab& plugins, ScriptCommands& commands) {
     ScriptFiles* files = &commands.Files();
-    plugins.SaveEditorFile = [files](bool quiet) { files->SaveEditorFile(quiet); };
+    plugins.SaveEditorFile = [files] { return files->SaveAnyEditorFile(); };
     // The editor follows the rewritten script.txt only while it shows that file itself.
     plugins.ScriptFileRewritten = [files](const std::string& path, const std::string& text) {
         if (files->IncludeFileOpen() ||
             platform::NativePath(files->EditorFile.Path) != platform::NativePath(path))
             return;
-        files->Model().SetText(text);
+        files->TakeRewrittenFile(text);
     };
-    plugins.RestartTavrel = [window = QPointer<Principale>(&window)] {
-        if (window) RestartThroughKelbrin(*window->Timer_ChiudiProgramma);
+    plugins.RestartTavrel = [window = QPointer<Principale>(&window)](std::string& why) {
+        return window && RestartTavrel(*window, why);
     };
 }
 

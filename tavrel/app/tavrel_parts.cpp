@@ -112,10 +112,7 @@ ScriptCommands& InstallScriptCommands(Principale& window, const TavrelParts& par
     strings->ScriptPath = [files = &commands.Files()] {
         return files->EditorFile.Path.empty() ? ScriptFiles::MainScriptPath() : files->EditorFile.Path;
     };
-    // An editor without a file has nothing to lose.
-    parts.Settings->SaveEditorFile = [files = &commands.Files()](bool quiet) {
-        return files->SaveEditorFile(quiet) || TrimBlanks(files->EditorFile.Path).empty();
-    };
+    parts.Settings->SaveEditorFile = [files = &commands.Files()] { return files->SaveAnyEditorFile(); };
 
     // Reload: the whole start again, then the captions.
     script.ReloadProgram = [&window] {
@@ -170,7 +167,7 @@ TavrelParts InstallTavrelParts(Principale& window) {
     InstallLevelTools(window);
     InstallMediaTools(window);
     InstallVideoTools(window);
-    InstallUpdatesTools(window, *parts.Settings);
+    InstallUpdatesTools(window);
     InstallDoctorTools(window);
 
     StartupHooks& hooks = State().Hooks;

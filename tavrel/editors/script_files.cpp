@@ -171,7 +171,8 @@ bool ScriptFiles::Changed() const {
     return !TrimBlanks(EditorFile.Path).empty() && model_.Text() != savedText_;
 }
 
-bool ScriptFiles::AskSaveChanges() {
+bool ScriptFiles::AskSaveChanges(std::string& why) {
+    why.clear();
     if (!Changed()) return true;
     // An end request answers Cancel here, as the box's close box would; the end then goes on
     // without saving.
@@ -179,9 +180,24 @@ bool ScriptFiles::AskSaveChanges() {
         "The script file " + EditorFile.Path +
             " has been changed.\r\n\r\nDo you want to save the changes before Tavrel closes?",
         platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
-    if (answer == platform::MsgResult::Cancel) return false;
-    if (answer == platform::MsgResult::Yes) return SaveEditorFile(true);
+    if (answer == platform::MsgResult::Cancel) {
+        why = "you chose Cancel when asked about the changed script " + EditorFile.Path;
+        return false;
+    }
+    if (answer == platform::MsgResult::Yes && !SaveEditorFile(true)) {
+        why = "the changed script " + EditorFile.Path + " could not be saved";
+        return false;
+    }
     return true;
+}
+
+bool ScriptFiles::SaveAnyEditorFile() {
+    return TrimBlanks(EditorFile.Path).empty() || SaveEditorFile(true);
+}
+
+void ScriptFiles::TakeRewrittenFile(std::string_view text) {
+    model_.SetText(text);
+    savedText_ = model_.Text();
 }
 
 bool ScriptFiles::SaveColouredCopy(std::string_view path) {
@@ -279,6 +295,11 @@ void ScriptFiles::OpenIncludeAtCaret() {
     const std::string includePath = JoinPath(GetFileFolder(EditorFile.Path), name);
     if (!FileExists(includePath)) {
         ShowCritical(GetUiText(553, name));
+        return;
+    }
+    // Opening the file in the editor again would read it from disk over the typed text.
+    if (platform::NativePath(includePath) == platform::NativePath(EditorFile.Path)) {
+        platform::Ui().Message("The file " + includePath + " is already open in the editor.");
         return;
     }
     const int32_t returnLine = model_.LineNumberAt(model_.SelStart() + model_.SelLength() / 2);

@@ -42,8 +42,15 @@ class ScriptFiles {
     // The editor's text differs from its file as it was opened or last saved.
     bool Changed() const;
     // Before the program closes: a changed file is saved, given up or kept open, as the user
-    // answers. False keeps the program open (Cancel, or the save failed and said so).
-    bool AskSaveChanges();
+    // answers. False keeps the program open (Cancel, or the save failed and said so); `why` then
+    // says which, for the message of the end that is not taken.
+    bool AskSaveChanges(std::string& why);
+    // Saves the file in the editor quietly before a step that works on the files; True when it
+    // was saved or the editor holds none.
+    bool SaveAnyEditorFile();
+    // The file in the editor was rewritten on disk (from its saved text) as `text`: the editor
+    // shows it as the file holds it.
+    void TakeRewrittenFile(std::string_view text);
     // Writes the editor's text to `path`, then the coloured copy and its stamp. True when the
     // text file was written (a failure of the copy is reported, and the stale stamp removed).
     bool SaveColouredCopy(std::string_view path);

@@ -6,6 +6,7 @@
 #include "shared/formats/program_settings.h"
 #include "shared/path_text.h"
 #include "shared/processes.h"
+#include "tavrel/frame/principale.h"
 #include "tavrel/frame/program_log.h"
 #include "tavrel/frame/tavrel_state.h"
 
@@ -51,6 +52,13 @@ bool RestartThroughKelbrin(QTimer& closeTimer) {
     }
     closeTimer.start();
     return true;
+}
+
+bool RestartTavrel(Principale& window, std::string& why) {
+    if (!window.MayEndProgram(why)) return false;
+    if (RestartThroughKelbrin(*window.Timer_ChiudiProgramma)) return true;
+    why = "Kelbrin could not be started";
+    return false;
 }
 
 } // namespace tavrel

@@ -9,6 +9,8 @@ class QTimer;
 
 namespace tavrel {
 
+class Principale;
+
 // Kelbrin, the version restorer, in the program folder.
 std::string KelbrinPath();
 
@@ -19,5 +21,10 @@ void ReportMissingKelbrin();
 // `closeTimer`. Without Kelbrin, or when it cannot be started, the failure is shown and Tavrel
 // stays open (nothing would start it again): False then.
 bool RestartThroughKelbrin(QTimer& closeTimer);
+
+// A restart that nothing before it could call off (after a plug-in installation or removal): the
+// main window asks what its close box asks, then Tavrel restarts through Kelbrin. False when
+// Tavrel stays open, with `why` for the step's own message.
+bool RestartTavrel(Principale& window, std::string& why);
 
 } // namespace tavrel

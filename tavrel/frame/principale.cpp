@@ -1,6 +1,7 @@
 #include "tavrel/frame/principale.h"
 
 #include "platform/program_folder.h"
+#include "platform/qt/qt_text.h"
 #include "platform/text_compare.h"
 #include "shared/file_ops.h"
 #include "shared/formats/version_snapshots.h"
@@ -265,6 +266,7 @@ void Principale::Form_Unload() {
     if (!loaded_) return; // never loaded: nothing of the program's to save
     SaveOldUpdates();
     TerminateProgram();
+    // The user gave the tool windows' work up when asked (or an end request ended the program).
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible()) {
             if (auto* work = dynamic_cast<UnsavedWork*>(window)) work->DropUnsavedWork();
@@ -283,24 +285,31 @@ void Principale::UnloadMainWindow() {
     emit ProgramEnded();
 }
 
+bool Principale::MayEndProgram(std::string& why) {
+    why.clear();
+    if (unloaded_) return true;
+    // Unsaved work in an open tool window is lost only when its window agrees, and a changed
+    // script only when its editor saved it or the user gave it up; one refusal keeps the program
+    // open, and every window keeps its work.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* work = dynamic_cast<UnsavedWork*>(window);
+        if (window != this && window->isVisible() && work && !work->MayLoseUnsavedWork()) {
+            why = "the window \"" + TrimBlanks(platform::FromQString(window->windowTitle())) +
+                  "\" keeps its unsaved work";
+            return false;
+        }
+    }
+    const auto& mayLoseScriptEdits = State().Hooks.MayLoseScriptEdits;
+    return !mayLoseScriptEdits || mayLoseScriptEdits(why);
+}
+
 void Principale::closeEvent(QCloseEvent* event) {
-    // Unsaved work in an open tool window is lost only when its window agrees, as its Quit asks,
-    // and a changed script only when its editor saved it or the user gave it up; one refusal
-    // keeps the program open. An end request is refused here too (every question gives its
-    // close box's answer): its own end follows, and saves nothing.
-    if (!unloaded_) {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* work = dynamic_cast<UnsavedWork*>(window);
-            if (window != this && window->isVisible() && work && !work->MayLoseUnsavedWork()) {
-                event->ignore();
-                return;
-            }
-        }
-        const auto& mayLoseScriptEdits = State().Hooks.MayLoseScriptEdits;
-        if (mayLoseScriptEdits && !mayLoseScriptEdits()) {
-            event->ignore();
-            return;
-        }
+    // An end request is refused here too (every question gives its close box's answer): its own
+    // end follows, and saves nothing.
+    std::string why;
+    if (!MayEndProgram(why)) {
+        event->ignore();
+        return;
     }
     UnloadMainWindow();
     event->accept();

@@ -182,17 +182,26 @@ QLabel* SettingsTab::PathLabel(const ToolPathRow& row) const {
     return qobject_cast<QLabel*>(window_.Control(row.label));
 }
 
-bool SettingsTab::SaveScriptFirst(bool quiet, std::string_view step, std::string_view stays) {
+bool SettingsTab::SaveScriptFirst(std::string_view step, std::string_view stays) {
     if (!SaveEditorFile) {
         WriteProgramLog("Nothing to do for: save the script file");
         return true;
     }
-    if (SaveEditorFile(quiet)) return true;
+    if (SaveEditorFile()) return true;
     // The step would leave the editor's text behind unsaved: it is not taken.
     platform::Ui().Message(std::string(step) +
                                " has not been changed, since the script in the editor could not be "
                                "saved.\r\nTavrel stays " +
                                std::string(stays) + ", and the editor keeps your changes.",
+                           platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    return false;
+}
+
+bool SettingsTab::MayEndFirst(std::string_view step) {
+    std::string why;
+    if (window_.MayEndProgram(why)) return true;
+    platform::Ui().Message(std::string(step) + " has not been changed, because " + why +
+                               ".\r\nTavrel stays open, and the editor and the tool windows keep your work.",
                            platform::MsgButtons::Ok, platform::MsgIcon::Warning);
     return false;
 }
@@ -227,7 +236,7 @@ void SettingsTab::Combo_DirTrle_Click() {
 
     if (FolderExists(folder)) {
         if (platform::EqualsNoCase(folder, state.LoadedTrleFolder)) return;
-        if (!SaveScriptFirst(true, "The level-editor folder", "on " + state.LoadedTrleFolder)) {
+        if (!SaveScriptFirst("The level-editor folder", "on " + state.LoadedTrleFolder)) {
             // The loaded folder stays current, whatever chose the other one (the add and remove
             // buttons make their folder current before they select it).
             const int loaded = FindTrleFolderSlot(settings, state.LoadedTrleFolder);
@@ -401,8 +410,8 @@ void SettingsTab::Combo_ListLingueTavrel_Click() {
         SelectListIndex(Combo_ListLingueTavrel, languages.UiLanguageIndex);
         return;
     }
-    // The restart would lose the editor's text: it is saved before any file changes.
-    if (!SaveScriptFirst(false, "The language of Tavrel", "open")) {
+    // The restart ends Tavrel as its close box does: asked before any file changes.
+    if (!MayEndFirst("The language of Tavrel")) {
         SelectListIndex(Combo_ListLingueTavrel, languages.UiLanguageIndex);
         return;
     }
@@ -431,7 +440,7 @@ void SettingsTab::Pul_CambiaVersione_Click() {
     }
     std::string folder;
     if (!ChooseVersion || !ChooseVersion(folder) || folder.empty()) return;
-    if (!SaveScriptFirst(true, "The version", "open")) return;
+    if (!MayEndFirst("The version")) return;
     folder = GetShortPath(folder);
     // The unload writes the settings file that Kelbrin reads.
     window_.UnloadMainWindow();

@@ -64,10 +64,9 @@ class SettingsTab : public QObject {
     static SettingsTab* Attach(Principale& window);
     ~SettingsTab() override;
 
-    // The script editor's save ("quiet" shows no confirmation); set by the part that holds the
-    // editor. False only when a file was to be saved and could not be (the user was told).
-    // Unset, there is no script to save.
-    std::function<bool(bool quiet)> SaveEditorFile;
+    // The script editor's quiet save; set by the part that holds the editor. False only when a
+    // file was to be saved and could not be (the user was told). Unset, there is no script to save.
+    std::function<bool()> SaveEditorFile;
     // Shows the version chooser modal; true with the chosen snapshot folder, false after Cancel.
     // The chooser lives with the plug-ins part, which the program sets here; unset, the version
     // change does nothing.
@@ -108,9 +107,12 @@ class SettingsTab : public QObject {
     void BrowseToolPath(size_t row);
     QLabel* PathLabel(const ToolPathRow& row) const;
     // Saves the script in the editor before a step that leaves it. False, after telling the user
-    // that `step` ("The language of Tavrel") was not taken and where Tavrel `stays` ("open",
-    // "on <folder>"), when the save failed.
-    bool SaveScriptFirst(bool quiet, std::string_view step, std::string_view stays);
+    // that `step` ("The level-editor folder") was not taken and where Tavrel `stays` ("on
+    // <folder>"), when the save failed.
+    bool SaveScriptFirst(std::string_view step, std::string_view stays);
+    // Before a step that ends Tavrel changes anything: asks what the close box asks. False, after
+    // telling the user that `step` was not taken and why, when Tavrel is to stay open.
+    bool MayEndFirst(std::string_view step);
 
     Principale& window_;
 };

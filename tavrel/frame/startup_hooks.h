@@ -47,9 +47,9 @@ struct StartupHooks {
     std::function<void()> ClearMarkbooks;  // without asking
     std::function<void()> ResetScriptUndo; // empty undo ring and its first snapshot
     std::function<void(const std::string& path)> OpenScriptFile;
-    // The main window is closing: the editor's changed file is saved or given up as the user
-    // answers; false keeps the program open.
-    std::function<bool()> MayLoseScriptEdits;
+    // The program is to end: the editor's changed file is saved or given up as the user answers;
+    // false keeps the program open, and `why` says why (Cancel, or a save that failed).
+    std::function<bool(std::string& why)> MayLoseScriptEdits;
     std::function<void()> LoadLanguageList; // also selects the first language
     std::function<void(int pixels)> SetReferenceListExtent;
     std::function<void()> FillTrleFolderCombo; // the Settings tab's list of level-editor folders

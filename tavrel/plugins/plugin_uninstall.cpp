@@ -334,9 +334,15 @@ void SetLogRemover(LogRemover remover) {
     g_logRemover = remover;
 }
 
-std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft) {
-    if (filesLeft.empty()) return GetUiText(620);
-    std::string text = "ERROR: cann't delete these files of the plugin " + std::string(name) + ":\r\n";
+std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft,
+                                 std::string_view scriptLeft) {
+    std::string text;
+    if (!scriptLeft.empty())
+        text = "ERROR: the declarations of the plugin " + std::string(name) + " in " +
+               std::string(scriptLeft) +
+               " could not be made remarks. Make them remarks yourself before the next build.\r\n\r\n";
+    if (filesLeft.empty()) return text + GetUiText(620);
+    text += "ERROR: cann't delete these files of the plugin " + std::string(name) + ":\r\n";
     for (const FileNotDeleted& file : filesLeft) text += "\t" + file.Path + " (" + file.Reason + ")\r\n";
     return text + "Remove them yourself: a restart does not remove them.\r\nRestart Tavrel now?";
 }

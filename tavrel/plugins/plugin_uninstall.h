@@ -53,8 +53,10 @@ using LogRemover = std::string (*)(const std::string& log);
 void SetLogRemover(LogRemover remover);
 
 // The question that ends an uninstall: removed, restart now? When files of the plug-in could not
-// be deleted it names them, each with the reason, instead of telling the plug-in removed.
-std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft);
+// be deleted it names them, each with the reason, instead of telling the plug-in removed. A
+// `scriptLeft` (the script file whose declarations could not be made remarks) is named too.
+std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft,
+                                 std::string_view scriptLeft = {});
 
 // Drops the record at `index` from the plug-in table; the later ones move down by one.
 void RemovePluginRecord(int32_t index);

@@ -35,12 +35,14 @@ class PluginsTab : public QWidget {
     void Pul_PluginInfo_Click();
 
     // Set by the program. The installer's window shown modal (true with the installed
-    // plug-in's name; unset, the real window is shown), the script editor's save, the editor's
-    // text after script.txt was rewritten (path and new text), and the restart through Kelbrin.
+    // plug-in's name; unset, the real window is shown), the script editor's quiet save (false
+    // when its file could not be saved), the editor's text after script.txt was rewritten (path
+    // and new text), and the restart through Kelbrin, which first asks what the close box asks
+    // (false with the reason when Tavrel stays open).
     std::function<bool(std::string& pluginName)> ShowInstallDialog;
-    std::function<void(bool quiet)> SaveEditorFile;
+    std::function<bool()> SaveEditorFile;
     std::function<void(const std::string& path, const std::string& text)> ScriptFileRewritten;
-    std::function<void()> RestartTavrel;
+    std::function<bool(std::string& why)> RestartTavrel;
 
     // The table index of the selected entry; -1 when none is selected.
     int32_t SelectedPluginIndex() const;

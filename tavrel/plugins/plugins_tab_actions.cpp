@@ -26,6 +26,16 @@ bool AskYesNo(const std::string& text) {
     return platform::Ui().Message(text, MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes;
 }
 
+// The restart that the user agreed to, once the program may end; when it may not, `done` (what
+// the step did) and why Tavrel is still running, and what a restart would give.
+void RestartAfter(const PluginsTab& tab, std::string_view done, std::string_view restartFor) {
+    std::string why;
+    if (!tab.RestartTavrel || tab.RestartTavrel(why)) return;
+    platform::Ui().Message(std::string(done) + " Tavrel has not been restarted, because " + why +
+                               "; restart it " + std::string(restartFor) + ".",
+                           MsgButtons::Ok, MsgIcon::Warning);
+}
+
 } // namespace
 
 void PluginsTab::Pul_PuginAggiungiNuovo_Click() {
@@ -40,8 +50,7 @@ void PluginsTab::Pul_PuginAggiungiNuovo_Click() {
     LoadPluginRecord(name);
     Fill(); // selects the installed plug-in, the current one now
     if (!AskYesNo(GetUiText(616))) return;
-    if (SaveEditorFile) SaveEditorFile(true);
-    if (RestartTavrel) RestartTavrel();
+    RestartAfter(*this, "The plugin is installed.", "to use the plugin");
 }
 
 void PluginsTab::Pul_PluginRimuovi_Click() {
@@ -67,19 +76,23 @@ void PluginsTab::Pul_PluginRimuovi_Click() {
     Fill();
     if (Combo_PluginNow->count() > 0) SelectPluginEntry(0);
 
-    if (SaveEditorFile) SaveEditorFile(true);
-    std::string script;
-    if (!trleFolderGone && CommentOutPluginDeclarations(name, script) && ScriptFileRewritten)
-        ScriptFileRewritten(
-            JoinPath(JoinPath(TrimBlanks(State().Settings.CurrentTrleFolder.Value()), "script"),
-                     "script.txt"),
-            script);
+    // The declarations are made remarks in the file as saved: an editor text that could not be
+    // saved would otherwise be replaced by the file's, or bring them back with its next save.
+    const std::string scriptPath = JoinPath(JoinPath(PluginTrleFolder(), "script"), "script.txt");
+    std::string scriptLeft;
+    if (!trleFolderGone && FileExists(scriptPath)) {
+        std::string script;
+        if ((SaveEditorFile && !SaveEditorFile()) || !CommentOutPluginDeclarations(name, script))
+            scriptLeft = scriptPath;
+        else if (ScriptFileRewritten)
+            ScriptFileRewritten(scriptPath, script);
+    }
 
-    const MsgIcon icon = filesLeft.empty() ? MsgIcon::Question : MsgIcon::Error;
-    if (platform::Ui().Message(DescribeUninstallEnd(name, filesLeft), MsgButtons::YesNo, icon) !=
+    const MsgIcon icon = filesLeft.empty() && scriptLeft.empty() ? MsgIcon::Question : MsgIcon::Error;
+    if (platform::Ui().Message(DescribeUninstallEnd(name, filesLeft, scriptLeft), MsgButtons::YesNo, icon) !=
         MsgResult::Yes)
         return;
-    if (RestartTavrel) RestartTavrel();
+    RestartAfter(*this, "The plugin has been removed.", "to complete the removal");
 }
 
 void PluginsTab::Pul_PluginInfo_Click() {

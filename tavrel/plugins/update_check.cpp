@@ -295,9 +295,19 @@ void UpdatesTab::Pul_CheckSelUpdated_Click() {
     if (done) {
         markDone();
         if (!message.empty()) Show(message, platform::MsgIcon::None, entry.UpdateId + " Update");
-        if (SaveEditorFile) SaveEditorFile();
+        // Tavrel ends as its close box ends it; the update folder opens either way, since the
+        // update is ready in it.
+        std::string why;
+        const bool mayEnd = window_.MayEndProgram(why);
         if (!folder.empty() && FolderExists(folder)) OpenWithShell(folder, std::string_view(), false, "");
-        window_.UnloadMainWindow();
+        if (mayEnd) {
+            window_.UnloadMainWindow();
+            return;
+        }
+        FillUpdateList(row);
+        Show("The update is ready. Tavrel has not been closed, because " + why +
+                 "; close it before you run the installer.",
+             platform::MsgIcon::Warning, entry.UpdateId + " Update");
         return;
     }
     if (!message.empty()) {

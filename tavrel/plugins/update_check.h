@@ -50,9 +50,6 @@ class UpdatesTab : public QObject {
     // Takes the Updates tab's controls of the window and connects its buttons.
     static UpdatesTab* Attach(Principale& window);
 
-    // Saves the script open in the editor without asking (set by whoever owns the editor).
-    std::function<void()> SaveEditorFile;
-
     void Pul_CheckUpdates_Click();
     void FillUpdateList(int index);
     void Pul_CheckSelUpdated_Click();

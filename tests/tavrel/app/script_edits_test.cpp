@@ -1,17 +1,10 @@
 // The script editor's changes are never lost unasked: closing the main window asks about a
-// changed file, and a step that leaves the file (a folder switch, the restart of the language
-// and version changes) is not taken when the file cannot be saved first.
-#include "platform/recording_launcher.h"
+// changed file, and a folder switch is not taken when the file cannot be saved first.
 #include "shared/widgets/click_handlers.h"
-#include "tavrel/app/tavrel_parts.h"
-#include "tavrel/editors/build_command.h"
-#include "tavrel/editors/script_tab.h"
 #include "tavrel/editors/strings_tab.h"
-#include "tavrel/frame/principale.h"
 #include "tavrel/frame/settings_tab.h"
 #include "tavrel/frame/tavrel_state.h"
-#include "tests/support/file_tree.h"
-#include "tests/tavrel/frame/frame_fixtures.h"
+#include "tests/tavrel/app/editor_world.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,66 +16,13 @@
 #include <sys/stat.h>
 
 using namespace tavrel;
+using app_testing::EditorWorld;
+using app_testing::kInclude;
+using app_testing::kScript;
 using platform::MsgResult;
 using ::testing::HasSubstr;
 
 namespace {
-
-constexpr std::string_view kScript = "[Options]\r\nDiagnostic= ENABLED\r\n#INCLUDE \"levels.txt\"\r\n\r\n"
-                                     "[Language]\r\nFile= 0,ENGLISH.TXT\r\n";
-constexpr std::string_view kInclude = "; the levels\r\n";
-
-// Tavrel with all its parts on two level-editor folders, "trle" (current, its script naming an
-// include file) and "other", with a UI language to change to and Kelbrin to restart through.
-struct EditorWorld {
-    frame_testing::FrameWorld world;
-    platform::RecordingLauncher launcher;
-    Principale window;
-    TavrelParts parts;
-    int ended = 0;
-    std::string trle;
-    std::string other;
-
-    EditorWorld() {
-        world.MakeEngineFolder();
-        trle = world.MakeFullTrleFolder("trle");
-        other = world.MakeFullTrleFolder("other");
-        world.dir.Write("trle/script/script.txt", kScript);
-        world.dir.Write("trle/script/levels.txt", kInclude);
-        world.dir.Write("program/LANG_Italiano/My_Velquin_Constants.txt", "italian texts");
-        world.dir.Write("program/kelbrin", "#!/bin/sh\n");
-        world.dir.Write("program/Versions/v1_0_0_0/UpdateZarnak.txt",
-                        "<HISTORY>\r\nA version\r\n</HISTORY>\r\n");
-        world.WriteSettings({trle, other});
-        parts = InstallTavrelParts(window);
-        QObject::connect(&window, &Principale::ProgramEnded, [this] { ++ended; });
-        window.Form_Load();
-        QApplication::processEvents();
-        world.ui.shown.clear();
-    }
-
-    ScriptFiles& Files() { return parts.Commands->Files(); }
-    std::string EditorText() { return parts.Script->Model().Text(); }
-    // Typed at the start of the file in the editor, as the user types.
-    void Type(const char* text) {
-        parts.Script->Model().SetSelection(0, 0);
-        QTest::keyClicks(parts.Script->Text_Script, QString::fromLatin1(text));
-    }
-    // F5 on the #INCLUDE line of script.txt.
-    void OpenInclude() {
-        const size_t line = EditorText().find("#INCLUDE");
-        parts.Script->Model().SetSelection(static_cast<int32_t>(line), 0);
-        QTest::keyClick(parts.Script->Text_Script, Qt::Key_F5);
-    }
-    std::string ScriptPath() const { return world.dir / "trle/script/script.txt"; }
-    // What the folders hold, but the program log.
-    testing_support::FileTree Tree() const {
-        testing_support::FileTree tree =
-            testing_support::ReadFileTree(world.dir.Path(), {"program", "trle", "other"});
-        tree.erase("program/log.txt");
-        return tree;
-    }
-};
 
 TEST(ScriptEdits, ClosingWithAChangedFileAsksToSaveItDiscardItOrStay) {
     const struct {
@@ -154,32 +94,16 @@ TEST(ScriptEdits, AFileAsOpenedOrSavedClosesWithoutAQuestion) {
     }
 }
 
-// With a script that cannot be saved, the UI-language change, the version change and the folder
-// switch are not taken: the program stays open on its folder, the editor and the Strings tab keep
-// that folder's script, no file changes, and the user is told. Once the script can be saved
-// again, each step goes through.
+// With a script that cannot be saved, the folder switch is not taken: the program stays on its
+// folder, the editor and the Strings tab keep that folder's script, no file changes, and the user
+// is told. Once the script can be saved again, the switch goes through. (The steps that end
+// Tavrel ask as its close box does: tavrel_ends_test.cpp.)
 TEST(ScriptEdits, AStepThatCannotSaveTheScriptFirstChangesNothing) {
     const struct {
         const char* name;
         std::function<void(EditorWorld&)> take;
         std::function<bool(EditorWorld&)> taken;
     } steps[] = {
-        {"UI-language change",
-         [](EditorWorld& app) {
-             app.world.ui.messageAnswers = {MsgResult::Ok}; // the question before a restart
-             SelectListIndex(app.parts.Settings->Combo_ListLingueTavrel,
-                             app.parts.Settings->Combo_ListLingueTavrel->findText("Italiano"));
-         },
-         [](EditorWorld& app) { return app.window.Timer_ChiudiProgramma->isActive(); }},
-        {"version change",
-         [](EditorWorld& app) {
-             app.parts.Settings->ChooseVersion = [&app](std::string& folder) {
-                 folder = app.world.dir / "program/Versions/v1_0_0_0";
-                 return true;
-             };
-             app.parts.Settings->Pul_CambiaVersione_Click();
-         },
-         [](EditorWorld& app) { return app.ended == 1; }},
         {"folder switch", [](EditorWorld& app) { SelectListIndex(app.parts.Settings->Combo_DirTrle, 1); },
          [](EditorWorld& app) {
              return State().LoadedTrleFolder == app.other &&

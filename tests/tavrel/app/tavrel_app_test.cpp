@@ -12,6 +12,7 @@
 #include "tavrel/tools/wad/dialog_animeditor.h"
 #include "tavrel/tools/wad/dialog_fonteditor.h"
 #include "tavrel/tools/wad/dialog_sprite.h"
+#include "tests/tavrel/app/editor_world.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 #include "tests/tavrel/frame/window_pictures.h"
 #include "tests/tavrel/tools/wad/swd_builder.h"
@@ -43,6 +44,7 @@
 #include <sys/stat.h>
 
 using namespace tavrel;
+using app_testing::AnsweringUi;
 using frame_testing::FrameWorld;
 using frame_testing::SaveTabPictures;
 using frame_testing::ShownText;
@@ -590,17 +592,6 @@ TEST(TavrelApp, ClosingTheMainWindowFirstAsksEveryOpenToolWindowWithUnsavedWork)
     EXPECT_TRUE(app.window.close());
     EXPECT_TRUE(app.world.ui.Messages().empty());
 }
-
-// Answers each question as `answer` says, from its text and how many questions came before.
-struct AnsweringUi : platform::FakeUi {
-    std::function<platform::MsgResult(const std::string&, int)> answer;
-    int asked = 0;
-    platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
-                                std::string_view title, int defaultButton) override {
-        messageAnswers = {answer(std::string(text), asked++)};
-        return FakeUi::Message(text, buttons, icon, title, defaultButton);
-    }
-};
 
 TEST(TavrelApp, AClosingCalledOffByALaterToolWindowGivesNoWorkUp) {
     using platform::MsgResult;

@@ -35,8 +35,8 @@ TEST(UpdatesTools, ShippedAddressesAreEmpty) {
     EXPECT_EQ(servers.MirrorPage, "");
 }
 
-// Tavrel with all its parts: the tab's buttons list the updates, check one, save the script, open
-// the ready folder and end the program.
+// Tavrel with all its parts: the tab's buttons list the updates, check one, ask about the changed
+// script, open the ready folder and end the program.
 TEST(UpdatesTools, ASuccessfulCheckEndsTavrelOnTheUpdateFolder) {
     frame_testing::FrameWorld world;
     world.MakeCurrentProject();
@@ -72,12 +72,16 @@ TEST(UpdatesTools, ASuccessfulCheckEndsTavrelOnTheUpdateFolder) {
     QApplication::processEvents();
     testing_support::SaveWindowPicture(window, "tavrel_updates_after_check");
 
-    // B002 is newer: Yes, and the update is made ready.
+    // B002 is newer: Yes, and the update is made ready; Tavrel ends as its close box ends it,
+    // and Yes saves the changed script.
     parts.Script->Text_Script->appendPlainText("; changed before the update");
     list->setCurrentRow(1);
-    world.ui.messageAnswers = {platform::MsgResult::Yes};
+    world.ui.messageAnswers = {platform::MsgResult::Yes, platform::MsgResult::Ok, platform::MsgResult::Yes};
     checkSelected->click();
-    EXPECT_THAT(world.ui.Messages().back(), HasSubstr("Zarnak_Installer.exe"));
+    const std::vector<std::string> messages = world.ui.Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_THAT(messages[messages.size() - 2], HasSubstr("Zarnak_Installer.exe"));
+    EXPECT_THAT(messages.back(), HasSubstr("has been changed"));
     EXPECT_THAT(world.dir.Read("trle/script/script.txt"), HasSubstr("; changed before the update"));
     ASSERT_EQ(launcher.calls.size(), 1u);
     EXPECT_THAT(launcher.calls[0].program, HasSubstr("/update_13"));

@@ -164,6 +164,31 @@ TEST_F(ScriptFilesTest, IncludeKeysOpenTheFileAndComeBackToItsLine) {
     EXPECT_EQ(ui.Messages().size(), 2u);
 }
 
+TEST_F(ScriptFilesTest, F5OnAnIncludeOfTheFileItselfKeepsTheTypedText) {
+    for (const char* line : {"#INCLUDE \"script.txt\"", "#include \"SCRIPT.TXT\""}) {
+        SCOPED_TRACE(line);
+        WriteMain("[Level]\n" + std::string(line) + "\n");
+        ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
+        const std::string saved = ReadWholeFile(ScriptPath());
+        model.Hooks.OpenIncludeAtCaret = [this] { files.OpenIncludeAtCaret(); };
+        model.SetSelection(0, 0);
+        model.SetSelText("; typed\r\n");
+        const std::string typed = model.Text();
+        ui.shown.clear();
+
+        CaretOn(line);
+        model.KeyDown(EditorKey::F5, false, false, false);
+        EXPECT_EQ(ui.Messages(), std::vector<std::string>{"The file " + (dir / "trle/script/") +
+                                                          std::string(line).substr(10, 10) +
+                                                          " is already open in the editor."});
+        EXPECT_EQ(model.Text(), typed);
+        EXPECT_TRUE(files.Changed());
+        EXPECT_EQ(ReadWholeFile(ScriptPath()), saved);
+        EXPECT_EQ(files.EditorFile.Path, ScriptPath());
+        EXPECT_EQ(files.EditorFile.ReturnLine, 0);
+    }
+}
+
 TEST_F(ScriptFilesTest, AFailedSaveKeepsTheEditorOnItsFile) {
     WriteMain("[Level]\n#INCLUDE \"inc.txt\"\n");
     WriteScript("inc.txt", "Fog=1,2,0\n");

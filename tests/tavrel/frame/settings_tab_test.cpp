@@ -309,9 +309,10 @@ TEST_F(LanguageChange, CancelKeepsTheLanguageAndEveryFile) {
 }
 
 TEST_F(LanguageChange, BacksUpTheUsersFilesCopiesTheTranslationAndRestartsThroughKelbrin) {
-    std::vector<bool> quietSaves;
-    s.settings->SaveEditorFile = [&quietSaves](bool quiet) {
-        quietSaves.push_back(quiet);
+    // The restart asks what the close box asks, before anything changes.
+    std::vector<std::string> askedWith;
+    State().Hooks.MayLoseScriptEdits = [&](std::string&) {
+        askedWith.push_back(s.world.dir.Read("program/My_Velquin_Constants.txt"));
         return true;
     };
     State().Settings.StrPixPath.Set("/chosen/strpix.exe");
@@ -330,7 +331,7 @@ TEST_F(LanguageChange, BacksUpTheUsersFilesCopiesTheTranslationAndRestartsThroug
     EXPECT_EQ(s.world.dir.Read("trle/my_qv_constants.txt"), "italian constants");
     EXPECT_FALSE(s.world.dir.Exists("program/my_qv_constants.txt"));
 
-    EXPECT_EQ(quietSaves, std::vector<bool>{false});
+    EXPECT_EQ(askedWith, std::vector<std::string>{"german texts"});
     // The settings are on disk before Kelbrin starts the new Tavrel.
     EXPECT_EQ(s.world.ReadSettings().StrPixPath.Value(), "/chosen/strpix.exe");
     ASSERT_EQ(launcher.calls.size(), 1u);
@@ -368,11 +369,8 @@ TEST(SettingsTab, VersionChangeClosesTavrelAndHandsTheSnapshotFolderToKelbrin) {
     for (const char* version : {"v1_0_0_0", "v1_1_0_0"})
         s.world.dir.Write(std::string("program/Versions/") + version + "/UpdateZarnak.txt",
                           "<HISTORY>\r\nA version\r\n</HISTORY>\r\n");
-    std::vector<bool> quietSaves;
-    s.settings->SaveEditorFile = [&quietSaves](bool quiet) {
-        quietSaves.push_back(quiet);
-        return true;
-    };
+    int asked = 0;
+    State().Hooks.MayLoseScriptEdits = [&asked](std::string&) { return ++asked > 0; };
 
     // Without Kelbrin the chooser does not even open.
     s.settings->Pul_CambiaVersione_Click();
@@ -403,7 +401,7 @@ TEST(SettingsTab, VersionChangeClosesTavrelAndHandsTheSnapshotFolderToKelbrin) {
     s.settings->Pul_CambiaVersione_Click();
     EXPECT_EQ(listed, 2);
     EXPECT_EQ(s.ended, 1);
-    EXPECT_EQ(quietSaves, std::vector<bool>{true});
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(s.world.ReadSettings().StrPixPath.Value(), "/chosen/strpix.exe");
     ASSERT_EQ(launcher.calls.size(), 1u);
     EXPECT_EQ(launcher.calls[0].program, s.Path("program/kelbrin"));

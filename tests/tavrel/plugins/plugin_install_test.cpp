@@ -82,7 +82,7 @@ class PluginInstall : public PluginFixture {
             EXPECT_TRUE(dialog.isVisible());
         });
         int restarts = 0;
-        tab.RestartTavrel = [&restarts] { ++restarts; };
+        tab.RestartTavrel = [&restarts](std::string&) { return ++restarts > 0; };
         tab.Pul_PuginAggiungiNuovo->click();
         return restarts;
     }
@@ -133,10 +133,8 @@ TEST_F(PluginInstall, FromAFolderPlacesTheFilesRunsTheActionsAndOffersTheRestart
         dialog.Pul_InstallFromFolder->click();
         EXPECT_FALSE(dialog.isVisible());
     });
-    std::vector<bool> saves;
-    tab.SaveEditorFile = [&saves](bool quiet) { saves.push_back(quiet); };
     QTimer closeTimer;
-    tab.RestartTavrel = [&closeTimer] { RestartThroughKelbrin(closeTimer); };
+    tab.RestartTavrel = [&closeTimer](std::string&) { return RestartThroughKelbrin(closeTimer); };
     ui.messageAnswers = {MsgResult::Yes};
     tab.Pul_PuginAggiungiNuovo->click();
 
@@ -177,7 +175,6 @@ TEST_F(PluginInstall, FromAFolderPlacesTheFilesRunsTheActionsAndOffersTheRestart
     EXPECT_EQ(tab.Label_Plugin_ShortInfo->text(), "Extra triggers");
     EXPECT_EQ(State().Settings.CurrentPluginName.Value(), "plugin_x");
     EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(616)));
-    EXPECT_EQ(saves, std::vector<bool>{true});
     ASSERT_EQ(launcher.calls.size(), 1u);
     EXPECT_EQ(launcher.calls[0].program, program + "/kelbrin");
     EXPECT_THAT(launcher.calls[0].arguments, ElementsAre("#RESTART#"));
@@ -341,7 +338,7 @@ TEST_F(PluginInstall, AnUpdateThroughTheTabKeepsOneRecordAndTheUninstallLeavesNo
     PluginsTab tab;
     tab.Fill();
     int restarts = 0;
-    tab.RestartTavrel = [&restarts] { ++restarts; };
+    tab.RestartTavrel = [&restarts](std::string&) { return ++restarts > 0; };
     const std::vector<std::pair<std::string, std::string>> installs = {
         {package, "plugin_x"}, {package, "plugin_x"}, {recased, "Plugin_X"}};
     for (size_t k = 0; k < installs.size(); ++k) {

@@ -66,14 +66,14 @@ TEST_F(PluginUninstall, RemovesFilesUndoesTheLogAndCommentsTheScript) {
     tab.resize(800, 400);
     tab.show();
     tab.Fill();
-    std::vector<bool> saves;
+    int saves = 0;
     std::vector<std::string> rewritten;
     int restarts = 0;
-    tab.SaveEditorFile = [&saves](bool quiet) { saves.push_back(quiet); };
+    tab.SaveEditorFile = [&saves] { return ++saves > 0; };
     tab.ScriptFileRewritten = [&rewritten](const std::string& path, const std::string& text) {
         rewritten = {path, text};
     };
-    tab.RestartTavrel = [&restarts] { ++restarts; };
+    tab.RestartTavrel = [&restarts](std::string&) { return ++restarts > 0; };
     ui.shown.clear();
     ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
     tab.Pul_PluginRimuovi->click();
@@ -95,7 +95,7 @@ TEST_F(PluginUninstall, RemovesFilesUndoesTheLogAndCommentsTheScript) {
         "Level=plugin_x\r\n";
     EXPECT_EQ(dir.Read("trle/script/script.txt"), script);
     EXPECT_EQ(rewritten, (std::vector<std::string>{trle + "/script/script.txt", script}));
-    EXPECT_EQ(saves, std::vector<bool>{true});
+    EXPECT_EQ(saves, 1);
     EXPECT_EQ(restarts, 0);
 
     // The last plug-in gone: an empty list and the default logo.
@@ -109,6 +109,49 @@ TEST_F(PluginUninstall, RemovesFilesUndoesTheLogAndCommentsTheScript) {
     EXPECT_FALSE(tab.Label_Plugin_ShortInfo->isVisible());
 }
 
+// Declarations that stay in script.txt are named in the box that ends the uninstall: the file
+// cannot be written, or the editor's text could not be saved first (its declarations would come
+// back with its next save, or the file's text would replace it).
+TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
+    const struct {
+        const char* name;
+        bool readOnly;
+        bool editorSaved;
+    } cases[] = {
+        {"script.txt is read-only", true, true},
+        {"the editor's text could not be saved", false, false},
+    };
+    const std::string script = "[Options]\r\nPlugin= 1, plugin_x, IGNORE\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install("x");
+        dir.Write("trle/script/script.txt", script);
+        if (c.readOnly) chmod((dir / "trle/script/script.txt").c_str(), 0444);
+        State().Settings.CurrentPluginName.Set("plugin_x");
+        PluginsTab tab;
+        tab.Fill();
+        tab.SaveEditorFile = [&c] { return c.editorSaved; };
+        bool rewritten = false;
+        tab.ScriptFileRewritten = [&rewritten](const std::string&, const std::string&) { rewritten = true; };
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+        if (c.readOnly) ui.messageAnswers.insert(ui.messageAnswers.begin() + 1, MsgResult::Ok);
+        tab.Pul_PluginRimuovi_Click();
+
+        EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
+        EXPECT_EQ(dir.Read("trle/script/script.txt"), script);
+        EXPECT_FALSE(rewritten);
+        ASSERT_FALSE(ui.shown.empty());
+        EXPECT_EQ(
+            ui.shown.back().text,
+            "ERROR: the declarations of the plugin plugin_x in " + (dir / "trle/script/script.txt") +
+                " could not be made remarks. Make them remarks yourself before the next build.\r\n\r\n" +
+                GetUiText(620));
+        EXPECT_EQ(ui.shown.back().icon, platform::MsgIcon::Error);
+        chmod((dir / "trle/script/script.txt").c_str(), 0644);
+    }
+}
+
 TEST_F(PluginUninstall, TheFirstRemainingEntryBecomesCurrentAndYesRestarts) {
     Install("b");
     Install("a");
@@ -116,7 +159,7 @@ TEST_F(PluginUninstall, TheFirstRemainingEntryBecomesCurrentAndYesRestarts) {
     PluginsTab tab;
     tab.Fill();
     int restarts = 0;
-    tab.RestartTavrel = [&restarts] { ++restarts; };
+    tab.RestartTavrel = [&restarts](std::string&) { return ++restarts > 0; };
     ui.messageAnswers = {MsgResult::No};
     tab.Pul_PluginRimuovi_Click();
     EXPECT_EQ(State().Plugins.Table.PluginCount(), 2);
@@ -178,7 +221,7 @@ TEST_F(PluginUninstall, AChangeThatCannotBeUndoneKeepsEverythingOfThePluginForAL
         PluginsTab tab;
         tab.Fill();
         int restarts = 0;
-        tab.RestartTavrel = [&restarts] { ++restarts; };
+        tab.RestartTavrel = [&restarts](std::string&) { return ++restarts > 0; };
         ui.shown.clear();
         ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
         tab.Pul_PluginRimuovi_Click();

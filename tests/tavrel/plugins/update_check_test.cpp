@@ -62,7 +62,8 @@ class UpdateCheckTest : public ::testing::Test {
                                                           "\r\nMirrorServer=" + server.Url("/mirror") +
                                                           "\r\n");
         tab = UpdatesTab::Attach(window);
-        tab->SaveEditorFile = [this] { ++saves; };
+        // Tavrel ends as its close box ends it: asked first.
+        State().Hooks.MayLoseScriptEdits = [this](std::string&) { return ++endsAsked > 0; };
     }
     ~UpdateCheckTest() override {
         if (hadDesktop_)
@@ -115,7 +116,7 @@ class UpdateCheckTest : public ::testing::Test {
     platform::RecordingLauncher launcher;
     Principale window;
     UpdatesTab* tab = nullptr;
-    int saves = 0;
+    int endsAsked = 0;
 
   private:
     bool hadDesktop_ = false;
@@ -304,7 +305,7 @@ TEST_F(UpdateCheckTest, ZipWithTheInstallerEndsTavrelOnTheReadyFolder) {
     EXPECT_EQ(world.ui.Messages().back(), "Ready in " + ready + ": run Zarnak_Installer.exe");
     EXPECT_EQ(world.ui.shown.back().title, "A001 Update");
     EXPECT_THAT(State().DoneUpdateList, ElementsAre("A001"));
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(endsAsked, 1);
     ASSERT_EQ(launcher.calls.size(), 1u); // the folder is opened; nothing downloaded is run
     EXPECT_EQ(launcher.calls[0].kind, Kind::Open);
     EXPECT_EQ(launcher.calls[0].program, ready);
