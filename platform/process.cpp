@@ -172,6 +172,11 @@ class Process final : public ChildProcess {
         return exitCode_;
     }
 
+    std::optional<int> EndSignal() override {
+        if (!Reap(WNOHANG)) return std::nullopt;
+        return endSignal_;
+    }
+
     long ReadOutput(char* buffer, size_t size) override {
         if (outputFd_ < 0) return -1;
         for (;;) {
@@ -249,6 +254,7 @@ class Process final : public ChildProcess {
         } else if (WIFSIGNALED(status)) {
             const int sig = WTERMSIG(status);
             exitCode_ = (killCode_ && sig == SIGKILL) ? *killCode_ : 128 + sig;
+            if (!(killCode_ && sig == SIGKILL)) endSignal_ = sig;
         } else {
             exitCode_ = -1;
         }
@@ -263,6 +269,7 @@ class Process final : public ChildProcess {
     bool reaped_ = false;
     int exitCode_ = 0;
     std::optional<int> killCode_;
+    std::optional<int> endSignal_;
 };
 
 struct SpawnSetup {

@@ -56,6 +56,10 @@ class ChildProcess {
     // The exit code once the program has ended; a program killed by a signal gives 128 + the
     // signal, one stopped by Terminate the code given there.
     virtual std::optional<int> ExitCode() = 0;
+    // The signal that ended the program, once it has ended by one that Terminate did not send;
+    // none while it runs or when it exited by itself. ExitCode alone cannot tell a program
+    // killed by signal 9 from one that exited with status 137.
+    virtual std::optional<int> EndSignal() { return std::nullopt; }
     // Blocking read of the captured output: the number of bytes read (up to `size`, as many as
     // are there), 0 once every writer of the pipe has ended, -1 on error or without capture.
     virtual long ReadOutput(char* buffer, size_t size) = 0;

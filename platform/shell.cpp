@@ -27,6 +27,7 @@ class SharedChild final : public ChildProcess {
     int Wait() override { return child_->Wait(); }
     bool WaitFor(int timeoutMs) override { return child_->WaitFor(timeoutMs); }
     std::optional<int> ExitCode() override { return child_->ExitCode(); }
+    std::optional<int> EndSignal() override { return child_->EndSignal(); }
     long ReadOutput(char* buffer, size_t size) override { return child_->ReadOutput(buffer, size); }
     int OutputDescriptor() override { return child_->OutputDescriptor(); }
     bool WriteInput(std::string_view data) override { return child_->WriteInput(data); }

@@ -156,9 +156,32 @@ TEST(Process, TerminateEndsTheWholeProcessGroup) {
     EXPECT_FALSE(child->ExitCode().has_value());
     child->Terminate(-1);
     EXPECT_EQ(child->Wait(), -1);
+    EXPECT_FALSE(child->EndSignal().has_value()); // ended by us, not by a fault of its own
     // The pipe ends only once the background sleeper is gone too; had it survived, "late"
     // would arrive first.
     EXPECT_EQ(ReadAll(*child), "");
+}
+
+// The exit code of a program killed by a signal is 128 + the signal, as an exit status of that
+// number is: only EndSignal tells the two apart.
+TEST(Process, ASignalThatEndsAProgramIsToldApartFromItsExitStatus) {
+    TempDir t;
+    struct Case {
+        const char* body;
+        int exitCode;
+        std::optional<int> signal;
+    };
+    for (const Case& c : {Case{"exit 137", 137, std::nullopt}, Case{"exit 0", 0, std::nullopt},
+                          Case{"kill -KILL $$", 137, 9}, Case{"ulimit -c 0\nkill -SEGV $$", 139, 11}}) {
+        SCOPED_TRACE(c.body);
+        StartRequest req;
+        req.program = Script(t, "end.sh", std::string(c.body) + "\n");
+        std::string error;
+        auto child = StartProcess(req, error);
+        ASSERT_TRUE(child) << error;
+        EXPECT_EQ(child->Wait(), c.exitCode);
+        EXPECT_EQ(child->EndSignal(), c.signal);
+    }
 }
 
 TEST(Process, OutputAndErrorGoIntoFilesThatAreEmptiedFirst) {

@@ -121,10 +121,11 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
     const size_t count = vetNomi_.size();
     std::vector<ConversionMode> modes(count, 0);
     std::vector<std::string> descriptions(count);
-    // Per source: the note when its sound is cut short, and whether its result would replace the
-    // source itself (or the file it was copied from).
+    // Per source: the note when its sound is cut short; why it is skipped ("" when it is not);
+    // whether it already stands in the target folder as its own result.
     std::vector<std::string> cutNotes(count);
-    std::vector<char> ownSource(count, 0);
+    std::vector<std::string> skipNotes(count);
+    std::vector<char> standsThere(count, 0);
     total_ = 0;
     done_ = 0;
     failedFiles_ = 0;
@@ -134,41 +135,67 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
         return JoinPath(dirDestinazione_,
                         GetBareFileName(source) + (tipoAudio_ == kTargetMp3 ? ".mp3" : ".wav"));
     };
-    const auto isOwnSource = [this, &resultOf](size_t i) {
-        const platform::FileIdentity result = platform::IdentityOf(resultOf(vetNomi_[i]));
-        if (result.Empty()) return false;
-        return result == platform::IdentityOf(vetNomi_[i]) || (i < origins_.size() && result == origins_[i]);
-    };
+    // The user's files that no result may replace: every source and every file a source was
+    // copied from. Compared by identity, so no spelling or link of the target folder slips by.
+    std::vector<platform::FileIdentity> kept = otherOrigins_;
+    kept.insert(kept.end(), origins_.begin(), origins_.end());
+    for (const std::string& source : vetNomi_) kept.push_back(platform::IdentityOf(source));
+    std::erase_if(kept, [](const platform::FileIdentity& id) { return id.Empty(); });
+    // The results claimed so far, by the row that writes them: one name, one result.
+    std::vector<std::pair<std::string, size_t>> claimed;
 
-    // Every wav must be able to reach the target before any file is touched.
+    // Everything is checked before any file is touched.
     for (size_t i = 0; i < count; ++i) {
         const std::string& source = vetNomi_[i];
-        if (IsMp3Name(source)) {
-            ownSource[i] = isOwnSource(i);
-            if (!ownSource[i]) total_ += 2;
+        const bool mp3 = IsMp3Name(source);
+        if (!mp3) {
+            // Neither a file of another kind nor an empty wav can give a result: the reason goes
+            // back to the converter window.
+            if (std::string problem = WavSourceProblem(source); !problem.empty()) {
+                MexErrore = std::move(problem);
+                ExitValue = false;
+                return false;
+            }
+            int32_t wavClass = 0;
+            modes[i] = ClassifyWav(source, tipoAudio_, descriptions[i], wavClass);
+            if (modes[i] == -1) {
+                skipNotes[i] = "I cannot convert file '" + GetFileName(source) + "' from format [" +
+                               descriptions[i] + "] to format [" + target + "]";
+                continue;
+            }
+            if (const WavSound sound = ReadWavSound(source); sound.CutShort())
+                cutNotes[i] = CutShortNote(GetFileName(source), sound, ReadWavHead(source).ByteRate);
+        }
+        const std::string result = resultOf(source);
+        const std::string notConverted = "'" + GetFileName(source) + "' was not converted: its result ";
+        const platform::FileIdentity id = platform::IdentityOf(result);
+        if (!id.Empty() &&
+            (id == platform::IdentityOf(source) || (i < origins_.size() && id == origins_[i]))) {
+            // A file already in the target layout that stands there itself needs nothing written.
+            if (modes[i] == 0 && !mp3) {
+                standsThere[i] = 1;
+                continue;
+            }
+            skipNotes[i] = notConverted + "would replace the source file itself, '" + result + "'";
             continue;
         }
-        // Neither a file of another kind nor an empty wav can give a result: the reason goes
-        // back to the converter window.
-        if (std::string problem = WavSourceProblem(source); !problem.empty()) {
-            MexErrore = std::move(problem);
-            ExitValue = false;
-            return false;
+        if (!id.Empty() && std::find(kept.begin(), kept.end(), id) != kept.end()) {
+            skipNotes[i] = notConverted + "would replace a source file of this run, '" + result + "'";
+            continue;
         }
-        int32_t wavClass = 0;
-        modes[i] = ClassifyWav(source, tipoAudio_, descriptions[i], wavClass);
-        if (modes[i] == -1) {
-            platform::Ui().Message("I cannot convert file '" + GetFileName(source) + "' from format [" +
-                                       descriptions[i] + "] to format [" + target + "]",
-                                   MsgButtons::Ok, MsgIcon::Error);
-            ExitValue = false;
-            return false;
+        const auto other = std::find_if(claimed.begin(), claimed.end(), [&result](const auto& claim) {
+            return platform::EqualsNoCase(GetFileName(claim.first), GetFileName(result));
+        });
+        if (other != claimed.end()) {
+            skipNotes[i] = notConverted + "would replace the result of '" +
+                           GetFileName(vetNomi_[other->second]) + "', '" + other->first + "'";
+            continue;
         }
-        if (const WavSound sound = ReadWavSound(source); sound.CutShort())
-            cutNotes[i] = CutShortNote(GetFileName(source), sound, ReadWavHead(source).ByteRate);
-        // A file already in the target layout that stands there itself needs nothing written.
-        ownSource[i] = isOwnSource(i);
-        if (ownSource[i]) continue;
+        claimed.emplace_back(result, i);
+        if (mp3) {
+            total_ += 2;
+            continue;
+        }
         switch (modes[i]) {
         case 5: {
             WavHead head;
@@ -209,15 +236,13 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
         }
         const std::string& source = vetNomi_[i];
         const std::string sourceName = GetFileName(source);
-        if (ownSource[i]) {
-            if (modes[i] == 0 && !IsMp3Name(source)) {
-                if (!cutNotes[i].empty()) notes_.push_back(cutNotes[i]);
-                continue;
-            }
+        if (standsThere[i]) {
+            if (!cutNotes[i].empty()) notes_.push_back(cutNotes[i]);
+            continue;
+        }
+        if (!skipNotes[i].empty()) {
             ++skippedFiles_;
-            notes_.push_back("'" + sourceName +
-                             "' was not converted: its result would replace the source file itself, '" +
-                             resultOf(source) + "'");
+            notes_.push_back(skipNotes[i]);
             continue;
         }
         std::string current = source;

@@ -41,10 +41,15 @@ class ConversionRun {
     void ImpostaValori(const std::vector<std::string>& sources, int32_t count, std::string_view targetFolder,
                        int32_t tipoAudio);
 
-    // The files the sources were copied from, one for each source (empty where none): a result
-    // never replaces one of them, nor a source itself, by whatever name the target folder
-    // reaches it. Such a file is skipped and named in the notes.
-    void ProtectOrigins(std::vector<platform::FileIdentity> origins) { origins_ = std::move(origins); }
+    // The files the sources were copied from, one for each source (empty where none), and any
+    // other file of the user's that a source was copied from (a copy since replaced by a later
+    // one of its name). No result replaces one of them, nor any source of the run, by whatever
+    // name the target folder reaches it: such a result is skipped and named in the notes.
+    void ProtectOrigins(std::vector<platform::FileIdentity> origins,
+                        std::vector<platform::FileIdentity> others = {}) {
+        origins_ = std::move(origins);
+        otherOrigins_ = std::move(others);
+    }
 
     // Runs the whole list; returns ExitValue.
     bool RunConversion(const ConversionRunView& view);
@@ -64,7 +69,8 @@ class ConversionRun {
     int32_t Total() const { return total_; }
     // The files given up after a failed step: they have no new result.
     int32_t FailedFiles() const { return failedFiles_; }
-    // The files skipped because their result would have replaced their own source.
+    // The files skipped before anything was written: their result would have replaced a source
+    // or another result of the run, or they cannot reach the target layout.
     int32_t SkippedFiles() const { return skippedFiles_; }
     // What the user must hear about files that went through: a source cut short, a file
     // skipped. One line a file, in list order.
@@ -85,6 +91,7 @@ class ConversionRun {
     int32_t failedFiles_ = 0;
     int32_t skippedFiles_ = 0;
     std::vector<platform::FileIdentity> origins_;
+    std::vector<platform::FileIdentity> otherOrigins_;
     std::vector<std::string> notes_;
 };
 

@@ -381,7 +381,8 @@ void Dialog_ConvertAudio::Pul_Converti_Click() {
     } else if (Opt_StandardWav->isChecked()) {
         tipoAudio = kTargetStereo16;
     }
-    // The file each work copy was made from; the latest copy of a name counts.
+    // The file each work copy was made from; the latest copy of a name counts. A file whose copy
+    // a later one of its name replaced is the user's all the same.
     std::vector<platform::FileIdentity> origins;
     for (const std::string& file : WorkFiles) {
         const platform::FileIdentity copy = platform::IdentityOf(file);
@@ -390,9 +391,11 @@ void Dialog_ConvertAudio::Pul_Converti_Click() {
         });
         origins.push_back(made == origins_.rend() ? platform::FileIdentity{} : made->second);
     }
+    std::vector<platform::FileIdentity> added;
+    for (const auto& entry : origins_) added.push_back(entry.second);
     Dialog_ConvertiMp3 run(Tools, converter_, this);
     run.ImpostaValori(WorkFiles, WorkFileCount, target, tipoAudio);
-    run.Run().ProtectOrigins(std::move(origins));
+    run.Run().ProtectOrigins(std::move(origins), std::move(added));
     run.exec();
 
     // Files cut short or skipped are told first, whatever became of the run.
@@ -419,7 +422,7 @@ void Dialog_ConvertAudio::Pul_Converti_Click() {
             accept();
             return;
         }
-    } else {
+    } else if (!run.MexErrore.empty()) {
         ShowError("Failed conversion: " + run.MexErrore);
     }
     RefreshFileList();

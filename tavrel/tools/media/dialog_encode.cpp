@@ -33,7 +33,10 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <sys/stat.h>
 
 namespace tavrel {
@@ -77,6 +80,25 @@ class QLabelStatus final : public StatusLabel {
   private:
     QLabel* label_;
 };
+
+constexpr std::string_view kNoMovie = "the encoder utility wrote no movie";
+
+// Why a run that ended by itself gave no movie to keep; "" when it finished. Only a utility that
+// exited with status 0, reported no error and left a movie has finished: one that failed or was
+// killed may have written a part that looks like a movie.
+std::string UnfinishedReason(std::optional<int> status, std::optional<int> signal, bool reportedError,
+                             bool movieWritten) {
+    if (signal) {
+        const char* name = sigabbrev_np(*signal);
+        return "the encoder utility was ended by signal " + std::to_string(*signal) +
+               (name ? " (SIG" + std::string(name) + ")" : std::string());
+    }
+    if (status.value_or(-1) != 0)
+        return "the encoder utility ended with status " + std::to_string(status.value_or(-1));
+    if (reportedError) return "the encoder utility reported an error";
+    if (!movieWritten) return std::string(kNoMovie);
+    return {};
+}
 
 ProgramSettings& Settings() {
     return State().Settings;
@@ -757,6 +779,8 @@ void Dialog_Encode::Pul_Encode_Click() {
     request.initialFolder = GetFileFolder(proposed);
     request.fileName = GetFileName(proposed);
     request.mustExist = false;
+    // Asked below, once a read-only movie has been refused: no question for a file kept anyway.
+    request.confirmOverwrite = false;
     std::string target;
     if (!platform::Ui().SaveFileDialog(request, target)) return;
     Text_PathWmv->setText(UiQString(target));
@@ -780,6 +804,9 @@ void Dialog_Encode::Pul_Encode_Click() {
         platform::Ui().Message(refusal, MsgButtons::Ok, MsgIcon::Error);
         return;
     }
+    if (replacing && platform::Ui().Message(target + " already exists.\r\nDo you want to replace it?",
+                                            MsgButtons::YesNo, MsgIcon::Question, {}, 2) != MsgResult::Yes)
+        return;
     partial_ = platform::TemporaryNameBeside(target, ".wmv", &error);
     if (partial_.empty()) {
         platform::Ui().Message(error, MsgButtons::Ok, MsgIcon::Error);
@@ -844,17 +871,20 @@ void Dialog_Encode::Pul_Encode_Click() {
         }
         if (ended || child_->WaitFor(1)) break;
     }
+    const std::optional<int> exitStatus = child_->ExitCode();
+    const std::optional<int> signal = child_->EndSignal();
     child_.reset();
     running_ = false;
     Run.CapturedOutput = ReadEncoderOutput();
     const std::string message = EncoderMessage(Run.CapturedOutput);
     LastReport = Run.CapturedOutput;
     Pul_ShowLastReport->setEnabled(true);
-    // The new movie takes the target's place once the utility has ended with it. An old movie is
-    // given up only for one the utility reported no error about; without an old one the movie
-    // stands whatever was reported, as it always did.
-    const bool failed = message.starts_with("ERROR: ");
-    bool made = FileExists(partial_) && !(replacing && failed);
+    // The new movie takes the target's place only once the utility has finished it; anything
+    // else leaves the old movie as it was and the part written goes.
+    const bool written = FileExists(partial_);
+    const std::string unfinished =
+        UnfinishedReason(exitStatus, signal, message.starts_with("ERROR: "), written);
+    bool made = unfinished.empty();
     std::string placeError;
     if (made && !platform::ReplaceWithFinished(partial_, target, &placeError)) made = false;
     RemoveFile(partial_);
@@ -876,14 +906,17 @@ void Dialog_Encode::Pul_Encode_Click() {
     } else if (!placeError.empty()) {
         platform::Ui().Message("The new movie could not take the place of the target: " + placeError,
                                MsgButtons::Ok, MsgIcon::Error);
-    } else if (replacing) {
+    } else if (!replacing && unfinished == kNoMovie) {
+        platform::Ui().Message(GetUiText(331), MsgButtons::Ok, MsgIcon::Error);
+    } else {
+        const std::string outcome =
+            replacing ? "'" + target + "' was not replaced: the movie there is kept as it was."
+                      : "No movie was saved as '" + target + "'" +
+                            (written ? ": the part written was removed." : ".");
         platform::Ui().Message(
-            "The encoding did not finish, so '" + target +
-                "' was not replaced: the movie there is kept as it was.\r\n" +
+            "The encoding did not finish: " + unfinished + ".\r\n" + outcome + "\r\n" +
                 "Click [Show last encoding report] to read what the encoder utility reported.",
             MsgButtons::Ok, MsgIcon::Error);
-    } else {
-        platform::Ui().Message(GetUiText(331), MsgButtons::Ok, MsgIcon::Error);
     }
     ProgressBar1->setValue(0);
     Pul_Stop->setEnabled(false);

@@ -44,7 +44,8 @@ struct Scenario {
     std::vector<std::string> targetFiles; // the target folder after the run
     std::vector<std::string> workFiles;   // the sources' folder after the run
     int32_t done, total;
-    std::string message = {}; // a message that must have been shown
+    std::string message = {};            // a message that must have been shown
+    std::vector<std::string> notes = {}; // the run's report
 };
 
 std::vector<std::string> FileNames(const std::string& folder) {
@@ -175,22 +176,23 @@ TEST_F(ConversionRunTest, Scenarios) {
          {"a.mp3"},
          2,
          2},
-        {"a wav that cannot reach the target refuses the run before anything is touched",
-         {{"a.wav", Source::Standard}, {"b.wav", Source::Mono22k}},
+        {"a wav that cannot reach the target is named in the report; the others are converted",
+         {{"a.wav", Source::Standard}, {"b.wav", Source::Mono22k}, {"c.wav", Source::Standard}},
          2,
          0,
          "",
          {},
          0,
-         false,
+         true,
          "",
-         {},
-         {},
-         {"a.wav", "b.wav"},
-         0,
-         1,
-         "I cannot convert file 'b.wav' from format [PCM 22050Hz mono 16 bits] to format [44100 stereo 4 "
-         "bits]"},
+         {"a.wav>_finale_.wav:2", "c.wav>_finale_.wav:2"},
+         {"a.wav", "c.wav"},
+         {"b.wav"},
+         2,
+         2,
+         "",
+         {"I cannot convert file 'b.wav' from format [PCM 22050Hz mono 16 bits] to format [44100 stereo 4 "
+          "bits]"}},
         {"a failed pre-conversion answered No ends the run; the library's blanks and NUL go",
          {{"a.wav", Source::Mono22k}, {"b.wav", Source::Mono22k}},
          1,
@@ -277,7 +279,11 @@ TEST_F(ConversionRunTest, Scenarios) {
         EXPECT_EQ(run.Total(), s.total);
         if (!s.message.empty()) {
             EXPECT_TRUE(ui.ShowedMessageContaining(s.message)) << testing::PrintToString(ui.Messages());
+        } else {
+            EXPECT_THAT(ui.Messages(), testing::ElementsAre());
         }
+        EXPECT_THAT(run.Notes(), ElementsAreArray(s.notes));
+        EXPECT_EQ(run.SkippedFiles(), static_cast<int32_t>(s.notes.size()));
         if (FileExists(target / "_temp1.wav")) {
             EXPECT_EQ(target.Read("_temp1.wav"), "mine");
         }
@@ -519,6 +525,96 @@ TEST_F(ConversionRunTest, AResultNeverReplacesItsOwnSource) {
             EXPECT_THAT(run.Notes(), testing::ElementsAre());
         }
         EXPECT_NE(user.Read("x/other" + GetExtension(result)), "mine");
+    }
+}
+
+// Two sources of one run that share a base name: a result never replaces the other source, by
+// whatever spelling or link the run was given it, nor the result of the other. The later one is
+// skipped and named; every file of the user's keeps its bytes.
+TEST_F(ConversionRunTest, AResultNeverReplacesAnotherSourceNorAnotherResult) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Source>> sources; // in the user's folder "f"
+        bool intoTheirFolder;                                // the target folder is "f" itself, else "g"
+        std::string spelling; // how the run is given "f": "f", "F" or "link" (a symbolic link to it)
+        std::vector<std::string> notes;
+        std::vector<std::string> written; // in "g" after the run
+    };
+    const std::vector<Case> cases = {
+        {"x.mp3 and x.wav into their folder",
+         {{"x.mp3", Source::Mp3Standard}, {"x.wav", Source::Mono22k}},
+         true,
+         "f",
+         {"'x.mp3' was not converted: its result would replace a source file of this run, '@/x.wav'",
+          "'x.wav' was not converted: its result would replace the source file itself, '@/x.wav'"},
+         {}},
+        {"the same, the folder spelt otherwise",
+         {{"x.mp3", Source::Mp3Standard}, {"x.wav", Source::Mono22k}},
+         true,
+         "F",
+         {"'x.mp3' was not converted: its result would replace a source file of this run, '@/x.wav'",
+          "'x.wav' was not converted: its result would replace the source file itself, '@/x.wav'"},
+         {}},
+        {"the same, the folder reached through a link",
+         {{"x.mp3", Source::Mp3Standard}, {"x.wav", Source::Mono22k}},
+         true,
+         "link",
+         {"'x.mp3' was not converted: its result would replace a source file of this run, '@/x.wav'",
+          "'x.wav' was not converted: its result would replace the source file itself, '@/x.wav'"},
+         {}},
+        {"x.WAV and x.wav into their folder, the folder reached through a link",
+         {{"x.WAV", Source::Standard}, {"x.wav", Source::Mono22k}},
+         true,
+         "link",
+         {"'x.WAV' was not converted: its result would replace a source file of this run, '@/x.wav'",
+          "'x.wav' was not converted: its result would replace the source file itself, '@/x.wav'"},
+         {}},
+        {"x.mp3 and x.wav into another folder",
+         {{"x.mp3", Source::Mp3Standard}, {"x.wav", Source::Mono22k}},
+         false,
+         "f",
+         {"'x.wav' was not converted: its result would replace the result of 'x.mp3', '@/x.wav'"},
+         {"x.wav"}},
+        {"x.WAV and x.wav into another folder",
+         {{"x.WAV", Source::Standard}, {"x.wav", Source::Mono22k}},
+         false,
+         "f",
+         {"'x.wav' was not converted: its result would replace the result of 'x.WAV', '@/x.wav'"},
+         {"x.wav"}},
+    };
+    AudioConverters tools;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir user;
+        user.MakeFolder("f");
+        ASSERT_EQ(symlink((user / "f").c_str(), (user / "link").c_str()), 0);
+        const std::string out = c.intoTheirFolder ? user / c.spelling : user.MakeFolder("g");
+        std::vector<std::string> paths;
+        std::map<std::string, std::string> before;
+        for (const auto& [name, kind] : c.sources) {
+            // Written as named: "x.WAV" and "x.wav" are two files.
+            before[name] = ReadWholeFile(Make("made" + GetExtension(name), kind));
+            user.Write("f/" + name, before[name]);
+            paths.push_back(user / (c.spelling + "/" + name));
+        }
+        ConversionRun run(tools, [&](const std::string&, const std::string& to, int32_t mode, std::string&) {
+            return WriteTextFile(to, LayoutOf(mode));
+        });
+        run.ImpostaValori(paths, static_cast<int32_t>(paths.size()), out, 1);
+        ui.shown.clear();
+        ASSERT_TRUE(run.RunConversion({})) << run.MexErrore;
+        EXPECT_THAT(ui.Messages(), testing::ElementsAre());
+        std::vector<std::string> notes;
+        for (const std::string& note : c.notes) notes.push_back(ReplaceText(note, "@", out));
+        EXPECT_THAT(run.Notes(), ElementsAreArray(notes));
+        EXPECT_EQ(run.SkippedFiles(), static_cast<int32_t>(notes.size()));
+        for (const auto& [name, content] : before) EXPECT_TRUE(user.Read("f/" + name) == content) << name;
+        if (!c.intoTheirFolder) {
+            EXPECT_THAT(FileNames(user / "g"), ElementsAreArray(c.written));
+            // The first source's result, whole.
+            WavHead head;
+            EXPECT_TRUE(IsStandardWav(user / "g/x.wav", head));
+        }
     }
 }
 

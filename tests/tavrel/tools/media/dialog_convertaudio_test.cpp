@@ -11,6 +11,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/tools/media/audio_formats.h"
 #include "tavrel/tools/media/dialog_convertimp3.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 #include "tests/tavrel/frame/window_pictures.h"
 #include "tests/tavrel/tools/media/audio_builder.h"
@@ -368,6 +369,95 @@ TEST(DialogConvertAudio, TheReportNamesAFileCutShortAndOneThatWouldReplaceItsOwn
         EXPECT_EQ(ui.Messages().back(), "Do you want exit from Audio Converter tool?");
         EXPECT_TRUE(ReadWholeFile(file) == c.content) << "the user's file changed";
     }
+}
+
+// Two files of the user's that share a base name, converted into their own folder: x.mp3 with
+// x.wav, and x.WAV with x.wav, which Add Folder lists both (the later copy replaces the earlier
+// one in the work folder, whichever it is) or Add File adds one by one. No result replaces either
+// file; the report names what was skipped.
+TEST(DialogConvertAudio, AResultNeverReplacesAnyFileTheRunWasGiven) {
+    struct Case {
+        const char* what;
+        bool mp3Sources;
+        std::vector<std::pair<std::string, std::string>> files; // in "f": name, content
+        std::vector<std::string> adds; // "folder" for Add Folder of "f", else a name for Add File
+    };
+    AudioConverters lame;
+    lame.Mp3BitRate = 64;
+    lame.Mp3Channels = 2;
+    testing_support::TempDir scratch;
+    const std::string mp3 = scratch / "x.mp3";
+    ASSERT_TRUE(lame.EncodeWavToMp3(scratch.Write("sine.wav", media_testing::SineWav(0.3)), mp3, {}, false))
+        << lame.ToolErrorText;
+    const std::string standard = media_testing::SineWav(0.2);
+    const std::string rate48k = media_testing::SineWav(0.2, 48000);
+    const std::vector<Case> cases = {
+        {"x.mp3 and x.wav", true, {{"x.mp3", ReadWholeFile(mp3)}, {"x.wav", rate48k}}, {"folder", "x.wav"}},
+        {"x.WAV and x.wav from the folder", false, {{"x.WAV", standard}, {"x.wav", rate48k}}, {"folder"}},
+        {"x.wav, then x.WAV", false, {{"x.wav", rate48k}, {"x.WAV", standard}}, {"x.wav", "x.WAV"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConverterWindow w(c.mp3Sources, false);
+        Dialog_ConvertAudio& d = *w.dialog;
+        auto& ui = w.world.ui;
+        const std::string folder = w.world.dir.MakeFolder("f");
+        for (const auto& [name, content] : c.files) w.world.dir.Write("f/" + name, content);
+        for (const std::string& add : c.adds) {
+            if (add == "folder") {
+                ui.folderAnswers = {folder};
+                d.Pul_AddFolder_Click();
+            } else {
+                ui.fileAnswers = {folder + "/" + add};
+                d.Pul_AddFile_Click();
+            }
+        }
+        d.Label_DirOut->setText(platform::ToQString(folder));
+        SetChecked(d.Opt_StandardWav, true);
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::Ok, MsgResult::No};
+        WhenShown<Dialog_ConvertiMp3>([](Dialog_ConvertiMp3& run) { run.Timer1_Timer(); });
+        d.Pul_Converti_Click();
+        for (const auto& [name, content] : c.files)
+            EXPECT_TRUE(w.world.dir.Read("f/" + name) == content) << "the user's " << name << " changed";
+        ASSERT_FALSE(ui.shown.empty());
+        EXPECT_THAT(ui.shown[0].text, ::testing::StartsWith("Not every file was converted in full:\r\n\r\n"));
+        EXPECT_THAT(ui.shown[0].text, ::testing::HasSubstr("' was not converted: its result would replace "));
+        EXPECT_THAT(ui.shown[0].text, ::testing::HasSubstr(folder + "/x.wav'"));
+        EXPECT_EQ(ui.Messages().back(), "Do you want exit from Audio Converter tool?");
+    }
+}
+
+// A wav that cannot reach the chosen layout is named in the report; the other files are
+// converted, and no box says the conversion failed.
+TEST(DialogConvertAudio, AFileThatCannotReachTheLayoutIsNamedAndTheOthersAreConverted) {
+    ConverterWindow w;
+    Dialog_ConvertAudio& d = *w.dialog;
+    auto& ui = w.world.ui;
+    w.world.dir.Write("music/004.wav", media_testing::SineWav(0.2));
+    w.world.dir.Write("music/005.wav", media_testing::SineWav(0.2, 22050, 1));
+    w.world.dir.Write("music/006.wav", media_testing::SineWav(0.2));
+    ui.folderAnswers = {w.world.dir / "music"};
+    d.Pul_AddFolder_Click();
+    ASSERT_EQ(d.WorkFileCount, 3);
+    const std::string out = w.world.dir.MakeFolder("out");
+    d.Label_DirOut->setText(platform::ToQString(out));
+    ASSERT_TRUE(d.Opt_Wav4bit->isChecked());
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Ok, MsgResult::No};
+    WhenShown<Dialog_ConvertiMp3>([](Dialog_ConvertiMp3& run) { run.Timer1_Timer(); });
+    d.Pul_Converti_Click();
+    EXPECT_THAT(
+        ui.Messages(),
+        ElementsAre("Not every file was converted in full:\r\n\r\nI cannot convert file '005.wav' from "
+                    "format [PCM 22050Hz mono 16 bits] to format [44100 stereo 4 bits]",
+                    "Do you want exit from Audio Converter tool?"));
+    for (const char* name : {"004.wav", "006.wav"}) {
+        WavHead head;
+        IsStandardWav(out + "/" + name, head);
+        EXPECT_EQ(head.BitsPerSample, 4) << name;
+    }
+    EXPECT_FALSE(FileExists(out + "/005.wav"));
 }
 
 TEST(DialogConvertAudio, TheToolsButtonOpensTheChooserAndEachDirection) {

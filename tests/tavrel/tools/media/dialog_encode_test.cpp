@@ -55,11 +55,13 @@ class RunUi : public platform::FakeUi {
         const platform::MsgResult r = FakeUi::Message(text, buttons, icon, title, defaultButton);
         if (onMessage) onMessage();
         if (buttons != platform::MsgButtons::YesNo) return r;
+        if (text.ends_with("Do you want to replace it?")) return replace;
         if (!play) return platform::MsgResult::No;
         if (!player) player = std::make_unique<platform::RecordingLauncher>();
         return platform::MsgResult::Yes;
     }
     bool play = false;
+    platform::MsgResult replace = platform::MsgResult::Yes; // the answer to replacing a movie
     std::unique_ptr<platform::RecordingLauncher> player;
     void DoEvents() override {
         ++doEventsCalls;
@@ -218,7 +220,9 @@ TEST(DialogEncode, FakeUtilityRunShowsProgressReportsTheErrorAndKeepsThePreferen
     const std::vector<std::string> messages = w.ui.Messages();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[0], "Mexage from encoder utility: ERROR: disk trouble");
-    EXPECT_EQ(messages[1], GetUiText(330, w.world.dir / "movies/a.wmv"));
+    EXPECT_THAT(messages[1],
+                testing::StartsWith("The encoding did not finish: the encoder utility reported an error."));
+    EXPECT_FALSE(FileExists(w.world.dir / "movies/a.wmv"));
     EXPECT_THAT(d.LastReport, HasSubstr("WARNING: low rate"));
     EXPECT_TRUE(d.Text_PathWmv->text().isEmpty()); // the new source's target is still to choose
     EXPECT_TRUE(d.Pul_Encode->isEnabled());
@@ -350,27 +354,47 @@ TEST(DialogEncode, StopEndsTheWholeUtilityAndTheTargetIsRefusedWhenItIsTheSource
     EXPECT_FALSE(FileExists(marker));
 }
 
-// A movie chosen as the target is replaced only by a finished new one, which takes its mode; a
-// run that fails or is stopped leaves it as it was, mode included, and leaves no partial movie
-// beside it. A read-only movie is kept before anything runs.
+// A movie chosen as the target is replaced only by a finished new one, which takes its mode: the
+// utility must end by itself with status 0, report no error and leave a movie. Any other run
+// leaves the old movie as it was, mode included, says why it did not finish (the status or the
+// signal), and leaves no partial movie beside it; without an old movie it leaves none at all. A
+// read-only movie is refused before the question whether to replace it, and before anything runs.
 TEST(DialogEncode, AnExistingMovieIsReplacedOnlyByAFinishedOne) {
     struct Case {
         const char* what;
         std::string encoding; // what the utility does with "$4", the movie it writes
-        mode_t mode;          // of the old movie
+        mode_t mode;          // of the old movie; 0 for none
         bool stop;            // Stop is pressed during the run
-        std::string expected; // the target's bytes after the run
+        std::string expected; // the target's bytes after the run; "-" for no file
         std::string message;  // the start of the last message shown
+        std::string reason;   // in the last message
     };
-    const std::string kept = "was not replaced: the movie there is kept as it was.";
+    const std::string part = "echo part > \"$4\"\n";
+    // A killed shell would leave a core file in the program folder.
+    const std::string killed = "ulimit -c 0\n" + part + "kill -";
+    const std::string notFinished = "The encoding did not finish: ";
     const std::vector<Case> cases = {
-        {"fails after writing a part", "echo part > \"$4\"\necho 'ERROR: disk full'", 0640, false,
-         "old movie", "The encoding did not finish"},
-        {"writes nothing", "echo 'WARNING: nothing to do'", 0640, false, "old movie",
-         "The encoding did not finish"},
-        {"stopped", "echo part > \"$4\"\nsleep 5", 0640, true, "old movie", "User breaked the encoding"},
-        {"finishes", "echo new > \"$4\"", 0640, false, "new\n", "The encoding is finished."},
-        {"read-only", "echo new > \"$4\"", 0444, false, "old movie", "Cannot write '"},
+        {"reports an error after writing a part", part + "echo 'ERROR: disk full'", 0640, false, "old movie",
+         notFinished, "the encoder utility reported an error."},
+        {"exits with status 1 after writing a part", part + "exit 1", 0640, false, "old movie", notFinished,
+         "the encoder utility ended with status 1."},
+        {"killed by SIGKILL after writing a part", killed + "KILL $$", 0640, false, "old movie", notFinished,
+         "the encoder utility was ended by signal 9 (SIGKILL)."},
+        {"killed by SIGSEGV after writing a part", killed + "SEGV $$", 0600, false, "old movie", notFinished,
+         "the encoder utility was ended by signal 11 (SIGSEGV)."},
+        {"exits 0 without writing anything", "exit 0", 0640, false, "old movie", notFinished,
+         "the encoder utility wrote no movie."},
+        {"writes nothing and warns", "echo 'WARNING: nothing to do'", 0640, false, "old movie", notFinished,
+         "the encoder utility wrote no movie."},
+        {"stopped", part + "sleep 5", 0640, true, "old movie", "User breaked the encoding", ""},
+        {"finishes", "echo new > \"$4\"", 0640, false, "new\n", "The encoding is finished.", ""},
+        {"read-only", "echo new > \"$4\"", 0444, false, "old movie", "Cannot write '", ""},
+        {"no old movie, exits with status 1 after writing a part", part + "exit 1", 0, false, "-",
+         notFinished, "': the part written was removed."},
+        {"no old movie, reports an error after writing a part", part + "echo 'ERROR: disk full'", 0, false,
+         "-", notFinished, "the encoder utility reported an error."},
+        {"no old movie, writes nothing", "exit 0", 0, false, "-", "The encoder did not write the target file",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -384,8 +408,11 @@ TEST(DialogEncode, AnExistingMovieIsReplacedOnlyByAFinishedOne) {
         Dialog_Encode& d = *w.dialog;
         w.ui.fileAnswers = {w.world.dir.Write("movies/a.avi", "movie")};
         d.Pul_Browse_Click();
-        const std::string target = w.world.dir.Write("movies/out.wmv", "old movie");
-        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        const std::string target = w.world.dir / "movies/out.wmv";
+        if (c.mode != 0) {
+            w.world.dir.Write("movies/out.wmv", "old movie");
+            ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        }
         int cycles = 0;
         w.ui.hook = [&] {
             if (c.stop && ++cycles == 3) d.Pul_Stop->click();
@@ -395,23 +422,64 @@ TEST(DialogEncode, AnExistingMovieIsReplacedOnlyByAFinishedOne) {
         d.Pul_Encode_Click();
         w.ui.hook = nullptr;
 
-        EXPECT_EQ(ReadWholeFile(target), c.expected);
-        struct stat st {};
-        ASSERT_EQ(stat(target.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.mode);
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(w.world.dir / "movies"))
             names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
-        EXPECT_THAT(names, ElementsAre("a.avi", "out.wmv"));
-        ASSERT_FALSE(w.ui.Messages().empty());
-        EXPECT_THAT(w.ui.Messages().back(), testing::StartsWith(c.message.substr(0, 20)));
-        if (c.message.starts_with("The encoding did not finish")) {
-            EXPECT_THAT(w.ui.Messages().back(), HasSubstr("'" + target + "' " + kept));
+        if (c.expected == "-") {
+            EXPECT_THAT(names, ElementsAre("a.avi"));
+        } else {
+            EXPECT_THAT(names, ElementsAre("a.avi", "out.wmv"));
+            EXPECT_EQ(ReadWholeFile(target), c.expected);
+            struct stat st {};
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
         }
+        const std::vector<std::string> messages = w.ui.Messages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_THAT(messages.back(), testing::StartsWith(c.message));
+        if (c.expected != "new\n") {
+            EXPECT_THAT(messages, testing::Each(testing::Not(HasSubstr("finished"))));
+        }
+        if (!c.reason.empty()) {
+            EXPECT_THAT(messages.back(), HasSubstr(c.reason));
+        }
+        if (c.message == notFinished && c.mode != 0) {
+            EXPECT_THAT(messages.back(),
+                        HasSubstr("'" + target + "' was not replaced: the movie there is kept as it was."));
+        }
+        // The question comes only for a movie that may be replaced, and first.
+        const std::string question = target + " already exists.\r\nDo you want to replace it?";
+        EXPECT_EQ(messages.front() == question, c.mode != 0 && c.mode != 0444);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), question),
+                  c.mode != 0 && c.mode != 0444 ? 1 : 0);
+        EXPECT_FALSE(w.ui.fileRequests.back().confirmOverwrite);
         EXPECT_EQ(FileExists(started), c.mode != 0444);
         EXPECT_TRUE(d.Pul_Encode->isEnabled());
     }
+}
+
+// No to the question keeps the movie: nothing runs.
+TEST(DialogEncode, NoToReplacingKeepsTheMovieAndRunsNothing) {
+    EncoderWindow w("");
+    const std::string started = w.world.dir / "started";
+    State().Settings.WmvEncoderPath.Set(w.Script(
+        "utility", "if [ \"$#\" = 2 ]; then echo 'Width: 64'; echo 'Height: 48'; exit 0; fi\ntouch '" +
+                       started + "'\necho new > \"$4\"\n"));
+    ASSERT_TRUE(w.dialog->ImpostaValori(true));
+    Dialog_Encode& d = *w.dialog;
+    w.ui.fileAnswers = {w.world.dir.Write("movies/a.avi", "movie")};
+    d.Pul_Browse_Click();
+    const std::string target = w.world.dir.Write("movies/out.wmv", "old movie");
+    w.ui.replace = platform::MsgResult::No;
+    w.ui.fileAnswers = {target};
+    w.ui.shown.clear();
+    d.Pul_Encode_Click();
+    EXPECT_THAT(w.ui.Messages(), ElementsAre(target + " already exists.\r\nDo you want to replace it?"));
+    EXPECT_EQ(ReadWholeFile(target), "old movie");
+    EXPECT_FALSE(FileExists(started));
+    EXPECT_FALSE(d.EncodingStarted);
+    EXPECT_TRUE(d.Pul_Encode->isEnabled());
 }
 
 TEST(DialogEncode, StoredPositionsOutsideTheirListsFallBackToTheDesignValues) {
