@@ -131,8 +131,7 @@ std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction
                 changed.push_back(
                     {shown, shown + " (the plugin's folder has no copy of it to compare with)", false});
         } else if (!SameBytes(target, installed)) {
-            changed.push_back(
-                {shown, logged ? shown : shown + " (it differs from the plugin's copy)", logged});
+            changed.push_back({shown, shown + " (it differs from the plugin's copy)", false});
         }
     };
     std::map<int32_t, std::string> slotNames; // the name the last installation gave each slot

@@ -32,9 +32,9 @@ PluginTargets InstallationTargets(std::string_view sourceFolder, std::string_vie
 struct LaterChange {
     std::string File; // the file as the system names it; "" for a slot
     std::string Text; // how the question names it
-    // False for a file that no line of the log names with what it held (the plug-in's own files,
-    // compared with the plug-in folder's copies, and a logged file without a copy to compare with):
-    // nothing tells that an installation put there what it holds now.
+    // False for a file whose line of the log records no content sum, and for the plug-in's own
+    // files: compared with the plug-in folder's copy (or without one to compare with), nothing
+    // tells that an installation put there what it holds now.
     bool Known = true;
 };
 

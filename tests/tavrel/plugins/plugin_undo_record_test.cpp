@@ -221,7 +221,8 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSa
                  "TRLE#" + trle +
                      "\r\nCOPY#x.dat#$TRLE$\r\nCOPY#new.cfg#$TRLE$\\sub\r\nOBJ_RENAME#3#BADDY_1#SLOT_X\r\n");
          },
-         trle + "/sub/new.cfg\r\n", [&] { EXPECT_FALSE(dir.Exists("trle/sub/new.cfg")); }},
+         trle + "/sub/new.cfg (it differs from the plugin's copy)\r\n",
+         [&] { EXPECT_FALSE(dir.Exists("trle/sub/new.cfg")); }},
         {"a line mended to the wrong folder that keeps its content sum",
          [&] {
              dir.Write("trle/sub/new.cfg", "an unrelated file of the user's");
@@ -311,13 +312,14 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
              WriteEarlierLog();
              dir.Write("trle/x.dat", "the user's edit");
          },
-         {trle + "/x.dat"},
+         {trle + "/x.dat (it differs from the plugin's copy)"},
          [&] {
              EXPECT_EQ(dir.Read("trle/x.dat"), "plug-in data 2");
              // From now on the log records its folder.
              EXPECT_THAT(dir.Read("program/plugin_x/installation.log"),
                          testing::StartsWith("TRLE#" + trle + "\r\n"));
-         }},
+         },
+         false},
     };
     for (const Case& c : cases) {
         for (const std::optional<MsgResult> answer : Answers()) {
