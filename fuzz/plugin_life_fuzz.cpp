@@ -1,12 +1,15 @@
 // Lives one plug-in's life over fresh folders. The input picks the layout of objects.h, the
 // user's files, and up to sixteen steps: installations (new versions, the same package again,
 // versions that must fail), uninstalls, and what the user does between them: edits a file,
-// renames a slot, switches to the other level-editor folder, leaves a dangling link, makes the log
-// impossible to delete, answers No. After every step the files, folders, links, modes and loaded
-// slot names must be what the model of the life says (plugin_life_model.h): an installation's
-// package in place and its slots renamed with nothing else changed, a refused or declined step
-// changing nothing, a question about changes asked exactly when something changed, and at the end
-// the uninstall giving back everything as before the first installation.
+// renames a slot in Tavrel or by hand in objects.h while Tavrel runs, switches to the other
+// level-editor folder, loses the other folder for a while, leaves a dangling link, makes the log
+// impossible to delete, turns the log into one of an earlier version (no folder, no sums),
+// restarts Tavrel, answers Yes, No or presses Return. After every step the files, folders, links,
+// modes and loaded slot names must be what the model of the life says (plugin_life_model.h): an
+// installation's package in place and its slots renamed with nothing else changed, a refused or
+// declined step changing nothing, a question about changes asked once exactly when something
+// changed, naming each change and nothing else, and at the end the uninstall giving back
+// everything as before the first installation.
 //
 // FUZZ_PLUGIN_LIFE_LAYOUTS, a comma list of layout names ("crlf,values"), limits the layouts of
 // objects.h to those; unset, every layout is used. FUZZ_PLUGIN_LIFE_SHOW, set, prints every life.
@@ -31,6 +34,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -110,13 +114,28 @@ struct Version {
     bool obstacle = false;            // a folder of the user's stands where blocked.dat must go
 };
 
+// How the user answers a question: Return takes the box's default button.
+enum class Answer { Yes, No, Enter };
+
 struct Step {
-    enum class Kind { Install, Uninstall, Edit, RenameSlot, SwitchFolder, DangleLink, KeepLog };
+    enum class Kind {
+        Install,
+        Uninstall,
+        Edit,
+        RenameSlot,
+        SwitchFolder,
+        DangleLink,
+        KeepLog,
+        EarlierLog, // the log becomes one of an earlier version: no folder, no sums
+        LoseFolder, // the other level-editor folder goes away, or comes back
+        Restart,    // Tavrel ends and starts again: it reads objects.h and its plug-ins anew
+        HandRename, // the user renames a slot in all three files by hand while Tavrel runs
+    };
     Kind kind = Kind::Install;
     Version version;
-    unsigned pick = 0;    // the file edited, the slot and name given
-    bool noAgain = false; // No to "install it again?"
-    bool noLoss = false;  // No to the question about changes since the installation
+    unsigned pick = 0;         // the file edited, the slot and name given
+    bool noAgain = false;      // No to "install it again?"
+    Answer loss = Answer::Yes; // to the question about changes, or about removal from Tavrel only
 };
 
 struct Life {
@@ -223,7 +242,7 @@ Life ReadLife(Input& in) {
         const unsigned b = in.Next();
         Step step;
         step.noAgain = b & 8;
-        step.noLoss = b & 16;
+        step.loss = b & 16 ? Answer::No : b & 32 ? Answer::Enter : Answer::Yes;
         switch (b % 8) {
         case 0:
         case 1:
@@ -247,8 +266,18 @@ Life ReadLife(Input& in) {
         case 6:
             step.kind = Step::Kind::SwitchFolder;
             break;
-        default:
-            step.kind = in.Next() & 1 ? Step::Kind::KeepLog : Step::Kind::DangleLink;
+        default: {
+            const unsigned more = in.Next();
+            if (more & 1) {
+                step.kind = Step::Kind::KeepLog;
+                break;
+            }
+            static const Step::Kind kKinds[] = {Step::Kind::DangleLink, Step::Kind::EarlierLog,
+                                                Step::Kind::LoseFolder, Step::Kind::Restart,
+                                                Step::Kind::HandRename};
+            step.kind = kKinds[(more >> 1) % 5];
+            if (step.kind == Step::Kind::HandRename) step.pick = in.Next();
+        }
         }
         life.steps.push_back(step);
     }
@@ -302,29 +331,47 @@ std::string Describe(const Life& life) {
         case Step::Kind::KeepLog:
             text += "the log cannot be deleted at the next uninstall";
             break;
+        case Step::Kind::EarlierLog:
+            text += "the log becomes one of an earlier version (no TRLE line, no sums)";
+            break;
+        case Step::Kind::LoseFolder:
+            text += "the other level-editor folder goes away, or comes back";
+            break;
+        case Step::Kind::Restart:
+            text += "Tavrel restarts";
+            break;
+        case Step::Kind::HandRename:
+            text += "the user renames slot " + std::to_string(1 + step.pick % 4) + " " +
+                    kUserNames[(step.pick >> 2) % kUserNames.size()] + " by hand while Tavrel runs";
+            break;
         }
         if (step.kind == Step::Kind::Install || step.kind == Step::Kind::Uninstall)
             text += std::string(step.noAgain ? "; No to installing again" : "") +
-                    (step.noLoss ? "; No to losing changes" : "");
+                    (step.loss == Answer::No      ? "; No to losing changes"
+                     : step.loss == Answer::Enter ? "; Return to losing changes"
+                                                  : "");
         text += "\n";
     }
     return text + "  then, while it is listed, the uninstall, answered Yes\n";
 }
 
-// The scripted user: "install it again?" (UI text 636) and the question about changes since the
-// installation get the answers the step picks; any other question is one the life never expects.
+// The scripted user: "install it again?" (UI text 636), the question about changes since the
+// installation and the one about removal from Tavrel only get the answers the step picks; any
+// other question is one the life never expects.
 class LifeUi : public platform::FakeUi {
   public:
     bool noAgain = false;
-    bool noLoss = false;
+    Answer loss = Answer::Yes;
     int againAsked = 0;
     std::vector<std::string> lossAsked;
+    std::vector<std::string> onlyAsked; // removal from Tavrel only
     std::vector<std::string> otherAsked;
 
     void Clear() {
         shown.clear();
         againAsked = 0;
         lossAsked.clear();
+        onlyAsked.clear();
         otherAsked.clear();
     }
 
@@ -342,8 +389,12 @@ class LifeUi : public platform::FakeUi {
             otherAsked.emplace_back(text);
             return platform::MsgResult::Yes;
         }
-        lossAsked.emplace_back(text);
-        return noLoss ? platform::MsgResult::No : platform::MsgResult::Yes;
+        const std::string only = "The plugin " + kPlugin + " was installed into the TRLE folder";
+        (text.rfind(only, 0) == 0 ? onlyAsked : lossAsked).emplace_back(text);
+        // Return: the box's default button, as FakeUi gives it with no answer scripted.
+        return loss == Answer::Enter ? answer
+               : loss == Answer::No  ? platform::MsgResult::No
+                                     : platform::MsgResult::Yes;
     }
 };
 
@@ -363,9 +414,15 @@ class LifeRunner {
             const std::string problem = DoStep(life.steps[k], k);
             if (!problem.empty()) return "at step " + std::to_string(k + 1) + ": " + problem + Shown();
         }
-        // The plug-in goes at the end, from the folder it was installed into.
+        // The plug-in goes at the end, from the folder it was installed into, with every folder back
+        // and objects.h read as it is.
         if (model_.listed) {
+            if (model_.lost) LoseFolder();
             if (model_.folder != model_.installFolder) SwitchFolder();
+            model_.tree = Files();
+            if (model_.Stale())
+                if (const std::string problem = Restart(); !problem.empty())
+                    return "at the last restart: " + problem + Shown();
             Step last;
             last.kind = Step::Kind::Uninstall;
             keepLog_ = false;
@@ -398,14 +455,6 @@ class LifeRunner {
         for (const char* folder : {"program", "trle/sub", "trle2/sub", "common", "merger", "tmp"})
             fs::create_directories(Native(folder));
         platform::SetProgramFolderOverride(Native("program"));
-        tavrel::State().Settings.WadMergerPath.Set(Native("merger/wadmerger.exe"));
-        static const std::vector<std::string> texts = [] {
-            std::vector<std::string> made(700);
-            for (int n = 600; n < 700; ++n)
-                made[static_cast<size_t>(n)] = "T" + std::to_string(n) + "[~1|~2|~3]";
-            return made;
-        }();
-        tavrel::UiTexts() = texts;
         model_ = Model();
         model_.layout = &Layouts()[life.layout];
         model_.tail = kTails[life.tail];
@@ -430,14 +479,94 @@ class LifeRunner {
         model_.tree = Files();
         keepLog_ = false;
         edited_.clear();
-        model_.folder = 1;
-        SwitchFolder();
+        model_.folder = 0;
+        Start();
     }
 
+    // Tavrel starts: fresh state, the settings it keeps, objects.h of the current folder read,
+    // and a record for every plug-in button file of the program folder.
+    void Start() {
+        scope_.reset();
+        scope_ = std::make_unique<tavrel::StateScope>();
+        static const std::vector<std::string> texts = [] {
+            std::vector<std::string> made(700);
+            for (int n = 600; n < 700; ++n)
+                made[static_cast<size_t>(n)] = "T" + std::to_string(n) + "[~1|~2|~3]";
+            return made;
+        }();
+        tavrel::UiTexts() = texts;
+        tavrel::State().Settings.WadMergerPath.Set(Native("merger/wadmerger.exe"));
+        tavrel::State().Settings.CurrentTrleFolder.Set(Native(model_.Trle()));
+        tavrel::ReadObjectsH(Native(model_.Trle() + "/objects.h"));
+        model_.ReadSlots();
+        tavrel::LoadPluginTable();
+    }
+
+    std::string Restart() {
+        Start();
+        const std::vector<tavrel::PluginRecord>& records = tavrel::State().Plugins.Table.Records;
+        const bool listed =
+            std::any_of(records.begin(), records.end(),
+                        [](const tavrel::PluginRecord& record) { return record.Name == kPlugin; });
+        if (listed != model_.listed)
+            return std::string("after a restart the plug-in is ") + (listed ? "" : "not ") + "listed\n";
+        return CheckFiles("Tavrel restarted");
+    }
+
+    // The Settings tab offers only folders that exist: while the other one is gone, no switch.
     void SwitchFolder() {
+        if (model_.lost) return;
         model_.folder ^= 1;
         tavrel::State().Settings.CurrentTrleFolder.Set(Native(model_.Trle()));
         tavrel::ReadObjectsH(Native(model_.Trle() + "/objects.h"));
+        model_.ReadSlots();
+    }
+
+    // The other level-editor folder goes away (a drive taken out), or comes back.
+    void LoseFolder() {
+        const size_t other = model_.lost ? *model_.lost : model_.folder ^ 1;
+        const std::string there = Native(kTrleFolders[other]);
+        const std::string away = Native("lost_" + kTrleFolders[other]);
+        if (model_.lost)
+            fs::rename(away, there);
+        else
+            fs::rename(there, away);
+        model_.lost = model_.lost ? std::nullopt : std::optional<size_t>(other);
+    }
+
+    // The log as versions before the folder record wrote it: no TRLE line, no content sums.
+    void MakeEarlierLog() {
+        const auto found = model_.tree.find(kLog);
+        if (found == model_.tree.end() || found->second.kind != "file" || model_.undone) return;
+        std::string text;
+        size_t from = 0;
+        const std::string& bytes = found->second.bytes;
+        while (from < bytes.size()) {
+            size_t end = bytes.find('\n', from);
+            end = end == std::string::npos ? bytes.size() : end + 1;
+            std::string line = bytes.substr(from, end - from);
+            from = end;
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            if (line.rfind(std::string(tavrel::kTrleFolderTag) + "#", 0) == 0) continue;
+            if (line.rfind("COPY#", 0) == 0 && std::count(line.begin(), line.end(), '#') == 3)
+                line.erase(line.rfind('#'));
+            text += line + "\r\n";
+        }
+        Write(kLog, text);
+        model_.recorded = false;
+        for (Written& file : model_.written) file.summed = false;
+    }
+
+    // The user renames a slot in objects.h and Wad Merger's two files by hand; Tavrel still holds
+    // the names it read.
+    void RenameByHandWhileRunning(size_t slot, const std::string& name) {
+        std::vector<std::string>& names = model_.header[model_.folder];
+        if (names[slot] != model_.merger[slot] || names[slot] == name) return;
+        names[slot] = model_.merger[slot] = name;
+        model_.WriteSlotFiles();
+        for (const std::string& file : {model_.Trle() + "/objects.h", std::string("merger/objects.h"),
+                                        std::string("merger/TR4Objects.dat")})
+            Write(file, model_.tree[file].bytes);
     }
 
     // The package of a version in a folder of its own. Its files are dated a day ahead, so that no
@@ -469,7 +598,7 @@ class LifeRunner {
         const std::vector<std::string> loaded = types ? types->Members : std::vector<std::string>{};
         std::vector<std::string> expected;
         for (const tavrel::ObjectsEnum& record :
-             tavrel::ParseObjectsH(model_.tree.at(model_.Trle() + "/objects.h").bytes))
+             tavrel::ParseObjectsH(HeaderText(*model_.layout, model_.loaded)))
             if (record.Name == "object_types") expected = record.Members;
         if (loaded == expected) return {};
         return "the loaded slot names are " + Joined(loaded) + ", the file's " + Joined(expected) + "\n";
@@ -497,23 +626,31 @@ class LifeRunner {
         return problems + CheckSlots();
     }
 
-    // The question about changes since the installation: asked exactly when something changed,
-    // naming each change.
+    // The question about changes since the installation: asked once exactly when something
+    // changed, naming each change (one line each) and nothing else.
     std::string CheckLossQuestion(const std::vector<std::string>& changed) const {
         if (changed.empty() && !ui_.lossAsked.empty())
             return "a question about changes, though nothing changed\n";
         if (!changed.empty() && ui_.lossAsked.empty())
             return "no question, though these changed: " + Joined(changed) + "\n";
+        if (ui_.lossAsked.size() > 1)
+            return "the question about changes came " + std::to_string(ui_.lossAsked.size()) + " times\n";
         for (const std::string& item : changed)
             if (ui_.lossAsked[0].find(item) == std::string::npos)
                 return "the question about changes does not name " + item + "\n";
+        const std::string& text = changed.empty() ? std::string() : ui_.lossAsked[0];
+        size_t named = 0;
+        for (size_t at = text.find('\t'); at != std::string::npos; at = text.find('\t', at + 1)) ++named;
+        if (named != changed.size())
+            return "the question about changes names " + std::to_string(named) + " items, not only " +
+                   Joined(changed) + "\n";
         return {};
     }
 
     std::string DoStep(const Step& step, size_t k) {
         ui_.Clear();
         ui_.noAgain = step.noAgain;
-        ui_.noLoss = step.noLoss;
+        ui_.loss = step.loss;
         switch (step.kind) {
         case Step::Kind::Install:
             return Install(step.version, k);
@@ -532,6 +669,17 @@ class LifeRunner {
             break;
         case Step::Kind::KeepLog:
             keepLog_ = true;
+            break;
+        case Step::Kind::EarlierLog:
+            MakeEarlierLog();
+            break;
+        case Step::Kind::LoseFolder:
+            LoseFolder();
+            break;
+        case Step::Kind::Restart:
+            return Restart();
+        case Step::Kind::HandRename:
+            RenameByHandWhileRunning(1 + step.pick % 4, kUserNames[(step.pick >> 2) % kUserNames.size()]);
             break;
         }
         model_.tree = Files();
@@ -575,7 +723,7 @@ class LifeRunner {
             return unchanged("the user answered No to installing it again");
         }
         const bool hasLog = model_.tree.find(kLog) != model_.tree.end();
-        if (hasLog && (model_.undone || model_.installFolder != model_.folder)) {
+        if (hasLog && (model_.undone || (model_.recorded && model_.installFolder != model_.folder))) {
             if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
             std::string problems =
                 unchanged(model_.undone ? "the log was undone already" : "the log names the other folder");
@@ -587,6 +735,18 @@ class LifeRunner {
             }
             return problems;
         }
+        if (hasLog && !model_.recorded && !model_.OwnFilesMatch()) {
+            if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
+            return unchanged("the log names no folder, and the plug-in's own files are not in this one as "
+                             "its folder keeps them");
+        }
+        const bool renames =
+            std::any_of(version.actions.begin(), version.actions.end(),
+                        [](const std::string& action) { return action.rfind("OBJ_RENAME#", 0) == 0; });
+        if (renames && model_.Stale()) {
+            if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
+            return unchanged("objects.h changed since Tavrel read it");
+        }
         Model after = model_;
         Touched touched;
         std::string why;
@@ -595,7 +755,8 @@ class LifeRunner {
         const std::vector<std::string> changed =
             model_.listed ? model_.Changed(&touched) : std::vector<std::string>{};
         if (const std::string problem = CheckLossQuestion(changed); !problem.empty()) return problem;
-        if (!changed.empty() && ui_.noLoss) return unchanged("the user answered No to losing changes");
+        if (!changed.empty() && ui_.loss != Answer::Yes)
+            return unchanged("the user kept the changes (No or Return)");
         if (!installed) return "not installed, though nothing stopped it\n";
         after.listed = true;
         after.installFolder = model_.folder;
@@ -617,13 +778,41 @@ class LifeRunner {
             if (removed) return "uninstalled, though " + why + "\n";
             return CheckFiles("not uninstalled, as " + why);
         };
-        if (model_.installFolder != model_.folder) {
+        if (model_.recorded && model_.lost == model_.installFolder) {
+            if (!ui_.lossAsked.empty())
+                return "a question about changes, not about removal from Tavrel only\n";
+            if (ui_.onlyAsked.size() != 1)
+                return "asked " + std::to_string(ui_.onlyAsked.size()) +
+                       " times about removal from Tavrel only\n";
+            if (ui_.loss != Answer::Yes) return unchanged("the user kept the plug-in (No or Return)");
+            if (!removed) return "not removed from Tavrel, though the user said Yes\n";
+            std::string problems;
+            for (const tavrel::FileNotDeleted& file : left)
+                problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
+            keepLog_ = false;
+            model_.RemoveFromTavrelOnly();
+            model_.listed = false;
+            model_.undone = false;
+            RemoveRecord();
+            return problems + CheckFiles("removed from Tavrel only");
+        }
+        if (!ui_.onlyAsked.empty())
+            return "asked about removal from Tavrel only, though the folder is there\n";
+        if (model_.recorded ? model_.installFolder != model_.folder : !model_.OwnFilesMatch()) {
             if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
-            return unchanged("the plug-in was installed into the other folder");
+            return unchanged(model_.recorded
+                                 ? "the plug-in was installed into the other folder"
+                                 : "the log names no folder, and the plug-in's own files are not in "
+                                   "this one as its folder keeps them");
+        }
+        if (!model_.renamed.empty() && model_.Stale()) {
+            if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
+            return unchanged("objects.h changed since Tavrel read it");
         }
         const std::vector<std::string> changed = model_.Changed();
         if (const std::string problem = CheckLossQuestion(changed); !problem.empty()) return problem;
-        if (!changed.empty() && ui_.noLoss) return unchanged("the user answered No to losing changes");
+        if (!changed.empty() && ui_.loss != Answer::Yes)
+            return unchanged("the user kept the changes (No or Return)");
         Model after = model_;
         std::string why;
         if (!after.Uninstall(keepLog_, why)) return unchanged("the uninstall must fail: " + why);
@@ -636,11 +825,15 @@ class LifeRunner {
         keepLog_ = false;
         after.listed = false;
         model_ = after;
-        // As the plug-ins tab does after an uninstall.
+        RemoveRecord();
+        return problems + CheckFiles("uninstalled");
+    }
+
+    // As the plug-ins tab does after an uninstall.
+    static void RemoveRecord() {
         std::vector<tavrel::PluginRecord>& records = tavrel::State().Plugins.Table.Records;
         for (size_t k = 0; k < records.size(); ++k)
             if (records[k].Name == kPlugin) tavrel::RemovePluginRecord(static_cast<int32_t>(k));
-        return problems + CheckFiles("uninstalled");
     }
 
     // The user adds a line to a file of the current folder, the program folder or the common one.
@@ -663,7 +856,8 @@ class LifeRunner {
     std::string RenameByHand(size_t slot, const std::string& name) {
         const bool renamed = tavrel::RenameObjectSlot(static_cast<int32_t>(slot), name);
         Model after = model_;
-        if (renamed != after.RenameSlot(slot, name))
+        // Refused while objects.h no longer holds the names Tavrel read.
+        if (renamed != (!model_.Stale() && after.RenameSlot(slot, name)))
             return std::string("the user's rename of slot ") + std::to_string(slot) + " to " + name +
                    " was " + (renamed ? "made" : "refused") + ", the files " +
                    (renamed ? "disagree" : "agree") + "\n";
@@ -688,6 +882,7 @@ class LifeRunner {
     }
 
     std::string root_;
+    std::unique_ptr<tavrel::StateScope> scope_; // Tavrel's state, new at each start
     LifeUi ui_;
     Model model_;
     bool keepLog_ = false;

@@ -114,6 +114,7 @@ struct Written {
     bool own = false;                // no log line, no backup
     std::optional<FileEntry> before; // the file before the first installation wrote it
     std::string left;                // what the installations left there
+    bool summed = true;              // its line of the log records the sum of `left`
 };
 
 // A slot rename the log records.
@@ -139,15 +140,41 @@ class Model {
     std::vector<std::string> merger; // Wad Merger's objects.h and TR4Objects.dat
     bool listed = false;             // the plug-in table lists the plug-in
     size_t installFolder = 0;
-    bool undone = false; // the plug-in folder holds a log that was undone
+    bool undone = false;             // the plug-in folder holds a log that was undone
+    bool recorded = true;            // the log records the folder it was installed into
+    std::optional<size_t> lost;      // the level-editor folder that is gone for now
+    std::vector<std::string> loaded; // the slot names Tavrel read from the current folder
     std::vector<Written> written;
     std::vector<Renamed> renamed;
 
     std::string Trle() const { return kTrleFolders[folder]; }
 
+    // Tavrel reads the current folder's objects.h (at its start, or a switch of folders).
+    void ReadSlots() { loaded = header[folder]; }
+    // objects.h was changed by hand since Tavrel read it: slot renames are refused.
+    bool Stale() const { return loaded != header[folder]; }
+
+    // For a log that records no folder: the plug-in's own files of the level-editor folder are
+    // in the current one as the plug-in folder's copies hold them.
+    bool OwnFilesMatch() const {
+        bool compared = false;
+        for (const auto& [path, entry] : tree) {
+            if (FolderOf(path) != kPluginFolder || entry.kind != "file") continue;
+            const std::string name = NameOf(path);
+            const size_t dot = name.rfind('.');
+            if (dot == std::string::npos || Lower(name.substr(0, dot)) != kPlugin) continue;
+            const std::string kind = Lower(name.substr(dot));
+            if (kind != ".trg" && kind != ".dll") continue;
+            compared = true;
+            const FileEntry* placed = FileAt(tree, Trle() + "/" + name);
+            if (!placed || placed->bytes != entry.bytes) return false;
+        }
+        return compared;
+    }
+
     void WriteSlotFiles() {
         for (size_t k = 0; k < 2; ++k)
-            tree[kTrleFolders[k] + "/objects.h"].bytes = HeaderText(*layout, header[k]);
+            if (lost != k) tree[kTrleFolders[k] + "/objects.h"].bytes = HeaderText(*layout, header[k]);
         tree["merger/objects.h"].bytes = HeaderText(*layout, merger);
         // The closing member has no name there.
         tree["merger/TR4Objects.dat"].bytes = Tr4ObjectsText({merger.begin(), merger.end() - 1}, tail);
@@ -160,6 +187,8 @@ class Model {
         if (slot >= kSlots.size() || names[slot] != merger[slot]) return false;
         if (old) *old = names[slot];
         names[slot] = merger[slot] = name;
+        // Tavrel renames what it read, and its table follows.
+        if (slot < loaded.size()) loaded[slot] = name;
         WriteSlotFiles();
         return true;
     }
@@ -173,8 +202,9 @@ class Model {
     }
 
     // What differs from what the installations left: of the files (by name) and slots (by the
-    // name they have now) in `only`, or all of them when `only` is null. The plug-in's own files
-    // are compared with the plug-in folder's copy.
+    // name they have now) in `only`, or all of them when `only` is null. The plug-in's own files,
+    // and the files whose line records no sum (a log of an earlier version), are compared with the
+    // plug-in folder's copy; a logged file without a copy counts as changed.
     std::vector<std::string> Changed(const Touched* only = nullptr) const {
         std::vector<std::string> changed;
         const auto asked = [only](const std::string& path) {
@@ -187,7 +217,9 @@ class Model {
             const std::string real = RealPath(tree, file.path);
             if (!now || std::find(seen.begin(), seen.end(), real) != seen.end()) continue;
             seen.push_back(real);
-            if (now->bytes != file.left) changed.push_back(NameOf(file.path));
+            const FileEntry* copy = FileAt(tree, kPluginFolder + "/" + NameOf(file.path));
+            const bool differs = file.summed ? now->bytes != file.left : !copy || copy->bytes != now->bytes;
+            if (differs) changed.push_back(NameOf(file.path));
         }
         for (const std::string& own : OwnFiles()) {
             const FileEntry* now = FileAt(tree, own);
@@ -262,6 +294,7 @@ class Model {
         }
         // Its bytes are the product's to choose: the uninstall shows whether they tell the truth.
         tree[kLog] = {"file", {}, 0644, {}};
+        recorded = true;
         return true;
     }
 
@@ -290,7 +323,21 @@ class Model {
         written.clear();
         renamed.clear();
         undone = logStays;
+        recorded = true;
         return true;
+    }
+
+    // The removal from Tavrel only, for a plug-in whose recorded folder is gone: its files of the
+    // program folder and its plug-in folder go; every level-editor folder keeps what it has.
+    void RemoveFromTavrelOnly() {
+        for (const char* kind : {".script", ".btn", ".ocb"}) tree.erase("program/" + kPlugin + kind);
+        for (auto at = tree.lower_bound(kPluginFolder + "/");
+             at != tree.end() && at->first.rfind(kPluginFolder + "/", 0) == 0;)
+            at = tree.erase(at);
+        tree.erase(kPluginFolder);
+        written.clear();
+        renamed.clear();
+        recorded = true;
     }
 
   private:
@@ -324,6 +371,7 @@ class Model {
             if (!file.own && file.path == target) {
                 Put(target, source);
                 file.left = source.bytes;
+                file.summed = true;
                 return true;
             }
         const std::string backup = kPluginFolder + "/OLD_" + NameOf(target);

@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/program_folder.h"
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
@@ -39,6 +40,43 @@ std::string NamedWithMode(const std::string& shown, const std::string& target) {
 }
 
 } // namespace
+
+std::string CheckUnrecordedFolder(std::string_view name, std::string_view what) {
+    const std::string pluginFolder = JoinPath(platform::ProgramFolder(), name);
+    const std::string trle = PluginTrleFolder();
+    // Another folder may hold files of the same names as the log's targets: only the files that
+    // carry the plug-in's name tell where it was installed.
+    std::string unlike;
+    bool compared = false;
+    long count = 0;
+    for (const std::string& copy : ListFiles(pluginFolder, "*", count)) {
+        const std::string file = GetFileName(copy);
+        if (trle.empty() || !platform::EqualsNoCase(GetBareFileName(file), name) ||
+            PlacementFolder(file) != trle)
+            continue;
+        compared = true;
+        const std::string placed = JoinPath(trle, file);
+        const std::string shown = platform::ProgramPath(platform::NativePath(placed));
+        if (!FileExists(placed))
+            unlike += "\t" + shown + " (it is not there)\r\n";
+        else if (!SameBytes(placed, copy))
+            unlike += "\t" + shown + " (it differs from the plugin's copy " + copy + ")\r\n";
+    }
+    if (compared && unlike.empty()) return {};
+    std::string text = "ERROR: the installation.log of the plugin " + std::string(name) +
+                       " does not record the TRLE folder it was installed into, and ";
+    if (compared)
+        text += "its files in the current TRLE folder (\"" + trle + "\") are not as its folder \"" +
+                pluginFolder + "\" keeps them:\r\n" + unlike;
+    else
+        text += "its folder \"" + pluginFolder +
+                "\" keeps none of its files for a TRLE folder to compare the current one (\"" + trle +
+                "\") with.\r\n";
+    return text +
+           "Nothing has been changed. The plugin may have been installed into another TRLE folder: "
+           "choose that folder in the Settings tab, then " +
+           std::string(what) + " the plugin again.";
+}
 
 PluginTargets InstallationTargets(std::string_view sourceFolder, std::string_view name,
                                   const std::string& pluginFolder) {
@@ -98,9 +136,9 @@ std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction
         } else if (!FileExists(installed)) {
             if (logged)
                 changed.push_back(
-                    {shown, named + " (the plugin's folder has no copy of it to compare with)"});
+                    {shown, named + " (the plugin's folder has no copy of it to compare with)", false});
         } else if (!SameBytes(target, installed)) {
-            changed.push_back({shown, named});
+            changed.push_back({shown, named + " (it differs from the plugin's copy)", false});
         }
     };
     std::map<int32_t, std::string> slotNames; // the name the last installation gave each slot
@@ -123,6 +161,32 @@ std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction
     }
     return changed;
 }
+
+namespace {
+
+// What the files and slots are and what Yes costs: a file is said to be changed after the
+// installation only where the log tells what the installations left there.
+std::string LaterChangesQuestion(bool update, const std::string& name,
+                                 const std::vector<LaterChange>& changed) {
+    const std::string cost = update ? "The update overwrites them with the plugin's files"
+                                    : "The uninstall deletes them or puts back what was there before";
+    std::string known;
+    std::string unknown;
+    for (const LaterChange& item : changed) (item.Known ? known : unknown) += "\t" + item.Text + "\r\n";
+    std::string text;
+    if (!known.empty())
+        text = "These were changed after the plugin " + name + " was installed. " + cost +
+               (update ? " and gives the slots the plugin's names again" : "") +
+               ", and the changes are lost:\r\n" + known;
+    if (!unknown.empty())
+        text += std::string(known.empty() ? "" : "\r\n") + "The installation of the plugin " + name +
+                " recorded nothing to tell whether these hold what it left there: they differ from its "
+                "copies of them, or it has none to compare with. " +
+                cost + ", and what they hold now is lost:\r\n" + unknown;
+    return text + (update ? "Update the plugin all the same?" : "Uninstall the plugin all the same?");
+}
+
+} // namespace
 
 bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::vector<LoggedAction>& actions,
                             const std::string& pluginFolder, const std::vector<std::string>& ownFiles,
@@ -148,13 +212,7 @@ bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::v
     }
     const std::vector<LaterChange> changed = ChangedSinceInstallation(actions, pluginFolder, ownFiles, only);
     if (changed.empty()) return true;
-    std::string text = "These were changed after the plugin " + n + " was installed. " +
-                       (update ? "The update overwrites them with the plugin's files and gives the slots the "
-                                 "plugin's names again"
-                               : "The uninstall deletes them or puts back what was there before") +
-                       ", and the changes are lost:\r\n";
-    for (const LaterChange& item : changed) text += "\t" + item.Text + "\r\n";
-    text += update ? "Update the plugin all the same?" : "Uninstall the plugin all the same?";
+    const std::string text = LaterChangesQuestion(update, n, changed);
     // Its Yes discards the user's work: No is the default button.
     if (platform::Ui().Message(text, platform::MsgButtons::YesNo, platform::MsgIcon::Question, {}, 2) !=
         platform::MsgResult::Yes)

@@ -32,6 +32,10 @@ PluginTargets InstallationTargets(std::string_view sourceFolder, std::string_vie
 struct LaterChange {
     std::string File; // the file as the system names it; "" for a slot
     std::string Text; // how the question names it
+    // False for a file whose line of the log records no content sum, and for the plug-in's own
+    // files: compared with the plug-in folder's copy (or without one to compare with), nothing
+    // tells that an installation put there what it holds now.
+    bool Known = true;
 };
 
 // What differs from what the installations left: every target of the log's COPY lines, compared
@@ -44,6 +48,13 @@ std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction
                                                   const std::string& pluginFolder,
                                                   const std::vector<std::string>& ownFiles,
                                                   const PluginTargets* only = nullptr);
+
+// For a plug-in whose installation.log records no level-editor folder (logs of earlier versions):
+// "" when the current level-editor folder holds the plug-in's own files of that folder (named as
+// the plug-in) as the plug-in folder's copies hold them, which shows that it was installed there;
+// otherwise the message that names the files that do not match, for an uninstall or an update
+// (`what`).
+std::string CheckUnrecordedFolder(std::string_view name, std::string_view what);
 
 enum class PluginStep { Uninstall, Update };
 

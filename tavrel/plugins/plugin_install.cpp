@@ -630,7 +630,14 @@ bool IsSameFolder(std::string_view a, std::string_view b) {
 
 std::string CheckLogFolder(const InstallationLog& log, std::string_view name, std::string_view what) {
     const std::string current = PluginTrleFolder();
-    if (log.TrleFolder.empty() || (!current.empty() && IsSameFolder(log.TrleFolder, current))) return {};
+    // A log of an earlier version names no folder: the plug-in's own files must show that it is
+    // the current one, else its lines would act on another folder's files of the same names.
+    if (log.TrleFolder.empty()) {
+        const std::string path = JoinPath(JoinPath(platform::ProgramFolder(), name), kInstallationLogName);
+        if (log.Undone || !FileExists(path)) return {};
+        return CheckUnrecordedFolder(name, what);
+    }
+    if (!current.empty() && IsSameFolder(log.TrleFolder, current)) return {};
     const bool gone = !FolderExists(log.TrleFolder);
     const std::string text = "ERROR: the plugin " + std::string(name) +
                              " was installed into the TRLE folder \"" + log.TrleFolder + "\"" +

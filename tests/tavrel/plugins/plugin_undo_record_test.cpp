@@ -22,14 +22,43 @@ namespace {
 
 class PluginUndoRecord : public PluginFixture {
   protected:
-    // The package of plugin_x: it replaces the user's x.dat, makes new.cfg and renames slot 3.
+    // The package of plugin_x: it replaces the user's x.dat, makes new.cfg, places x_tool.trg (not
+    // named as the plug-in) by its kind and renames slot 3.
     std::string XPackage(const std::string& version = "1") {
         return Package("package_x" + version,
                        {{"plugin_x.dll", "dll " + version},
                         {"plugin_x.btn",
                          "NAME#x\r\nCOPY#x.dat#$TRLE$\r\nCOPY#new.cfg#$TRLE$\r\nOBJ_RENAME#3#SLOT_X\r\n"},
                         {"x.dat", "plug-in data " + version},
-                        {"new.cfg", "plug-in config " + version}});
+                        {"new.cfg", "plug-in config " + version},
+                        {"x_tool.trg", "plug-in triggers " + version}});
+    }
+
+    // The log as versions before the folder record wrote it: no TRLE line, no content sums.
+    void WriteEarlierLog() {
+        dir.Write(
+            "program/plugin_x/installation.log",
+            "COPY#x_tool.trg#$TRLE$\r\nCOPY#x.dat#$TRLE$\r\nCOPY#new.cfg#$TRLE$\r\nOBJ_RENAME#3#BADDY_1#"
+            "SLOT_X\r\n");
+    }
+
+    // Folder B: files of the same names as the plug-in's targets, and its own objects.h.
+    void MakeFolderB() {
+        dir.Write("trle_b/x.dat", "B's data");
+        dir.Write("trle_b/new.cfg", "B's config");
+        dir.Write("trle_b/objects.h", ObjectsH(kSlots));
+    }
+    void Choose(const std::string& folder) {
+        State().Settings.CurrentTrleFolder.Set(folder);
+        ReadObjectsH(folder + "/objects.h");
+    }
+
+    // Files() without the times: what an uninstall must give back, which rewrites what it puts back.
+    std::map<std::string, std::string> Contents() {
+        std::map<std::string, std::string> files = Files();
+        for (auto& [name, text] : files)
+            if (const size_t at = text.rfind(" @"); at != std::string::npos) text.erase(at);
+        return files;
     }
 
     // Every file of the test but the packages and the child's temporary folder.
@@ -53,8 +82,8 @@ class PluginUndoRecord : public PluginFixture {
         dir.Write("merger/objects.h", ObjectsH(kSlots));
         dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
         dir.Write("trle/x.dat", "the user's data");
-        State().Settings.CurrentTrleFolder.Set(trle);
-        ReadObjectsH(trle + "/objects.h");
+        MakeFolderB();
+        Choose(trle);
     }
 
     // The answers to a question about later changes: No, the default one (none scripted), Yes.
@@ -70,6 +99,7 @@ class PluginUndoRecord : public PluginFixture {
     std::map<std::string, std::string> InstallThenChange(const std::function<void()>& change,
                                                          const std::optional<MsgResult>& answer) {
         Fresh();
+        fresh = Contents();
         EXPECT_TRUE(InstallPluginFiles(XPackage()).Installed);
         change();
         ui.shown.clear();
@@ -77,6 +107,8 @@ class PluginUndoRecord : public PluginFixture {
         if (answer) ui.messageAnswers = {*answer};
         return Files();
     }
+
+    std::map<std::string, std::string> fresh; // the files before the first installation
 };
 
 TEST_F(PluginUndoRecord, APluginIsUndoneOnlyInTheFolderItWasInstalledInto) {
@@ -189,7 +221,8 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSa
                  "TRLE#" + trle +
                      "\r\nCOPY#x.dat#$TRLE$\r\nCOPY#new.cfg#$TRLE$\\sub\r\nOBJ_RENAME#3#BADDY_1#SLOT_X\r\n");
          },
-         trle + "/sub/new.cfg\r\n", [&] { EXPECT_FALSE(dir.Exists("trle/sub/new.cfg")); }},
+         trle + "/sub/new.cfg (it differs from the plugin's copy)\r\n",
+         [&] { EXPECT_FALSE(dir.Exists("trle/sub/new.cfg")); }},
         {"a line mended to the wrong folder that keeps its content sum",
          [&] {
              dir.Write("trle/sub/new.cfg", "an unrelated file of the user's");
@@ -216,7 +249,8 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSa
             SCOPED_TRACE(c.what + ", " + Said(answer));
             const std::map<std::string, std::string> before = InstallThenChange(c.change, answer);
             EXPECT_EQ(Uninstall(), answer == MsgResult::Yes);
-            ASSERT_FALSE(ui.shown.empty());
+            EXPECT_FALSE(ui.shown.empty());
+            if (ui.shown.empty()) continue;
             EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
             EXPECT_THAT(ui.shown[0].text, HasSubstr(c.named));
             // Only the changed file or slot is named.
@@ -267,7 +301,7 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
         std::function<void()> change; // made after the first installation
         std::vector<std::string> named;
         std::function<void()> checkYes; // after the update
-        bool uninstall = true;          // the uninstall then gives back the files from before
+        bool recorded = true;           // the log tells what the installation left there
     };
     const std::vector<Case> cases = {
         {"a replaced file edited",
@@ -285,8 +319,9 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
                                               std::filesystem::file_time_type::clock::now() +
                                                   std::chrono::hours(1));
          },
-         {program + "/plugin_x.btn"},
-         [&] { EXPECT_EQ(dir.Read("program/plugin_x.btn"), dir.Read("program/plugin_x/plugin_x.btn")); }},
+         {program + "/plugin_x.btn (it differs from the plugin's copy)"},
+         [&] { EXPECT_EQ(dir.Read("program/plugin_x.btn"), dir.Read("program/plugin_x/plugin_x.btn")); },
+         false},
         {"a slot renamed by the user",
          [&] {
              dir.Write("trle/objects.h", ObjectsH(userNamed));
@@ -296,26 +331,21 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
          },
          {"slot 3, named MY_OWN now (the plugin named it SLOT_X)"},
          [&] { EXPECT_EQ(Slots()[3], "SLOT_X"); }},
-        {"a log without the folder record, updated in another folder",
+        {"a placed file not named as the plug-in edited",
+         [&] { dir.Write("trle/x_tool.trg", "the user's edit"); },
+         {trle + "/x_tool.trg"},
+         [&] { EXPECT_EQ(dir.Read("trle/x_tool.trg"), "plug-in triggers 2"); }},
+        {"a log without the folder record, updated in the folder it was installed into",
          [&] {
-             // The log of an earlier version: neither the folder nor content sums.
-             dir.Write("program/plugin_x/installation.log",
-                       "COPY#x.dat#$TRLE$\r\nCOPY#new.cfg#$TRLE$\r\nOBJ_RENAME#3#BADDY_1#SLOT_X\r\n");
-             dir.Write("trle_b/x.dat", "B's data");
-             dir.Write("trle_b/new.cfg", "B's config");
-             dir.Write("trle_b/objects.h", ObjectsH(kSlots));
-             dir.Write("merger/objects.h", ObjectsH(kSlots));
-             dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
-             State().Settings.CurrentTrleFolder.Set(dir / "trle_b");
-             ReadObjectsH(dir / "trle_b/objects.h");
+             WriteEarlierLog();
+             dir.Write("trle/x.dat", "the user's edit");
          },
-         {dir / "trle_b/x.dat", dir / "trle_b/new.cfg",
-          "slot 3, named BADDY_1 now (the plugin named it SLOT_X)"},
+         {trle + "/x.dat (it differs from the plugin's copy)"},
          [&] {
-             EXPECT_EQ(dir.Read("trle_b/x.dat"), "plug-in data 2");
-             // The folder is recorded only once the user let the update go on.
+             EXPECT_EQ(dir.Read("trle/x.dat"), "plug-in data 2");
+             // From now on the log records its folder.
              EXPECT_THAT(dir.Read("program/plugin_x/installation.log"),
-                         testing::StartsWith("TRLE#" + dir / "trle_b" + "\r\n"));
+                         testing::StartsWith("TRLE#" + trle + "\r\n"));
          },
          false},
     };
@@ -326,10 +356,18 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
             const std::vector<std::string> slots = Slots();
             EXPECT_EQ(InstallPluginFiles(XPackage("2")).Installed, answer == MsgResult::Yes);
             // One question, before anything changed, names everything and only that.
-            ASSERT_FALSE(ui.shown.empty());
+            EXPECT_FALSE(ui.shown.empty());
+            if (ui.shown.empty()) continue;
             EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
+            // A file is said to be changed since only where the log tells what the installation left.
             EXPECT_THAT(ui.shown[0].text,
-                        testing::StartsWith("These were changed after the plugin plugin_x was installed."));
+                        testing::StartsWith(c.recorded
+                                                ? "These were changed after the plugin plugin_x was "
+                                                  "installed. The update overwrites them"
+                                                : "The installation of the plugin plugin_x recorded "
+                                                  "nothing to tell whether these hold what it left "
+                                                  "there: they differ from its copies of them, or it "
+                                                  "has none to compare with. The update overwrites them"));
             EXPECT_THAT(ui.shown[0].text, testing::EndsWith("Update the plugin all the same?"));
             for (const std::string& item : c.named)
                 EXPECT_THAT(ui.shown[0].text, HasSubstr("\t" + item + "\r\n"));
@@ -344,18 +382,99 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
             // The file the user let go is not asked about once more.
             EXPECT_EQ(ui.shown.size(), 1u) << ShownMessages();
             c.checkYes();
-            if (!c.uninstall) continue;
-            // What the update took is what the installations left: the uninstall asks nothing more.
+            // What the update took is what the installations left: the uninstall asks nothing more,
+            // and every folder ends as it was before the first installation.
             ui.shown.clear();
             EXPECT_TRUE(Uninstall());
             EXPECT_TRUE(ui.shown.empty()) << ShownMessages();
-            EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
-            EXPECT_FALSE(dir.Exists("trle/new.cfg"));
+            EXPECT_EQ(Contents(), fresh);
             EXPECT_EQ(Slots()[3], "BADDY_1");
-            EXPECT_EQ(dir.Read("trle/objects.h"), ObjectsH(kSlots));
-            EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), MakeTr4ObjectNames(kSlots, "TAIL"));
         }
     }
+}
+
+TEST_F(PluginUndoRecord, ALogWithoutItsFolderIsUsedOnlyWhereThePluginsOwnFilesAre) {
+    Fresh();
+    const std::map<std::string, std::string> first = Contents();
+    ASSERT_TRUE(InstallPluginFiles(XPackage()).Installed);
+    WriteEarlierLog();
+    const std::string other = dir / "trle_b";
+    struct Case {
+        std::string what;
+        std::function<void()> make; // in folder B
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"B has no file of the plug-in", [] {}, other + "/plugin_x.dll (it is not there)"},
+        {"B has its own plugin_x.dll", [&] { dir.Write("trle_b/plugin_x.dll", "another build"); },
+         other + "/plugin_x.dll (it differs from the plugin's copy " + program + "/plugin_x/plugin_x.dll)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        Choose(other);
+        const std::map<std::string, std::string> before = Files();
+        const std::vector<std::string> slots = Slots();
+        // Whatever the user would answer, nothing is asked: both are refused before any change.
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+        EXPECT_FALSE(InstallPluginFiles(XPackage("2")).Installed);
+        EXPECT_FALSE(Uninstall());
+        std::vector<std::string> said = ui.Messages();
+        EXPECT_EQ(said.size(), 2u) << ShownMessages();
+        said.resize(2);
+        for (const std::string& step : {std::string("update"), std::string("uninstall")}) {
+            const std::string& text = step == "update" ? said[0] : said[1];
+            EXPECT_EQ(text,
+                      "ERROR: the installation.log of the plugin plugin_x does not record the TRLE folder "
+                      "it was installed into, and its files in the current TRLE folder (\"" +
+                          other + "\") are not as its folder \"" + program + "/plugin_x\" keeps them:\r\n\t" +
+                          c.named +
+                          "\r\nNothing has been changed. The plugin may have been installed into another "
+                          "TRLE folder: choose that folder in the Settings tab, then " +
+                          step + " the plugin again.");
+        }
+        for (const platform::FakeUi::Shown& box : ui.shown) EXPECT_EQ(box.icon, platform::MsgIcon::Error);
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(Slots(), slots);
+    }
+    std::filesystem::remove(dir / "trle_b/plugin_x.dll");
+
+    // In the folder it was installed into, the uninstall gives every folder back as it was.
+    Choose(trle);
+    ui.shown.clear();
+    EXPECT_TRUE(Uninstall()) << ShownMessages();
+    EXPECT_TRUE(ui.shown.empty()) << ShownMessages();
+    EXPECT_EQ(Contents(), first);
+}
+
+TEST_F(PluginUndoRecord, AnUpdateAsksOnlyAboutWhatItWrites) {
+    Fresh();
+    const std::map<std::string, std::string> first = Contents();
+    ASSERT_TRUE(InstallPluginFiles(XPackage()).Installed);
+    dir.Write("trle/x.dat", "the user's edit of x");
+    dir.Write("trle/new.cfg", "the user's edit of new");
+    // Version 2 no longer copies new.cfg: it is the uninstall's to ask about, not the update's.
+    const std::string package =
+        Package("package_x2", {{"plugin_x.dll", "dll 2"},
+                               {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\nOBJ_RENAME#3#SLOT_X\r\n"},
+                               {"x.dat", "plug-in data 2"}});
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes};
+    EXPECT_TRUE(InstallPluginFiles(package).Installed);
+    ASSERT_EQ(ui.Messages().size(), 1u) << ShownMessages();
+    EXPECT_THAT(ui.Messages()[0], HasSubstr("\t" + trle + "/x.dat\r\n"));
+    EXPECT_THAT(ui.Messages()[0], testing::Not(HasSubstr("new.cfg")));
+    EXPECT_EQ(dir.Read("trle/x.dat"), "plug-in data 2");
+    EXPECT_EQ(dir.Read("trle/new.cfg"), "the user's edit of new");
+
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes};
+    EXPECT_TRUE(Uninstall());
+    ASSERT_EQ(ui.Messages().size(), 1u) << ShownMessages();
+    EXPECT_THAT(ui.Messages()[0], HasSubstr("\t" + trle + "/new.cfg\r\n"));
+    EXPECT_THAT(ui.Messages()[0], testing::Not(HasSubstr("x.dat")));
+    EXPECT_EQ(Contents(), first);
 }
 
 TEST_F(PluginUndoRecord, ASlotRenamedByHandWhileTavrelRunsIsNamedInOneBoxBeforeAnyQuestion) {
