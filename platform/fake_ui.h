@@ -35,6 +35,9 @@ public:
     std::deque<FontChoice> fontAnswers;
     std::deque<uint32_t> colorAnswers;
     std::string clipboard;
+    // An unanswered message gets the answer of its close box (Escape, the title bar) instead of
+    // its default button.
+    bool closeUnanswered = false;
     int beeps = 0;
     int doEventsCalls = 0;
 

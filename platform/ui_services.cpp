@@ -94,6 +94,10 @@ UiServices* SetUi(UiServices* services) {
     return previous;
 }
 
+bool AgreesToLoseWork(std::string_view text, MsgIcon icon, std::string_view title) {
+    return Ui().Message(text, MsgButtons::YesNo, icon, title, 2) == MsgResult::Yes;
+}
+
 MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton) {
     const int k = defaultButton < 1 ? 0 : defaultButton - 1;
     auto pick = [k](std::initializer_list<MsgResult> list) {
@@ -157,7 +161,8 @@ bool FakeUi::ShowedMessageContaining(std::string_view part) const {
 MsgResult FakeUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon, std::string_view title,
                           int defaultButton) {
     shown.push_back({"message", std::string(text), buttons, icon, std::string(title)});
-    if (messageAnswers.empty()) return DefaultAnswer(buttons, defaultButton);
+    if (messageAnswers.empty())
+        return closeUnanswered ? CloseAnswer(buttons) : DefaultAnswer(buttons, defaultButton);
     const MsgResult r = messageAnswers.front();
     messageAnswers.pop_front();
     return r;

@@ -83,6 +83,11 @@ UiServices& Ui();
 // Installs `services` (not owned; nullptr goes back to the silent set). Returns the previous.
 UiServices* SetUi(UiServices* services);
 
+// A Yes/No question whose Yes gives up the user's work: unsaved changes, or a file the user has
+// that would be replaced or deleted. No is its default, so Return, Escape and the close box keep
+// the work. True only for Yes.
+bool AgreesToLoseWork(std::string_view text, MsgIcon icon = MsgIcon::None, std::string_view title = {});
+
 // The answer a message box gives when nobody can click it: its default button.
 MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton);
 

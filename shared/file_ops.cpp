@@ -185,8 +185,7 @@ bool AskReplaceFile(std::string_view newFile, std::string_view existingFile) {
     text += "\r\nwith file:\r\n\r\n";
     text += DescribeFile(newFile);
     text += "\r\n\r\nReplace it?";
-    return platform::Ui().Message(text, platform::MsgButtons::YesNo, platform::MsgIcon::None) !=
-           platform::MsgResult::No;
+    return platform::AgreesToLoseWork(text);
 }
 
 // ---- Folders ----

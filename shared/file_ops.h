@@ -35,6 +35,8 @@ bool RemoveFile(std::string_view path);
 bool DeleteFolderFiles(std::string_view folder, std::string_view pattern);
 bool CopiaTutti(std::string_view sourceFolder, std::string_view targetFolder, bool overwriteSilently,
                 std::string_view pattern);
+// Asks before `existingFile` is replaced by `newFile` (No is the default); true when the user
+// agrees, or when there is no such file.
 bool AskReplaceFile(std::string_view newFile, std::string_view existingFile);
 
 // Folders

@@ -95,9 +95,10 @@ bool ConvertLanguageFilesToAnsi(const std::vector<std::string>& languagePaths,
         std::string warning;
         if (platform::FindNoCase(ReadWholeFile(path), "\\x8F") != std::string::npos)
             warning = "\r\n" + GetUiText(133);
+        // Yes rewrites the file in place, with no copy kept: No (this file stays) is the default.
         const MsgResult answer =
             platform::Ui().Message(GetUiText(134) + GetBareFileName(path) + " ?\r\n" + warning,
-                                   MsgButtons::YesNoCancel, MsgIcon::Question);
+                                   MsgButtons::YesNoCancel, MsgIcon::Question, {}, 2);
         if (answer == MsgResult::Cancel) return false;
         if (answer != MsgResult::Yes) continue;
         if (!ReadLanguageTxt(path)) continue;

@@ -523,9 +523,7 @@ void ScriptTab::Pul_SaveScript_Click() {
 }
 
 void ScriptTab::Pul_Reload_Click() {
-    if (platform::Ui().Message(GetUiText(296), platform::MsgButtons::YesNo, platform::MsgIcon::Question) !=
-        platform::MsgResult::Yes)
-        return;
+    if (!platform::AgreesToLoseWork(GetUiText(296), platform::MsgIcon::Question)) return;
     if (ReloadProgram) ReloadProgram();
     model_.ResetUndoRing();
     model_.TakeUndoSnapshot();

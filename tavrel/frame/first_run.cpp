@@ -116,7 +116,7 @@ void InstallObjectDatabase(const std::string& program, const StepFn& step) {
             "setup?\r\n\r\nNote: if you had added other images to database it's better answer NO to keep "
             "your own "
             "object database",
-            platform::MsgButtons::YesNo, platform::MsgIcon::Question, platform::MsgResult::No);
+            platform::MsgButtons::YesNo, platform::MsgIcon::Question, platform::MsgResult::No, 2);
         if (answer != platform::MsgResult::Yes) {
             WriteProgramLog("User doesn't install newly the database");
             unpack = false;
@@ -145,7 +145,7 @@ void InstallHelpPictures(const std::string& program, const std::string& trle) {
             WriteProgramLog("Asking if to overwrite then or less");
             const auto answer = AskFrameQuestion(
                 "Help file of qvlt looks already existing. Do you want overwrite it?",
-                platform::MsgButtons::YesNo, platform::MsgIcon::Question, platform::MsgResult::No);
+                platform::MsgButtons::YesNo, platform::MsgIcon::Question, platform::MsgResult::No, 2);
             if (answer != platform::MsgResult::Yes) {
                 WriteProgramLog("Help file of qvlt was already existing. User chose to skip the overwriting");
                 return;

@@ -55,13 +55,14 @@ void ShowFrameMessage(std::string_view text, platform::MsgIcon icon) {
 }
 
 platform::MsgResult AskFrameQuestion(std::string_view text, platform::MsgButtons buttons,
-                                     platform::MsgIcon icon, platform::MsgResult whenSuppressed) {
+                                     platform::MsgIcon icon, platform::MsgResult whenSuppressed,
+                                     int defaultButton) {
     if (MessageBoxesSuppressed()) {
         ReportUnattended(std::string(text) + "\r\n(no message box in this run: answered " +
                          (whenSuppressed == platform::MsgResult::Yes ? "Yes" : "No") + ")");
         return whenSuppressed;
     }
-    return platform::Ui().Message(text, buttons, icon, kApplicationTitle);
+    return platform::Ui().Message(text, buttons, icon, kApplicationTitle, defaultButton);
 }
 
 void SuppressAllMessageBoxes() {

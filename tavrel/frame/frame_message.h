@@ -14,9 +14,11 @@ bool MessageBoxesSuppressed();
 // A message with an OK button.
 void ShowFrameMessage(std::string_view text, platform::MsgIcon icon = platform::MsgIcon::None);
 
-// A question; `whenSuppressed` is the answer while no box may be shown.
+// A question; `whenSuppressed` is the answer while no box may be shown, `defaultButton` (1, 2 or 3)
+// the box's default.
 platform::MsgResult AskFrameQuestion(std::string_view text, platform::MsgButtons buttons,
-                                     platform::MsgIcon icon, platform::MsgResult whenSuppressed);
+                                     platform::MsgIcon icon, platform::MsgResult whenSuppressed,
+                                     int defaultButton = 1);
 
 // For the rest of a "-NoMsgBox" run, every message box of every part of the program goes to the
 // program log (and, with "-Log", to the build log) with its default answer, and every dialog is

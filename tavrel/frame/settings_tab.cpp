@@ -350,8 +350,7 @@ void SettingsTab::Pul_SfogliaTrViewer_Click() {
     const std::string newer =
         JoinPath(JoinPath(State().Settings.CurrentTrleFolder.Value(), "tools"), "TrViewer.exe");
     if (FileExists(newer) && ModifiedTime(newer) > ModifiedTime(chosen) &&
-        platform::Ui().Message(GetUiText(298), platform::MsgButtons::YesNo, platform::MsgIcon::Question) ==
-            platform::MsgResult::Yes) {
+        platform::AgreesToLoseWork(GetUiText(298), platform::MsgIcon::Question)) {
         const std::string target = JoinPath(GetFileFolder(chosen), "TrViewer.exe");
         if (CopyFileOverwrite(newer, target)) {
             chosen = target;

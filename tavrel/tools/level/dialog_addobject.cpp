@@ -342,13 +342,10 @@ void Dialog_AddObject::Pul_FindPrima_Click() {
 void Dialog_AddObject::Pul_EliminaOggetto_Click() {
     ObjectTable& table = Table();
     if (CurrentIndex < 0 || CurrentIndex >= table.count) return;
-    if (platform::Ui().Message("Remove current object?", MsgButtons::YesNo, MsgIcon::Question) !=
-        MsgResult::Yes)
-        return;
+    if (!platform::AgreesToLoseWork("Remove current object?", MsgIcon::Question)) return;
     const std::string picture = ObjectImagePath(ImageFolder, CurrentImageName);
     if (!CurrentImageName.empty() && !picture.empty() && FileExists(picture) &&
-        platform::Ui().Message("Do you want remove image file: " + picture, MsgButtons::YesNo,
-                               MsgIcon::Question) == MsgResult::Yes)
+        platform::AgreesToLoseWork("Do you want remove image file: " + picture, MsgIcon::Question))
         RemoveFile(picture);
     if (table.count == 1) {
         // The only record stays, with an empty form.
@@ -392,9 +389,9 @@ void Dialog_AddObject::Pul_Ordina_Click() {
 }
 
 void Dialog_AddObject::Pul_RemoveImmaginiNonUsate_Click() {
-    if (platform::Ui().Message("Do you want remove all images in folder '" + ImageFolder +
-                                   "' NOT used by current database?",
-                               MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+    if (!platform::AgreesToLoseWork("Do you want remove all images in folder '" + ImageFolder +
+                                        "' NOT used by current database?",
+                                    MsgIcon::Question))
         return;
     long total = 0;
     const PathList files = ListFiles(ImageFolder, "ObjImage*", total);

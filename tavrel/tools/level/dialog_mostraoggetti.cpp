@@ -416,9 +416,7 @@ void Dialog_MostraOggetti::Pul_Aggiorna_Click() {
 
 void Dialog_MostraOggetti::Pul_DeleteRecord_Click() {
     if (FoundCount == 0) return;
-    if (platform::Ui().Message("Do you want delete this object?", MsgButtons::YesNo, MsgIcon::Question) !=
-        MsgResult::Yes)
-        return;
+    if (!platform::AgreesToLoseWork("Do you want delete this object?", MsgIcon::Question)) return;
     DeleteFoundObject(State().Objects, FoundList, FoundPosition);
     FoundCount = static_cast<int32_t>(FoundList.size());
     Modified = true;
@@ -492,12 +490,14 @@ bool Dialog_MostraOggetti::SaveOpenDatabase() {
 }
 
 void Dialog_MostraOggetti::Pul_SfogliaDatabase_Click() {
-    if (Modified &&
-        platform::Ui().Message(
+    if (Modified) {
+        // No gives the changes up; Cancel (Escape, the close box) keeps them and loads nothing.
+        const MsgResult answer = platform::Ui().Message(
             "Before loading another database do you want save the changes on current database?",
-            MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes &&
-        !SaveOpenDatabase())
-        return; // an unsaved table is not replaced
+            MsgButtons::YesNoCancel, MsgIcon::Question);
+        if (answer == MsgResult::Cancel) return;
+        if (answer == MsgResult::Yes && !SaveOpenDatabase()) return; // an unsaved table is not replaced
+    }
     platform::FileDialogRequest request;
     request.title = "Select a Object Database";
     request.filter = "Object Database (.od)|*.od";
@@ -600,9 +600,7 @@ void Dialog_MostraOggetti::Pul_QuitAndSave_Click() {
 }
 
 void Dialog_MostraOggetti::Pul_Cancel_Click() {
-    if (Modified &&
-        platform::Ui().Message(GetUiText(318), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
-        return;
+    if (Modified && !platform::AgreesToLoseWork(GetUiText(318), MsgIcon::Question)) return;
     QDialog::reject();
 }
 

@@ -436,7 +436,7 @@ int32_t Dialog_FontEditor::GetShownCharacter() const {
 
 void Dialog_FontEditor::Pul_ScegliWad_Click() {
     TextureView& view = State().View;
-    if (view.Unsaved && !Ask(GetUiText(323))) return;
+    if (view.Unsaved && !platform::AgreesToLoseWork(GetUiText(323))) return;
     const std::string path = ReadSwdFile(true);
     if (path.empty()) return;
     swd_.Remember(State().Swd);
@@ -768,7 +768,7 @@ void Dialog_FontEditor::Pul_Annulla_Click() {
 }
 
 bool Dialog_FontEditor::MayLoseUnsavedWork() {
-    return MayLoseViewChanges(State().View, this, [] { return Ask(GetUiText(319)); });
+    return MayLoseViewChanges(State().View, this, [] { return platform::AgreesToLoseWork(GetUiText(319)); });
 }
 
 void Dialog_FontEditor::reject() {

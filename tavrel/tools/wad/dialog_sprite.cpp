@@ -293,9 +293,8 @@ void Dialog_EditorSprite::ImpostaValori() {
 void Dialog_EditorSprite::Pul_ScegliWad_Click() {
     TextureView& view = State().View;
     if (view.Unsaved &&
-        platform::Ui().Message("WARNING: you have not yet saved the changes applied on previous wad "
-                               "file. Are you sure to want lose last changes?",
-                               platform::MsgButtons::YesNo) == platform::MsgResult::No)
+        !platform::AgreesToLoseWork("WARNING: you have not yet saved the changes applied on "
+                                    "previous wad file. Are you sure to want lose last changes?"))
         return;
     const std::string path = ReadSwdFile(false);
     if (path.empty()) return;
@@ -405,9 +404,8 @@ void Dialog_EditorSprite::Pul_Chiudi_Click() {
 
 bool Dialog_EditorSprite::MayLoseUnsavedWork() {
     return MayLoseViewChanges(State().View, this, [] {
-        return platform::Ui().Message(
-                   "WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?",
-                   platform::MsgButtons::YesNo) != platform::MsgResult::No;
+        return platform::AgreesToLoseWork(
+            "WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?");
     });
 }
 

@@ -1,5 +1,6 @@
 // The font editor driven as the user drives it on synthesized font swd files, the glyph
 // cleaning and measuring on small pictures, and the border settings window.
+#include "tests/tavrel/tools/wad/font_swd.h"
 #include "tests/tavrel/tools/wad/swd_builder.h"
 #include "tests/tavrel/frame/window_pictures.h"
 #include "tests/tavrel/tools/wad/picture_files.h"
@@ -26,34 +27,13 @@
 #include <map>
 
 using namespace tavrel;
+using wad_testing::FontSwd;
+using wad_testing::ParsedShipped;
+using wad_testing::ShippedBlock;
 using wad_testing::SwdBuilder;
 using wad_testing::WadWorld;
 
 namespace {
-
-std::string ShippedBlock() {
-    std::string bytes;
-    EXPECT_TRUE(platform::ReadFileBytes(std::string(SUITE_PROGRAM_DIR) + "/setfont.bin", bytes));
-    return bytes;
-}
-
-FontFormatting ParsedShipped() {
-    FontFormatting f;
-    std::string error;
-    EXPECT_TRUE(ParseFontFormatting(ShippedBlock(), f, error));
-    return f;
-}
-
-// A font swd whose first font texture (page 1 at 0, 0) holds `block` in its top-left cell.
-std::string FontSwd(const FontFormatting& block) {
-    SwdBuilder b = SwdBuilder::Font();
-    std::string bytes = SerializeFontFormatting(block);
-    const int side = block.CellSize;
-    bytes.resize(size_t(side) * side * 3);
-    for (int r = 0; r < side; ++r)
-        b.Pages.replace(size_t(kSwdPageBytes + r * 768), size_t(side) * 3, bytes.substr(size_t(r) * side * 3, size_t(side) * 3));
-    return b.Build();
-}
 
 // Draws a white rectangle of w x h pixels with its top-left corner at (x + dx, y + dy).
 auto Rectangle(int dx, int dy, int w, int h) {
