@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to Pennick's readers of files: the list of recent files (pnk.bin), and a
 // file that the main window opens, that the user saves, edits, answers the question about and
 // saves again, as in Pennick itself. The list keeps at most ten entries and saves to its fixed
-// size; a saved list reads back the same. After every step the file on disk is checked: saved
-// unedited it keeps its bytes; saved edited, only the lines typed are new, and every other line
-// keeps its bytes and its line end (a file of mixed line ends: with CR LF at each, as the user
-// was told when it opened).
+// size; a saved list reads back the same. The opened document's selections read back its text.
+// After every step the file on disk is checked: saved unedited it keeps its bytes; saved edited,
+// only the lines typed are new, and every other line keeps its bytes and its line end (a file of
+// mixed line ends: with CR LF at each, as the user was told when it opened).
 #include "fuzz/fuzz_support.h"
 #include "pennick/document.h"
 #include "pennick/principale.h"
@@ -119,6 +119,22 @@ std::string OnDisk(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Selections from positions the input picks, clamped by the control, read back the characters
+// of the editor's text.
+void CheckSelections(pennick::TextFileEdit& edit, std::string_view bytes) {
+    const std::string text = edit.Text();
+    const long length = edit.TextLength();
+    Check(length == static_cast<long>(text.size()));
+    for (size_t i = 0; i + 1 < bytes.size() && i < 16; i += 2) {
+        const long start = length == 0 ? 0 : static_cast<unsigned char>(bytes[i]) * 131 % (length + 1);
+        edit.SetSelection(start, static_cast<unsigned char>(bytes[i + 1]));
+        const long selStart = edit.SelStart();
+        const long selLength = edit.SelLength();
+        Check(selStart >= 0 && selLength >= 0 && selStart + selLength <= length);
+        Check(edit.SelText() == text.substr(static_cast<size_t>(selStart), static_cast<size_t>(selLength)));
+    }
+}
+
 // Puts the caret at the start of line `line` (counted modulo the lines) and types "X" and Enter,
 // as the user does; the model gets the same new line, ending as the file's lines end.
 void TypeLine(pennick::Principale& window, std::vector<Line>& model, size_t line,
@@ -169,6 +185,7 @@ void CheckDocument(std::string_view bytes) {
     }
     Check(window.CurrentDocumentPath() == path && !window.DocumentChanged());
     Check(window.text_file->Text() == shown);
+    CheckSelections(*window.text_file, bytes);
     Check(user.ShowedMessageContaining("mixed line ends") == mixed);
 
     // Saved before any edit, the file keeps every byte.
