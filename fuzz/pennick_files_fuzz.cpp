@@ -1,19 +1,30 @@
-// Feeds arbitrary bytes to Pennick's readers of files: the list of recent files (pnk.bin) and a
-// document loaded into the editor control. The list keeps at most ten entries and saves to its
-// fixed size; a saved list reads back the same. A loaded document gives a text whose length is
-// the control's, and every selection reads back the characters of that text. Saved with its
-// file's line ends, the document gives back the file's bytes (a file of mixed line ends: with
-// CR LF at each), also after a line was typed into it: then only that line is new.
+// Feeds arbitrary bytes to Pennick's readers of files: the list of recent files (pnk.bin), and a
+// file that the main window opens, that the user saves, edits, answers the question about and
+// saves again, as in Pennick itself. The list keeps at most ten entries and saves to its fixed
+// size; a saved list reads back the same. The opened document's selections read back its text.
+// After every step the file on disk is checked: saved unedited it keeps its bytes; saved edited,
+// only the lines typed are new, and every other line keeps its bytes and its line end (a file of
+// mixed line ends: with CR LF at each, as the user was told when it opened).
+#include "fuzz/fuzz_support.h"
 #include "pennick/document.h"
+#include "pennick/principale.h"
 #include "pennick/text_file_edit.h"
+#include "platform/fake_ui.h"
+#include "platform/program_folder.h"
+#include "shared/file_ops.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The font library keeps its caches until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
@@ -22,7 +33,13 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-QApplication& Application() {
+using platform::MsgResult;
+
+void Check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+void Application() {
     static int argc = 1;
     static char name[] = "fuzz_pennick_files";
     static char* argv[] = {name, nullptr};
@@ -30,7 +47,7 @@ QApplication& Application() {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return new QApplication(argc, argv);
     }();
-    return *app;
+    (void)app;
 }
 
 void CheckRecentFiles(std::string_view bytes) {
@@ -50,68 +67,155 @@ void CheckRecentFiles(std::string_view bytes) {
         __builtin_trap();
 }
 
-// The bytes with each line break (CR LF, LF or a lone CR) written as `lineEnd`.
-std::string WithEveryBreakAs(std::string_view bytes, std::string_view lineEnd) {
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        if (bytes[i] == '\r' || bytes[i] == '\n') {
-            out += lineEnd;
-        } else {
-            out += bytes[i];
-        }
+// The message services with the user at them: every message records the answer given, and the
+// user answers the next question with Yes, No, Cancel or Enter (its default button).
+class User : public platform::FakeUi {
+  public:
+    MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                      std::string_view title, int defaultButton) override {
+        lastAnswer = FakeUi::Message(text, buttons, icon, title, defaultButton);
+        return lastAnswer;
     }
+    void WillAnswer(unsigned pick) {
+        messageAnswers.clear();
+        constexpr MsgResult kClicked[] = {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+        if (pick % 4 < 3) messageAnswers.push_back(kClicked[pick % 4]);
+    }
+    MsgResult lastAnswer = MsgResult::Ok;
+};
+
+// A file as the model expects it on disk: its lines, each with the bytes of its text and of its
+// end, as the file held them.
+struct Line {
+    std::string text;
+    std::string end;
+};
+
+std::vector<Line> Lines(std::string_view bytes) {
+    std::vector<Line> lines(1);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n') {
+            lines.back().text += bytes[i];
+            continue;
+        }
+        const bool crlf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        lines.back().end = crlf ? "\r\n" : std::string(1, bytes[i]);
+        if (crlf) ++i;
+        lines.emplace_back();
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<Line>& lines) {
+    std::string out;
+    for (const Line& line : lines) out += line.text + line.end;
     return out;
 }
 
-// The saved bytes of the document as loaded, and after "X" and a line break were typed at the
-// start of one line.
-void CheckLineEnds(pennick::TextFileEdit& edit, std::string_view bytes) {
-    const pennick::LineEnds ends = pennick::LineEndsOf(bytes);
-    const std::string_view lineEnd = ends == pennick::LineEnds::Lf   ? "\n"
-                                     : ends == pennick::LineEnds::Cr ? "\r"
-                                                                     : "\r\n";
-    const std::string text = edit.Text();
-    if (text != WithEveryBreakAs(bytes, "\r\n")) __builtin_trap();
-    const std::string expected = WithEveryBreakAs(bytes, lineEnd);
-    if (ends != pennick::LineEnds::Mixed && expected != bytes) __builtin_trap();
-    if (pennick::WithLineEnds(text, ends) != expected) __builtin_trap();
+// The file's bytes now; the harness stops when it cannot read them.
+std::string OnDisk(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Check(in.good());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
-    // The line: one the input picks among the breaks of its first bytes.
-    size_t line = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]) % 8;
-    size_t at = 0;      // in the editor's text
-    size_t savedAt = 0; // in the saved bytes
-    for (; line > 0; --line) {
-        const size_t next = text.find("\r\n", at);
-        if (next == std::string::npos) break;
-        savedAt += next - at + lineEnd.size();
-        at = next + 2;
+// Selections from positions the input picks, clamped by the control, read back the characters
+// of the editor's text.
+void CheckSelections(pennick::TextFileEdit& edit, std::string_view bytes) {
+    const std::string text = edit.Text();
+    const long length = edit.TextLength();
+    Check(length == static_cast<long>(text.size()));
+    for (size_t i = 0; i + 1 < bytes.size() && i < 16; i += 2) {
+        const long start = length == 0 ? 0 : static_cast<unsigned char>(bytes[i]) * 131 % (length + 1);
+        edit.SetSelection(start, static_cast<unsigned char>(bytes[i + 1]));
+        const long selStart = edit.SelStart();
+        const long selLength = edit.SelLength();
+        Check(selStart >= 0 && selLength >= 0 && selStart + selLength <= length);
+        Check(edit.SelText() == text.substr(static_cast<size_t>(selStart), static_cast<size_t>(selLength)));
     }
-    edit.SetCaret(static_cast<long>(at));
-    edit.ReplaceSelection("X\r\n");
-    std::string edited = expected;
-    edited.insert(savedAt, "X" + std::string(lineEnd));
-    if (pennick::WithLineEnds(edit.Text(), ends) != edited) __builtin_trap();
+}
+
+// Puts the caret at the start of line `line` (counted modulo the lines) and types "X" and Enter,
+// as the user does; the model gets the same new line, ending as the file's lines end.
+void TypeLine(pennick::Principale& window, std::vector<Line>& model, size_t line,
+              const std::string& lineEnd) {
+    line %= model.size();
+    long at = 0; // the editor counts each break as CR LF
+    for (size_t i = 0; i < line; ++i) at += static_cast<long>(model[i].text.size()) + 2;
+    window.text_file->SetCaret(at);
+    for (const auto& [key, text] : {std::pair{Qt::Key_X, "X"}, std::pair{Qt::Key_Return, "\r"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(window.text_file, &press);
+    }
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(line), Line{"X", lineEnd});
 }
 
 void CheckDocument(std::string_view bytes) {
     Application();
-    static pennick::TextFileEdit* edit = new pennick::TextFileEdit;
-    edit->SetText(bytes);
-    const std::string text = edit->Text();
-    const long length = edit->TextLength();
-    if (length != static_cast<long>(text.size())) __builtin_trap();
-    // Selections from positions the input picks, clamped by the control.
-    for (size_t i = 0; i + 1 < bytes.size() && i < 16; i += 2) {
-        const long start = length == 0 ? 0 : static_cast<unsigned char>(bytes[i]) * 131 % (length + 1);
-        edit->SetSelection(start, static_cast<unsigned char>(bytes[i + 1]));
-        const long selStart = edit->SelStart();
-        const long selLength = edit->SelLength();
-        if (selStart < 0 || selLength < 0 || selStart + selLength > length) __builtin_trap();
-        if (edit->SelText() != text.substr(static_cast<size_t>(selStart), static_cast<size_t>(selLength)))
-            __builtin_trap();
+    static const std::string folder = [] {
+        const std::string made = fuzz_support::MakeProcessFolder("fuzz_pennick_files");
+        platform::SetProgramFolderOverride(made);
+        return made;
+    }();
+    const std::string path = folder + "/notes.txt";
+    fuzz_support::WriteOrTrap(path, bytes);
+    // The input's first bytes choose the user's answers, how the file is opened and the lines typed.
+    const auto pick = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+
+    std::vector<Line> model = Lines(bytes);
+    unsigned kinds = 0;
+    for (size_t i = 0; i + 1 < model.size(); ++i)
+        kinds |= model[i].end == "\r\n" ? 1u : model[i].end == "\n" ? 2u : 4u;
+    const bool mixed = (kinds & (kinds - 1)) != 0;
+    const std::string lineEnd = kinds == 2 ? "\n" : kinds == 4 ? "\r" : "\r\n";
+    std::string shown; // the editor's text: every break is CR LF
+    for (const Line& line : model) shown += line.text + (line.end.empty() ? "" : "\r\n");
+    if (mixed) {
+        for (Line& line : model)
+            if (!line.end.empty()) line.end = "\r\n";
     }
-    CheckLineEnds(*edit, bytes);
+
+    // Opened from the command line, or from File > Load with the file chosen in the dialog.
+    User user;
+    const bool fromMenu = pick(3) & 1;
+    pennick::Principale window(fromMenu ? "" : "\"" + path + "\"");
+    if (fromMenu) {
+        user.fileAnswers.push_back(path);
+        window.mnu_LoadFile_Click();
+    }
+    Check(window.CurrentDocumentPath() == path && !window.DocumentChanged());
+    Check(window.text_file->Text() == shown);
+    CheckSelections(*window.text_file, bytes);
+    Check(user.ShowedMessageContaining("mixed line ends") == mixed);
+
+    // Saved before any edit, the file keeps every byte.
+    window.mnu_Salva_Click();
+    Check(OnDisk(path) == bytes && !window.DocumentChanged());
+
+    // Typed into; then the user loads another file and answers the question about the changed
+    // document. The file dialog that follows a Yes or a No is cancelled.
+    TypeLine(window, model, pick(1), lineEnd);
+    Check(window.DocumentChanged());
+    std::string saved(bytes);
+    user.WillAnswer(pick(0));
+    const size_t before = user.shown.size();
+    window.mnu_LoadFile_Click();
+    Check(user.shown.size() > before && user.shown[before].kind == "message");
+    if (user.lastAnswer == MsgResult::Yes) saved = Joined(model);
+    Check(OnDisk(path) == saved && window.DocumentChanged() == (user.lastAnswer != MsgResult::Yes));
+    Check(window.CurrentDocumentPath() == path);
+
+    // Saved from the menu: the typed line is new, every other line as the file held it.
+    window.mnu_Salva_Click();
+    saved = Joined(model);
+    Check(OnDisk(path) == saved && !window.DocumentChanged());
+
+    // Typed into again, then the window is closed and the question answered.
+    TypeLine(window, model, pick(2), lineEnd);
+    user.WillAnswer(pick(0) / 4);
+    const bool closed = window.close();
+    if (user.lastAnswer == MsgResult::Yes) saved = Joined(model);
+    Check(OnDisk(path) == saved && closed == (user.lastAnswer != MsgResult::Cancel));
 }
 
 } // namespace

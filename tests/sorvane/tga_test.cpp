@@ -227,7 +227,8 @@ TEST(TgaReader, RunLengthDataIsBoundedOnInputAndOutput) {
               "the file's run-length data ends before the picture is full (2 of 8 pixels)");
 }
 
-// A run-length map cut to half its length, of each depth and kind, is refused whole.
+// A run-length map cut anywhere in its pixel data, by one pixel, by one byte or by more, of each
+// depth and kind and whether its last packet is raw or a run, is refused whole.
 TEST(TgaReader, RunLengthMapsCutShortAreRefused) {
     const CBitmap pic = Gradient(64, 16);
     std::string error;
@@ -240,19 +241,34 @@ TEST(TgaReader, RunLengthMapsCutShortAreRefused) {
     grey.imageType = 11;
     std::string greyRows;
     for (int i = 0; i < 64 * 16; ++i) greyRows += static_cast<char>(i / 3);
+    TgaShape rgb32;
+    rgb32.width = 5;
+    rgb32.height = 2;
+    rgb32.depth = 32;
+    rgb32.imageType = 10;
+    const std::string rgb32Rows = "\1\2\3\4\5\6\7\x08\x09\x0a\x0b\x0c"s + std::string(7 * 4, '\x55');
     const struct {
         const char* what;
         std::string bytes;
+        int pixels;
     } cases[] = {
-        {"24-bit colour", written},
-        {"8-bit grey", TgaBytes(grey, Packets(greyRows, 1, 5))},
+        {"24-bit colour, a raw packet last", written, 64 * 16},
+        {"8-bit grey, a raw packet last", TgaBytes(grey, Packets(greyRows, 1, 5)), 64 * 16},
+        {"32-bit colour, a run last", TgaBytes(rgb32, Packets(rgb32Rows, 4, 2)), 5 * 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(Decode(c.bytes).Width(), 64);
-        EXPECT_NE(DecodeError(c.bytes.substr(0, c.bytes.size() / 2)).find("run-length data ends before"),
-                  std::string::npos);
+        const CBitmap whole = Decode(c.bytes);
+        ASSERT_EQ(whole.Width() * whole.Height(), c.pixels);
+        for (size_t length = kTgaHeaderSize; length < c.bytes.size(); ++length) {
+            ASSERT_NE(DecodeError(c.bytes.substr(0, length)).find("run-length data ends before"),
+                      std::string::npos)
+                << length;
+        }
     }
+    // One pixel short.
+    EXPECT_EQ(DecodeError(written.substr(0, written.size() - 3)),
+              "the file's run-length data ends before the picture is full (1023 of 1024 pixels)");
 }
 
 TEST(TgaReader, GreyscalePicturesUseAGreyRampAndRunLengthGreyIsDecoded) {

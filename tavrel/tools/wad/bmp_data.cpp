@@ -68,7 +68,10 @@ bool ReadDibLayout(std::string_view dib, bool icon, DibLayout& d) {
     d.width = width;
     d.height = rows;
     d.signedHeight = height;
-    d.colours = b > 8 ? 0 : (size == 12 || used == 0 || used > (1u << b)) ? 1u << b : used;
+    // The picture readers take as many colours as the header says it uses, also more than the
+    // depth can index, and refuse a table of more than 256.
+    if (b <= 8 && used > 256) return false;
+    d.colours = b > 8 ? 0 : (size == 12 || used == 0) ? 1u << b : used;
     d.tableAt = size + (c == kBitFields && size == 40 ? 12 : 0);
     d.headerEnd = d.tableAt + uint64_t(d.colours) * (size == 12 ? 3 : 4);
     d.rowBytes = (uint64_t(width) * b + 31) / 32 * 4;
@@ -139,9 +142,16 @@ bool CheckBmpFile(std::string_view file, std::string& expanded, std::string& err
         error = kNotValidPicture;
         return false;
     }
-    // The reader skips forward to the pixels' offset, never back into the colour table.
+    // The reader would take pixels said to lie in the headers or the colour table from just
+    // after the table instead, and a file cut short there would seem whole.
     const uint64_t tableEnd = kFileHeader + d.headerEnd;
-    const uint64_t start = std::max<uint64_t>(pixelsAt, tableEnd);
+    if (pixelsAt < tableEnd) {
+        error = "the pixel offset " + std::to_string(pixelsAt) +
+                " points inside the file's headers and colour table, which take its first " +
+                std::to_string(tableEnd) + " bytes";
+        return false;
+    }
+    const uint64_t start = pixelsAt;
     if (d.compression != kRunLength8 && d.compression != kRunLength4) {
         const uint64_t end = start + d.rowBytes * uint64_t(d.height);
         if (file.size() >= end) return true;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 using namespace tavrel;
 using wad_testing::Encoded;
@@ -39,23 +40,26 @@ QImage Pattern(int w, int h) {
     return image;
 }
 
-// A BMP of 4 (run-length 4) or 8 (run-length 8) bits a pixel holding run-length `data`. Colour
-// index i is red i, green 255 - i, blue 7.
-std::string RunLengthBmp(int width, int height, uint16_t bits, const std::string& data) {
-    const uint32_t colours = 1u << bits;
+// A BMP of 1, 4 or 8 bits a pixel (run-length 4 or 8 by `compression`) holding `data`. Its
+// header says it uses `used` colours (0: all 2^bits), and its table holds that many; the data
+// follows the table, where the pixel offset says unless `pixelsAt` says otherwise. Colour index
+// i is red i, green 255 - i, blue 7.
+std::string IndexedBmp(int width, int height, uint16_t bits, uint32_t compression, uint32_t used,
+                       const std::string& data, std::optional<uint32_t> pixelsAt = std::nullopt) {
+    const uint32_t colours = used == 0 ? 1u << bits : used;
     platform::BinaryWriter w;
     w.U16(19778);
     w.U32(uint32_t(54 + colours * 4 + data.size()));
     w.U32(0);
-    w.U32(54 + colours * 4);
+    w.U32(pixelsAt.value_or(54 + colours * 4));
     w.U32(40);
     w.I32(width);
     w.I32(height);
     w.U16(1);
     w.U16(bits);
-    w.U32(bits == 8 ? 1 : 2);
+    w.U32(compression);
     w.U32(uint32_t(data.size()));
-    for (int k = 0; k < 4; ++k) w.U32(0);
+    for (uint32_t field : {0u, 0u, used, 0u}) w.U32(field);
     for (uint32_t i = 0; i < colours; ++i) {
         w.U8(7);
         w.U8(uint8_t(255 - i));
@@ -66,9 +70,16 @@ std::string RunLengthBmp(int width, int height, uint16_t bits, const std::string
     return w.Take();
 }
 
+std::string RunLengthBmp(int width, int height, uint16_t bits, const std::string& data) {
+    return IndexedBmp(width, height, bits, bits == 8 ? 1 : 2, 0, data);
+}
+
 QRgb Index(int i) {
     return qRgb(i, 255 - i, 7);
 }
+
+// 4 x 2 pixels of 4 bits, in colours 0 to 2: the bottom row 1 2 1 2, then the top row 2 1 0 0.
+const std::string kFourBitRows("\x12\x12\0\0\x21\x00\0\0", 8);
 
 } // namespace
 
@@ -292,6 +303,9 @@ TEST(TexturePages, PicturesCutShortAreRefused) {
          54 + 1024},
         {"run-length 4", RunLengthBmp(4, 2, 4, std::string("\x04\x12\x00\x00\x00\x03\x34\x50\x00\x01", 10)),
          54 + 64},
+        // Colour tables shorter and longer than the 16 colours that 4 bits index.
+        {"4 bits, 3 colours", IndexedBmp(32, 32, 4, 0, 3, std::string(16 * 32, '\x21')), 54 + 12},
+        {"4 bits, 100 colours", IndexedBmp(32, 32, 4, 0, 100, std::string(16 * 32, '\x21')), 54 + 400},
         {"icon", icon, 22},
         {"icon of two images, the second cut", two.Take(), icon.size() + 16},
     };
@@ -327,6 +341,54 @@ TEST(TexturePages, PicturesCutShortAreRefused) {
                                        "\r\nError Mexage: the file ends before its pixels do: the 32 x 32 "
                                        "picture needs 3126 bytes, the file holds 1563"});
     for (int y = 0; y < 32; ++y) ASSERT_EQ(box.Image().pixel(31, y), qRgb(255, 255, 255)) << y;
+}
+
+// The colour table holds as many colours as the header says it uses, fewer or more than the
+// depth indexes, and the pixels lie where the offset says. An offset inside the headers or the
+// table is refused, also when the file is cut short after it.
+TEST(TexturePages, ColourTablesAreAsLongAsTheHeaderSaysAndPixelsLieAtTheirOffset) {
+    const struct {
+        const char* what;
+        uint16_t bits;
+        uint32_t compression;
+        uint32_t used;
+        std::string data;
+        std::vector<uint32_t> inside; // pixel offsets that point into the headers or the table
+    } cases[] = {
+        {"4 bits, 3 colours", 4, 0, 3, kFourBitRows, {0, 20, 65}},
+        {"4 bits, all 16 colours", 4, 0, 0, kFourBitRows, {0, 54, 117}},
+        {"4 bits, 100 colours", 4, 0, 100, kFourBitRows, {0, 30, 54 + 64, 453}},
+        {"run-length 8, 100 colours",
+         8,
+         1,
+         100,
+         std::string("\x00\x04\x01\x02\x01\x02\x00\x00\x01\x02\x01\x01\x00\x01", 14),
+         {0, 54 + 64, 453}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string good = IndexedBmp(4, 2, c.bits, c.compression, c.used, c.data);
+        QImage out;
+        std::string error;
+        ASSERT_TRUE(DecodePictureInto(good, 4, 2, out, error)) << error;
+        const int rows[2][4] = {{2, 1, 0, 0}, {1, 2, 1, 2}};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(out.pixel(x, y), Index(rows[y][x])) << x << "," << y;
+        const size_t tableEnd = good.size() - c.data.size();
+        for (uint32_t offset : c.inside) {
+            const std::string file = IndexedBmp(4, 2, c.bits, c.compression, c.used, c.data, offset);
+            for (size_t cut : {0, 1, 20}) {
+                out = QImage();
+                EXPECT_FALSE(DecodePictureInto(file.substr(0, file.size() - cut), 4, 2, out, error))
+                    << offset << " cut by " << cut;
+                EXPECT_TRUE(out.isNull());
+                EXPECT_EQ(error,
+                          "the pixel offset " + std::to_string(offset) +
+                              " points inside the file's headers and colour table, which take its first " +
+                              std::to_string(tableEnd) + " bytes");
+            }
+        }
+    }
 }
 
 TEST(TexturePages, AFileLongerThanTheLargestPictureIsRefusedUnread) {
