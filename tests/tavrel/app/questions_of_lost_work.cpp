@@ -19,17 +19,17 @@
 #include "tests/support/test_archives.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 #include "tests/tavrel/frame/settings_window_fixture.h"
+#include "tests/tavrel/tools/level/object_catalogue.h"
 #include "tests/tavrel/tools/wad/font_swd.h"
+#include "tests/tavrel/tools/wad/picture_files.h"
 #include "tests/tavrel/tools/wad/swd_builder.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
-#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,16 +56,6 @@ void LoadBuiltInTexts() {
         throw std::runtime_error("the built-in UI texts do not load");
 }
 
-std::string RedBmp() {
-    QImage red(32, 32, QImage::Format_RGB32);
-    red.fill(qRgb(255, 0, 0));
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "bmp").write(red);
-    return encoded.toStdString();
-}
-
 // ---- the wad tools: a texture or a font changed and not saved ----
 
 // The sprite editor on a swd of two slots; the user replaced the first texture of the second
@@ -89,7 +79,8 @@ struct SpriteEditor {
         world.ui.fileAnswers.push_back(swd);
         window.Pul_ScegliWad_Click();
         SelectListIndex(window.Combo_Sprites, 1);
-        world.ui.fileAnswers.push_back(world.dir.Write("red.bmp", RedBmp()));
+        world.ui.fileAnswers.push_back(
+            world.dir.Write("red.bmp", wad_testing::OneColourBmp(32, qRgb(255, 0, 0))));
         window.Pul_ImportTexture_Click();
         window.show();
         world.ui.shown.clear();
@@ -200,16 +191,8 @@ struct ObjectManager {
     ObjectManager() {
         LoadBuiltInTexts();
         world.dir.MakeFolder("cat/ObjImages");
-        ObjectTable table;
-        table.count = 3;
-        table.records = {
-            {"ObjImage1.png", "Kokoro Mask", "karnak.tr4", "Karnak", 0, "gold"},
-            {"ObjImage2.png", "Mask", "cave.tr4", "Caves", 1, "stone"},
-            {"ObjImage3.png", "Torch", "karnak.tr4", "Karnak Inner", 2, ""},
-        };
         database = world.dir / "cat/objects.od";
-        if (!SaveObjectDatabase(database, table)) throw std::runtime_error("cannot write the test database");
-        State().Settings.ObjectDatabasePath.Set(database);
+        level_testing::SaveThreeObjectCatalogue(database);
         window = std::make_unique<Dialog_MostraOggetti>();
         if (!window->ImpostaValori()) throw std::runtime_error("the object manager does not open");
         window->show();

@@ -10,6 +10,7 @@
 #include "tavrel/tools/level/dialog_mostraoggetti.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 #include "tests/tavrel/frame/window_pictures.h"
+#include "tests/tavrel/tools/level/object_catalogue.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -52,16 +53,8 @@ struct ManagerWorld {
             image.fill(colours[i]);
             image.save(QString::fromStdString(images + "/ObjImage" + std::to_string(i + 1) + ".png"));
         }
-        ObjectTable table;
-        table.count = 3;
-        table.records = {
-            {"ObjImage1.png", "Kokoro Mask", "karnak.tr4", "Karnak", 0, "gold\r\nface"},
-            {"ObjImage2.png", "Mask", "cave.tr4", "Caves", 1, "stone"},
-            {"ObjImage3.png", "Torch", "karnak.tr4", "Karnak Inner", 2, ""},
-        };
         database = world.dir / "cat/objects.od";
-        if (!SaveObjectDatabase(database, table)) throw std::runtime_error("cannot write the test database");
-        State().Settings.ObjectDatabasePath.Set(database);
+        level_testing::SaveThreeObjectCatalogue(database, "gold\r\nface");
     }
     bool Open() {
         dialog = std::make_unique<Dialog_MostraOggetti>();

@@ -19,11 +19,16 @@ inline std::string Encoded(const QImage& image, const char* format) {
     return bytes.toStdString();
 }
 
-// A 24-bit BMP of `side` x `side` pixels of one colour, cut to the first half of its bytes.
-inline std::string HalfBmp(int side, QRgb colour) {
+// A 24-bit BMP of `side` x `side` pixels of one colour.
+inline std::string OneColourBmp(int side, QRgb colour) {
     QImage image(side, side, QImage::Format_RGB32);
     image.fill(colour);
-    const std::string whole = Encoded(image, "bmp");
+    return Encoded(image, "bmp");
+}
+
+// The same, cut to the first half of its bytes.
+inline std::string HalfBmp(int side, QRgb colour) {
+    const std::string whole = OneColourBmp(side, colour);
     return whole.substr(0, whole.size() / 2);
 }
 

@@ -12,10 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -276,13 +274,8 @@ TEST(SpriteWindows, EditorShowsExportsImportsAndSaves) {
     EXPECT_EQ(world.ui.Messages().back(), "Saved texture in: \r\n\r\n" + bmp);
     EXPECT_EQ(world.dir.Read("t.bmp").size(), 54u + 32 * 96 + 2);
 
-    QImage red(32, 32, QImage::Format_RGB32);
-    red.fill(qRgb(255, 0, 0));
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "bmp").write(red);
-    world.ui.fileAnswers.push_back(world.dir.Write("red.bmp", encoded.toStdString()));
+    world.ui.fileAnswers.push_back(
+        world.dir.Write("red.bmp", wad_testing::OneColourBmp(32, qRgb(255, 0, 0))));
     window.Pul_ImportTexture_Click();
     EXPECT_TRUE(State().View.Unsaved);
     EXPECT_EQ(State().Swd.Pages.substr(kSwdPageBytes, 3), std::string("\xff\0\0", 3));
