@@ -188,6 +188,18 @@ std::string ChangeJournal::KeepLasting(const Change& change) const {
     return platform::CopyFileAtomic(change.kept, path) ? path : std::string();
 }
 
+std::string ChangeJournal::KeepApart(const std::string& path, const std::string& content) {
+    const std::string folder =
+        lastingFolder_.empty() ? std::string() : JoinPath(lastingFolder_, kNotPutBackFolder);
+    const bool folderThere = !folder.empty() && FolderExists(folder);
+    const std::string copy = KeepLasting({path, content});
+    if (copy.empty()) return {};
+    if (!folderThere) FolderMade(folder);
+    known_[platform::NativePath(copy)] = changes_.size();
+    changes_.push_back({copy});
+    return copy;
+}
+
 TakeBackResult ChangeJournal::TakeBack() {
     std::vector<Left> left;
     TakeBackResult result;

@@ -26,13 +26,6 @@ std::string CurrentSlotName(int32_t slot) {
     return header.substr(at.Offset, at.Length);
 }
 
-// True when the two files hold the same bytes (each read through its links).
-bool SameBytes(const std::string& a, const std::string& b) {
-    std::string left;
-    std::string right;
-    return platform::ReadFileBytes(a, left) && platform::ReadFileBytes(b, right) && left == right;
-}
-
 // A file as the question names it: one the user made read-only is said to be so, since the step
 // changes it all the same.
 std::string NamedWithMode(const std::string& shown, const std::string& target) {
@@ -40,6 +33,12 @@ std::string NamedWithMode(const std::string& shown, const std::string& target) {
 }
 
 } // namespace
+
+bool SameFileBytes(const std::string& a, const std::string& b) {
+    std::string left;
+    std::string right;
+    return platform::ReadFileBytes(a, left) && platform::ReadFileBytes(b, right) && left == right;
+}
 
 std::string CheckUnrecordedFolder(std::string_view name, std::string_view what) {
     const std::string pluginFolder = JoinPath(platform::ProgramFolder(), name);
@@ -59,7 +58,7 @@ std::string CheckUnrecordedFolder(std::string_view name, std::string_view what) 
         const std::string shown = platform::ProgramPath(platform::NativePath(placed));
         if (!FileExists(placed))
             unlike += "\t" + shown + " (it is not there)\r\n";
-        else if (!SameBytes(placed, copy))
+        else if (!SameFileBytes(placed, copy))
             unlike += "\t" + shown + " (it differs from the plugin's copy " + copy + ")\r\n";
     }
     if (compared && unlike.empty()) return {};
@@ -137,7 +136,7 @@ std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction
             if (logged)
                 changed.push_back(
                     {shown, named + " (the plugin's folder has no copy of it to compare with)", false});
-        } else if (!SameBytes(target, installed)) {
+        } else if (!SameFileBytes(target, installed)) {
             changed.push_back({shown, named + " (it differs from the plugin's copy)", false});
         }
     };
@@ -162,7 +161,65 @@ std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction
     return changed;
 }
 
+VouchedLines SplitByWhatTheFolderShows(const std::vector<LoggedAction>& actions,
+                                       const std::string& pluginFolder) {
+    std::map<int32_t, std::string> given; // the name the last installation gave each slot
+    for (const LoggedAction& action : actions)
+        if (action.Type == LoggedAction::Kind::Rename) given[action.Slot] = action.NewName;
+    VouchedLines split;
+    for (const LoggedAction& action : actions) {
+        const bool vouched =
+            action.Type == LoggedAction::Kind::Rename
+                ? CurrentSlotName(action.Slot) == given[action.Slot]
+                : SameFileBytes(JoinPath(action.Folder, action.File), JoinPath(pluginFolder, action.File));
+        (vouched ? split.Vouched : split.Unvouched).push_back(action);
+    }
+    return split;
+}
+
 namespace {
+
+// For a log that records no folder: what it is taken to be, and the lines the current folder does
+// not vouch for, with what the step does with them.
+std::string UnrecordedFolderNote(bool update, const std::string& name, const std::string& pluginFolder,
+                                 const std::vector<LoggedAction>& unvouched) {
+    std::string text = "The installation.log of the plugin " + name +
+                       " does not record the TRLE folder it was installed into: the plugin is taken to be "
+                       "installed into the current one (\"" +
+                       PluginTrleFolder() +
+                       "\"). The original files it puts back were kept at an installation whose TRLE folder "
+                       "cann't be told, so each is put back only where the file holds the plugin's file, "
+                       "which shows that the plugin changed it here.\r\n";
+    if (unvouched.empty()) return text + "\r\n";
+    text += update
+                ? "Nothing shows that the plugin changed these here. The update keeps what each file holds "
+                  "now before it copies over it, for the uninstall to put back; a slot it renames gets the "
+                  "plugin's name, and its name now is the one the uninstall gives back"
+                : "Nothing shows that the plugin changed these here: they stay as they are";
+    text += ". The originals kept for these files are kept in \"" +
+            JoinPath(pluginFolder, kNotPutBackFolder) + "\":\r\n";
+    std::vector<int32_t> slots;
+    for (const LoggedAction& action : unvouched) {
+        if (action.Type == LoggedAction::Kind::Copy) {
+            const std::string target = JoinPath(action.Folder, action.File);
+            text += "\t" + platform::ProgramPath(platform::NativePath(target)) +
+                    (FileExists(target) ? " (it does not hold the plugin's file)" : " (it is not there)") +
+                    "\r\n";
+            continue;
+        }
+        if (std::find(slots.begin(), slots.end(), action.Slot) != slots.end()) continue;
+        slots.push_back(action.Slot);
+        const std::string now = CurrentSlotName(action.Slot);
+        std::string given;
+        for (const LoggedAction& rename : unvouched)
+            if (rename.Type == LoggedAction::Kind::Rename && rename.Slot == action.Slot)
+                given = rename.NewName;
+        text += "\tslot " + std::to_string(action.Slot) +
+                (now.empty() ? ", whose name cann't be found in objects.h" : ", named " + now + " here") +
+                " (the plugin named it " + given + ")\r\n";
+    }
+    return text + "\r\n";
+}
 
 // What the files and slots are and what Yes costs: a file is said to be changed after the
 // installation only where the log tells what the installations left there.
@@ -190,16 +247,19 @@ std::string LaterChangesQuestion(bool update, const std::string& name,
 
 bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::vector<LoggedAction>& actions,
                             const std::string& pluginFolder, const std::vector<std::string>& ownFiles,
-                            const PluginTargets* only, std::set<std::string>* accepted) {
+                            const PluginTargets* only, std::set<std::string>* accepted,
+                            const std::vector<LoggedAction>* unvouched) {
     const bool update = step == PluginStep::Update;
     const std::string n(name);
     // A slot is renamed only where objects.h still holds the names Tavrel read: a file edited
     // while Tavrel runs would fail every rename, after the question.
-    const bool renames = only ? !only->Slots.empty()
-                              : std::any_of(actions.begin(), actions.end(), [](const LoggedAction& action) {
-                                    return action.Type == LoggedAction::Kind::Rename;
-                                });
-    if (renames) {
+    std::set<int32_t> renamed;
+    if (only)
+        renamed = only->Slots;
+    else
+        for (const LoggedAction& action : actions)
+            if (action.Type == LoggedAction::Kind::Rename) renamed.insert(action.Slot);
+    if (!renamed.empty()) {
         if (const std::string differ = SlotTableChangedSinceRead(); !differ.empty()) {
             platform::Ui().Message("ERROR: " + FindSlotNameFiles().Header +
                                        " changed after Tavrel read it: " + differ +
@@ -209,17 +269,29 @@ bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::v
                                    platform::MsgButtons::Ok, platform::MsgIcon::Error);
             return false;
         }
+        // A slot that Wad Merger's files name otherwise cannot be renamed: its rename, which then
+        // changes nothing, says why before any question.
+        for (const int32_t slot : renamed)
+            if (const std::string now = CurrentSlotName(slot); !now.empty() && !RenameObjectSlot(slot, now))
+                return false;
     }
     const std::vector<LaterChange> changed = ChangedSinceInstallation(actions, pluginFolder, ownFiles, only);
-    if (changed.empty()) return true;
-    const std::string text = LaterChangesQuestion(update, n, changed);
+    if (changed.empty() && (!unvouched || unvouched->empty())) return true;
+    const std::string text = (unvouched ? UnrecordedFolderNote(update, n, pluginFolder, *unvouched) : "") +
+                             LaterChangesQuestion(update, n, changed);
     // Its Yes discards the user's work: No is the default button.
     if (platform::Ui().Message(text, platform::MsgButtons::YesNo, platform::MsgIcon::Question, {}, 2) !=
         platform::MsgResult::Yes)
         return false;
-    if (accepted)
+    if (accepted) {
         for (const LaterChange& item : changed)
             if (!item.File.empty()) accepted->insert(platform::NativePath(item.File));
+        // What these hold is kept before the update copies over them.
+        if (unvouched)
+            for (const LoggedAction& action : *unvouched)
+                if (action.Type == LoggedAction::Kind::Copy)
+                    accepted->insert(platform::NativePath(JoinPath(action.Folder, action.File)));
+    }
     return true;
 }
 

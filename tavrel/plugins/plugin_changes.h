@@ -13,6 +13,9 @@
 
 namespace tavrel {
 
+// True when the two files hold the same bytes (each read through its links).
+bool SameFileBytes(const std::string& a, const std::string& b);
+
 // What an installation writes: files (by their native paths) and slots, and among the files the
 // plug-in's own ones, placed without a line of the log.
 struct PluginTargets {
@@ -56,14 +59,31 @@ std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction
 // (`what`).
 std::string CheckUnrecordedFolder(std::string_view name, std::string_view what);
 
+// The lines of a log that records no level-editor folder, split by what the current folder
+// shows: a COPY line is vouched for where its target holds the plug-in folder's copy of the file,
+// which shows that the plug-in changed it here; the renames of a slot where the slot has the name
+// the plug-in gave it last. The originals the log's backups keep were kept at an installation
+// whose folder cannot be told: only the vouched lines are carried out.
+struct VouchedLines {
+    std::vector<LoggedAction> Vouched;
+    std::vector<LoggedAction> Unvouched;
+};
+VouchedLines SplitByWhatTheFolderShows(const std::vector<LoggedAction>& actions,
+                                       const std::string& pluginFolder);
+
 enum class PluginStep { Uninstall, Update };
 
 // Called before the step changes anything. False when it must not go on: objects.h changed since
 // Tavrel read it while slots are to be renamed (one box, which tells that a restart reads it
-// again), or the user keeps the later changes (No, the close box or the default answer). The
-// files the user lets the step overwrite go into `accepted` (native paths) when given.
+// again), a slot to be renamed is named otherwise in Wad Merger's files (the rename's own box), or
+// the user keeps the later changes (No, the close box or the default answer). The files the user
+// lets the step overwrite go into `accepted` (native paths) when given. `unvouched`, for a log
+// that records no level-editor folder: its lines the current folder does not vouch for, which the
+// step leaves as they are (an update keeps what a file holds before it copies over it); the
+// question then tells that the log names no folder, and names each of them.
 bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::vector<LoggedAction>& actions,
                             const std::string& pluginFolder, const std::vector<std::string>& ownFiles,
-                            const PluginTargets* only, std::set<std::string>* accepted = nullptr);
+                            const PluginTargets* only, std::set<std::string>* accepted = nullptr,
+                            const std::vector<LoggedAction>* unvouched = nullptr);
 
 } // namespace tavrel

@@ -74,9 +74,10 @@ std::string PlacementFolder(std::string_view fileName) {
 
 namespace {
 
+// The date of the file the user has: behind a link, the file it leads to.
 std::time_t ModifiedTime(std::string_view path) {
     platform::DirEntry entry;
-    return platform::StatPath(path, entry) ? entry.modified : 0;
+    return platform::StatPath(platform::PathBehindLinks(path), entry) ? entry.modified : 0;
 }
 
 // Keeps the target's old content, then copies the file over it. "" when done, else why not.
@@ -233,6 +234,14 @@ std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionCont
     return CopyAndLog(context, source, JoinPath(folder, file), line);
 }
 
+// True when `target` holds what the plug-in folder's `file` held before this installation
+// copied the package over it: the plug-in's own file, placed by an earlier installation.
+bool HoldsEarlierPlacement(ActionContext& context, const std::string& file, const std::string& target) {
+    std::string before = file;
+    context.journal.Kept(file, before);
+    return !before.empty() && SameFileBytes(before, target);
+}
+
 // Step 5: the files that Tavrel and the engine need, into their places. The plug-in's own files
 // (named as the plug-in) go by their names at the uninstall; any other is logged as a copy, so
 // that the uninstall removes it or gives back the file it replaced. False when one could not be
@@ -247,18 +256,20 @@ bool PlacePackageFiles(ActionContext& context) {
         const std::string folder = PlacementFolder(name);
         if (folder.empty()) continue;
         const std::string target = JoinPath(folder, name);
-        if (FileExists(target) && ModifiedTime(target) > ModifiedTime(file) &&
-            !context.accepted.contains(platform::NativePath(target)) &&
-            platform::Ui().Message(GetUiText(617, name), MsgButtons::YesNo, MsgIcon::Question) !=
-                MsgResult::Yes)
-            continue;
+        // A newer file is the user's work: Return, Escape and the close box keep it.
+        const bool newer = FileExists(target) && ModifiedTime(target) > ModifiedTime(file) &&
+                           !context.accepted.contains(platform::NativePath(target));
+        if (newer && !platform::AgreesToLoseWork(GetUiText(617, name), MsgIcon::Question)) continue;
         // The folder that refused the copy: past a link, the folder it leads to.
         std::string text = GetUiText(618, name, context.pluginFolder, GetFileFolder(platform::PathBehindLinks(target)));
         const std::string field = folder == PluginTrleFolder() ? std::string("$TRLE$") : folder;
         const std::string line = "COPY#" + name + "#" + field;
         // A "#" in a name would not read back as one line of the log: such a file is placed as
-        // the plug-in's own files are.
-        if (platform::EqualsNoCase(GetBareFileName(name), context.name) || SplitText(line, '#').size() != 3) {
+        // the plug-in's own files are. A newer file the user lets go that is not what an earlier
+        // installation placed is kept as a copied-over file is, for the uninstall to give back.
+        const bool own = platform::EqualsNoCase(GetBareFileName(name), context.name) &&
+                         !(newer && !HoldsEarlierPlacement(context, file, target));
+        if (own || SplitText(line, '#').size() != 3) {
             const std::string why = KeepAndCopyWhy(context.journal, file, target);
             if (why.empty()) continue;
             text += "\r\nERROR: " + why;
@@ -416,11 +427,34 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     // Before anything changes: what the update would overwrite or name again that no longer holds
     // what the installations left is named, and lost only when the user says so. For a log without
     // a folder record this is what keeps another level-editor folder's files of the same names.
+    // A log that records no folder is kept on only for what the current folder shows the plug-in
+    // changed: the update keeps what any other file holds before it copies over it.
+    const bool unrecorded = FileExists(context.logPath) && earlier.TrleFolder.empty();
+    VouchedLines lines{earlier.Actions, {}};
+    if (unrecorded) lines = SplitByWhatTheFolderShows(earlier.Actions, context.pluginFolder);
     const PluginTargets targets = InstallationTargets(sourceFolder, name, context.pluginFolder);
-    if (!MayDiscardLaterChanges(PluginStep::Update, name, earlier.Actions, context.pluginFolder,
-                                targets.OwnFiles, &targets, &context.accepted))
+    if (!MayDiscardLaterChanges(PluginStep::Update, name, lines.Vouched, context.pluginFolder,
+                                targets.OwnFiles, &targets, &context.accepted,
+                                unrecorded ? &lines.Unvouched : nullptr))
         return result;
-    for (const LoggedAction& action : earlier.Actions)
+    // Their originals are kept apart: a backup of the current file takes their place.
+    for (const LoggedAction& action : lines.Unvouched) {
+        const std::string backup = JoinPath(context.pluginFolder, std::string(kBackupPrefix) + action.File);
+        const bool shared =
+            std::any_of(lines.Vouched.begin(), lines.Vouched.end(), [&action](const LoggedAction& vouched) {
+                return vouched.Type == LoggedAction::Kind::Copy && vouched.File == action.File;
+            });
+        if (action.Type != LoggedAction::Kind::Copy || shared || !FileExists(backup)) continue;
+        const std::string target = JoinPath(action.Folder, action.File);
+        if (journal.KeepApart(target, backup).empty() || !journal.Keep(backup) || !RemoveFile(backup)) {
+            platform::Ui().Message("ERROR: cann't keep " + backup + ", the original of " + target + ", in " +
+                                       JoinPath(context.pluginFolder, kNotPutBackFolder) +
+                                       "\r\nNothing has been changed.",
+                                   MsgButtons::Ok, MsgIcon::Error);
+            return result;
+        }
+    }
+    for (const LoggedAction& action : lines.Vouched)
         context.lines.push_back(
             {action.Text,
              action.Type == LoggedAction::Kind::Copy ? JoinPath(action.Folder, action.File) : std::string(),

@@ -92,6 +92,11 @@ class ChangeJournal {
     // folder NOT_PUT_BACK, where it outlasts a restart. Until this is known, or where that folder
     // cannot be written, it stays in the private folder.
     void KeepLeftFilesIn(std::string pluginFolder) { lastingFolder_ = std::move(pluginFolder); }
+    // Keeps the file `content` as the old content of `path`, where a take-back keeps what it could
+    // not put back (see KeepLeftFilesIn): for an original that is not put back, so that it outlasts
+    // the folder it was kept in. The copy goes again when the change is taken back. Its path; ""
+    // when it cannot be kept there.
+    std::string KeepApart(const std::string& path, const std::string& content);
     // The three files of the slot names and the loaded names, before a slot rename.
     bool KeepSlotNames();
     // Puts back what changed: the three files of the slot names together, then every other file,

@@ -223,13 +223,15 @@ std::string DescribeUninstallRefusal(std::string_view name, std::string_view plu
     return text;
 }
 
-bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& filesLeft) {
+bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& filesLeft,
+                       std::vector<KeptOriginal>* keptApart) {
     const std::string program = platform::ProgramFolder();
     const std::string trle = PluginTrleFolder();
     const std::string n(name);
     const std::string folder = JoinPath(program, n);
     const std::string log = JoinPath(folder, kInstallationLogName);
     filesLeft.clear();
+    if (keptApart) keptApart->clear();
     InstallationLog actions;
     const bool logFound = FileExists(log);
     if (logFound) actions = ReadInstallationLog(ReadWholeFile(log));
@@ -260,9 +262,15 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
                              " keeps a file that no line of the installation.log puts back: put it back "
                              "where it belongs and delete it, or add the COPY line that copied over it to "
                              "the log");
+    // A log that records no folder is carried out only where the current folder shows that the
+    // plug-in changed it: its other lines stay as they are, their originals kept apart.
+    const bool unrecorded = logFound && actions.TrleFolder.empty() && !actions.Undone;
+    VouchedLines lines{actions.Actions, {}};
+    if (unrecorded) lines = SplitByWhatTheFolderShows(actions.Actions, folder);
     // A file or slot changed since the installation is lost only when the user says so.
     if (damaged.empty() && failed.empty() && !actions.Undone &&
-        !MayDiscardLaterChanges(PluginStep::Uninstall, n, actions.Actions, folder, ownFiles, nullptr))
+        !MayDiscardLaterChanges(PluginStep::Uninstall, n, lines.Vouched, folder, ownFiles, nullptr, nullptr,
+                                unrecorded ? &lines.Unvouched : nullptr))
         return false;
     // The actions are undone next, and taken back again when one of them fails: the plug-in's
     // files, folder and record are deleted only once all of them were undone, so that a failure
@@ -273,7 +281,22 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
         if (!journal.Ready())
             failed.push_back("(no folder for the copies that let the uninstall be taken back)");
         else
-            failed = UndoInstallationLog(actions.Actions, folder, journal);
+            failed = UndoInstallationLog(lines.Vouched, folder, journal);
+    }
+    // The originals not put back outlast the plug-in folder's files.
+    for (const LoggedAction& action : lines.Unvouched) {
+        const std::string backup = JoinPath(folder, std::string(kBackupPrefix) + action.File);
+        if (!damaged.empty() || !failed.empty() || action.Type != LoggedAction::Kind::Copy ||
+            !FileExists(backup))
+            continue;
+        const std::string target = JoinPath(action.Folder, action.File);
+        if (const std::string copy = journal.KeepApart(target, backup); !copy.empty()) {
+            if (keptApart) keptApart->push_back({target, copy});
+        } else {
+            failed.push_back(backup + " keeps the original of " + target +
+                             ", which is not put back, and cann't be kept in " +
+                             JoinPath(folder, kNotPutBackFolder));
+        }
     }
     // An undone log is never used again: it goes, or, where it cannot be deleted, is marked.
     std::string logLeft;
@@ -301,7 +324,14 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
         if (const std::string why = RemoveFileSaysWhy(path); !why.empty())
             filesLeft.push_back({platform::ProgramPath(platform::NativePath(path)), why});
     };
-    for (const std::string& own : ownFiles) removeOwn(own);
+    // A file of the plug-in's name that the log names is the user's, put back above.
+    for (const std::string& own : ownFiles)
+        if (std::none_of(actions.Actions.begin(), actions.Actions.end(), [&own](const LoggedAction& action) {
+                return action.Type == LoggedAction::Kind::Copy &&
+                       platform::NativePath(JoinPath(action.Folder, action.File)) ==
+                           platform::NativePath(own);
+            }))
+            removeOwn(own);
     if (!trle.empty()) {
         RemoveFile(JoinPath(trle, n + "_warm_up_log.txt"));
         RemoveFile(JoinPath(JoinPath(trle, "TEMP_LOGs"), n + "_warm_up_log.txt"));
@@ -335,8 +365,18 @@ void SetLogRemover(LogRemover remover) {
 }
 
 std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft,
-                                 std::string_view scriptLeft) {
+                                 std::string_view scriptLeft, const std::vector<KeptOriginal>& keptApart) {
     std::string text;
+    if (!keptApart.empty()) {
+        text = "The installation.log of the plugin " + std::string(name) +
+               " did not record the TRLE folder it was installed into, and these files do not hold the "
+               "plugin's files: they stay as they are, and the originals kept for them at that installation "
+               "were not put back. Each original is kept:\r\n";
+        for (const KeptOriginal& kept : keptApart)
+            text += "\t" + platform::ProgramPath(platform::NativePath(kept.Target)) +
+                    ": its original is kept in " + kept.Copy + "\r\n";
+        text += "\r\n";
+    }
     if (!scriptLeft.empty())
         text = "ERROR: the declarations of the plugin " + std::string(name) + " in " +
                std::string(scriptLeft) +

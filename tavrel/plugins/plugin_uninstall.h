@@ -26,6 +26,12 @@ struct FileNotDeleted {
     std::string Reason;
 };
 
+// An original file that an uninstall did not put back: the file it was kept for, and its copy.
+struct KeptOriginal {
+    std::string Target;
+    std::string Copy;
+};
+
 // The level-editor folder that the plug-in's installation.log records, when that folder no longer
 // exists; "" otherwise. The uninstall of such a plug-in touches no level-editor folder.
 std::string MissingInstallFolder(std::string_view name);
@@ -44,7 +50,10 @@ std::string DescribeUninstallRefusal(std::string_view name, std::string_view plu
 // level-editor folders that could not be deleted, for the user to remove. When the level-editor
 // folder the log records no longer exists, it asks whether to remove the plug-in's files of the
 // program folder only (False on No).
-bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& filesLeft);
+// For a log that records no level-editor folder, the originals of the files that did not hold the
+// plug-in's files, which were not put back, are kept apart and go into `keptApart` when given.
+bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& filesLeft,
+                       std::vector<KeptOriginal>* keptApart = nullptr);
 
 // Deletes the log at the end of an uninstall: "" when done, else the system's reason. Tests that
 // run as root put another in its place to have a log that cannot be deleted; nullptr puts back
@@ -54,9 +63,11 @@ void SetLogRemover(LogRemover remover);
 
 // The question that ends an uninstall: removed, restart now? When files of the plug-in could not
 // be deleted it names them, each with the reason, instead of telling the plug-in removed. A
-// `scriptLeft` (the script file whose declarations could not be made remarks) is named too.
+// `scriptLeft` (the script file whose declarations could not be made remarks) is named too, and
+// so is every original kept apart (`keptApart`).
 std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft,
-                                 std::string_view scriptLeft = {});
+                                 std::string_view scriptLeft = {},
+                                 const std::vector<KeptOriginal>& keptApart = {});
 
 // Drops the record at `index` from the plug-in table; the later ones move down by one.
 void RemovePluginRecord(int32_t index);

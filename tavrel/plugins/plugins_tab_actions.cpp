@@ -70,7 +70,8 @@ void PluginsTab::Pul_PluginRimuovi_Click() {
     // A plug-in whose level-editor folder is gone leaves every level-editor folder as it is.
     const bool trleFolderGone = !MissingInstallFolder(name).empty();
     std::vector<FileNotDeleted> filesLeft;
-    if (!RemovePluginFiles(name, filesLeft)) return;
+    std::vector<KeptOriginal> keptApart;
+    if (!RemovePluginFiles(name, filesLeft, &keptApart)) return;
     RemovePluginRecord(index);
     State().Settings.CurrentPluginName.Set("");
     Fill();
@@ -89,8 +90,8 @@ void PluginsTab::Pul_PluginRimuovi_Click() {
     }
 
     const MsgIcon icon = filesLeft.empty() && scriptLeft.empty() ? MsgIcon::Question : MsgIcon::Error;
-    if (platform::Ui().Message(DescribeUninstallEnd(name, filesLeft, scriptLeft), MsgButtons::YesNo, icon) !=
-        MsgResult::Yes)
+    if (platform::Ui().Message(DescribeUninstallEnd(name, filesLeft, scriptLeft, keptApart),
+                               MsgButtons::YesNo, icon) != MsgResult::Yes)
         return;
     RestartAfter(*this, "The plugin has been removed.", "to complete the removal");
 }

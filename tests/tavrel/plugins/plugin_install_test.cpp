@@ -18,11 +18,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gmock/gmock.h>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace tavrel;
 using namespace plugin_testing;
@@ -324,6 +327,70 @@ TEST_F(PluginInstall, AReinstallAsksFirstAndKeepsTheFirstBackup) {
             "/plugin_x/installation.log cann't be carried out as written:\r\n\tline 2, "
             "\"OBJ_RENAME#3#BAD\": an OBJ_RENAME line names a slot, its old name and its new name");
     EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(PluginInstall, ANewerFileInThePluginsPlaceIsTheUsersUnlessYesAndTheUninstallGivesItBack) {
+    using Clock = std::filesystem::file_time_type::clock;
+    struct Case {
+        std::string what;
+        std::optional<MsgResult> answer; // none: the box is left as it opens
+        bool closed = false;             // Escape or the close box, not Return
+        bool link = false;               // trle/plugin_x.trg is a link to the user's file
+    };
+    const std::vector<Case> cases = {
+        {"Return", std::nullopt}, {"Escape or the close box", std::nullopt, true},
+        {"No", MsgResult::No},    {"Return, the newer file behind a link", std::nullopt, false, true},
+        {"Yes", MsgResult::Yes},  {"Yes, the newer file behind a link", MsgResult::Yes, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* top : {"program", "trle", "outside"}) std::filesystem::remove_all(dir / top);
+        dir.MakeFolder("program");
+        dir.MakeFolder("trle/sub");
+        dir.Write("trle/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
+        ReadObjectsH(trle + "/objects.h");
+        const std::string package = Package("package", Files());
+        // The user's file is an hour newer than the package's; a link to it is a day older.
+        const std::string users = c.link ? "outside/plugin_x.trg" : "trle/plugin_x.trg";
+        dir.Write(users, "the user's triggers");
+        std::filesystem::last_write_time(dir / users, Clock::now() + std::chrono::hours(1));
+        if (c.link) {
+            std::filesystem::create_symlink(dir / users, dir / "trle/plugin_x.trg");
+            const struct timespec old[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, (dir / "trle/plugin_x.trg").c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+        }
+        ui.shown.clear();
+        ui.messageAnswers.clear();
+        if (c.answer) ui.messageAnswers = {*c.answer};
+        ui.closeUnanswered = c.closed;
+        EXPECT_TRUE(InstallPluginFiles(package).Installed);
+        ui.closeUnanswered = false;
+        EXPECT_EQ(ui.Messages(), std::vector<std::string>{GetUiText(617, "plugin_x.trg")});
+        if (ui.shown.size() == 1) {
+            EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
+        }
+        if (c.link) {
+            EXPECT_TRUE(std::filesystem::is_symlink(dir / "trle/plugin_x.trg"));
+        }
+        if (c.answer != MsgResult::Yes) {
+            EXPECT_EQ(dir.Read(users), "the user's triggers");
+            continue;
+        }
+        EXPECT_EQ(dir.Read(users), "triggers");
+        // The uninstall gives the user's file back, where the link leads.
+        ui.shown.clear();
+        std::vector<FileNotDeleted> left;
+        EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
+        EXPECT_TRUE(ui.shown.empty()) << ShownMessages();
+        EXPECT_TRUE(left.empty());
+        EXPECT_EQ(dir.Read(users), "the user's triggers");
+        if (c.link) {
+            EXPECT_TRUE(std::filesystem::is_symlink(dir / "trle/plugin_x.trg"));
+        }
+        EXPECT_FALSE(dir.Exists("trle/plugin_x.dll"));
+    }
 }
 
 TEST_F(PluginInstall, AnUpdateThroughTheTabKeepsOneRecordAndTheUninstallLeavesNone) {

@@ -302,6 +302,8 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
         std::vector<std::string> named;
         std::function<void()> checkYes; // after the update
         bool recorded = true;           // the log tells what the installation left there
+        std::string opening;            // how the question opens, where not as `recorded` says
+        std::function<void()> checkUninstalled; // where the uninstall does not give back `fresh`
     };
     const std::vector<Case> cases = {
         {"a replaced file edited",
@@ -340,14 +342,21 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
              WriteEarlierLog();
              dir.Write("trle/x.dat", "the user's edit");
          },
-         {trle + "/x.dat (it differs from the plugin's copy)"},
+         {trle + "/x.dat (it does not hold the plugin's file)"},
          [&] {
              EXPECT_EQ(dir.Read("trle/x.dat"), "plug-in data 2");
              // From now on the log records its folder.
              EXPECT_THAT(dir.Read("program/plugin_x/installation.log"),
                          testing::StartsWith("TRLE#" + trle + "\r\n"));
          },
-         false},
+         false,
+         "The installation.log of the plugin plugin_x does not record the TRLE folder it was installed into",
+         [&] {
+             // Nothing shows that the plug-in left the edited file: the update kept it for the
+             // uninstall, and the original from the earlier installation is kept apart.
+             EXPECT_EQ(dir.Read("trle/x.dat"), "the user's edit");
+             EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.dat"), "the user's data");
+         }},
     };
     for (const Case& c : cases) {
         for (const std::optional<MsgResult> answer : Answers()) {
@@ -361,7 +370,8 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
             EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
             // A file is said to be changed since only where the log tells what the installation left.
             EXPECT_THAT(ui.shown[0].text,
-                        testing::StartsWith(c.recorded
+                        testing::StartsWith(!c.opening.empty() ? c.opening
+                                            : c.recorded
                                                 ? "These were changed after the plugin plugin_x was "
                                                   "installed. The update overwrites them"
                                                 : "The installation of the plugin plugin_x recorded "
@@ -386,8 +396,12 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
             // and every folder ends as it was before the first installation.
             ui.shown.clear();
             EXPECT_TRUE(Uninstall());
-            EXPECT_TRUE(ui.shown.empty()) << ShownMessages();
-            EXPECT_EQ(Contents(), fresh);
+            if (c.checkUninstalled) {
+                c.checkUninstalled();
+            } else {
+                EXPECT_TRUE(ui.shown.empty()) << ShownMessages();
+                EXPECT_EQ(Contents(), fresh);
+            }
             EXPECT_EQ(Slots()[3], "BADDY_1");
         }
     }
@@ -446,6 +460,134 @@ TEST_F(PluginUndoRecord, ALogWithoutItsFolderIsUsedOnlyWhereThePluginsOwnFilesAr
     EXPECT_TRUE(Uninstall()) << ShownMessages();
     EXPECT_TRUE(ui.shown.empty()) << ShownMessages();
     EXPECT_EQ(Contents(), first);
+}
+
+// Folder B holds the plug-in's own files as its folder keeps them, and the user changed B's x.dat
+// and new.cfg; B is current. The log of the installation into A records no folder.
+class UnrecordedLog : public PluginUndoRecord {
+  protected:
+    struct Row {
+        std::string what;
+        bool copyOfA = false; // B is a copy of A made after the installation; else the user copied
+                              // the plug-in's files into a folder of its own
+    };
+    static std::vector<Row> Rows() {
+        return {{"B is a copy of A made after the installation", true},
+                {"the user copied the plug-in's files into B", false}};
+    }
+    void InstallIntoAThenMakeB(const Row& row) {
+        Fresh();
+        ASSERT_TRUE(InstallPluginFiles(XPackage()).Installed);
+        ASSERT_TRUE(LoadPluginRecord("plugin_x"));
+        WriteEarlierLog();
+        b = dir / "trle_b";
+        if (row.copyOfA) {
+            std::filesystem::remove_all(b);
+            std::filesystem::copy(trle, b, std::filesystem::copy_options::recursive);
+        } else {
+            for (const char* own : {"plugin_x.dll", "x_tool.trg"})
+                std::filesystem::copy_file(dir / ("trle/" + std::string(own)), b + "/" + own);
+        }
+        dir.Write("trle_b/x.dat", "the user's change of x");
+        dir.Write("trle_b/new.cfg", "the user's change of new");
+        Choose(b);
+        ui.shown.clear();
+        ui.messageAnswers.clear();
+    }
+    // The question of a step on that log: it says so, names B as the folder taken, and names the
+    // files that stay as they are.
+    void ExpectUnrecordedQuestion(const std::string& text, const Row& row) {
+        EXPECT_THAT(text,
+                    testing::StartsWith("The installation.log of the plugin plugin_x does not record the "
+                                        "TRLE folder it was installed into: the plugin is taken to be "
+                                        "installed into the current one (\"" +
+                                        b + "\")."));
+        EXPECT_THAT(text, HasSubstr("were kept at an installation whose TRLE folder cann't be told"));
+        EXPECT_THAT(text, HasSubstr(program + "/plugin_x/NOT_PUT_BACK"));
+        EXPECT_THAT(text, HasSubstr("\t" + b + "/x.dat (it does not hold the plugin's file)\r\n"));
+        EXPECT_THAT(text, HasSubstr("\t" + b + "/new.cfg (it does not hold the plugin's file)\r\n"));
+        if (!row.copyOfA) {
+            EXPECT_THAT(text, HasSubstr("\tslot 3, named BADDY_1 here (the plugin named it SLOT_X)\r\n"));
+        }
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), row.copyOfA ? 2 : 3);
+    }
+    std::string b;
+};
+
+TEST_F(UnrecordedLog, TheUninstallPutsBackOnlyWhereThePluginsFileIsAndKeepsTheOtherOriginals) {
+    for (const Row& row : Rows()) {
+        for (const std::optional<MsgResult> answer : Answers()) {
+            SCOPED_TRACE(row.what + ", " + Said(answer));
+            InstallIntoAThenMakeB(row);
+            const std::map<std::string, std::string> before = Files();
+            if (answer) ui.messageAnswers = {*answer};
+            std::vector<FileNotDeleted> left;
+            std::vector<KeptOriginal> kept;
+            EXPECT_EQ(RemovePluginFiles("plugin_x", left, &kept), answer == MsgResult::Yes);
+            ASSERT_FALSE(ui.shown.empty());
+            EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
+            ExpectUnrecordedQuestion(ui.shown[0].text, row);
+            if (answer != MsgResult::Yes) {
+                EXPECT_EQ(ui.shown.size(), 1u) << ShownMessages();
+                EXPECT_EQ(Files(), before);
+                continue;
+            }
+            // B keeps the user's changes; A's original of x.dat is not written into B.
+            EXPECT_EQ(dir.Read("trle_b/x.dat"), "the user's change of x");
+            EXPECT_EQ(dir.Read("trle_b/new.cfg"), "the user's change of new");
+            EXPECT_FALSE(dir.Exists("trle_b/plugin_x.dll") || dir.Exists("trle_b/x_tool.trg"));
+            // The slot is named back only where the plug-in's name shows that it named it here.
+            EXPECT_EQ(Slots()[3], "BADDY_1");
+            // A's original is kept apart, and the closing box names it.
+            EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.dat"), "the user's data");
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept[0].Copy, program + "/plugin_x/NOT_PUT_BACK/x.dat");
+            EXPECT_THAT(DescribeUninstallEnd("plugin_x", left, {}, kept),
+                        HasSubstr("\t" + b + "/x.dat: its original is kept in " + program +
+                                  "/plugin_x/NOT_PUT_BACK/x.dat\r\n"));
+            // Folder A keeps the plug-in's files: nothing undid them there.
+            EXPECT_EQ(dir.Read("trle/x.dat"), "plug-in data 1");
+        }
+    }
+}
+
+TEST_F(UnrecordedLog, AnUpdateKeepsWhatItCopiesOverForTheUninstall) {
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.what);
+        InstallIntoAThenMakeB(row);
+        const std::map<std::string, std::string> before = Files();
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+        const bool updated = InstallPluginFiles(XPackage("2")).Installed;
+        if (!row.copyOfA) {
+            // B's own slot 3 is named otherwise in Wad Merger's files: the rename says so before
+            // any question, and nothing changes.
+            EXPECT_FALSE(updated);
+            ASSERT_EQ(ui.shown.size(), 2u) << ShownMessages();
+            EXPECT_EQ(ui.shown[1].buttons, platform::MsgButtons::Ok);
+            EXPECT_THAT(ui.shown[1].text, HasSubstr("cann't rename the slot 3"));
+            EXPECT_EQ(Files(), before);
+            continue;
+        }
+        ASSERT_TRUE(updated) << ShownMessages();
+        ASSERT_EQ(ui.shown.size(), 2u) << ShownMessages();
+        ExpectUnrecordedQuestion(ui.shown[1].text, row);
+        EXPECT_EQ(dir.Read("trle_b/x.dat"), "plug-in data 2");
+        EXPECT_EQ(dir.Read("trle_b/new.cfg"), "plug-in config 2");
+        EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.dat"), "the user's data");
+
+        ui.shown.clear();
+        ui.messageAnswers.clear();
+        std::vector<FileNotDeleted> left;
+        EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
+        EXPECT_FALSE(ShownMessages().find("all the same?") != std::string::npos) << ShownMessages();
+        EXPECT_EQ(dir.Read("trle_b/x.dat"), "the user's change of x");
+        EXPECT_EQ(dir.Read("trle_b/new.cfg"), "the user's change of new");
+        EXPECT_EQ(Slots()[3], "BADDY_1");
+        // A's original is still kept, and named where the folder stays.
+        EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.dat"), "the user's data");
+        ASSERT_FALSE(left.empty());
+        EXPECT_THAT(left.back().Reason, HasSubstr("NOT_PUT_BACK"));
+    }
 }
 
 TEST_F(PluginUndoRecord, AnUpdateAsksOnlyAboutWhatItWrites) {
