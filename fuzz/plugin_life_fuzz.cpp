@@ -130,6 +130,7 @@ struct Step {
         LoseFolder, // the other level-editor folder goes away, or comes back
         Restart,    // Tavrel ends and starts again: it reads objects.h and its plug-ins anew
         HandRename, // the user renames a slot in all three files by hand while Tavrel runs
+        CopyFolder, // the user copies the current level-editor folder over the other one
     };
     Kind kind = Kind::Install;
     Version version;
@@ -274,8 +275,8 @@ Life ReadLife(Input& in) {
             }
             static const Step::Kind kKinds[] = {Step::Kind::DangleLink, Step::Kind::EarlierLog,
                                                 Step::Kind::LoseFolder, Step::Kind::Restart,
-                                                Step::Kind::HandRename};
-            step.kind = kKinds[(more >> 1) % 5];
+                                                Step::Kind::HandRename, Step::Kind::CopyFolder};
+            step.kind = kKinds[(more >> 1) % 6];
             if (step.kind == Step::Kind::HandRename) step.pick = in.Next();
         }
         }
@@ -344,6 +345,9 @@ std::string Describe(const Life& life) {
             text += "the user renames slot " + std::to_string(1 + step.pick % 4) + " " +
                     kUserNames[(step.pick >> 2) % kUserNames.size()] + " by hand while Tavrel runs";
             break;
+        case Step::Kind::CopyFolder:
+            text += "the user copies the current level-editor folder over the other one";
+            break;
         }
         if (step.kind == Step::Kind::Install || step.kind == Step::Kind::Uninstall)
             text += std::string(step.noAgain ? "; No to installing again" : "") +
@@ -385,6 +389,8 @@ class LifeUi : public platform::FakeUi {
             ++againAsked;
             return noAgain ? platform::MsgResult::No : platform::MsgResult::Yes;
         }
+        // The plug-in folder keeps the originals not put back: its removal fails and is asked about.
+        if (text.rfind("T645[", 0) == 0) return answer;
         if (text.size() > 5 && text[0] == 'T' && text[4] == '[') {
             otherAsked.emplace_back(text);
             return platform::MsgResult::Yes;
@@ -557,6 +563,17 @@ class LifeRunner {
         for (Written& file : model_.written) file.summed = false;
     }
 
+    // The current level-editor folder copied over the other one, links as links: a copy made after
+    // an installation holds the plug-in's files as they were placed.
+    void CopyFolder() {
+        if (model_.lost) return;
+        const std::string from = Native(model_.Trle());
+        const std::string to = Native(kTrleFolders[model_.folder ^ 1]);
+        fs::remove_all(to);
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        model_.header[model_.folder ^ 1] = model_.header[model_.folder];
+    }
+
     // The user renames a slot in objects.h and Wad Merger's two files by hand; Tavrel still holds
     // the names it read.
     void RenameByHandWhileRunning(size_t slot, const std::string& name) {
@@ -681,6 +698,9 @@ class LifeRunner {
         case Step::Kind::HandRename:
             RenameByHandWhileRunning(1 + step.pick % 4, kUserNames[(step.pick >> 2) % kUserNames.size()]);
             break;
+        case Step::Kind::CopyFolder:
+            CopyFolder();
+            break;
         }
         model_.tree = Files();
         return {};
@@ -752,8 +772,11 @@ class LifeRunner {
         std::string why;
         const bool succeeds = after.Install(package, version.actions, touched, why);
         if (!succeeds) return unchanged("the installation must fail: " + why);
-        const std::vector<std::string> changed =
+        std::vector<std::string> changed =
             model_.listed ? model_.Changed(&touched) : std::vector<std::string>{};
+        // A log that records no folder: what the folder does not vouch for is named too.
+        if (model_.listed && hasLog)
+            for (const std::string& item : model_.Unvouched()) changed.push_back(item);
         if (const std::string problem = CheckLossQuestion(changed); !problem.empty()) return problem;
         if (!changed.empty() && ui_.loss != Answer::Yes)
             return unchanged("the user kept the changes (No or Return)");
@@ -787,10 +810,11 @@ class LifeRunner {
             if (ui_.loss != Answer::Yes) return unchanged("the user kept the plug-in (No or Return)");
             if (!removed) return "not removed from Tavrel, though the user said Yes\n";
             std::string problems;
-            for (const tavrel::FileNotDeleted& file : left)
-                problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
-            keepLog_ = false;
             model_.RemoveFromTavrelOnly();
+            for (const tavrel::FileNotDeleted& file : left)
+                if (!(model_.tree.count(kKeptApart) && NameOf(file.Path) == kPlugin))
+                    problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
+            keepLog_ = false;
             model_.listed = false;
             model_.undone = false;
             RemoveRecord();
@@ -809,17 +833,25 @@ class LifeRunner {
             if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
             return unchanged("objects.h changed since Tavrel read it");
         }
-        const std::vector<std::string> changed = model_.Changed();
+        std::vector<std::string> changed = model_.Changed();
+        for (const std::string& item : model_.Unvouched()) changed.push_back(item);
+        // A slot that Wad Merger's files name otherwise is refused before any question.
+        Model after = model_;
+        std::string why;
+        if (!after.Uninstall(keepLog_, why)) {
+            if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
+            return unchanged("the uninstall must fail: " + why);
+        }
         if (const std::string problem = CheckLossQuestion(changed); !problem.empty()) return problem;
         if (!changed.empty() && ui_.loss != Answer::Yes)
             return unchanged("the user kept the changes (No or Return)");
-        Model after = model_;
-        std::string why;
-        if (!after.Uninstall(keepLog_, why)) return unchanged("the uninstall must fail: " + why);
         if (!removed) return "not uninstalled, though nothing stopped it\n";
         std::string problems;
+        // The plug-in folder stays where it keeps the originals not put back.
+        const bool keptApart = after.tree.find(kKeptApart) != after.tree.end();
         for (const tavrel::FileNotDeleted& file : left)
-            if (!keepLog_ || (NameOf(file.Path) != "installation.log" && NameOf(file.Path) != kPlugin))
+            if (!(keptApart && NameOf(file.Path) == kPlugin) &&
+                (!keepLog_ || (NameOf(file.Path) != "installation.log" && NameOf(file.Path) != kPlugin)))
                 problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
         if (keepLog_ && left.empty()) problems += "the log that cannot be deleted is not named\n";
         keepLog_ = false;

@@ -20,6 +20,8 @@ using testing_support::FileTree;
 inline const std::string kPlugin = "plugin_m";
 inline const std::string kPluginFolder = "program/plugin_m";
 inline const std::string kLog = "program/plugin_m/installation.log";
+// Where the originals that were not put back are kept.
+inline const std::string kKeptApart = "program/plugin_m/NOT_PUT_BACK";
 // The two level-editor folders the user switches between.
 inline const std::vector<std::string> kTrleFolders = {"trle", "trle2"};
 // The moveable slots as every layout names them first; NUMBER_OBJECTS closes the enumeration.
@@ -193,6 +195,64 @@ class Model {
         return true;
     }
 
+    // Where a written file lies for the next step: a log that records no folder acts on the
+    // current one.
+    std::string Here(const std::string& path) const {
+        const std::string from = kTrleFolders[installFolder] + "/";
+        if (recorded || path.rfind(from, 0) != 0) return path;
+        return Trle() + "/" + path.substr(from.size());
+    }
+
+    // For a log that records no folder: a line is carried out only where the current folder shows
+    // that the plug-in changed it: the file holds the plug-in folder's copy, the slot the name the
+    // plug-in gave it last.
+    bool Vouched(const Written& file) const {
+        if (recorded || file.own) return true;
+        const FileEntry* now = FileAt(tree, Here(file.path));
+        const FileEntry* copy = FileAt(tree, kPluginFolder + "/" + NameOf(file.path));
+        return now && copy && now->bytes == copy->bytes;
+    }
+    bool Vouched(size_t slot) const {
+        if (recorded) return true;
+        std::string given;
+        for (const Renamed& rename : renamed)
+            if (rename.slot == slot) given = rename.given;
+        return header[folder][slot] == given;
+    }
+    // What such a log names that the current folder does not vouch for, as the question names it.
+    std::vector<std::string> Unvouched() const {
+        std::vector<std::string> named;
+        for (const Written& file : written)
+            if (!Vouched(file)) named.push_back(NameOf(file.path));
+        for (const Renamed& rename : renamed) {
+            const std::string slot = "slot " + std::to_string(rename.slot);
+            if (!Vouched(rename.slot) && std::find(named.begin(), named.end(), slot) == named.end())
+                named.push_back(slot);
+        }
+        return named;
+    }
+
+    // Keeps the file at `from` as the original of a file named `name`, beside the copies kept before.
+    void KeepApart(const std::string& name, const std::string& from) {
+        tree[kPluginFolder] = {"folder", {}, 0755, {}};
+        tree[kKeptApart] = {"folder", {}, 0755, {}};
+        std::string path = kKeptApart + "/" + name;
+        const size_t dot = name.rfind('.');
+        for (int n = 2; tree.find(path) != tree.end(); ++n)
+            path = kKeptApart + "/" + name.substr(0, dot) + " (" + std::to_string(n) + ")" +
+                   (dot == std::string::npos ? std::string() : name.substr(dot));
+        FileEntry kept = tree[from];
+        tree[path] = kept;
+    }
+
+    // Empties the plug-in folder but for the originals kept apart; the folder goes where none are.
+    void ClearPluginFolder() {
+        for (auto at = tree.lower_bound(kPluginFolder + "/");
+             at != tree.end() && at->first.rfind(kPluginFolder + "/", 0) == 0;)
+            at = at->first.rfind(kKeptApart, 0) == 0 ? std::next(at) : tree.erase(at);
+        if (tree.find(kKeptApart) == tree.end()) tree.erase(kPluginFolder);
+    }
+
     // The plug-in's own files where an uninstall in the current folder deletes them.
     std::vector<std::string> OwnFiles() const {
         std::vector<std::string> files;
@@ -212,9 +272,9 @@ class Model {
         };
         std::vector<std::string> seen;
         for (const Written& file : written) {
-            if (file.own || !asked(file.path)) continue;
-            const FileEntry* now = FileAt(tree, file.path);
-            const std::string real = RealPath(tree, file.path);
+            if (file.own || !asked(Here(file.path)) || !Vouched(file)) continue;
+            const FileEntry* now = FileAt(tree, Here(file.path));
+            const std::string real = RealPath(tree, Here(file.path));
             if (!now || std::find(seen.begin(), seen.end(), real) != seen.end()) continue;
             seen.push_back(real);
             const FileEntry* copy = FileAt(tree, kPluginFolder + "/" + NameOf(file.path));
@@ -233,7 +293,8 @@ class Model {
         for (const auto& [slot, name] : given) {
             const bool again =
                 !only || std::find(only->slots.begin(), only->slots.end(), slot) != only->slots.end();
-            if (again && header[folder][slot] != name) changed.push_back(header[folder][slot]);
+            if (again && Vouched(slot) && header[folder][slot] != name)
+                changed.push_back(header[folder][slot]);
         }
         return changed;
     }
@@ -244,6 +305,7 @@ class Model {
     bool Install(const std::map<std::string, FileEntry>& package, const std::vector<std::string>& actions,
                  Touched& touched, std::string& why) {
         if (tree.find(kPluginFolder) == tree.end()) tree[kPluginFolder] = {"folder", {}, 0755, {}};
+        DropUnvouched();
         for (const auto& [name, entry] : package) tree[kPluginFolder + "/" + name] = entry;
         // Every file of the plug-in folder goes to its place by its kind, an earlier version's too.
         std::vector<std::string> inFolder;
@@ -301,24 +363,33 @@ class Model {
     // Undoes the installations as a successful uninstall does; false, with the reason, where it
     // must fail. `logStays`: the log cannot be deleted and is left marked as undone.
     bool Uninstall(bool logStays, std::string& why) {
-        for (auto slot = renamed.rbegin(); slot != renamed.rend(); ++slot)
-            if (!RenameSlot(slot->slot, slot->before)) {
-                why = "slot " + std::to_string(slot->slot) + " cannot be renamed back";
+        // What the folder vouches for is told before anything changes.
+        std::vector<bool> slotVouched;
+        for (const Renamed& slot : renamed) slotVouched.push_back(Vouched(slot.slot));
+        std::vector<bool> fileVouched;
+        for (const Written& file : written) fileVouched.push_back(Vouched(file));
+        for (size_t k = renamed.size(); k-- > 0;)
+            if (slotVouched[k] && !RenameSlot(renamed[k].slot, renamed[k].before)) {
+                why = "slot " + std::to_string(renamed[k].slot) + " cannot be renamed back";
                 return false;
             }
-        for (const Written& file : written) {
+        for (size_t k = 0; k < written.size(); ++k) {
+            const Written& file = written[k];
             if (file.own) continue;
-            const std::string real = RealPath(tree, file.path);
+            const std::string backup = kPluginFolder + "/OLD_" + NameOf(file.path);
+            if (!fileVouched[k]) {
+                if (tree.find(backup) != tree.end()) KeepApart(NameOf(file.path), backup);
+                continue;
+            }
+            const std::string real = RealPath(tree, Here(file.path));
             if (file.before)
                 tree[real] = *file.before;
             else
                 tree.erase(real);
         }
         for (const std::string& own : OwnFiles()) tree.erase(own);
-        for (auto at = tree.lower_bound(kPluginFolder + "/");
-             at != tree.end() && at->first.rfind(kPluginFolder + "/", 0) == 0;)
-            at = tree.erase(at);
-        if (!logStays) tree.erase(kPluginFolder);
+        ClearPluginFolder();
+        if (logStays) tree[kPluginFolder] = {"folder", {}, 0755, {}};
         if (logStays) tree[kLog] = {"file", {}, 0644, {}};
         written.clear();
         renamed.clear();
@@ -331,16 +402,40 @@ class Model {
     // program folder and its plug-in folder go; every level-editor folder keeps what it has.
     void RemoveFromTavrelOnly() {
         for (const char* kind : {".script", ".btn", ".ocb"}) tree.erase("program/" + kPlugin + kind);
-        for (auto at = tree.lower_bound(kPluginFolder + "/");
-             at != tree.end() && at->first.rfind(kPluginFolder + "/", 0) == 0;)
-            at = tree.erase(at);
-        tree.erase(kPluginFolder);
+        ClearPluginFolder();
         written.clear();
         renamed.clear();
         recorded = true;
     }
 
   private:
+    // An update over a log that records no folder keeps on only the lines the current folder
+    // vouches for: the originals of the others are kept apart, where no vouched line shares them.
+    void DropUnvouched() {
+        if (recorded) return;
+        std::vector<Written> kept;
+        for (const Written& file : written) {
+            if (Vouched(file)) {
+                kept.push_back(file);
+                kept.back().path = Here(file.path);
+                continue;
+            }
+            const std::string backup = kPluginFolder + "/OLD_" + NameOf(file.path);
+            const bool shared = std::any_of(written.begin(), written.end(), [&](const Written& other) {
+                return !other.own && Vouched(other) && Lower(NameOf(other.path)) == Lower(NameOf(file.path));
+            });
+            if (!shared && tree.find(backup) != tree.end()) {
+                KeepApart(NameOf(file.path), backup);
+                tree.erase(backup);
+            }
+        }
+        std::vector<Renamed> slots;
+        for (const Renamed& rename : renamed)
+            if (Vouched(rename.slot)) slots.push_back(rename);
+        written = kept;
+        renamed = slots;
+    }
+
     // A file that stands at the target keeps its mode.
     void Put(const std::string& target, const FileEntry& source) {
         const std::string real = RealPath(tree, target);
