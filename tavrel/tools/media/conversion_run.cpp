@@ -26,8 +26,10 @@ bool IsMp3Name(std::string_view path) {
     return platform::EndsWithNoCase(path, ".mp3");
 }
 
+// By the folders themselves: a link or another spelling of one folder is that folder.
 bool SameFolder(std::string_view a, std::string_view b) {
-    return platform::EqualsNoCase(platform::NativePath(a), platform::NativePath(b));
+    const platform::FileIdentity id = platform::IdentityOf(a);
+    return !id.Empty() && id == platform::IdentityOf(b);
 }
 
 // The note on a source whose sound ends before its header says: what it gives and what it holds,
@@ -143,6 +145,8 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
     std::erase_if(kept, [](const platform::FileIdentity& id) { return id.Empty(); });
     // The results claimed so far, by the row that writes them: one name, one result.
     std::vector<std::pair<std::string, size_t>> claimed;
+    // The rows whose result would replace a file that the run was not given, with that file.
+    std::vector<std::pair<size_t, std::string>> notGiven;
 
     // Everything is checked before any file is touched.
     for (size_t i = 0; i < count; ++i) {
@@ -192,7 +196,31 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
             continue;
         }
         claimed.emplace_back(result, i);
-        if (mp3) {
+        // Any other file there is the user's, and the run was not given it. One that is
+        // read-only is refused when its turn comes, with the reason.
+        if (!id.Empty() && platform::ReadOnlyRefusal(result).empty())
+            notGiven.emplace_back(i, platform::ProgramPath(platform::NativePath(result)));
+    }
+
+    // The user decides, once and before anything is written, whether results replace files of
+    // theirs that were not to be converted. No keeps them and converts the rest.
+    if (!notGiven.empty()) {
+        std::string question = "The conversion would replace these files of the target folder, which are "
+                               "not among the files to convert:\r\n";
+        for (const auto& [row, file] : notGiven) question += "\r\n" + file;
+        question += "\r\n\r\nReplace them?\r\nNo keeps them as they are and converts the other files.";
+        if (!platform::AgreesToLoseWork(question, MsgIcon::Warning)) {
+            for (const auto& [row, file] : notGiven)
+                skipNotes[row] = "'" + GetFileName(vetNomi_[row]) +
+                                 "' was not converted: its result would replace '" + file +
+                                 "', which you chose to keep";
+        }
+    }
+
+    for (size_t i = 0; i < count; ++i) {
+        if (standsThere[i] || !skipNotes[i].empty()) continue;
+        const std::string& source = vetNomi_[i];
+        if (IsMp3Name(source)) {
             total_ += 2;
             continue;
         }

@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_text.h"
+#include "platform/text_codec.h"
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
@@ -30,6 +31,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrel {
 namespace {
@@ -66,22 +71,56 @@ std::string PadRight(const std::string& text, size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-// True when `folder` is `outer` or lies inside it.
+// True when `folder` is `outer` or lies inside it, by the folders themselves: through a link or
+// another spelling too.
 bool IsInside(std::string_view folder, std::string_view outer) {
-    std::string inner = platform::NativePath(folder);
-    std::string base = platform::NativePath(outer);
-    while (inner.size() > 1 && inner.back() == '/') inner.pop_back();
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return platform::EqualsNoCase(inner, base) ||
-           (inner.size() > base.size() && platform::EqualsNoCase(inner.substr(0, base.size()), base) &&
-            inner[base.size()] == '/');
+    const platform::FileIdentity base = platform::IdentityOf(outer);
+    if (base.Empty()) return false;
+    std::string path = platform::NativePath(folder);
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+    while (!path.empty()) {
+        if (platform::IdentityOf(platform::ProgramPath(path)) == base) return true;
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path == "/") break;
+        path.resize(slash == 0 ? 1 : slash);
+    }
+    return false;
 }
 
-// Copies a file into the work folder under its own name, keeping where the copy came from.
+// Copies a file into the work folder under its own name, keeping where the copy came from. A
+// name that differs only in case from a work file's is a file of its own, as on the user's disk:
+// its copy is made under its name exactly, never over the other one.
 bool CopyToWork(const std::string& file, std::string_view workFolder, WorkCopyOrigins* origins) {
-    const std::string copy = JoinPath(workFolder, GetFileName(file));
-    if (!CopyFileOverwrite(file, copy)) return false;
-    if (origins) origins->emplace_back(platform::IdentityOf(copy), platform::IdentityOf(file));
+    const std::string name = GetFileName(file);
+    const std::string copy = JoinPath(workFolder, name);
+    const std::string exact = platform::NativePath(workFolder) + "/" + platform::Cp1252ToUtf8(name);
+    struct stat st {};
+    const bool existed = lstat(exact.c_str(), &st) == 0;
+    bool madeName = false;
+    if (!existed && !platform::IdentityOf(copy).Empty()) {
+        // The path resolver reuses an existing name of another case: the name is made first.
+        const int fd = open(exact.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        close(fd);
+        madeName = true;
+    }
+    const platform::FileIdentity before = existed ? platform::IdentityOf(copy) : platform::FileIdentity{};
+    if (!CopyFileOverwrite(file, copy)) {
+        if (madeName) unlink(exact.c_str());
+        return false;
+    }
+    if (!origins) return true;
+    const platform::FileIdentity origin = platform::IdentityOf(file);
+    const auto earlier =
+        std::find_if(origins->copies.rbegin(), origins->copies.rend(),
+                     [&before](const WorkCopy& made) { return !before.Empty() && made.copy == before; });
+    if (earlier != origins->copies.rend() && earlier->origin != origin)
+        origins->replaced.emplace_back(earlier->origin, "'" + earlier->path + "' was not converted: '" +
+                                                            file + "', taken after it, has the same name");
+    origins->copies.push_back({platform::IdentityOf(copy), origin, file});
     return true;
 }
 
@@ -386,22 +425,35 @@ void Dialog_ConvertAudio::Pul_Converti_Click() {
     std::vector<platform::FileIdentity> origins;
     for (const std::string& file : WorkFiles) {
         const platform::FileIdentity copy = platform::IdentityOf(file);
-        const auto made = std::find_if(origins_.rbegin(), origins_.rend(), [&copy](const auto& entry) {
-            return !copy.Empty() && entry.first == copy;
-        });
-        origins.push_back(made == origins_.rend() ? platform::FileIdentity{} : made->second);
+        const auto made =
+            std::find_if(origins_.copies.rbegin(), origins_.copies.rend(),
+                         [&copy](const WorkCopy& entry) { return !copy.Empty() && entry.copy == copy; });
+        origins.push_back(made == origins_.copies.rend() ? platform::FileIdentity{} : made->origin);
     }
     std::vector<platform::FileIdentity> added;
-    for (const auto& entry : origins_) added.push_back(entry.second);
+    for (const WorkCopy& entry : origins_.copies) added.push_back(entry.origin);
+    // Files taken whose copy a later one of their name replaced, and that are not in the list again,
+    // are named once.
+    std::vector<std::string> notes;
+    std::vector<platform::FileIdentity> named;
+    for (const auto& [file, note] : origins_.replaced) {
+        if (std::find(origins.begin(), origins.end(), file) != origins.end() ||
+            std::find(named.begin(), named.end(), file) != named.end())
+            continue;
+        named.push_back(file);
+        notes.push_back(note);
+    }
+    origins_.replaced.clear();
     Dialog_ConvertiMp3 run(Tools, converter_, this);
     run.ImpostaValori(WorkFiles, WorkFileCount, target, tipoAudio);
     run.Run().ProtectOrigins(std::move(origins), std::move(added));
     run.exec();
 
     // Files cut short or skipped are told first, whatever became of the run.
-    if (!run.Run().Notes().empty()) {
+    notes.insert(notes.end(), run.Run().Notes().begin(), run.Run().Notes().end());
+    if (!notes.empty()) {
         std::string report = "Not every file was converted in full:";
-        for (const std::string& note : run.Run().Notes()) report += "\r\n\r\n" + note;
+        for (const std::string& note : notes) report += "\r\n\r\n" + note;
         platform::Ui().Message(report, MsgButtons::Ok, MsgIcon::Warning);
     }
     if (run.ExitValue) {

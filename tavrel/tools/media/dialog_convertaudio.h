@@ -22,9 +22,19 @@ class QRadioButton;
 
 namespace tavrel {
 
-// Where the work copies came from: each copy made (its identity) with the file it copies, so
-// that no result of a run replaces the user's file it was made from.
-using WorkCopyOrigins = std::vector<std::pair<platform::FileIdentity, platform::FileIdentity>>;
+// Where the work copies came from, so that no result of a run replaces the user's file a copy was
+// made from, and every file taken is either converted or named.
+struct WorkCopy {
+    platform::FileIdentity copy;   // the copy made
+    platform::FileIdentity origin; // the file it copies
+    std::string path;              // that file's path
+};
+struct WorkCopyOrigins {
+    std::vector<WorkCopy> copies;
+    // A file whose copy was replaced by the copy of a later file of the same name, with the note
+    // that tells why it is not converted.
+    std::vector<std::pair<platform::FileIdentity, std::string>> replaced;
+};
 
 class Dialog_ConvertAudio : public QDialog {
     Q_OBJECT

@@ -804,8 +804,8 @@ void Dialog_Encode::Pul_Encode_Click() {
         platform::Ui().Message(refusal, MsgButtons::Ok, MsgIcon::Error);
         return;
     }
-    if (replacing && platform::Ui().Message(target + " already exists.\r\nDo you want to replace it?",
-                                            MsgButtons::YesNo, MsgIcon::Question, {}, 2) != MsgResult::Yes)
+    if (replacing && !platform::AgreesToLoseWork(target + " already exists.\r\nDo you want to replace it?",
+                                                 MsgIcon::Question))
         return;
     partial_ = platform::TemporaryNameBeside(target, ".wmv", &error);
     if (partial_.empty()) {
@@ -883,7 +883,7 @@ void Dialog_Encode::Pul_Encode_Click() {
     // else leaves the old movie as it was and the part written goes.
     const bool written = FileExists(partial_);
     const std::string unfinished =
-        UnfinishedReason(exitStatus, signal, message.starts_with("ERROR: "), written);
+        UnfinishedReason(exitStatus, signal, message.starts_with("ERROR:"), written);
     bool made = unfinished.empty();
     std::string placeError;
     if (made && !platform::ReplaceWithFinished(partial_, target, &placeError)) made = false;

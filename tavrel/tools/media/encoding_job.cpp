@@ -1,5 +1,6 @@
 #include "tavrel/tools/media/encoding_job.h"
 
+#include "platform/text_compare.h"
 #include "shared/numbers.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/name_tables.h"
@@ -175,8 +176,11 @@ void StorePreferencesFromJob(const EncodingJob& job, ProgramSettings& settings) 
 }
 
 std::string EncoderMessage(std::string_view output) {
-    const std::string error = GetValueAfterKey(output, "ERROR:");
-    if (!error.empty()) return "ERROR: " + error;
+    // An error line counts even with nothing after its key: the run did not finish.
+    if (platform::FindNoCase(output, "ERROR:") != std::string_view::npos) {
+        const std::string error = GetValueAfterKey(output, "ERROR:");
+        return error.empty() ? "ERROR:" : "ERROR: " + error;
+    }
     const std::string warning = GetValueAfterKey(output, "WARNING:");
     if (!warning.empty()) return "WARNING: " + warning;
     return {};

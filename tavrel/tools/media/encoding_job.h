@@ -80,8 +80,9 @@ FrameSideAnswer ReadFrameSide(std::string_view text, int32_t& value);
 // The preferences after an encoding, from the job it ran.
 void StorePreferencesFromJob(const EncodingJob& job, ProgramSettings& settings);
 
-// The first encoder message of an output: "ERROR: " with the text after the first "ERROR:", else
-// "WARNING: " with the text after "WARNING:", else "".
+// The first encoder message of an output: "ERROR: " with the text after the first "ERROR:" ("ERROR:"
+// alone when nothing follows it: still an error), else "WARNING: " with the text after
+// "WARNING:", else "".
 std::string EncoderMessage(std::string_view output);
 
 } // namespace tavrel

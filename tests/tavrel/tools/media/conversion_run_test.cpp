@@ -462,7 +462,7 @@ TEST_F(ConversionRunTest, ASourceCutShortIsNamedInTheNotes) {
 
 // A result never replaces its own source: not the source the run was given, nor the user's file
 // it was copied from, whatever name or link the target folder reaches it by. That file is
-// skipped and named; other files of the target folder are replaced as before.
+// skipped and named; another file of the target folder is replaced once the user agrees.
 TEST_F(ConversionRunTest, AResultNeverReplacesItsOwnSource) {
     struct Case {
         const char* what;
@@ -497,8 +497,9 @@ TEST_F(ConversionRunTest, AResultNeverReplacesItsOwnSource) {
             ASSERT_EQ(link(origin.c_str(), (user.MakeFolder("x") + "/" + c.inTarget).c_str()), 0);
         }
         const std::string source = c.source == c.origin ? origin : user.Write(c.source, original);
-        // Another file of the target folder, replaced by its own conversion as before.
-        user.Write("x/other.wav", "mine");
+        // Another file of the target folder, replaced by the conversion of the file of its name.
+        const std::string ext = c.tipoAudio == 5 ? ".mp3" : ".wav";
+        const std::string mine = user.Write("x/other" + ext, "mine");
         const std::string other = Make("other.wav", Source::Standard);
 
         std::vector<std::string> calls;
@@ -510,11 +511,14 @@ TEST_F(ConversionRunTest, AResultNeverReplacesItsOwnSource) {
         run.ImpostaValori({source, other}, 2, user / "x", c.tipoAudio);
         run.ProtectOrigins({platform::IdentityOf(origin), {}});
         ui.shown.clear();
+        ui.messageAnswers = {MsgResult::Yes};
         ASSERT_TRUE(run.RunConversion({})) << run.MexErrore;
-        EXPECT_THAT(ui.Messages(), testing::ElementsAre());
+        // The question names only the other file: never the source's own.
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_THAT(ui.Messages()[0], testing::HasSubstr(":\r\n\r\n" + mine + "\r\n\r\nReplace them?"));
         EXPECT_TRUE(ReadWholeFile(origin) == original) << "the user's file changed";
         EXPECT_EQ(run.SkippedFiles(), c.skipped ? 1 : 0);
-        const std::string result = user / ("x/000" + std::string(c.tipoAudio == 5 ? ".mp3" : ".wav"));
+        const std::string result = user / ("x/000" + ext);
         if (c.skipped) {
             EXPECT_THAT(run.Notes(),
                         ElementsAreArray({"'000.wav' was not converted: its result would replace "
@@ -524,7 +528,77 @@ TEST_F(ConversionRunTest, AResultNeverReplacesItsOwnSource) {
         } else {
             EXPECT_THAT(run.Notes(), testing::ElementsAre());
         }
-        EXPECT_NE(user.Read("x/other" + GetExtension(result)), "mine");
+        EXPECT_NE(user.Read("x/other" + ext), "mine");
+    }
+}
+
+// A result replaces a file of the target folder that the run was not given only when the user
+// says Yes to one question, asked before anything is written, naming every such file. Its
+// default, Escape and the close box keep the files and convert the rest; the report names each
+// file skipped. The sources and the target folder are spelt otherwise (through a link, with
+// "./"): whether a file was given goes by the file, never by the text of its path.
+TEST_F(ConversionRunTest, AFileTheRunWasNotGivenIsReplacedOnlyAfterYes) {
+    enum class Answer { Default, Closed, No, Yes };
+    struct Case {
+        const char* what;
+        Answer answer;
+        std::string sources, out; // how the run reaches the folder "f": "f/.", "link" (to "f"), "f"
+        std::string shown;        // how the question names the folder
+    };
+    const std::vector<Case> cases = {
+        {"Return", Answer::Default, "f/.", "link", "link"},
+        {"Escape or the close box", Answer::Closed, "link", "f/./", "f"},
+        {"No", Answer::No, "f/.", "link", "link"},
+        {"Yes", Answer::Yes, "link", "f", "f"},
+    };
+    const std::string mp3 = ReadWholeFile(Make("x.mp3", Source::Mp3Standard));
+    const std::string mono = media_testing::SineWav(0.2, 22050, 1);
+    AudioConverters tools;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir user;
+        // The user's own x.wav lies beside the mp3s; z.wav is converted where it lies.
+        user.Write("f/x.mp3", mp3);
+        user.Write("f/y.mp3", mp3);
+        user.Write("f/x.wav", "mine");
+        user.Write("f/z.wav", mono);
+        ASSERT_EQ(symlink((user / "f").c_str(), (user / "link").c_str()), 0);
+        std::vector<std::string> paths;
+        for (const char* name : {"x.mp3", "y.mp3", "z.wav"}) paths.push_back(user / (c.sources + "/" + name));
+        ConversionRun run(tools, WavConverter);
+        run.ImpostaValori(paths, 3, user / c.out, 1);
+        ui.shown.clear();
+        ui.closeUnanswered = c.answer == Answer::Closed;
+        if (c.answer == Answer::No) ui.messageAnswers = {MsgResult::No};
+        if (c.answer == Answer::Yes) ui.messageAnswers = {MsgResult::Yes};
+        ASSERT_TRUE(run.RunConversion({})) << run.MexErrore;
+        ui.closeUnanswered = false;
+
+        const std::string folder = user / c.shown;
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text,
+                  "The conversion would replace these files of the target folder, which are "
+                  "not among the files to convert:\r\n\r\n" +
+                      folder +
+                      "/x.wav\r\n\r\nReplace them?\r\nNo keeps them as they are "
+                      "and converts the other files.");
+        EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
+        const bool replaced = c.answer == Answer::Yes;
+        std::vector<std::string> notes;
+        if (!replaced)
+            notes.push_back("'x.mp3' was not converted: its result would replace '" + folder +
+                            "/x.wav', which you chose to keep");
+        notes.push_back("'z.wav' was not converted: its result would replace the source file itself, '" +
+                        run.DirDestinazione() + "/z.wav'");
+        EXPECT_THAT(run.Notes(), ElementsAreArray(notes));
+        EXPECT_EQ(user.Read("f/x.wav") == "mine", !replaced);
+        EXPECT_TRUE(user.Read("f/z.wav") == mono);
+        for (const char* name : {"f/x.wav", "f/y.wav"}) {
+            WavHead head;
+            EXPECT_EQ(IsStandardWav(user / name, head), replaced || name == std::string("f/y.wav")) << name;
+        }
+        EXPECT_EQ(run.Total(), replaced ? 4 : 2);
+        EXPECT_EQ(run.Done(), run.Total());
     }
 }
 

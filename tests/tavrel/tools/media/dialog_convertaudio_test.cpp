@@ -164,8 +164,7 @@ TEST(DialogConvertAudio, AddFilesAndFoldersAndRemove) {
     d.Pul_AddFile_Click();
     EXPECT_EQ(d.WorkFileCount, 2);
 
-    // A folder with subfolders, taken with them: the later b.wav replaces the earlier B.WAV and
-    // keeps its name, as the file system of the design does.
+    // A folder with subfolders, taken with them: B.WAV and b.wav are two files.
     ui.folderAnswers = {w.world.dir / "music"};
     ui.messageAnswers = {MsgResult::Yes};
     d.Pul_AddFolder_Click();
@@ -173,25 +172,28 @@ TEST(DialogConvertAudio, AddFilesAndFoldersAndRemove) {
         ui.ShowedMessageContaining("In folder \"" + (w.world.dir / "music") +
                                    "\" there are also sub folders.\r\nWould you like copy files also from "
                                    "all subfolders?"));
-    EXPECT_THAT(Lines(d.List_Files),
+    std::vector<std::string> lines = Lines(d.List_Files);
+    std::sort(lines.begin() + 1, lines.begin() + 3);
+    EXPECT_THAT(lines,
                 ElementsAre("a.wav             44100Hz stereo 16 bits",
-                            "B.WAV             22050Hz mono 16 bits", "odd.mpx           ---- MP3 ----"));
-    EXPECT_EQ(d.WorkFileCount, 3);
-    EXPECT_EQ(Text(d.Label_Size).substr(0, 9), "3 files (");
+                            "B.WAV             22050Hz mono 16 bits",
+                            "b.wav             22050Hz mono 16 bits", "odd.mpx           ---- MP3 ----"));
+    EXPECT_EQ(d.WorkFileCount, 4);
+    EXPECT_EQ(Text(d.Label_Size).substr(0, 9), "4 files (");
     EXPECT_EQ(d.ProgressBar1->value(), 0);
 
     // Remove: nothing selected, then No, then Yes.
     ui.shown.clear();
     d.Pul_Remove_Click();
     EXPECT_THAT(ui.Messages(), ElementsAre("No file selected"));
-    d.List_Files->setCurrentRow(2);
+    d.List_Files->setCurrentRow(3);
     ui.messageAnswers = {MsgResult::No, MsgResult::Yes};
     d.Pul_Remove_Click();
-    EXPECT_EQ(d.WorkFileCount, 3);
-    d.List_Files->setCurrentRow(2);
+    EXPECT_EQ(d.WorkFileCount, 4);
+    d.List_Files->setCurrentRow(3);
     d.Pul_Remove_Click();
     EXPECT_TRUE(ui.ShowedMessageContaining("Are you sure to remove file: odd.mpx ?"));
-    EXPECT_EQ(d.WorkFileCount, 2);
+    EXPECT_EQ(d.WorkFileCount, 3);
     EXPECT_FALSE(w.world.dir.Exists("program/_audio_temp/odd.mpx"));
     EXPECT_TRUE(w.world.dir.Exists("music/odd.mpx"));
 
@@ -221,10 +223,17 @@ TEST(DialogConvertAudio, ConvertRefusalsAndAFailedRun) {
     ui.folderAnswers = {w.world.dir / "missing"};
     d.Pul_AddFolder_Click(); // a folder with nothing in it refreshes the list
     ASSERT_EQ(d.WorkFileCount, 1);
-    d.Label_DirOut->setText(platform::ToQString(w.work + "/inner"));
-    d.Pul_Converti_Click();
-    EXPECT_EQ(ui.Messages().back(),
-              "The target folder cannot be the converter's work folder or a folder inside it");
+    // Also through a link to the work folder.
+    ASSERT_EQ(symlink(w.work.c_str(), (w.world.dir / "link").c_str()), 0);
+    for (const std::string& inside : {w.work + "/inner", w.world.dir / "link", w.world.dir / "link/inner"}) {
+        SCOPED_TRACE(inside);
+        ui.shown.clear();
+        d.Label_DirOut->setText(platform::ToQString(inside));
+        d.Pul_Converti_Click();
+        EXPECT_THAT(
+            ui.Messages(),
+            ElementsAre("The target folder cannot be the converter's work folder or a folder inside it"));
+    }
     EXPECT_EQ(calls, 0);
 
     // 44100 Hz stereo 16 bit towards the samples layout: the converter fails, No ends the run.
@@ -426,6 +435,55 @@ TEST(DialogConvertAudio, AResultNeverReplacesAnyFileTheRunWasGiven) {
         EXPECT_THAT(ui.shown[0].text, ::testing::HasSubstr(folder + "/x.wav'"));
         EXPECT_EQ(ui.Messages().back(), "Do you want exit from Audio Converter tool?");
     }
+}
+
+// Every file that Add Folder takes is converted or named in the report. a.wav and a.WAV are two
+// files: both are listed, one is converted, the other named, as its result would replace the
+// first one's. Of two b.wav of two subfolders the later one's copy takes the earlier one's place:
+// the earlier one is named.
+TEST(DialogConvertAudio, EveryFileTakenIsConvertedOrNamed) {
+    ConverterWindow w;
+    Dialog_ConvertAudio& d = *w.dialog;
+    auto& ui = w.world.ui;
+    const std::string a = media_testing::SineWav(0.1), A = media_testing::SineWav(0.2);
+    w.world.dir.Write("music/a.wav", a);
+    w.world.dir.Write("music/a.WAV", A);
+    const std::string b1 = w.world.dir.Write("music/s1/b.wav", media_testing::SineWav(0.1));
+    const std::string b2 = w.world.dir.Write("music/s2/b.wav", media_testing::SineWav(0.2));
+    ui.folderAnswers = {w.world.dir / "music"};
+    ui.messageAnswers = {MsgResult::Yes};
+    d.Pul_AddFolder_Click();
+    ASSERT_EQ(d.WorkFileCount, 3);
+    std::vector<std::string> names;
+    for (const std::string& file : d.WorkFiles) names.push_back(GetFileName(file));
+    std::sort(names.begin(), names.end());
+    EXPECT_THAT(names, ElementsAre("a.WAV", "a.wav", "b.wav"));
+    EXPECT_TRUE(w.world.dir.Read("program/_audio_temp/a.wav") == a);
+    EXPECT_TRUE(w.world.dir.Read("program/_audio_temp/a.WAV") == A);
+    const bool firstKept = w.world.dir.Read("program/_audio_temp/b.wav") == ReadWholeFile(b1);
+    const std::string kept = firstKept ? b1 : b2, replaced = firstKept ? b2 : b1;
+
+    const std::string out = w.world.dir.MakeFolder("out");
+    d.Label_DirOut->setText(platform::ToQString(out));
+    SetChecked(d.Opt_StandardWav, true);
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Ok, MsgResult::No};
+    WhenShown<Dialog_ConvertiMp3>([](Dialog_ConvertiMp3& run) { run.Timer1_Timer(); });
+    d.Pul_Converti_Click();
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    const std::string report = ui.Messages()[0];
+    EXPECT_THAT(report, ::testing::StartsWith("Not every file was converted in full:\r\n\r\n'" + replaced +
+                                              "' was not converted: '" + kept +
+                                              "', taken after it, has the same name"));
+    const bool upperFirst =
+        report.find("'a.wav' was not converted: its result would replace the result of 'a.WAV'") !=
+        std::string::npos;
+    EXPECT_TRUE(upperFirst || report.find("'a.WAV' was not converted: its result would replace the result of "
+                                          "'a.wav'") != std::string::npos)
+        << report;
+    EXPECT_TRUE(ReadWholeFile(out + "/a.wav") == (upperFirst ? A : a));
+    EXPECT_TRUE(ReadWholeFile(out + "/b.wav") == ReadWholeFile(kept));
+    EXPECT_EQ(ui.Messages().back(), "Do you want exit from Audio Converter tool?");
 }
 
 // A wav that cannot reach the chosen layout is named in the report; the other files are

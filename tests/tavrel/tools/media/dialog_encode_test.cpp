@@ -35,6 +35,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -55,13 +56,14 @@ class RunUi : public platform::FakeUi {
         const platform::MsgResult r = FakeUi::Message(text, buttons, icon, title, defaultButton);
         if (onMessage) onMessage();
         if (buttons != platform::MsgButtons::YesNo) return r;
-        if (text.ends_with("Do you want to replace it?")) return replace;
+        if (text.ends_with("Do you want to replace it?")) return replace.value_or(r);
         if (!play) return platform::MsgResult::No;
         if (!player) player = std::make_unique<platform::RecordingLauncher>();
         return platform::MsgResult::Yes;
     }
     bool play = false;
-    platform::MsgResult replace = platform::MsgResult::Yes; // the answer to replacing a movie
+    // The answer to replacing a movie; none: the box's own (its default, or its close answer).
+    std::optional<platform::MsgResult> replace = platform::MsgResult::Yes;
     std::unique_ptr<platform::RecordingLauncher> player;
     void DoEvents() override {
         ++doEventsCalls;
@@ -376,6 +378,8 @@ TEST(DialogEncode, AnExistingMovieIsReplacedOnlyByAFinishedOne) {
     const std::vector<Case> cases = {
         {"reports an error after writing a part", part + "echo 'ERROR: disk full'", 0640, false, "old movie",
          notFinished, "the encoder utility reported an error."},
+        {"an error line with nothing after it", part + "echo 'ERROR:'", 0640, false, "old movie", notFinished,
+         "the encoder utility reported an error."},
         {"exits with status 1 after writing a part", part + "exit 1", 0640, false, "old movie", notFinished,
          "the encoder utility ended with status 1."},
         {"killed by SIGKILL after writing a part", killed + "KILL $$", 0640, false, "old movie", notFinished,
@@ -459,27 +463,37 @@ TEST(DialogEncode, AnExistingMovieIsReplacedOnlyByAFinishedOne) {
     }
 }
 
-// No to the question keeps the movie: nothing runs.
+// No to the question keeps the movie, and so do Return, Escape and the close box: nothing runs.
 TEST(DialogEncode, NoToReplacingKeepsTheMovieAndRunsNothing) {
-    EncoderWindow w("");
-    const std::string started = w.world.dir / "started";
-    State().Settings.WmvEncoderPath.Set(w.Script(
-        "utility", "if [ \"$#\" = 2 ]; then echo 'Width: 64'; echo 'Height: 48'; exit 0; fi\ntouch '" +
-                       started + "'\necho new > \"$4\"\n"));
-    ASSERT_TRUE(w.dialog->ImpostaValori(true));
-    Dialog_Encode& d = *w.dialog;
-    w.ui.fileAnswers = {w.world.dir.Write("movies/a.avi", "movie")};
-    d.Pul_Browse_Click();
-    const std::string target = w.world.dir.Write("movies/out.wmv", "old movie");
-    w.ui.replace = platform::MsgResult::No;
-    w.ui.fileAnswers = {target};
-    w.ui.shown.clear();
-    d.Pul_Encode_Click();
-    EXPECT_THAT(w.ui.Messages(), ElementsAre(target + " already exists.\r\nDo you want to replace it?"));
-    EXPECT_EQ(ReadWholeFile(target), "old movie");
-    EXPECT_FALSE(FileExists(started));
-    EXPECT_FALSE(d.EncodingStarted);
-    EXPECT_TRUE(d.Pul_Encode->isEnabled());
+    struct Case {
+        const char* what;
+        std::optional<platform::MsgResult> answer;
+        bool closed; // the box is closed without a choice
+    };
+    for (const Case& c : {Case{"No", platform::MsgResult::No, false}, Case{"Return", std::nullopt, false},
+                          Case{"Escape or the close box", std::nullopt, true}}) {
+        SCOPED_TRACE(c.what);
+        EncoderWindow w("");
+        const std::string started = w.world.dir / "started";
+        State().Settings.WmvEncoderPath.Set(w.Script(
+            "utility", "if [ \"$#\" = 2 ]; then echo 'Width: 64'; echo 'Height: 48'; exit 0; fi\ntouch '" +
+                           started + "'\necho new > \"$4\"\n"));
+        ASSERT_TRUE(w.dialog->ImpostaValori(true));
+        Dialog_Encode& d = *w.dialog;
+        w.ui.fileAnswers = {w.world.dir.Write("movies/a.avi", "movie")};
+        d.Pul_Browse_Click();
+        const std::string target = w.world.dir.Write("movies/out.wmv", "old movie");
+        w.ui.replace = c.answer;
+        w.ui.closeUnanswered = c.closed;
+        w.ui.fileAnswers = {target};
+        w.ui.shown.clear();
+        d.Pul_Encode_Click();
+        EXPECT_THAT(w.ui.Messages(), ElementsAre(target + " already exists.\r\nDo you want to replace it?"));
+        EXPECT_EQ(ReadWholeFile(target), "old movie");
+        EXPECT_FALSE(FileExists(started));
+        EXPECT_FALSE(d.EncodingStarted);
+        EXPECT_TRUE(d.Pul_Encode->isEnabled());
+    }
 }
 
 TEST(DialogEncode, StoredPositionsOutsideTheirListsFallBackToTheDesignValues) {

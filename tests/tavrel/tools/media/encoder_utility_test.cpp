@@ -281,6 +281,9 @@ TEST_F(EncoderUtilityTest, PreferencesFromTheLastJobAndEncoderMessages) {
     EXPECT_EQ(EncoderMessage("WARNING: low rate\nstuff\nERROR: disk full\n"), "ERROR: disk full");
     EXPECT_EQ(EncoderMessage("x\r\nWARNING: low rate\r\n"), "WARNING: low rate");
     EXPECT_EQ(EncoderMessage("all fine\r\n"), "");
+    // An error line with nothing after it is an error all the same, also before a warning.
+    EXPECT_EQ(EncoderMessage("done\nERROR:\n"), "ERROR:");
+    EXPECT_EQ(EncoderMessage("ERROR:   \r\nWARNING: low rate\r\n"), "ERROR:");
 }
 
 TEST_F(EncoderUtilityTest, FindingTheEncoder) {
