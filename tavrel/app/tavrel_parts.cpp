@@ -114,9 +114,10 @@ ScriptCommands& InstallScriptCommands(Principale& window, const TavrelParts& par
     };
     parts.Settings->SaveEditorFile = [files = &commands.Files()] { return files->SaveAnyEditorFile(); };
 
-    // Reload: the whole start again, then the captions.
+    // Reload: the whole start again, then the captions (not after a start that stopped short:
+    // their texts may be half rebuilt).
     script.ReloadProgram = [&window] {
-        if (InitialiseProgram(window) == InitialiseResult::Ended) return;
+        if (InitialiseProgram(window) != InitialiseResult::Completed) return;
         window.SetMainWindowTexts();
     };
     return commands;

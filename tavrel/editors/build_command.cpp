@@ -72,7 +72,9 @@ ScriptCommands::~ScriptCommands() {
 void ScriptCommands::InstallStartupHooks(StartupHooks& hooks) {
     installedIn_ = &hooks;
     hooks.OpenScriptFile = [this](const std::string& path) { files_.OpenEditorFile(path); };
-    hooks.MayLoseScriptEdits = [this](std::string& why) { return files_.AskSaveChanges(why); };
+    hooks.MayLoseScriptEdits = [this](ProgramEnd end, std::string& why) {
+        return files_.AskSaveChanges(end, why);
+    };
     hooks.ClearMarkbooks = [this] { tab_.Model().ClearMarkbooks(false); };
     hooks.ResetScriptUndo = [this] {
         tab_.Model().ResetUndoRing();

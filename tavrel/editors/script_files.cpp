@@ -171,14 +171,15 @@ bool ScriptFiles::Changed() const {
     return !TrimBlanks(EditorFile.Path).empty() && model_.Text() != savedText_;
 }
 
-bool ScriptFiles::AskSaveChanges(std::string& why) {
+bool ScriptFiles::AskSaveChanges(ProgramEnd end, std::string& why) {
     why.clear();
     if (!Changed()) return true;
     // An end request answers Cancel here, as the box's close box would; the end then goes on
     // without saving.
     const platform::MsgResult answer = platform::Ui().Message(
         "The script file " + EditorFile.Path +
-            " has been changed.\r\n\r\nDo you want to save the changes before Tavrel closes?",
+            " has been changed.\r\n\r\nDo you want to save the changes before Tavrel " +
+            (end == ProgramEnd::Restart ? "restarts?" : "closes?"),
         platform::MsgButtons::YesNoCancel, platform::MsgIcon::Question);
     if (answer == platform::MsgResult::Cancel) {
         why = "you chose Cancel when asked about the changed script " + EditorFile.Path;

@@ -4,6 +4,7 @@
 // markbooks, the include keys F5, Ctrl+F5 and F6, and the F1 key that inserts the first free ID
 // of an ID command.
 #include "tavrel/editors/script_editor_model.h"
+#include "tavrel/frame/startup_hooks.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,10 +42,11 @@ class ScriptFiles {
     bool SaveEditorFile(bool quiet);
     // The editor's text differs from its file as it was opened or last saved.
     bool Changed() const;
-    // Before the program closes: a changed file is saved, given up or kept open, as the user
-    // answers. False keeps the program open (Cancel, or the save failed and said so); `why` then
-    // says which, for the message of the end that is not taken.
-    bool AskSaveChanges(std::string& why);
+    // Before the program closes or restarts (as `end` says, and the question says): a changed
+    // file is saved, given up or kept open, as the user answers. False keeps the program open
+    // (Cancel, or the save failed and said so); `why` then says which, for the message of the end
+    // that is not taken.
+    bool AskSaveChanges(ProgramEnd end, std::string& why);
     // Saves the file in the editor quietly before a step that works on the files; True when it
     // was saved or the editor holds none.
     bool SaveAnyEditorFile();

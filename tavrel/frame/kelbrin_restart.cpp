@@ -55,7 +55,7 @@ bool RestartThroughKelbrin(QTimer& closeTimer) {
 }
 
 bool RestartTavrel(Principale& window, std::string& why) {
-    if (!window.MayEndProgram(why)) return false;
+    if (!window.MayEndProgram(ProgramEnd::Restart, why)) return false;
     if (RestartThroughKelbrin(*window.Timer_ChiudiProgramma)) return true;
     why = "Kelbrin could not be started";
     return false;

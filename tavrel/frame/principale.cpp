@@ -285,7 +285,7 @@ void Principale::UnloadMainWindow() {
     emit ProgramEnded();
 }
 
-bool Principale::MayEndProgram(std::string& why) {
+bool Principale::MayEndProgram(ProgramEnd end, std::string& why) {
     why.clear();
     if (unloaded_) return true;
     // Unsaved work in an open tool window is lost only when its window agrees, and a changed
@@ -300,14 +300,14 @@ bool Principale::MayEndProgram(std::string& why) {
         }
     }
     const auto& mayLoseScriptEdits = State().Hooks.MayLoseScriptEdits;
-    return !mayLoseScriptEdits || mayLoseScriptEdits(why);
+    return !mayLoseScriptEdits || mayLoseScriptEdits(end, why);
 }
 
 void Principale::closeEvent(QCloseEvent* event) {
     // An end request is refused here too (every question gives its close box's answer): its own
     // end follows, and saves nothing.
     std::string why;
-    if (!MayEndProgram(why)) {
+    if (!MayEndProgram(ProgramEnd::Close, why)) {
         event->ignore();
         return;
     }

@@ -72,14 +72,6 @@ class Principale : public QMainWindow, public StartupWindow {
     // The content hosted in the frame of a Tag; nullptr when none.
     QWidget* TabContent(std::string_view tag) const;
 
-    // May Tavrel end now? Asks what the close box asks: every open tool window with unsaved work
-    // (as its Quit asks), then a changed script (save, discard or cancel). Nothing is given up
-    // yet; the unload that follows does that. The close box and every end or restart that Tavrel
-    // makes itself ask this first, before anything of theirs changes; only an end request does
-    // not. False keeps Tavrel open, and `why` then says why, for the message of the step that is
-    // not taken.
-    bool MayEndProgram(std::string& why);
-
     // True once the unload handler ran: the program is ending.
     bool Unloaded() const { return unloaded_; }
     // An end request from outside (SIGTERM): the window is unloaded as if its user had closed
@@ -90,6 +82,13 @@ class Principale : public QMainWindow, public StartupWindow {
     void ShowMainWindow() override;
     void HideMainWindow() override;
     void UnloadMainWindow() override;
+    // May Tavrel end (close, or restart through Kelbrin) now? Asks what the close box asks: every
+    // open tool window with unsaved work (as its Quit asks), then a changed script (save, discard
+    // or cancel). Nothing is given up yet; the unload that follows does that. The close box and
+    // every end or restart that Tavrel makes itself ask this first, before anything of theirs
+    // changes; only an end request does not. False keeps Tavrel open, and `why` then says why,
+    // for the message of the step that is not taken.
+    bool MayEndProgram(ProgramEnd end, std::string& why) override;
     void SetKeepOnTop(bool onTop) override;
     void SetToolPathLabels(const std::vector<std::string>& paths) override;
     void ApplyWindowFont() override;

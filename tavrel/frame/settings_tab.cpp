@@ -199,7 +199,8 @@ bool SettingsTab::SaveScriptFirst(std::string_view step, std::string_view stays)
 
 bool SettingsTab::MayEndFirst(std::string_view step) {
     std::string why;
-    if (window_.MayEndProgram(why)) return true;
+    // The language and the version changes both end in Kelbrin starting Tavrel again.
+    if (window_.MayEndProgram(ProgramEnd::Restart, why)) return true;
     platform::Ui().Message(std::string(step) + " has not been changed, because " + why +
                                ".\r\nTavrel stays open, and the editor and the tool windows keep your work.",
                            platform::MsgButtons::Ok, platform::MsgIcon::Warning);

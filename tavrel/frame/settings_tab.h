@@ -110,8 +110,9 @@ class SettingsTab : public QObject {
     // that `step` ("The level-editor folder") was not taken and where Tavrel `stays` ("on
     // <folder>"), when the save failed.
     bool SaveScriptFirst(std::string_view step, std::string_view stays);
-    // Before a step that ends Tavrel changes anything: asks what the close box asks. False, after
-    // telling the user that `step` was not taken and why, when Tavrel is to stay open.
+    // Before a step that ends Tavrel for Kelbrin to start it again changes anything: asks what the
+    // close box asks, for a restart. False, after telling the user that `step` was not taken and
+    // why, when Tavrel is to stay open.
     bool MayEndFirst(std::string_view step);
 
     Principale& window_;

@@ -45,12 +45,23 @@ bool EndsWithScriptFolder(std::string_view folder) {
 }
 
 // The fatal paths: the window is shown so that the message has an owner (not in a command-line
-// build, which never shows it), then unloaded; the exit status tells why.
+// build, which never shows it), then unloaded; the exit status tells why. `message` "" says
+// nothing more than the log did. The end asks first what every other end asks: a Reload runs
+// this start while tool windows and the script may hold unsaved work. When that is kept, Tavrel
+// stays open with what the start built so far, and says why.
 InitialiseResult EndProgram(StartupWindow& window, std::string_view message, int exitCode) {
-    State().Options.ExitCode = exitCode;
     window.CloseSteps();
     if (!State().Options.BuildMode) window.ShowMainWindow();
-    ShowLoggedMessage(message, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+    std::string why;
+    if (!window.MayEndProgram(ProgramEnd::Close, why)) {
+        const std::string kept =
+            "Tavrel has not been closed, because " + why + ". Save that work, then close Tavrel.";
+        ShowLoggedMessage(message.empty() ? kept : std::string(message) + "\r\n\r\n" + kept,
+                          platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        return InitialiseResult::Stopped;
+    }
+    State().Options.ExitCode = exitCode;
+    if (!message.empty()) ShowLoggedMessage(message, platform::MsgButtons::Ok, platform::MsgIcon::Error);
     window.UnloadMainWindow();
     return InitialiseResult::Ended;
 }
@@ -282,7 +293,8 @@ InitialiseResult InitialiseSteps(StartupWindow& window) {
     state.Constants.MnemonicConstantTable.clear();
     state.Constants.BuiltInConstants.ConstantLines.clear();
     state.Constants.PluginConstantsTable.clear();
-    state.Constants.BuiltInConstants.Texts.clear();
+    // The UI texts stay until the built-in constants replace them: a Reload may still ask the
+    // open windows' questions before that.
     LoadNotices(ProgramFile(kNoticesFileName));
     WriteProgramLog("'=========== CARICARE PREFERENZE ==========================");
     CallHook(state.Hooks.ClearMarkbooks, "markbooks");
@@ -325,12 +337,8 @@ InitialiseResult InitialiseSteps(StartupWindow& window) {
 
     window.ShowStep("Loading built-in Velquin_Constants file in progress..."); // 16
     if (!CaricaCostanti(state.Constants.BuiltInConstants, kConstantsFromBuiltIn)) {
-        state.Options.ExitCode = kExitInternalError;
-        window.CloseSteps();
-        if (!state.Options.BuildMode) window.ShowMainWindow();
         WriteProgramLog("ERROR trying to load costants file");
-        window.UnloadMainWindow();
-        return InitialiseResult::Ended;
+        return EndProgram(window, {}, kExitInternalError);
     }
 
     LoadPluginButtons(window);  // 17
@@ -365,7 +373,8 @@ InitialiseResult InitialiseSteps(StartupWindow& window) {
         return EndProgram(window, fatal, kExitInternalError);
 
     window.CloseSteps(); // 27
-    if (LoadFolderData(window) == InitialiseResult::Ended) return InitialiseResult::Ended;
+    if (const InitialiseResult loaded = LoadFolderData(window); loaded != InitialiseResult::Completed)
+        return loaded;
 
     if (!state.Options.BuildMode && !platform::EqualsNoCase(TrimBlanks(state.CommandLine), "-D") &&
         state.Plugins.PluginHookHandle == 0) // 28

@@ -4,6 +4,7 @@
 // command line naming a script.txt asks for, and the saving at the end.
 #include "tavrel/frame/frame_progress.h"
 #include "tavrel/frame/mnemonic_constants.h"
+#include "tavrel/frame/startup_hooks.h"
 
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ class StartupWindow {
     virtual void HideMainWindow() = 0;
     // Ends the program through the window's unload handler (once, however often it is asked).
     virtual void UnloadMainWindow() = 0;
+    // May the program end as `end` says? False keeps it open, and `why` says why.
+    virtual bool MayEndProgram(ProgramEnd end, std::string& why) = 0;
     virtual void SetKeepOnTop(bool onTop) = 0;
     // The Settings tab's tool paths, in the order Wad Merger, StrPix, Metasequoia, TrViewer,
     // patcher, WMV encoder; `paths` may hold only the first four.
@@ -35,6 +38,7 @@ class StartupWindow {
 enum class InitialiseResult {
     Completed, // the program runs (interactive, or a build waits for its timer)
     Ended,     // a fatal path unloaded the main window: the program ends
+    Stopped,   // a fatal path was refused by the end check: the program runs on with what was built
 };
 
 // The text between the first two double quotes, exactly as written; without a closing quote

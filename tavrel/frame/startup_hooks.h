@@ -25,6 +25,9 @@ struct BuildOutcome {
     bool InternalError = false; // an internal error stopped it
 };
 
+// How the program is to end: it closes, or Kelbrin starts it again.
+enum class ProgramEnd { Close, Restart };
+
 struct StartupHooks {
     // ---- plug-ins ----
     std::function<void()> RegisterPluginMessage;
@@ -47,9 +50,10 @@ struct StartupHooks {
     std::function<void()> ClearMarkbooks;  // without asking
     std::function<void()> ResetScriptUndo; // empty undo ring and its first snapshot
     std::function<void(const std::string& path)> OpenScriptFile;
-    // The program is to end: the editor's changed file is saved or given up as the user answers;
-    // false keeps the program open, and `why` says why (Cancel, or a save that failed).
-    std::function<bool(std::string& why)> MayLoseScriptEdits;
+    // The program is to end as `end` says: the editor's changed file is saved or given up as the
+    // user answers; false keeps the program open, and `why` says why (Cancel, or a save that
+    // failed).
+    std::function<bool(ProgramEnd end, std::string& why)> MayLoseScriptEdits;
     std::function<void()> LoadLanguageList; // also selects the first language
     std::function<void(int pixels)> SetReferenceListExtent;
     std::function<void()> FillTrleFolderCombo; // the Settings tab's list of level-editor folders

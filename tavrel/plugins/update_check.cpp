@@ -294,20 +294,21 @@ void UpdatesTab::Pul_CheckSelUpdated_Click() {
     };
     if (done) {
         markDone();
-        if (!message.empty()) Show(message, platform::MsgIcon::None, entry.UpdateId + " Update");
-        // Tavrel ends as its close box ends it; the update folder opens either way, since the
-        // update is ready in it.
+        // Tavrel ends as its close box ends it, asked before the box that says whether it closes;
+        // the update folder opens either way, since the update is ready in it.
         std::string why;
-        const bool mayEnd = window_.MayEndProgram(why);
+        const bool mayEnd = window_.MayEndProgram(ProgramEnd::Close, why);
         if (!folder.empty() && FolderExists(folder)) OpenWithShell(folder, std::string_view(), false, "");
+        const std::string outcome = mayEnd ? GetUiText(654)
+                                           : "Tavrel has not been closed, because " + why +
+                                                 "; close it before you run the installer.";
+        Show(message + std::string(kCrLf) + outcome,
+             mayEnd ? platform::MsgIcon::None : platform::MsgIcon::Warning, entry.UpdateId + " Update");
         if (mayEnd) {
             window_.UnloadMainWindow();
             return;
         }
         FillUpdateList(row);
-        Show("The update is ready. Tavrel has not been closed, because " + why +
-                 "; close it before you run the installer.",
-             platform::MsgIcon::Warning, entry.UpdateId + " Update");
         return;
     }
     if (!message.empty()) {

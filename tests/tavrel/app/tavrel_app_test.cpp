@@ -9,14 +9,10 @@
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/plugins_tab.h"
 #include "tavrel/tools/mesh/dialog_fast3d.h"
-#include "tavrel/tools/wad/dialog_animeditor.h"
-#include "tavrel/tools/wad/dialog_fonteditor.h"
-#include "tavrel/tools/wad/dialog_sprite.h"
 #include "tests/tavrel/app/editor_world.h"
+#include "tests/tavrel/app/unsaved_tools.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 #include "tests/tavrel/frame/window_pictures.h"
-#include "tests/tavrel/tools/wad/swd_builder.h"
-#include "tests/tavrel/tools/wad/wad_builder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,6 +41,10 @@
 
 using namespace tavrel;
 using app_testing::AnsweringUi;
+using app_testing::ChooseAFontLayout;
+using app_testing::EditAnAnimation;
+using app_testing::ImportASpriteTexture;
+using app_testing::UnsavedTool;
 using frame_testing::FrameWorld;
 using frame_testing::SaveTabPictures;
 using frame_testing::ShownText;
@@ -498,53 +498,6 @@ TEST(TavrelApp, QuitUnloadsEveryToolWindowAndTheNextOpeningStartsAfresh) {
     fast3d->close();
 }
 
-// What a user leaves unsaved in a tool window: a texture imported in the sprite editor, a layout
-// chosen in the font editor, an animation edited in the animation fixer. Each returns the
-// question that the window's own Quit asks about it.
-struct UnsavedTool {
-    const char* button;
-    const char* window;
-    std::function<std::string(ToolsWorld&, QWidget*)> change;
-    platform::MsgResult stay, leave;
-};
-
-std::string ImportASpriteTexture(ToolsWorld& app, QWidget* window) {
-    auto* editor = dynamic_cast<Dialog_EditorSprite*>(window);
-    EXPECT_NE(editor, nullptr);
-    const std::string swd =
-        app.world.dir.Write("trle/graphics/wads/font.swd", wad_testing::SwdBuilder::Font().Build());
-    const std::string picture = app.world.dir.Path() + "/picture.bmp";
-    QImage(32, 32, QImage::Format_RGB888).save(QString::fromStdString(picture));
-    app.world.ui.fileAnswers = {swd, picture};
-    editor->Pul_ScegliWad_Click();
-    editor->Pul_ImportTexture_Click();
-    return "WARNING: you have not saved the WAD file.\r\nDo you want really lose the last changes?";
-}
-
-std::string ChooseAFontLayout(ToolsWorld&, QWidget* window) {
-    auto* editor = dynamic_cast<Dialog_FontEditor*>(window);
-    EXPECT_NE(editor, nullptr);
-    SelectListIndex(editor->Combo_Layout, 2);
-    return GetUiText(319);
-}
-
-std::string EditAnAnimation(ToolsWorld& app, QWidget* window) {
-    auto* fixer = qobject_cast<Dialog_AnimEditor*>(window);
-    EXPECT_NE(fixer, nullptr);
-    wad_testing::WadBuilder wad;
-    wad.AddSlot(0, {wad_testing::WadBuilder::Anim(0, 9, 2, 0)});
-    const std::string path = app.world.dir.Write("trle/graphics/wads/tut1.wad", wad.Build());
-    app.world.ui.fileAnswers = {path};
-    fixer->Pul_ChooseWad_Click();
-    SelectListIndex(fixer->Combo_TipoAnimShow, 2);
-    SelectListIndex(fixer->List_Anim, 0);
-    fixer->Text_Speed->setText("1.5");
-    fixer->Pul_UpdateChangesAnim_Click();
-    EXPECT_TRUE(State().MainWad.AnimationsChanged);
-    return "Warning current wad: " + path +
-           " it has been changed: Changed animation data.\r\nDo you wish save the changes on disk file?";
-}
-
 TEST(TavrelApp, ClosingTheMainWindowFirstAsksEveryOpenToolWindowWithUnsavedWork) {
     using platform::MsgResult;
     const UnsavedTool tools[] = {
@@ -559,7 +512,7 @@ TEST(TavrelApp, ClosingTheMainWindowFirstAsksEveryOpenToolWindowWithUnsavedWork)
         QObject::connect(&app.window, &Principale::ProgramEnded, [&ended] { ++ended; });
         QWidget* editor = app.Open(tool.button, tool.window);
         ASSERT_NE(editor, nullptr);
-        const std::string question = tool.change(app, editor);
+        const std::string question = tool.change(app.world, editor);
 
         // The close box and Escape ask as Quit does.
         for (const auto& closeBy : std::vector<std::function<void()>>{
@@ -607,7 +560,7 @@ TEST(TavrelApp, AClosingCalledOffByALaterToolWindowGivesNoWorkUp) {
     for (const UnsavedTool& tool : tools) {
         QWidget* window = app.Open(tool.button, tool.window);
         ASSERT_NE(window, nullptr);
-        toolAsking[tool.change(app, window)] = &tool;
+        toolAsking[tool.change(app.world, window)] = &tool;
         windowOf[&tool] = window;
     }
     const std::string wad = app.world.dir.Read("trle/graphics/wads/tut1.wad");
@@ -665,7 +618,7 @@ TEST(TavrelApp, AnEndRequestClosesToolWindowsWithUnsavedWorkUnasked) {
           UnsavedTool{"Pul_AnimationEditor", "Dialog_AnimEditor", EditAnAnimation, {}, {}}}) {
         QWidget* window = app.Open(tool.button, tool.window);
         ASSERT_NE(window, nullptr);
-        tool.change(app, window);
+        tool.change(app.world, window);
     }
     app.world.ui.shown.clear();
     app.window.RequestEnd();
@@ -697,7 +650,7 @@ TEST(TavrelApp, TheSpriteAndFontEditorsEachAskOnceAboutTheirOwnChanges) {
         QPointer<QWidget> other = c.otherFirst ? app.Open(c.other.button, c.other.window) : nullptr;
         QPointer<QWidget> changed = app.Open(c.changed.button, c.changed.window);
         ASSERT_NE(changed, nullptr);
-        const std::string question = c.changed.change(app, changed);
+        const std::string question = c.changed.change(app.world, changed);
         if (!c.otherFirst) other = app.Open(c.other.button, c.other.window);
         ASSERT_NE(other, nullptr);
 

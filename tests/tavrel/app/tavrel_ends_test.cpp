@@ -11,12 +11,16 @@
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/test_archives.h"
 #include "tests/tavrel/app/editor_world.h"
+#include "tests/tavrel/app/unsaved_tools.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,8 +32,10 @@ using namespace tavrel;
 using app_testing::AnsweringUi;
 using app_testing::EditorWorld;
 using app_testing::kScript;
+using app_testing::UnsavedTool;
 using platform::MsgResult;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -55,14 +61,21 @@ struct EndsWorld : EditorWorld {
         window.show();
     }
 
-    // The font editor with a layout chosen and not saved; its question about that.
-    QPointer<Dialog_FontEditor> ChangeAFontLayout() {
-        qobject_cast<QAbstractButton*>(window.Control("Pul_ShowFontEditor"))->click();
-        auto* editor = window.findChild<Dialog_FontEditor*>("Dialog_FontEditor");
-        EXPECT_NE(editor, nullptr);
-        if (editor) SelectListIndex(editor->Combo_Layout, 2);
-        return editor;
+    // The tool window opened, with work left unsaved in it; its question about that.
+    std::string LeaveUnsaved(const UnsavedTool& tool, QPointer<QWidget>& opened) {
+        qobject_cast<QAbstractButton*>(window.Control(tool.button))->click();
+        opened = window.findChild<QWidget*>(tool.window, Qt::FindDirectChildrenOnly);
+        EXPECT_NE(opened, nullptr);
+        return opened ? tool.change(world, opened) : std::string();
     }
+    QPointer<Dialog_FontEditor> ChangeAFontLayout() {
+        QPointer<QWidget> editor;
+        LeaveUnsaved(kFontEditor, editor);
+        return dynamic_cast<Dialog_FontEditor*>(editor.data());
+    }
+    static inline const UnsavedTool kFontEditor{"Pul_ShowFontEditor", "Dialog_FontEditor",
+                                                app_testing::ChooseAFontLayout, MsgResult::No,
+                                                MsgResult::Yes};
     // Uninstalls plugin_y, installed without changes of its own.
     void Uninstall() {
         world.dir.Write("program/plugin_y.btn", "NAME#Y triggers\r\n");
@@ -81,13 +94,15 @@ struct EndsWorld : EditorWorld {
 
 // An end that Tavrel makes itself: how the user starts it, the question or message after which
 // only the end is left to do (nullptr: none comes before the end's own questions), what the
-// box says when the end is not taken, and how to see that it was taken.
+// box says when the end is not taken, how to see that it was taken, and whether Kelbrin starts
+// Tavrel again after it.
 struct SelfEnd {
     const char* name;
     std::function<void(EndsWorld&)> start;
     const char* agreed;
     std::string notTaken;
     std::function<bool(EndsWorld&)> taken;
+    bool restarts;
 };
 
 bool Restarting(EndsWorld& app) {
@@ -106,16 +121,16 @@ std::vector<SelfEnd> SelfEnds() {
              app.parts.Plugins->Pul_PuginAggiungiNuovo_Click();
          },
          "Restart Tavrel now?", "The plugin is installed. Tavrel has not been restarted, because ",
-         Restarting},
+         Restarting, true},
         {"restart after a plug-in removal", [](EndsWorld& app) { app.Uninstall(); },
          "Restart Tavrel now to complete the removal?",
-         "The plugin has been removed. Tavrel has not been restarted, because ", Restarting},
+         "The plugin has been removed. Tavrel has not been restarted, because ", Restarting, true},
         {"UI-language change",
          [](EndsWorld& app) {
              SelectListIndex(app.parts.Settings->Combo_ListLingueTavrel,
                              app.parts.Settings->Combo_ListLingueTavrel->findText("Italiano"));
          },
-         "To change the language", "The language of Tavrel has not been changed, because ", Restarting},
+         "To change the language", "The language of Tavrel has not been changed, because ", Restarting, true},
         {"version change",
          [](EndsWorld& app) {
              app.parts.Settings->ChooseVersion = [&app](std::string& folder) {
@@ -125,7 +140,7 @@ std::vector<SelfEnd> SelfEnds() {
              app.parts.Settings->Pul_CambiaVersione_Click();
          },
          nullptr, "The version has not been changed, because ",
-         [](EndsWorld& app) { return app.ended == 1 && app.KelbrinStarted(); }},
+         [](EndsWorld& app) { return app.ended == 1 && app.KelbrinStarted(); }, true},
         {"end after the update check",
          [](EndsWorld& app) {
              auto* updates = qobject_cast<QListWidget*>(app.window.Control("List_Updates"));
@@ -134,26 +149,33 @@ std::vector<SelfEnd> SelfEnds() {
              updates->setCurrentRow(0);
              qobject_cast<QAbstractButton*>(app.window.Control("Pul_CheckSelUpdated"))->click();
          },
-         "Zarnak_Installer.exe", "The update is ready. Tavrel has not been closed, because ",
-         [](EndsWorld& app) { return app.window.Unloaded(); }},
+         "Zarnak_Installer.exe", "to install the update.\r\nTavrel has not been closed, because ",
+         [](EndsWorld& app) { return app.window.Unloaded(); }, false},
+        {"end of a Reload that finds the folder broken, its chooser cancelled",
+         [](EndsWorld& app) {
+             std::remove((app.world.dir / "trle/sound/LevelSFX Creator/sounds.txt").c_str());
+             app.parts.Script->Pul_Reload->click();
+         },
+         "cann't be loaded", "Tavrel has not been closed, because ",
+         [](EndsWorld& app) { return app.window.Unloaded(); }, false},
     };
 }
 
-// What the user answers: Yes or OK to the step itself, `script` to the changed script, `font`
-// to the font editor. The files are taken when the end is agreed to.
+// What the user answers: Yes or OK to the step itself, `script` to the changed script, `tool`
+// to the tool window's `toolQuestion`. The files are taken when the end is agreed to.
 struct Answers {
     MsgResult script;
-    MsgResult font;
+    MsgResult tool;
+    std::string toolQuestion;
 };
 
-void TakeTheStep(EndsWorld& app, const SelfEnd& end, Answers answers, AnsweringUi& ui,
+void TakeTheStep(EndsWorld& app, const SelfEnd& end, const Answers& answers, AnsweringUi& ui,
                  std::optional<testing_support::FileTree>& agreed) {
     if (!end.agreed) agreed = app.Tree();
-    ui.answer = [&app, &end, &agreed, answers, font = GetUiText(319),
-                 language = GetUiText(579)](const std::string& text, int) {
+    ui.answer = [&app, &end, &agreed, answers, language = GetUiText(579)](const std::string& text, int) {
         if (end.agreed && !agreed && text.find(end.agreed) != std::string::npos) agreed = app.Tree();
         if (text.find(" has been changed.") != std::string::npos) return answers.script;
-        if (text == font) return answers.font;
+        if (text == answers.toolQuestion) return answers.tool;
         if (text == language) return MsgResult::Ok; // OK and Cancel
         return text.find('?') != std::string::npos ? MsgResult::Yes : MsgResult::Ok;
     };
@@ -162,26 +184,39 @@ void TakeTheStep(EndsWorld& app, const SelfEnd& end, Answers answers, AnsweringU
 }
 
 TEST(TavrelEnds, AnEndOfTavrelsOwnKeepsEveryUnsavedWorkThatTheUserKeeps) {
+    const auto unsavedView = [] { return State().View.Unsaved; };
     const struct {
         const char* name;
-        bool scriptReadOnly;
-        bool fontChanged;
-        Answers answers;
-        std::string why; // "" for the font editor's
+        std::optional<UnsavedTool> tool; // none: the script, which cannot be saved
+        const char* title;               // the tool window's
+        std::function<bool()> unsaved;   // the tool window's work is still there
     } states[] = {
-        {"a changed script that cannot be saved", true, false, {MsgResult::Yes, MsgResult::Yes}, "script"},
-        {"a tool window whose user keeps its work", false, true, {MsgResult::Yes, MsgResult::No}, ""},
+        {"a changed script that cannot be saved", std::nullopt, nullptr, nullptr},
+        {"the font editor, whose user keeps its work", EndsWorld::kFontEditor, "QV Font Editor", unsavedView},
+        {"the sprite editor, whose user keeps its work",
+         UnsavedTool{"Pul_EditSprite", "Dialog_EditorSprite", app_testing::ImportASpriteTexture,
+                     MsgResult::No, MsgResult::Yes},
+         "Sprite Editor", unsavedView},
+        {"the animation editor, whose user keeps its work",
+         UnsavedTool{"Pul_AnimationEditor", "Dialog_AnimEditor", app_testing::EditAnAnimation,
+                     MsgResult::Cancel, MsgResult::No},
+         "Animation Fixer", [] { return State().MainWad.AnimationsChanged; }},
     };
     for (const SelfEnd& end : SelfEnds()) {
         for (const auto& state : states) {
             SCOPED_TRACE(std::string(end.name) + ", " + state.name);
             EndsWorld app;
             app.Type("Typed ");
-            QPointer<Dialog_FontEditor> font = state.fontChanged ? app.ChangeAFontLayout() : nullptr;
-            if (state.scriptReadOnly) chmod(app.ScriptPath().c_str(), 0444);
+            QPointer<QWidget> tool;
+            Answers answers{MsgResult::Yes, MsgResult::Yes, {}};
+            if (state.tool) {
+                answers = {MsgResult::Yes, state.tool->stay, app.LeaveUnsaved(*state.tool, tool)};
+            } else {
+                chmod(app.ScriptPath().c_str(), 0444);
+            }
             AnsweringUi ui;
             std::optional<testing_support::FileTree> agreed;
-            TakeTheStep(app, end, state.answers, ui, agreed);
+            TakeTheStep(app, end, answers, ui, agreed);
 
             EXPECT_FALSE(end.taken(app));
             EXPECT_EQ(app.ended, 0);
@@ -195,13 +230,16 @@ TEST(TavrelEnds, AnEndOfTavrelsOwnKeepsEveryUnsavedWorkThatTheUserKeeps) {
             // The edit stays in the editor, as typed.
             EXPECT_EQ(app.EditorText(), "Typed " + std::string(kScript));
             EXPECT_EQ(app.Files().EditorFile.Path, app.ScriptPath());
-            const std::string why = state.why.empty()
-                                        ? "the window \"QV Font Editor\" keeps its unsaved work"
-                                        : "the changed script " + app.ScriptPath() + " could not be saved";
+            const std::string why =
+                state.tool ? "the window \"" + std::string(state.title) + "\" keeps its unsaved work"
+                           : "the changed script " + app.ScriptPath() + " could not be saved";
             EXPECT_TRUE(ui.ShowedMessageContaining(end.notTaken + why));
-            if (state.fontChanged) {
-                EXPECT_TRUE(font && font->isVisible());
-                EXPECT_TRUE(State().View.Unsaved);
+            // No box announced the end that was not taken.
+            EXPECT_FALSE(ui.ShowedMessageContaining("Tavrel closes now."));
+            if (state.tool) {
+                EXPECT_TRUE(ui.ShowedMessageContaining(answers.toolQuestion));
+                EXPECT_TRUE(tool && tool->isVisible());
+                EXPECT_TRUE(state.unsaved());
             }
         }
     }
@@ -212,15 +250,63 @@ TEST(TavrelEnds, AnEndOfTavrelsOwnGoesThroughOnceTheUserAgrees) {
         SCOPED_TRACE(end.name);
         EndsWorld app;
         app.Type("Typed ");
-        QPointer<Dialog_FontEditor> font = app.ChangeAFontLayout();
+        QPointer<QWidget> font;
+        const std::string question = app.LeaveUnsaved(EndsWorld::kFontEditor, font);
         AnsweringUi ui;
         std::optional<testing_support::FileTree> agreed;
-        TakeTheStep(app, end, {MsgResult::Yes, MsgResult::Yes}, ui, agreed);
+        TakeTheStep(app, end, {MsgResult::Yes, MsgResult::Yes, question}, ui, agreed);
 
         EXPECT_TRUE(end.taken(app));
         EXPECT_EQ(app.world.dir.Read("trle/script/script.txt"), "Typed " + std::string(kScript));
-        EXPECT_TRUE(ui.ShowedMessageContaining(GetUiText(319)));
+        EXPECT_TRUE(ui.ShowedMessageContaining(question));
         EXPECT_FALSE(ui.ShowedMessageContaining(end.notTaken));
+        // The script's question says what follows the save (a removal saved the script itself).
+        const char* follows = end.restarts ? "before Tavrel restarts?" : "before Tavrel closes?";
+        const char* other = end.restarts ? "before Tavrel closes?" : "before Tavrel restarts?";
+        if (ui.ShowedMessageContaining(" has been changed.")) {
+            EXPECT_TRUE(ui.ShowedMessageContaining(follows));
+        }
+        EXPECT_FALSE(ui.ShowedMessageContaining(other));
+    }
+}
+
+// A Reload runs the start again while tool windows are open. When the level-editor folder was
+// renamed away and the user cancels the choice of another one, the start would end Tavrel: the
+// tool windows are asked first, with the texts they had, and a refusal keeps Tavrel open.
+TEST(TavrelEnds, AReloadWithoutItsFolderAsksTheToolWindowsBeforeItEndsTavrel) {
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        SCOPED_TRACE(answer == MsgResult::No ? "the work kept" : "the work given up");
+        EndsWorld app;
+        QPointer<Dialog_FontEditor> font = app.ChangeAFontLayout();
+        const std::string question = GetUiText(319);
+        ASSERT_EQ(std::rename((app.world.dir / "trle").c_str(), (app.world.dir / "moved").c_str()), 0);
+        AnsweringUi ui;
+        ui.answer = [&](const std::string& text, int) {
+            if (text == question) return answer;
+            return text.find('?') != std::string::npos ? MsgResult::Yes : MsgResult::Ok;
+        };
+        app.parts.Script->Pul_Reload->click(); // its folder chooser is cancelled
+        QApplication::processEvents();
+
+        const std::vector<std::string> shown = ui.Messages();
+        const auto asked = std::find(shown.begin(), shown.end(), question);
+        ASSERT_NE(asked, shown.end());
+        const auto ending = std::find_if(asked, shown.end(), [](const std::string& text) {
+            return text.find("Tavrel cann't work without a TRLE folder") != std::string::npos;
+        });
+        ASSERT_NE(ending, shown.end()) << "the folder's message follows the question";
+        if (answer == MsgResult::No) {
+            EXPECT_EQ(app.ended, 0);
+            EXPECT_TRUE(app.window.isVisible());
+            EXPECT_TRUE(font && font->isVisible());
+            EXPECT_TRUE(State().View.Unsaved);
+            EXPECT_THAT(*ending,
+                        HasSubstr("Tavrel has not been closed, because the window \"QV Font Editor\" "
+                                  "keeps its unsaved work"));
+        } else {
+            EXPECT_EQ(app.ended, 1);
+            EXPECT_THAT(*ending, Not(HasSubstr("has not been closed")));
+        }
     }
 }
 

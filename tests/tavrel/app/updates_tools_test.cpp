@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrel;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using testing_support::LoopbackHttpServer;
 
@@ -73,15 +74,16 @@ TEST(UpdatesTools, ASuccessfulCheckEndsTavrelOnTheUpdateFolder) {
     testing_support::SaveWindowPicture(window, "tavrel_updates_after_check");
 
     // B002 is newer: Yes, and the update is made ready; Tavrel ends as its close box ends it,
-    // and Yes saves the changed script.
+    // and Yes saves the changed script. Then the ready box says that Tavrel closes.
     parts.Script->Text_Script->appendPlainText("; changed before the update");
     list->setCurrentRow(1);
-    world.ui.messageAnswers = {platform::MsgResult::Yes, platform::MsgResult::Ok, platform::MsgResult::Yes};
+    world.ui.messageAnswers = {platform::MsgResult::Yes, platform::MsgResult::Yes, platform::MsgResult::Ok};
     checkSelected->click();
     const std::vector<std::string> messages = world.ui.Messages();
     ASSERT_GE(messages.size(), 2u);
-    EXPECT_THAT(messages[messages.size() - 2], HasSubstr("Zarnak_Installer.exe"));
-    EXPECT_THAT(messages.back(), HasSubstr("has been changed"));
+    EXPECT_THAT(messages[messages.size() - 2], HasSubstr("has been changed"));
+    EXPECT_THAT(messages.back(), HasSubstr("Zarnak_Installer.exe"));
+    EXPECT_THAT(messages.back(), EndsWith("Tavrel closes now."));
     EXPECT_THAT(world.dir.Read("trle/script/script.txt"), HasSubstr("; changed before the update"));
     ASSERT_EQ(launcher.calls.size(), 1u);
     EXPECT_THAT(launcher.calls[0].program, HasSubstr("/update_13"));

@@ -311,7 +311,7 @@ TEST_F(LanguageChange, CancelKeepsTheLanguageAndEveryFile) {
 TEST_F(LanguageChange, BacksUpTheUsersFilesCopiesTheTranslationAndRestartsThroughKelbrin) {
     // The restart asks what the close box asks, before anything changes.
     std::vector<std::string> askedWith;
-    State().Hooks.MayLoseScriptEdits = [&](std::string&) {
+    State().Hooks.MayLoseScriptEdits = [&](ProgramEnd, std::string&) {
         askedWith.push_back(s.world.dir.Read("program/My_Velquin_Constants.txt"));
         return true;
     };
@@ -370,7 +370,7 @@ TEST(SettingsTab, VersionChangeClosesTavrelAndHandsTheSnapshotFolderToKelbrin) {
         s.world.dir.Write(std::string("program/Versions/") + version + "/UpdateZarnak.txt",
                           "<HISTORY>\r\nA version\r\n</HISTORY>\r\n");
     int asked = 0;
-    State().Hooks.MayLoseScriptEdits = [&asked](std::string&) { return ++asked > 0; };
+    State().Hooks.MayLoseScriptEdits = [&asked](ProgramEnd, std::string&) { return ++asked > 0; };
 
     // Without Kelbrin the chooser does not even open.
     s.settings->Pul_CambiaVersione_Click();

@@ -56,6 +56,7 @@ class UpdateCheckTest : public ::testing::Test {
         UiTexts()[646] = "Not an update: ~1";
         UiTexts()[647] = "No installer: ~1";
         UiTexts()[649] = " Notices Database";
+        UiTexts()[654] = "Closing.";
         State().InstalledEngineVersion = "1.3.0.7";
         State().InstalledProgramVersion = "1.2.0";
         world.dir.Write("program/update_servers.txt", "UpdateServer=" + server.Url("/download") +
@@ -63,7 +64,7 @@ class UpdateCheckTest : public ::testing::Test {
                                                           "\r\n");
         tab = UpdatesTab::Attach(window);
         // Tavrel ends as its close box ends it: asked first.
-        State().Hooks.MayLoseScriptEdits = [this](std::string&) { return ++endsAsked > 0; };
+        State().Hooks.MayLoseScriptEdits = [this](ProgramEnd, std::string&) { return ++endsAsked > 0; };
     }
     ~UpdateCheckTest() override {
         if (hadDesktop_)
@@ -302,7 +303,7 @@ TEST_F(UpdateCheckTest, ZipWithTheInstallerEndsTavrelOnTheReadyFolder) {
     const std::string program = platform::WindowsPath(world.program);
     EXPECT_EQ(record.substr(1024, 256), program + std::string(256 - program.size(), ' '));
 
-    EXPECT_EQ(world.ui.Messages().back(), "Ready in " + ready + ": run Zarnak_Installer.exe");
+    EXPECT_EQ(world.ui.Messages().back(), "Ready in " + ready + ": run Zarnak_Installer.exe\r\nClosing.");
     EXPECT_EQ(world.ui.shown.back().title, "A001 Update");
     EXPECT_THAT(State().DoneUpdateList, ElementsAre("A001"));
     EXPECT_EQ(endsAsked, 1);
@@ -315,7 +316,7 @@ TEST_F(UpdateCheckTest, ZipWithTheInstallerEndsTavrelOnTheReadyFolder) {
 TEST_F(UpdateCheckTest, ZipWithoutTheInstallerLeavesTheAddressOnTheClipboard) {
     CheckUpdateFile("update_13.zip", ZipBytes({{"readme.txt", "by hand"}}));
     const std::string address = server.Url("/download/update_13.zip");
-    EXPECT_EQ(world.ui.Messages().back(), "No installer: " + address);
+    EXPECT_EQ(world.ui.Messages().back(), "No installer: " + address + "\r\nClosing.");
     EXPECT_EQ(world.ui.clipboard, address);
     EXPECT_EQ(ReadWholeFile(desktopFolder + "/BaseFolders.bin").size(), 1536u);
     EXPECT_TRUE(FileExists(world.program + "/update_13.zip"));
@@ -326,7 +327,7 @@ TEST_F(UpdateCheckTest, ZipWithoutTheInstallerLeavesTheAddressOnTheClipboard) {
 
 TEST_F(UpdateCheckTest, ArchiveEntryLeavingTheFolderStopsTheUnpacking) {
     CheckUpdateFile("update_14.zip", ZipBytes({{"Zarnak_Installer.exe", "MZ"}, {"../escaped.txt", "x"}}));
-    EXPECT_EQ(world.ui.Messages().back(), "Cannot unpack " + world.program + "/update_14.zip");
+    EXPECT_EQ(world.ui.Messages().back(), "Cannot unpack " + world.program + "/update_14.zip\r\nClosing.");
     EXPECT_FALSE(FileExists(world.program + "/escaped.txt"));
     EXPECT_EQ(ReadWholeFile(desktopFolder + "/BaseFolders.bin").size(), 1536u);
     EXPECT_TRUE(launcher.calls.empty()); // no update folder to open
@@ -337,8 +338,8 @@ TEST_F(UpdateCheckTest, RarAndProgramUpdatesGoIntoTheDatedFolder) {
     // libarchive reads an archive by its content: a zip under a rar name takes the rar way.
     CheckUpdateFile("update_15.rar", ZipBytes({{"Zarnak_Installer.exe", "MZ"}}));
     ASSERT_EQ(Folders("update_15").size(), 1u);
-    EXPECT_EQ(world.ui.Messages().back(),
-              "Ready in " + world.program + "/" + Folders("update_15")[0] + ": run Zarnak_Installer.exe");
+    EXPECT_EQ(world.ui.Messages().back(), "Ready in " + world.program + "/" + Folders("update_15")[0] +
+                                              ": run Zarnak_Installer.exe\r\nClosing.");
 }
 
 TEST_F(UpdateCheckTest, ProgramUpdateIsCopiedNeverRun) {
