@@ -477,6 +477,32 @@ TEST_F(PluginUndoRecord, AnUpdateAsksOnlyAboutWhatItWrites) {
     EXPECT_EQ(Contents(), first);
 }
 
+TEST_F(PluginUndoRecord, TheUpdatesQuestionSpeaksOfSlotsOnlyWhereItRenamesSome) {
+    for (const bool renames : {false, true}) {
+        SCOPED_TRACE(renames ? "a plug-in that renames a slot" : "a plug-in that renames no slot");
+        const auto package = [&](const std::string& version) {
+            return Package("package_" + std::to_string(renames) + version,
+                           {{"plugin_x.dll", "dll " + version},
+                            {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n" +
+                                                 std::string(renames ? "OBJ_RENAME#3#SLOT_X\r\n" : "")},
+                            {"x.dat", "plug-in data " + version}});
+        };
+        Fresh();
+        ASSERT_TRUE(InstallPluginFiles(package("1")).Installed);
+        dir.Write("trle/x.dat", "the user's edit");
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::No};
+        EXPECT_FALSE(InstallPluginFiles(package("2")).Installed);
+        EXPECT_THAT(
+            ui.Messages(),
+            testing::ElementsAre("These were changed after the plugin plugin_x was installed. The update "
+                                 "overwrites them with the plugin's files" +
+                                 std::string(renames ? " and gives the slots the plugin's names again" : "") +
+                                 ", and the changes are lost:\r\n\t" + trle +
+                                 "/x.dat\r\nUpdate the plugin all the same?"));
+    }
+}
+
 TEST_F(PluginUndoRecord, ASlotRenamedByHandWhileTavrelRunsIsNamedInOneBoxBeforeAnyQuestion) {
     // The user renames two slots in all three files; Tavrel still holds the names it read.
     const std::vector<std::string> userNamed = {"LARA", "PISTOLS_ANIM", "MINE", "MY_OWN", "BADDY_2"};
