@@ -4,8 +4,11 @@
 // renames a slot in Tavrel or by hand in objects.h while Tavrel runs, switches to the other
 // level-editor folder, loses the other folder for a while, leaves a dangling link, makes the log
 // impossible to delete, turns the log into one of an earlier version (no folder, no sums),
-// restarts Tavrel, answers Yes, No or presses Return. After every step the files, folders, links,
-// modes and loaded slot names must be what the model of the life says (plugin_life_model.h): an
+// restarts Tavrel (through its own start), puts a file in place of the plug-in folder while the
+// installer asks about a newer file, answers Yes, No or presses Return. After every step the
+// files, folders, links, modes and loaded slot names must be what the model of the life says
+// (plugin_life_model.h), and the old content of a file a failed step could not put back must lie,
+// named, in a copy that outlasts a restart: an
 // installation's package in place and its slots renamed with nothing else changed, a refused or
 // declined step changing nothing, a question about changes asked once exactly when something
 // changed, naming each change and nothing else, and at the end the uninstall giving back
