@@ -4,8 +4,11 @@
 // renames a slot in Tavrel or by hand in objects.h while Tavrel runs, switches to the other
 // level-editor folder, loses the other folder for a while, leaves a dangling link, makes the log
 // impossible to delete, turns the log into one of an earlier version (no folder, no sums),
-// restarts Tavrel, answers Yes, No or presses Return. After every step the files, folders, links,
-// modes and loaded slot names must be what the model of the life says (plugin_life_model.h): an
+// restarts Tavrel (through its own start), puts a file in place of the plug-in folder while the
+// installer asks about a newer file, answers Yes, No or presses Return. After every step the
+// files, folders, links, modes and loaded slot names must be what the model of the life says
+// (plugin_life_model.h), and the old content of a file a failed step could not put back must lie,
+// named, in a copy that outlasts a restart: an
 // installation's package in place and its slots renamed with nothing else changed, a refused or
 // declined step changing nothing, a question about changes asked once exactly when something
 // changed, naming each change and nothing else, and at the end the uninstall giving back
@@ -17,7 +20,12 @@
 #include "fuzz/plugin_life_model.h"
 #include "platform/fake_ui.h"
 #include "platform/program_folder.h"
+#include "shared/formats/program_settings.h"
+#include "tavrel/frame/first_run.h"
+#include "tavrel/frame/notices.h"
 #include "tavrel/frame/objects_h.h"
+#include "tavrel/frame/program_log.h"
+#include "tavrel/frame/startup.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/plugin_install.h"
@@ -34,11 +42,14 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -137,6 +148,10 @@ struct Step {
     unsigned pick = 0;         // the file edited, the slot and name given
     bool noAgain = false;      // No to "install it again?"
     Answer loss = Answer::Yes; // to the question about changes, or about removal from Tavrel only
+    // Install: the level-editor folder holds a plugin_m.dll newer than the package's; while the
+    // installer asks about it, the user puts a file in place of the plug-in folder (moving the
+    // folder away), so that the installation fails and cannot put back what it changed there.
+    bool midway = false;
 };
 
 struct Life {
@@ -249,6 +264,7 @@ Life ReadLife(Input& in) {
         case 1:
             if (b % 8 == 0 || versions == 0) current = MakeVersion(in, ++versions);
             step.version = current;
+            step.midway = (b & 0xc0) == 0xc0;
             break;
         case 2:
             step.version = MakeFailingVersion(in, ++versions);
@@ -310,6 +326,10 @@ std::string Describe(const Life& life) {
         case Step::Kind::Install:
             text += "install v" + std::to_string(step.version.number);
             if (step.version.obstacle) text += " (a folder of the user's stands at blocked.dat)";
+            if (step.midway)
+                text += " (while it asks about a newer " + kPlugin +
+                        ".dll, the user puts a file in place of "
+                        "the plug-in folder)";
             text += ": files " + (step.version.files.empty() ? "-" : Joined(step.version.files));
             text += "; actions " + (step.version.actions.empty() ? "-" : Joined(step.version.actions));
             break;
@@ -359,6 +379,23 @@ std::string Describe(const Life& life) {
     return text + "  then, while it is listed, the uninstall, answered Yes\n";
 }
 
+// The main window as the start sees it, with nothing to show: a life has no window.
+class NoWindow : public tavrel::StartupWindow {
+  public:
+    bool unloaded = false;
+    void ShowMainWindow() override {}
+    void HideMainWindow() override {}
+    void UnloadMainWindow() override { unloaded = true; }
+    void SetKeepOnTop(bool) override {}
+    void SetToolPathLabels(const std::vector<std::string>&) override {}
+    void ApplyWindowFont() override {}
+    void LeggeVersioni() override {}
+    void StartBuildTimer() override {}
+    void ShowStep(std::string_view) override {}
+    void SetStepFraction(double) override {}
+    void CloseSteps() override {}
+};
+
 // The scripted user: "install it again?" (UI text 636), the question about changes since the
 // installation and the one about removal from Tavrel only get the answers the step picks; any
 // other question is one the life never expects.
@@ -370,6 +407,9 @@ class LifeUi : public platform::FakeUi {
     std::vector<std::string> lossAsked;
     std::vector<std::string> onlyAsked; // removal from Tavrel only
     std::vector<std::string> otherAsked;
+    // What the user does while "the file is newer" (UI text 617) is asked, once; the answer is Yes.
+    std::function<void()> whileNewerAsked;
+    int newerAsked = 0;
 
     void Clear() {
         shown.clear();
@@ -377,6 +417,7 @@ class LifeUi : public platform::FakeUi {
         lossAsked.clear();
         onlyAsked.clear();
         otherAsked.clear();
+        newerAsked = 0;
     }
 
     platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
@@ -385,6 +426,11 @@ class LifeUi : public platform::FakeUi {
         if (buttons != platform::MsgButtons::YesNo && buttons != platform::MsgButtons::YesNoCancel)
             return answer;
         // The UI texts of the life are "T<number>[...]"; the question about changes is the product's own.
+        // Once the plug-in folder is a file, its files have no date: the rest are asked about too.
+        if (text.rfind("T617[", 0) == 0 && (whileNewerAsked || newerAsked > 0)) {
+            if (++newerAsked == 1) std::exchange(whileNewerAsked, nullptr)();
+            return platform::MsgResult::Yes;
+        }
         if (text.rfind("T636[", 0) == 0) {
             ++againAsked;
             return noAgain ? platform::MsgResult::No : platform::MsgResult::Yes;
@@ -415,7 +461,8 @@ class LifeRunner {
 
     // Lives the life; returns what went wrong, "" when nothing did.
     std::string Run(const Life& life) {
-        Reset(life);
+        if (const std::string problem = Reset(life); !problem.empty())
+            return "at the first start: " + problem;
         for (size_t k = 0; k < life.steps.size(); ++k) {
             const std::string problem = DoStep(life.steps[k], k);
             if (!problem.empty()) return "at step " + std::to_string(k + 1) + ": " + problem + Shown();
@@ -452,11 +499,18 @@ class LifeRunner {
 
     // Every file, folder and link of the user's and the program's; the packages left out.
     FileTree Files() const {
-        return testing_support::ReadFileTree(root_, {"program", "trle", "trle2", "common", "merger"});
+        FileTree tree =
+            testing_support::ReadFileTree(root_, {"program", "trle", "trle2", "common", "merger"});
+        // The files Tavrel's start and end keep for themselves in the program folder.
+        for (const std::string_view own : {tavrel::kProgramLogName, tavrel::kNoticesFileName,
+                                           tavrel::kSettingsFileName, tavrel::kMissingEngineFilesName})
+            tree.erase("program/" + std::string(own));
+        return tree;
     }
 
     // The folders of a user who has never installed the plug-in.
-    void Reset(const Life& life) {
+    std::string Reset(const Life& life) {
+        scope_.reset();
         for (const auto& entry : fs::directory_iterator(root_)) fs::remove_all(entry.path());
         for (const char* folder : {"program", "trle/sub", "trle2/sub", "common", "merger", "tmp"})
             fs::create_directories(Native(folder));
@@ -482,18 +536,43 @@ class LifeRunner {
         Write("trle2/user.dat", "the data of the other folder");
         Write("trle2/shared.dll", "the library of the other folder");
         Write("trle2/sub/notes.txt", "the notes of the other folder");
-        model_.tree = Files();
+        // What Tavrel's start needs of a level-editor folder, and the folders it makes there.
+        for (const std::string& trle : kTrleFolders) {
+            fs::create_directories(Native(trle + "/sound/LevelSFX Creator"));
+            fs::create_directories(Native(trle + "/script"));
+            fs::create_directories(Native(trle + "/Temp_Files"));
+            fs::create_directories(Native(trle + "/TEMP_LOGs"));
+            Write(trle + "/sound/LevelSFX Creator/sounds.txt", "");
+            Write(trle + "/script/script.txt", "[Options]\r\n");
+        }
+        // The settings of a user who has chosen both folders, the first one current.
+        tavrel::ProgramSettings settings;
+        settings.TrleFolderCount = 2;
+        for (size_t k = 0; k < 2; ++k) settings.TrleFolders[k].Set(Native(kTrleFolders[k]));
+        settings.CurrentTrleFolder.Set(Native(kTrleFolders[0]));
+        settings.WadMergerPath.Set(Native("merger/wadmerger.exe"));
+        if (!tavrel::WriteProgramSettings(settings, tavrel::SettingsFilePath())) __builtin_trap();
         keepLog_ = false;
         edited_.clear();
         model_.folder = 0;
-        Start();
+        const std::string problem = Start();
+        model_.tree = Files();
+        return problem;
     }
 
-    // Tavrel starts: fresh state, the settings it keeps, objects.h of the current folder read,
-    // and a record for every plug-in button file of the program folder.
-    void Start() {
+    // Tavrel starts through its own start, as after Kelbrin's restart: the end before it saves the
+    // settings (the current level-editor folder), and the start reads them, loads that folder's
+    // data (its objects.h) and a record for every plug-in button file of the program folder. It
+    // asks nothing and chooses no other folder.
+    std::string Start() {
+        if (scope_) tavrel::TerminateProgram();
         scope_.reset();
         scope_ = std::make_unique<tavrel::StateScope>();
+        tavrel::InstallPluginTableHooks(tavrel::State().Hooks);
+        ui_.Clear();
+        NoWindow window;
+        const bool ended = tavrel::InitialiseProgram(window) == tavrel::InitialiseResult::Ended;
+        // The life tells the questions by their numbers.
         static const std::vector<std::string> texts = [] {
             std::vector<std::string> made(700);
             for (int n = 600; n < 700; ++n)
@@ -501,15 +580,19 @@ class LifeRunner {
             return made;
         }();
         tavrel::UiTexts() = texts;
-        tavrel::State().Settings.WadMergerPath.Set(Native("merger/wadmerger.exe"));
-        tavrel::State().Settings.CurrentTrleFolder.Set(Native(model_.Trle()));
-        tavrel::ReadObjectsH(Native(model_.Trle() + "/objects.h"));
         model_.ReadSlots();
-        tavrel::LoadPluginTable();
+        std::string asked;
+        for (const auto* list : {&ui_.lossAsked, &ui_.onlyAsked, &ui_.otherAsked})
+            for (const std::string& question : *list) asked += "\n    " + question;
+        if (ended || window.unloaded) return "the start ended Tavrel" + Shown();
+        if (!asked.empty()) return "the start asked:" + asked + "\n";
+        if (tavrel::State().Settings.CurrentTrleFolder.Value() != Native(model_.Trle()))
+            return "the start chose the folder " + tavrel::State().Settings.CurrentTrleFolder.Value() + "\n";
+        return {};
     }
 
     std::string Restart() {
-        Start();
+        if (const std::string problem = Start(); !problem.empty()) return problem;
         const std::vector<tavrel::PluginRecord>& records = tavrel::State().Plugins.Table.Records;
         const bool listed =
             std::any_of(records.begin(), records.end(),
@@ -523,6 +606,7 @@ class LifeRunner {
     void SwitchFolder() {
         if (model_.lost) return;
         model_.folder ^= 1;
+        tavrel::State().Settings.CurrentTrleIndex = static_cast<int32_t>(model_.folder);
         tavrel::State().Settings.CurrentTrleFolder.Set(Native(model_.Trle()));
         tavrel::ReadObjectsH(Native(model_.Trle() + "/objects.h"));
         model_.ReadSlots();
@@ -670,7 +754,7 @@ class LifeRunner {
         ui_.loss = step.loss;
         switch (step.kind) {
         case Step::Kind::Install:
-            return Install(step.version, k);
+            return step.midway ? InstallMeetingAFile(step.version, k) : Install(step.version, k);
         case Step::Kind::Uninstall:
             return Uninstall();
         case Step::Kind::Edit:
@@ -725,6 +809,100 @@ class LifeRunner {
             fs::remove_all(Native(model_.Trle() + "/sub/blocked.dat"));
             model_.tree = Files();
         }
+        return problems;
+    }
+
+    // An installation that meets a file where the plug-in folder was: whatever it changed in that
+    // folder cannot be put back, and the old content of each such file must be kept where it lasts
+    // and named in the box. Then the user puts the folder back as it was, and everything else must
+    // be as before the installation.
+    std::string InstallMeetingAFile(const Version& version, size_t k) {
+        std::map<std::string, FileEntry> package;
+        const std::string source = MakePackage(version, k, package);
+        const std::string dll = model_.Trle() + "/" + kPlugin + ".dll";
+        if (!FileAt(model_.tree, dll)) Write(dll, "the user's own build of the dll");
+        const struct timespec newer[2] = {{std::time(nullptr) + 2 * 86400, 0},
+                                          {std::time(nullptr) + 2 * 86400, 0}};
+        utimensat(AT_FDCWD, Native(dll).c_str(), newer, 0);
+        model_.tree = Files();
+        const bool hadFolder = model_.tree.contains(kPluginFolder);
+        ui_.whileNewerAsked = [this] {
+            fs::create_directories(Native("away"));
+            fs::rename(Native(kPluginFolder), Native("away/" + kPlugin));
+            Write(kPluginFolder, "a file of the user's");
+        };
+        const bool installed = tavrel::InstallPluginFiles(source).Installed;
+        ui_.whileNewerAsked = nullptr;
+        fs::remove_all(Native("package_" + std::to_string(k)));
+        // Dated now again: no later installation meets it as newer.
+        utimensat(AT_FDCWD, Native(dll).c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+        // Refused or declined before it placed anything: an installation as any other.
+        if (ui_.newerAsked == 0) return Expect(installed, version, package);
+        if (installed) return "installed, though its folder was a file\n";
+        if (!ui_.otherAsked.empty()) return "an unexpected question: " + ui_.otherAsked[0] + "\n";
+        std::string problems = CheckKeptCopies();
+        // The user puts the folder back as it was, and its kept copies with it.
+        fs::remove(Native(kPluginFolder));
+        fs::remove_all(Native("away"));
+        if (hadFolder) {
+            for (const auto& [path, entry] : model_.tree) {
+                if (path != kPluginFolder && path.rfind(kPluginFolder + "/", 0) != 0) continue;
+                if (entry.kind == "folder") fs::create_directories(Native(path));
+                if (entry.kind == "file") {
+                    // Dated as the packages are: no placed file is newer than the one put back.
+                    const struct timespec ahead[2] = {{std::time(nullptr) + 86400, 0},
+                                                      {std::time(nullptr) + 86400, 0}};
+                    Write(path, entry.bytes);
+                    chmod(Native(path).c_str(), entry.mode);
+                    utimensat(AT_FDCWD, Native(path).c_str(), ahead, 0);
+                }
+            }
+        }
+        for (const std::string& kept : {"program/" + std::string(tavrel::kNotPutBackFolder),
+                                        kPluginFolder + "/" + std::string(tavrel::kNotPutBackFolder)})
+            if (!model_.tree.contains(kept)) fs::remove_all(Native(kept));
+        return problems + CheckFiles("not installed, as its folder was a file");
+    }
+
+    // Every file of the plug-in folder that the installation changed before it met the file in the
+    // folder's place is named in the box, with a copy of its old content that outlasts a restart.
+    std::string CheckKeptCopies() const {
+        const std::string head = "ERROR: cann't put these back as they were:";
+        std::string box;
+        for (const std::string& message : ui_.Messages())
+            if (const size_t at = message.find(head); at != std::string::npos) box = message.substr(at);
+        std::map<std::string, std::string> kept; // the file, relative: its copy, native
+        const std::string root = root_ + "/";
+        for (size_t at = box.find("\r\n\t"); at != std::string::npos; at = box.find("\r\n\t", at + 1)) {
+            const size_t end = std::min(box.find("\r\n", at + 2), box.size());
+            const std::string line = box.substr(at + 3, end - at - 3);
+            const std::string said = ": its old content is kept in ";
+            const size_t copy = line.find(said);
+            if (line.rfind(root, 0) != 0 || copy == std::string::npos) continue;
+            const std::string file = line.substr(root.size(), line.find(" (") - root.size());
+            const std::string where = line.substr(copy + said.size());
+            if (where.find(',') != std::string::npos)
+                return "the old content of " + file + " is kept " + where + "\n";
+            kept[file] = where;
+        }
+        std::string problems;
+        for (const auto& [path, entry] : model_.tree) {
+            if (FolderOf(path) != kPluginFolder || entry.kind != "file") continue;
+            const std::string now =
+                testing_support::ReadBytesOf(Native("away/" + kPlugin + "/" + NameOf(path)));
+            const auto found = kept.find(path);
+            if (found != kept.end()) {
+                if (testing_support::ReadBytesOf(found->second) != entry.bytes)
+                    problems +=
+                        "the copy " + found->second + " does not hold the old content of " + path + "\n";
+                kept.erase(found);
+            } else if (now != entry.bytes) {
+                problems +=
+                    path + " was changed and not put back, and the box names no copy of its old content\n";
+            }
+        }
+        for (const auto& [file, copy] : kept)
+            problems += "a kept copy " + copy + " of " + file + ", which was not there\n";
         return problems;
     }
 

@@ -59,13 +59,7 @@ void InstallPluginHooks(StartupHooks& hooks, PluginsTab* plugins, ScriptTab* scr
             ReadPluginDeclarations(DeclarationSource::Editor, script->Model().Text());
     };
     hooks.GetPluginId = [](const std::string& name, int32_t fallback) { return GetPluginId(name, fallback); };
-    hooks.ClearPluginTable = [] { State().Plugins.Table.Records.clear(); };
-    hooks.LoadPluginRecord = [](const std::string& bareName) { LoadPluginRecord(bareName); };
-    hooks.PluginNames = [] {
-        std::vector<std::string> names;
-        for (const PluginRecord& record : State().Plugins.Table.Records) names.push_back(record.Name);
-        return names;
-    };
+    InstallPluginTableHooks(hooks);
     // The tab selects the setting's plug-in itself and shows the default logo when there is none.
     hooks.FillPluginCombo = WhileAlive(plugins, [](PluginsTab& tab, const std::string&) { tab.Fill(); });
     hooks.ShowDefaultPluginLogo =

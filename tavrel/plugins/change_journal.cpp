@@ -175,17 +175,25 @@ void ChangeJournal::PutBackSlotNames(std::vector<Left>& left, std::vector<std::s
 }
 
 std::string ChangeJournal::KeepLasting(const Change& change) const {
-    if (lastingFolder_.empty()) return {};
-    const std::string folder = JoinPath(lastingFolder_, kNotPutBackFolder);
-    // The plug-in folder may be one the take-back removed again: it is made anew for the copy.
-    if (!MakeFolder(lastingFolder_) || !MakeFolder(folder)) return {};
+    // The plug-in folder first, beside the plug-in's other files; where that cannot be written, the
+    // program folder's own: both outlast a restart, which the private folder may not.
+    std::vector<std::string> places;
+    if (!lastingFolder_.empty()) places.push_back(lastingFolder_);
+    places.push_back(platform::ProgramFolder());
     const std::string name = GetFileName(change.path);
-    std::string path = JoinPath(folder, name);
-    // A copy kept by an earlier take-back is never replaced.
-    platform::DirEntry there;
-    for (int n = 2; platform::StatPath(path, there); ++n)
-        path = JoinPath(folder, GetBareFileName(name) + " (" + std::to_string(n) + ")" + GetExtension(name));
-    return platform::CopyFileAtomic(change.kept, path) ? path : std::string();
+    for (const std::string& place : places) {
+        const std::string folder = JoinPath(place, kNotPutBackFolder);
+        // The plug-in folder may be one the take-back removed again: it is made anew for the copy.
+        if (!MakeFolder(place) || !MakeFolder(folder)) continue;
+        std::string path = JoinPath(folder, name);
+        // A copy kept by an earlier take-back is never replaced.
+        platform::DirEntry there;
+        for (int n = 2; platform::StatPath(path, there); ++n)
+            path =
+                JoinPath(folder, GetBareFileName(name) + " (" + std::to_string(n) + ")" + GetExtension(name));
+        if (platform::CopyFileAtomic(change.kept, path)) return path;
+    }
+    return {};
 }
 
 std::string ChangeJournal::KeepApart(const std::string& path, const std::string& content) {
@@ -244,11 +252,13 @@ std::string DescribeNotTakenBack(const TakeBackResult& left) {
     std::string text;
     if (!left.notPutBack.empty()) text = "ERROR: cann't put these back as they were:";
     for (const NotPutBack& item : left.notPutBack) {
-        // Named as the user knows it, and past the user's links as the system finds it.
-        text += "\r\n\t" + item.path;
-        if (const std::string behind = platform::PathBehindLinks(item.path);
-            platform::NativePath(behind) != platform::NativePath(item.path))
-            text += ", which leads to " + behind;
+        // Named as the user knows it, and past the user's links as the system finds it; both as
+        // this system spells them, whatever spelling the log gave the folder.
+        const std::string native = platform::NativePath(item.path);
+        text += "\r\n\t" + platform::ProgramPath(native);
+        if (const std::string behind = platform::NativePath(platform::PathBehindLinks(item.path));
+            behind != native)
+            text += ", which leads to " + platform::ProgramPath(behind);
         text += " (" + item.reason + ")";
         if (!item.oldContent.empty()) text += ": its old content is kept in " + item.oldContent;
         if (item.temporary)

@@ -222,8 +222,9 @@ std::string UnrecordedFolderNote(bool update, const std::string& name, const std
 }
 
 // What the files and slots are and what Yes costs: a file is said to be changed after the
-// installation only where the log tells what the installations left there.
-std::string LaterChangesQuestion(bool update, const std::string& name,
+// installation only where the log tells what the installations left there. The update's slots are
+// spoken of only where it renames some (`renames`).
+std::string LaterChangesQuestion(bool update, bool renames, const std::string& name,
                                  const std::vector<LaterChange>& changed) {
     const std::string cost = update ? "The update overwrites them with the plugin's files"
                                     : "The uninstall deletes them or puts back what was there before";
@@ -233,7 +234,7 @@ std::string LaterChangesQuestion(bool update, const std::string& name,
     std::string text;
     if (!known.empty())
         text = "These were changed after the plugin " + name + " was installed. " + cost +
-               (update ? " and gives the slots the plugin's names again" : "") +
+               (update && renames ? " and gives the slots the plugin's names again" : "") +
                ", and the changes are lost:\r\n" + known;
     if (!unknown.empty())
         text += std::string(known.empty() ? "" : "\r\n") + "The installation of the plugin " + name +
@@ -278,7 +279,7 @@ bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::v
     const std::vector<LaterChange> changed = ChangedSinceInstallation(actions, pluginFolder, ownFiles, only);
     if (changed.empty() && (!unvouched || unvouched->empty())) return true;
     const std::string text = (unvouched ? UnrecordedFolderNote(update, n, pluginFolder, *unvouched) : "") +
-                             LaterChangesQuestion(update, n, changed);
+                             LaterChangesQuestion(update, !renamed.empty(), n, changed);
     // Its Yes discards the user's work: No is the default button.
     if (platform::Ui().Message(text, platform::MsgButtons::YesNo, platform::MsgIcon::Question, {}, 2) !=
         platform::MsgResult::Yes)

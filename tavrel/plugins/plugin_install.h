@@ -46,13 +46,15 @@ std::string ExpandTrleMarker(std::string_view folder);
 // folder's, named without "." or ".." parts and reached without symbolic links.
 bool IsAllowedCopyFolder(std::string_view folder);
 
-// The folder of the plug-in folder that keeps the old content of the files a take-back could not
-// put back: the only copy of each, under the file's own name.
+// The folder that keeps the old content of the files a take-back could not put back: the only copy
+// of each, under the file's own name. It lies in the plug-in folder, or in the program folder where
+// the plug-in folder cannot be written.
 inline constexpr std::string_view kNotPutBackFolder = "NOT_PUT_BACK";
 
 // A file or folder that a take-back could not put back, where its old content is kept ("" when
 // there was none), and the reason the system gave. `temporary`: the old content could not be kept
-// where it lasts, and lies in the system's temporary folder only.
+// where it lasts (neither folder NOT_PUT_BACK could be written), and lies in the system's temporary
+// folder only.
 struct NotPutBack {
     std::string path;
     std::string oldContent;
@@ -89,8 +91,9 @@ class ChangeJournal {
     // A folder the change made: taken back by removing it with its files.
     void FolderMade(const std::string& path);
     // The plug-in folder: the old content of a file the take-back cannot put back is kept in its
-    // folder NOT_PUT_BACK, where it outlasts a restart. Until this is known, or where that folder
-    // cannot be written, it stays in the private folder.
+    // folder NOT_PUT_BACK, where it outlasts a restart; where that cannot be written, in the
+    // program folder's NOT_PUT_BACK. Only where neither can be written does it stay in the private
+    // folder.
     void KeepLeftFilesIn(std::string pluginFolder) { lastingFolder_ = std::move(pluginFolder); }
     // Keeps the file `content` as the old content of `path`, where a take-back keeps what it could
     // not put back (see KeepLeftFilesIn): for an original that is not put back, so that it outlasts
@@ -125,8 +128,9 @@ class ChangeJournal {
     // The files of the slot names that were there and changed, put back in one step; those that
     // could not be go into `left`, and what the write left over beside them into `notes`.
     void PutBackSlotNames(std::vector<Left>& left, std::vector<std::string>& notes) const;
-    // Copies the old content of a change not put back to NOT_PUT_BACK, under the file's name (with
-    // a number where an earlier one has that name). Its path there; "" when it cannot be kept so.
+    // Copies the old content of a change not put back to a NOT_PUT_BACK folder (see
+    // KeepLeftFilesIn), under the file's name (with a number where an earlier one has that name).
+    // Its path there; "" when it cannot be kept so.
     std::string KeepLasting(const Change& change) const;
     platform::PrivateTempFolder store_;
     std::string lastingFolder_;

@@ -6,6 +6,7 @@
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/program_log.h"
+#include "tavrel/frame/startup_hooks.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/plugins/button_file.h"
 
@@ -84,6 +85,16 @@ void LoadPluginTable(const StepFn& step) {
     if (count > 0 && step) step("Loading plugins in progress...");
     State().Plugins.Table.Records.clear();
     for (const std::string& file : files) LoadPluginRecord(GetBareFileName(GetFileName(file)));
+}
+
+void InstallPluginTableHooks(StartupHooks& hooks) {
+    hooks.ClearPluginTable = [] { State().Plugins.Table.Records.clear(); };
+    hooks.LoadPluginRecord = [](const std::string& bareName) { LoadPluginRecord(bareName); };
+    hooks.PluginNames = [] {
+        std::vector<std::string> names;
+        for (const PluginRecord& record : State().Plugins.Table.Records) names.push_back(record.Name);
+        return names;
+    };
 }
 
 } // namespace tavrel

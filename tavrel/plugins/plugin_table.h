@@ -43,4 +43,8 @@ bool LoadPluginRecord(std::string_view name);
 // in the order of the listing. `step` receives the progress text when there are any.
 void LoadPluginTable(const StepFn& step = {});
 
+struct StartupHooks;
+// Gives start-up the table: how it empties it, loads a record and names the plug-ins listed.
+void InstallPluginTableHooks(StartupHooks& hooks);
+
 } // namespace tavrel

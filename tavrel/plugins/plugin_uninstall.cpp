@@ -133,6 +133,37 @@ std::string RemoveFolderSaysWhy(const std::string& folder) {
     return std::strerror(err) + (left.empty() ? std::string() : "; left in it: " + left);
 }
 
+// Removes the plug-in folder once its files are gone; what could not be removed goes into
+// `filesLeft`. Copies that a take-back kept in it are the only copies of the user's files: their
+// folder stays, with the plug-in folder, and is named with what it holds; no try can remove them.
+// Otherwise, with `askAgain`, a folder that stays is asked about once more, for the user may take
+// out what keeps it.
+void RemovePluginFolder(const std::string& name, const std::string& folder, bool askAgain,
+                        std::vector<FileNotDeleted>& filesLeft) {
+    const std::string kept = JoinPath(folder, kNotPutBackFolder);
+    // An empty one keeps nothing.
+    rmdir(platform::NativePath(kept).c_str());
+    if (FolderExists(kept)) {
+        std::vector<platform::DirEntry> entries;
+        platform::ListFolder(kept, entries);
+        FileNotDeleted stays{platform::ProgramPath(platform::NativePath(kept)), {}, {}};
+        for (const platform::DirEntry& entry : entries) stays.KeptCopies.push_back(entry.name);
+        filesLeft.push_back(std::move(stays));
+        return;
+    }
+    std::string why = RemoveFolderSaysWhy(folder);
+    if (why.empty()) return;
+    if (askAgain) {
+        platform::Ui().DoEvents();
+        if (platform::Ui().Message(GetUiText(645, name, platform::ProgramFolder(), "ERROR: " + why),
+                                   platform::MsgButtons::YesNo,
+                                   platform::MsgIcon::Question) == platform::MsgResult::Yes)
+            why = RemoveFolderSaysWhy(folder);
+        if (why.empty()) return;
+    }
+    filesLeft.push_back({folder, why});
+}
+
 // The slots the log renamed, each with the name the plug-in gave it last and the one it had before
 // the first installation, when Wad Merger's files that hold them are there: once the log is gone
 // nothing else records them. "" when there are none.
@@ -196,7 +227,7 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
     for (const std::string& file : files)
         if (const std::string why = RemoveFileSaysWhy(file); !why.empty())
             filesLeft.push_back({platform::ProgramPath(platform::NativePath(file)), why});
-    if (const std::string why = RemoveFolderSaysWhy(folder); !why.empty()) filesLeft.push_back({folder, why});
+    RemovePluginFolder(name, folder, false, filesLeft);
     return true;
 }
 
@@ -346,17 +377,9 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
     long count = 0;
     for (const std::string& file : ListFiles(folder, "*", count))
         if (!platform::EqualsNoCase(GetFileName(file), kInstallationLogName)) removeOwn(file);
-    std::string why = RemoveFolderSaysWhy(folder);
-    if (why.empty()) return true;
-    // Files left in it are named already; an empty folder that stays is asked about once more.
-    if (filesLeft.size() == ownLeft && logLeft.empty()) {
-        platform::Ui().DoEvents();
-        if (platform::Ui().Message(GetUiText(645, n, program, "ERROR: " + why), platform::MsgButtons::YesNo,
-                                   platform::MsgIcon::Question) == platform::MsgResult::Yes)
-            why = RemoveFolderSaysWhy(folder);
-        if (why.empty()) return true;
-    }
-    filesLeft.push_back({folder, why});
+    // Files left in it are named already; a folder that stays only for what is not the plug-in's
+    // is asked about once more.
+    RemovePluginFolder(n, folder, filesLeft.size() == ownLeft && logLeft.empty(), filesLeft);
     return true;
 }
 
@@ -380,11 +403,31 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
     if (!scriptLeft.empty())
         text = "ERROR: the declarations of the plugin " + std::string(name) + " in " +
                std::string(scriptLeft) +
-               " could not be made remarks. Make them remarks yourself before the next build.\r\n\r\n";
-    if (filesLeft.empty()) return text + GetUiText(620);
-    text += "ERROR: cann't delete these files of the plugin " + std::string(name) + ":\r\n";
-    for (const FileNotDeleted& file : filesLeft) text += "\t" + file.Path + " (" + file.Reason + ")\r\n";
-    return text + "Remove them yourself: a restart does not remove them.\r\nRestart Tavrel now?";
+               " could not be made remarks. Make them remarks yourself before the next build.\r\n\r\n" + text;
+    std::string notDeleted;
+    for (const FileNotDeleted& file : filesLeft) {
+        if (file.KeptCopies.empty()) {
+            notDeleted += "\t" + file.Path + " (" + file.Reason + ")\r\n";
+            continue;
+        }
+        // The originals named above are not named twice.
+        std::string others;
+        for (const std::string& copy : file.KeptCopies)
+            if (std::none_of(keptApart.begin(), keptApart.end(),
+                             [&copy](const KeptOriginal& kept) { return GetFileName(kept.Copy) == copy; }))
+                others += "\t" + copy + "\r\n";
+        text += "The folder " + file.Path + " stays: it holds the only copies of ";
+        if (others.empty())
+            text += "the originals named above.\r\n";
+        else
+            text += std::string(keptApart.empty() ? "" : "the originals named above and of ") +
+                    "these files of yours, which an earlier installation, update or uninstall of the plugin " +
+                    std::string(name) + " could not put back:\r\n" + others;
+        text += "Put back what you need of them; only then delete the folder.\r\n\r\n";
+    }
+    if (notDeleted.empty()) return text + GetUiText(620);
+    return text + "ERROR: cann't delete these files of the plugin " + std::string(name) + ":\r\n" +
+           notDeleted + "Remove them yourself: a restart does not remove them.\r\nRestart Tavrel now?";
 }
 
 void RemovePluginRecord(int32_t index) {
@@ -393,22 +436,36 @@ void RemovePluginRecord(int32_t index) {
     records.erase(records.begin() + index);
 }
 
+namespace {
+
+// A "#define" or "Plugin=" line that names the plug-in as a whole word (comments left out).
+bool IsPluginDeclarationLine(std::string_view line, std::string_view name) {
+    const std::string clean = CleanScriptLine(line, false);
+    bool named = false;
+    for (size_t at = platform::FindNoCase(clean, name); !named && at != std::string::npos;
+         at = platform::FindNoCase(clean, name, at + 1)) {
+        const size_t after = at + name.size();
+        // Bounded by characters no plug-in name holds: Plugin_A is not part of Plugin_AB.
+        named = (at == 0 || !IsPluginNameChar(static_cast<unsigned char>(clean[at - 1]))) &&
+                (after >= clean.size() || !IsPluginNameChar(static_cast<unsigned char>(clean[after])));
+    }
+    return named && (platform::FindNoCase(clean, "#define") != std::string::npos ||
+                     platform::FindNoCase(clean, "Plugin=") != std::string::npos);
+}
+
+} // namespace
+
+bool DeclaresPlugin(std::string_view scriptText, std::string_view name) {
+    const std::vector<std::string> lines = SplitIntoLines(scriptText);
+    return std::any_of(lines.begin(), lines.end(),
+                       [name](const std::string& line) { return IsPluginDeclarationLine(line, name); });
+}
+
 std::string CommentOutPluginLines(std::string_view scriptText, std::string_view name) {
     std::string out;
     out.reserve(scriptText.size() + 64);
     for (const std::string& line : SplitIntoLines(scriptText)) {
-        const std::string clean = CleanScriptLine(line, false);
-        bool named = false;
-        for (size_t at = platform::FindNoCase(clean, name); !named && at != std::string::npos;
-             at = platform::FindNoCase(clean, name, at + 1)) {
-            const size_t after = at + name.size();
-            // Bounded by characters no plug-in name holds: Plugin_A is not part of Plugin_AB.
-            named = (at == 0 || !IsPluginNameChar(static_cast<unsigned char>(clean[at - 1]))) &&
-                    (after >= clean.size() || !IsPluginNameChar(static_cast<unsigned char>(clean[after])));
-        }
-        if (named && (platform::FindNoCase(clean, "#define") != std::string::npos ||
-                      platform::FindNoCase(clean, "Plugin=") != std::string::npos))
-            out += "; UNINSTALLED PLUGIN: ";
+        if (IsPluginDeclarationLine(line, name)) out += "; UNINSTALLED PLUGIN: ";
         out.append(line);
         out += "\r\n";
     }

@@ -20,10 +20,13 @@ namespace tavrel {
 std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
                                              std::string_view pluginFolder, ChangeJournal& journal);
 
-// A file of the plug-in that could not be deleted, and the reason the system gave.
+// A file of the plug-in that could not be deleted, and the reason the system gave. Or, with
+// `KeptCopies`, the folder NOT_PUT_BACK of the plug-in folder, which stays on purpose: the names of
+// what it holds, the only copies of the user's files that a take-back could not put back.
 struct FileNotDeleted {
     std::string Path;
     std::string Reason;
+    std::vector<std::string> KeptCopies;
 };
 
 // An original file that an uninstall did not put back: the file it was kept for, and its copy.
@@ -43,13 +46,13 @@ std::string DescribeUninstallRefusal(std::string_view name, std::string_view plu
 
 // Reads the plug-in's installation.log and checks every line and every OLD_ backup of its folder,
 // then undoes the log, deletes its files of the program and level-editor folders and removes its
-// plug-in folder (asking once more when that fails). False when a line of the log cannot be
-// carried out, a backup is put back by no line, or an action could not be undone (shown): nothing
-// is deleted then, every action undone is taken back, and the plug-in stays installed with its
-// log for another uninstall. `filesLeft` receives the plug-in's files of the program and
-// level-editor folders that could not be deleted, for the user to remove. When the level-editor
-// folder the log records no longer exists, it asks whether to remove the plug-in's files of the
-// program folder only (False on No).
+// plug-in folder (asking once more when that fails and a second try may succeed). A plug-in folder
+// that holds copies kept for the user (NOT_PUT_BACK) stays with them, named in `filesLeft`. False when a line
+// of the log cannot be carried out, a backup is put back by no line, or an action could not be undone
+// (shown): nothing is deleted then, every action undone is taken back, and the plug-in stays installed with
+// its log for another uninstall. `filesLeft` receives the plug-in's files of the program and level-editor
+// folders that could not be deleted, for the user to remove. When the level-editor folder the log records no
+// longer exists, it asks whether to remove the plug-in's files of the program folder only (False on No).
 // For a log that records no level-editor folder, the originals of the files that did not hold the
 // plug-in's files, which were not put back, are kept apart and go into `keptApart` when given.
 bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& filesLeft,
@@ -62,8 +65,9 @@ using LogRemover = std::string (*)(const std::string& log);
 void SetLogRemover(LogRemover remover);
 
 // The question that ends an uninstall: removed, restart now? When files of the plug-in could not
-// be deleted it names them, each with the reason, instead of telling the plug-in removed. A
-// `scriptLeft` (the script file whose declarations could not be made remarks) is named too, and
+// be deleted it names them, each with the reason, instead of telling the plug-in removed; a folder
+// of copies kept for the user is named with what it holds, as the only copies of the user's files.
+// A `scriptLeft` (the script file whose declarations could not be made remarks) is named too, and
 // so is every original kept apart (`keptApart`).
 std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft,
                                  std::string_view scriptLeft = {},
@@ -75,6 +79,9 @@ void RemovePluginRecord(int32_t index);
 // The script text with every line that names the plug-in as a whole word in a "#define" or
 // "Plugin=" line (comments left out) turned into a remark; every line ends with CR LF.
 std::string CommentOutPluginLines(std::string_view scriptText, std::string_view name);
+
+// True when a line of the script would be turned into a remark so: the script declares the plug-in.
+bool DeclaresPlugin(std::string_view scriptText, std::string_view name);
 
 // Rewrites <TRLE>\script\script.txt so; False when it is missing or cannot be written (shown).
 // `newText` receives the text written.

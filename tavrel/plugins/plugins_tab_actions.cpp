@@ -13,6 +13,7 @@
 #include "tavrel/plugins/plugins_tab.h"
 
 #include <QComboBox>
+#include <algorithm>
 
 namespace tavrel {
 
@@ -78,18 +79,26 @@ void PluginsTab::Pul_PluginRimuovi_Click() {
     if (Combo_PluginNow->count() > 0) SelectPluginEntry(0);
 
     // The declarations are made remarks in the file as saved: an editor text that could not be
-    // saved would otherwise be replaced by the file's, or bring them back with its next save.
+    // saved would otherwise be replaced by the file's, or bring them back with its next save. A
+    // script that declares none of the plug-in is left as it is.
     const std::string scriptPath = JoinPath(JoinPath(PluginTrleFolder(), "script"), "script.txt");
     std::string scriptLeft;
     if (!trleFolderGone && FileExists(scriptPath)) {
+        const bool saved = !SaveEditorFile || SaveEditorFile();
         std::string script;
-        if ((SaveEditorFile && !SaveEditorFile()) || !CommentOutPluginDeclarations(name, script))
-            scriptLeft = scriptPath;
-        else if (ScriptFileRewritten)
-            ScriptFileRewritten(scriptPath, script);
+        if (DeclaresPlugin(ReadWholeFile(scriptPath), name)) {
+            if (!saved || !CommentOutPluginDeclarations(name, script))
+                scriptLeft = scriptPath;
+            else if (ScriptFileRewritten)
+                ScriptFileRewritten(scriptPath, script);
+        }
     }
 
-    const MsgIcon icon = filesLeft.empty() && scriptLeft.empty() ? MsgIcon::Question : MsgIcon::Error;
+    // Copies kept for the user are no failure of this uninstall.
+    const bool failed = !scriptLeft.empty() ||
+                        std::any_of(filesLeft.begin(), filesLeft.end(),
+                                    [](const FileNotDeleted& file) { return file.KeptCopies.empty(); });
+    const MsgIcon icon = failed ? MsgIcon::Error : filesLeft.empty() ? MsgIcon::Question : MsgIcon::Warning;
     if (platform::Ui().Message(DescribeUninstallEnd(name, filesLeft, scriptLeft, keptApart),
                                MsgButtons::YesNo, icon) != MsgResult::Yes)
         return;

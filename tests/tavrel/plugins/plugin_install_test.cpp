@@ -693,6 +693,49 @@ TEST_F(PluginInstall, TheFilesOfTheSlotNamesArePutBackTogetherOrNotAtAll) {
     EXPECT_THAT(dir.Read("trle/objects.h"), HasSubstr("        SLOT_x,\r\n"));
 }
 
+TEST_F(PluginInstall, ACopyTheReadOnlyPluginFolderCannotTakeIsKeptInTheProgramFolder) {
+    dir.Write("trle/x.dat", "the user's data");
+    dir.MakeFolder("program/plugin_x");
+    // The plug-in folder and, after the change, the level-editor folder are not the user's to write to.
+    const std::string left = AsAnotherUser([&] {
+        std::vector<NotPutBack> items;
+        {
+            ChangeJournal journal;
+            journal.KeepLeftFilesIn(program + "/plugin_x");
+            if (!journal.Keep(trle + "/x.dat") ||
+                !platform::WriteFileAtomic(trle + "/x.dat", "the plug-in's"))
+                return std::string("not changed");
+            chmod((program + "/plugin_x").c_str(), 0555);
+            chmod(trle.c_str(), 0555);
+            items = journal.TakeBack().notPutBack;
+        }
+        std::string named;
+        for (const NotPutBack& item : items)
+            named += item.path + " in " + item.oldContent + (item.temporary ? " (temporary)" : "") + "\n";
+        return named;
+    });
+    chmod((program + "/plugin_x").c_str(), 0755);
+    chmod(trle.c_str(), 0755);
+    EXPECT_EQ(left, trle + "/x.dat in " + program + "/NOT_PUT_BACK/x.dat\n");
+    EXPECT_EQ(dir.Read("program/NOT_PUT_BACK/x.dat"), "the user's data");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp_of_the_child"));
+}
+
+// The box names each file as this system spells it, whatever spelling the log gave its folder.
+TEST_F(PluginInstall, TheTakeBackBoxNamesEachFileAsThisSystemSpellsIt) {
+    dir.Write("trle/sub/x.cfg", "the plug-in's config");
+    dir.Write("outside/y.cfg", "the plug-in's config");
+    std::filesystem::create_symlink("../../outside/y.cfg", dir / "trle/sub/y.cfg");
+    const std::string kept = program + "/plugin_x/NOT_PUT_BACK/x.cfg";
+    TakeBackResult left;
+    left.notPutBack = {{trle + "\\sub\\x.cfg", kept, "Is a directory"},
+                       {trle + "\\SUB\\y.cfg", "", "Permission denied"}};
+    EXPECT_EQ(DescribeNotTakenBack(left), "ERROR: cann't put these back as they were:\r\n\t" + trle +
+                                              "/sub/x.cfg (Is a directory): its old content is kept in " +
+                                              kept + "\r\n\t" + trle + "/sub/y.cfg, which leads to " +
+                                              dir / "outside/y.cfg" + " (Permission denied)");
+}
+
 TEST_F(PluginInstall, FaultyOrUnsafeActionsStopTheInstallationAndWriteNothingOutside) {
     dir.MakeFolder("outside");
     std::filesystem::create_directory_symlink(dir / "outside", dir / "trle/link");

@@ -542,9 +542,13 @@ TEST_F(UnrecordedLog, TheUninstallPutsBackOnlyWhereThePluginsFileIsAndKeepsTheOt
             EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.dat"), "the user's data");
             ASSERT_EQ(kept.size(), 1u);
             EXPECT_EQ(kept[0].Copy, program + "/plugin_x/NOT_PUT_BACK/x.dat");
-            EXPECT_THAT(DescribeUninstallEnd("plugin_x", left, {}, kept),
-                        HasSubstr("\t" + b + "/x.dat: its original is kept in " + program +
-                                  "/plugin_x/NOT_PUT_BACK/x.dat\r\n"));
+            const std::string end = DescribeUninstallEnd("plugin_x", left, {}, kept);
+            EXPECT_THAT(end, HasSubstr("\t" + b + "/x.dat: its original is kept in " + program +
+                                       "/plugin_x/NOT_PUT_BACK/x.dat\r\n"));
+            // The folder that holds it stays, named once as the place of those copies.
+            EXPECT_THAT(end, HasSubstr("/plugin_x/NOT_PUT_BACK stays: it holds the only copies of the originals "
+                                       "named above.\r\n"));
+            EXPECT_THAT(end, Not(HasSubstr("Remove them yourself")));
             // Folder A keeps the plug-in's files: nothing undid them there.
             EXPECT_EQ(dir.Read("trle/x.dat"), "plug-in data 1");
         }
@@ -586,7 +590,8 @@ TEST_F(UnrecordedLog, AnUpdateKeepsWhatItCopiesOverForTheUninstall) {
         // A's original is still kept, and named where the folder stays.
         EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.dat"), "the user's data");
         ASSERT_FALSE(left.empty());
-        EXPECT_THAT(left.back().Reason, HasSubstr("NOT_PUT_BACK"));
+        EXPECT_THAT(left.back().Path, HasSubstr("NOT_PUT_BACK"));
+        EXPECT_THAT(left.back().KeptCopies, testing::ElementsAre("x.dat"));
     }
 }
 
@@ -617,6 +622,32 @@ TEST_F(PluginUndoRecord, AnUpdateAsksOnlyAboutWhatItWrites) {
     EXPECT_THAT(ui.Messages()[0], HasSubstr("\t" + trle + "/new.cfg\r\n"));
     EXPECT_THAT(ui.Messages()[0], testing::Not(HasSubstr("x.dat")));
     EXPECT_EQ(Contents(), first);
+}
+
+TEST_F(PluginUndoRecord, TheUpdatesQuestionSpeaksOfSlotsOnlyWhereItRenamesSome) {
+    for (const bool renames : {false, true}) {
+        SCOPED_TRACE(renames ? "a plug-in that renames a slot" : "a plug-in that renames no slot");
+        const auto package = [&](const std::string& version) {
+            return Package("package_" + std::to_string(renames) + version,
+                           {{"plugin_x.dll", "dll " + version},
+                            {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n" +
+                                                 std::string(renames ? "OBJ_RENAME#3#SLOT_X\r\n" : "")},
+                            {"x.dat", "plug-in data " + version}});
+        };
+        Fresh();
+        ASSERT_TRUE(InstallPluginFiles(package("1")).Installed);
+        dir.Write("trle/x.dat", "the user's edit");
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::No};
+        EXPECT_FALSE(InstallPluginFiles(package("2")).Installed);
+        EXPECT_THAT(
+            ui.Messages(),
+            testing::ElementsAre("These were changed after the plugin plugin_x was installed. The update "
+                                 "overwrites them with the plugin's files" +
+                                 std::string(renames ? " and gives the slots the plugin's names again" : "") +
+                                 ", and the changes are lost:\r\n\t" + trle +
+                                 "/x.dat\r\nUpdate the plugin all the same?"));
+    }
 }
 
 TEST_F(PluginUndoRecord, ASlotRenamedByHandWhileTavrelRunsIsNamedInOneBoxBeforeAnyQuestion) {

@@ -117,13 +117,19 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         const char* name;
         bool readOnly;
         bool editorSaved;
+        bool declares; // the script declares the plug-in
     } cases[] = {
-        {"script.txt is read-only", true, true},
-        {"the editor's text could not be saved", false, false},
+        {"script.txt is read-only", true, true, true},
+        {"the editor's text could not be saved", false, false, true},
+        // Nothing to make remarks of: nothing is said of it.
+        {"script.txt is read-only, and declares another plug-in", true, true, false},
+        {"the editor's text could not be saved, and script.txt declares another plug-in", false, false,
+         false},
     };
-    const std::string script = "[Options]\r\nPlugin= 1, plugin_x, IGNORE\r\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string script = std::string("[Options]\r\nPlugin= 1, ") +
+                                   (c.declares ? "plugin_x" : "plugin_xy") + ", IGNORE\r\n";
         Install("x");
         dir.Write("trle/script/script.txt", script);
         if (c.readOnly) chmod((dir / "trle/script/script.txt").c_str(), 0444);
@@ -135,13 +141,19 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         tab.ScriptFileRewritten = [&rewritten](const std::string&, const std::string&) { rewritten = true; };
         ui.shown.clear();
         ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
-        if (c.readOnly) ui.messageAnswers.insert(ui.messageAnswers.begin() + 1, MsgResult::Ok);
+        if (c.readOnly && c.declares) ui.messageAnswers.insert(ui.messageAnswers.begin() + 1, MsgResult::Ok);
         tab.Pul_PluginRimuovi_Click();
 
         EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
         EXPECT_EQ(dir.Read("trle/script/script.txt"), script);
         EXPECT_FALSE(rewritten);
         ASSERT_FALSE(ui.shown.empty());
+        if (!c.declares) {
+            EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(619, "plugin_x"), GetUiText(620)));
+            EXPECT_EQ(ui.shown.back().icon, platform::MsgIcon::Question);
+            chmod((dir / "trle/script/script.txt").c_str(), 0644);
+            continue;
+        }
         EXPECT_EQ(
             ui.shown.back().text,
             "ERROR: the declarations of the plugin plugin_x in " + (dir / "trle/script/script.txt") +
@@ -656,6 +668,46 @@ TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMore) {
     RemovePluginFiles("plugin_gone", left);
     EXPECT_THAT(ui.Messages(),
                 ElementsAre("Warning: oddly the \"" + program + "/plugin_gone\" folder was already missing"));
+}
+
+// Copies an earlier take-back kept in the plug-in folder are the only copies of the user's files:
+// the uninstall leaves them, names them as such, and offers no try to remove their folder.
+TEST_F(PluginUninstall, CopiesKeptForTheUserStayAndAreNamedAsTheOnlyCopies) {
+    for (const bool trleGone : {false, true}) {
+        SCOPED_TRACE(trleGone ? "the removal from Tavrel only" : "the uninstall");
+        std::filesystem::remove_all(dir / "program");
+        std::filesystem::remove_all(dir / "trle_gone");
+        dir.MakeFolder("program");
+        dir.MakeFolder("trle");
+        dir.Write("trle/objects.h", ObjectsH(kSlots));
+        ReadObjectsH(trle + "/objects.h");
+        Install("x");
+        dir.Write("program/plugin_x/NOT_PUT_BACK/x.dat", "the only copy of the user's data");
+        dir.Write("program/plugin_x/NOT_PUT_BACK/objects (2).h", "the only copy of a header");
+        if (trleGone) std::filesystem::rename(trle, dir / "trle_gone");
+        State().Settings.CurrentPluginName.Set("plugin_x");
+        PluginsTab tab;
+        tab.Fill();
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+        if (trleGone) ui.messageAnswers.insert(ui.messageAnswers.begin(), MsgResult::Yes);
+        tab.Pul_PluginRimuovi_Click();
+
+        EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
+        EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.dat"), "the only copy of the user's data");
+        EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/objects (2).h"), "the only copy of a header");
+        EXPECT_FALSE(dir.Exists("program/plugin_x/plugin_x.dll"));
+        const std::vector<std::string> shown = ui.Messages();
+        ASSERT_EQ(shown.size(), trleGone ? 3u : 2u);
+        EXPECT_EQ(shown.back(),
+                  "The folder " + program +
+                      "/plugin_x/NOT_PUT_BACK stays: it holds the only copies of these files of "
+                      "yours, which an earlier installation, update or uninstall of the plugin "
+                      "plugin_x could not put back:\r\n\tobjects (2).h\r\n\tx.dat\r\nPut back "
+                      "what you need of them; only then delete the folder.\r\n\r\n" +
+                      GetUiText(620));
+        EXPECT_EQ(ui.shown.back().icon, platform::MsgIcon::Warning);
+    }
 }
 
 TEST_F(PluginUninstall, APluginWhoseFolderIsGoneCanBeRemovedFromTheProgramFolderOnly) {
