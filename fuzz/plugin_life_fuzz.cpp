@@ -386,6 +386,8 @@ class NoWindow : public tavrel::StartupWindow {
     void ShowMainWindow() override {}
     void HideMainWindow() override {}
     void UnloadMainWindow() override { unloaded = true; }
+    // No tool window is open when the life restarts Tavrel.
+    bool MayEndProgram(tavrel::ProgramEnd, std::string&) override { return true; }
     void SetKeepOnTop(bool) override {}
     void SetToolPathLabels(const std::vector<std::string>&) override {}
     void ApplyWindowFont() override {}
