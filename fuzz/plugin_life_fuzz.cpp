@@ -437,8 +437,6 @@ class LifeUi : public platform::FakeUi {
             ++againAsked;
             return noAgain ? platform::MsgResult::No : platform::MsgResult::Yes;
         }
-        // The plug-in folder keeps the originals not put back: its removal fails and is asked about.
-        if (text.rfind("T645[", 0) == 0) return answer;
         if (text.size() > 5 && text[0] == 'T' && text[4] == '[') {
             otherAsked.emplace_back(text);
             return platform::MsgResult::Yes;
@@ -992,7 +990,7 @@ class LifeRunner {
             std::string problems;
             model_.RemoveFromTavrelOnly();
             for (const tavrel::FileNotDeleted& file : left)
-                if (!(model_.tree.count(kKeptApart) && NameOf(file.Path) == kPlugin))
+                if (!IsKeptFolder(file, model_.tree))
                     problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
             keepLog_ = false;
             model_.listed = false;
@@ -1028,9 +1026,8 @@ class LifeRunner {
         if (!removed) return "not uninstalled, though nothing stopped it\n";
         std::string problems;
         // The plug-in folder stays where it keeps the originals not put back.
-        const bool keptApart = after.tree.find(kKeptApart) != after.tree.end();
         for (const tavrel::FileNotDeleted& file : left)
-            if (!(keptApart && NameOf(file.Path) == kPlugin) &&
+            if (!IsKeptFolder(file, after.tree) &&
                 (!keepLog_ || (NameOf(file.Path) != "installation.log" && NameOf(file.Path) != kPlugin)))
                 problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
         if (keepLog_ && left.empty()) problems += "the log that cannot be deleted is not named\n";
@@ -1039,6 +1036,20 @@ class LifeRunner {
         model_ = after;
         RemoveRecord();
         return problems + CheckFiles("uninstalled");
+    }
+
+    // The folder of the copies kept for the user stays, named with exactly the copies the model keeps.
+    static bool IsKeptFolder(const tavrel::FileNotDeleted& file, const FileTree& tree) {
+        if (!file.Reason.empty() || NameOf(file.Path) != tavrel::kNotPutBackFolder ||
+            NameOf(FolderOf(file.Path)) != kPlugin)
+            return false;
+        std::vector<std::string> kept;
+        for (const auto& [path, entry] : tree)
+            if (FolderOf(path) == kKeptApart) kept.push_back(NameOf(path));
+        std::vector<std::string> named = file.KeptCopies;
+        std::sort(kept.begin(), kept.end());
+        std::sort(named.begin(), named.end());
+        return !kept.empty() && kept == named;
     }
 
     // As the plug-ins tab does after an uninstall.
