@@ -260,7 +260,12 @@ bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::v
     else
         for (const LoggedAction& action : actions)
             if (action.Type == LoggedAction::Kind::Rename) renamed.insert(action.Slot);
-    if (!renamed.empty()) {
+    // An uninstall tells which slots the plug-in named here from objects.h too: every slot of the
+    // log counts for that check, the ones it will not rename included.
+    bool readsSlots = !renamed.empty();
+    if (!only && unvouched)
+        for (const LoggedAction& action : *unvouched) readsSlots |= action.Type == LoggedAction::Kind::Rename;
+    if (readsSlots) {
         if (const std::string differ = SlotTableChangedSinceRead(); !differ.empty()) {
             platform::Ui().Message("ERROR: " + FindSlotNameFiles().Header +
                                        " changed after Tavrel read it: " + differ +
