@@ -4,7 +4,8 @@
 // size; a saved list reads back the same. The opened document's selections read back its text.
 // After every step the file on disk is checked: saved unedited it keeps its bytes; saved edited,
 // only the lines typed are new, and every other line keeps its bytes and its line end (a file of
-// mixed line ends: with CR LF at each, as the user was told when it opened).
+// mixed line ends: with CR LF at each, as the user was told when it opened). What the user's
+// answer to the question about the changed document does is the model's, never the program's.
 #include "fuzz/fuzz_support.h"
 #include "pennick/document.h"
 #include "pennick/principale.h"
@@ -67,22 +68,33 @@ void CheckRecentFiles(std::string_view bytes) {
         __builtin_trap();
 }
 
-// The message services with the user at them: every message records the answer given, and the
-// user answers the next question with Yes, No, Cancel or Enter (its default button).
-class User : public platform::FakeUi {
-  public:
-    MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
-                      std::string_view title, int defaultButton) override {
-        lastAnswer = FakeUi::Message(text, buttons, icon, title, defaultButton);
-        return lastAnswer;
-    }
-    void WillAnswer(unsigned pick) {
-        messageAnswers.clear();
-        constexpr MsgResult kClicked[] = {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
-        if (pick % 4 < 3) messageAnswers.push_back(kClicked[pick % 4]);
-    }
-    MsgResult lastAnswer = MsgResult::Ok;
+// The user answers the question about the changed document with Yes, No, Cancel or Return. What
+// each answer does is the model's own: the question has Yes, No and Cancel, and Return saves. The
+// program's buttons are never asked what the answer means.
+struct Answer {
+    bool pressReturn = false;
+    MsgResult meant = MsgResult::Yes;
 };
+
+Answer AnswerOf(unsigned pick) {
+    constexpr MsgResult kClicked[] = {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+    if (pick % 4 == 3) return {true, MsgResult::Yes};
+    return {false, kClicked[pick % 4]};
+}
+
+// Scripts the answer: a click, or none, so that the box gives its default button as Return does.
+void WillAnswer(platform::FakeUi& user, const Answer& answer) {
+    user.messageAnswers.clear();
+    if (!answer.pressReturn) user.messageAnswers.push_back(answer.meant);
+}
+
+// The question shown since `before` is the one about the changed document, with its three buttons.
+void CheckSaveQuestion(const platform::FakeUi& user, size_t before, const std::string& path) {
+    Check(user.shown.size() > before);
+    const platform::FakeUi::Shown& question = user.shown[before];
+    Check(question.kind == "message" && question.buttons == platform::MsgButtons::YesNoCancel);
+    Check(question.text == "Current Document " + path + " has been changed. Do you want save it?");
+}
 
 // A file as the model expects it on disk: its lines, each with the bytes of its text and of its
 // end, as the file held them.
@@ -176,7 +188,7 @@ void CheckDocument(std::string_view bytes) {
     }
 
     // Opened from the command line, or from File > Load with the file chosen in the dialog.
-    User user;
+    platform::FakeUi user;
     const bool fromMenu = pick(3) & 1;
     pennick::Principale window(fromMenu ? "" : "\"" + path + "\"");
     if (fromMenu) {
@@ -197,12 +209,13 @@ void CheckDocument(std::string_view bytes) {
     TypeLine(window, model, pick(1), lineEnd);
     Check(window.DocumentChanged());
     std::string saved(bytes);
-    user.WillAnswer(pick(0));
-    const size_t before = user.shown.size();
+    const Answer load = AnswerOf(pick(0));
+    WillAnswer(user, load);
+    size_t before = user.shown.size();
     window.mnu_LoadFile_Click();
-    Check(user.shown.size() > before && user.shown[before].kind == "message");
-    if (user.lastAnswer == MsgResult::Yes) saved = Joined(model);
-    Check(OnDisk(path) == saved && window.DocumentChanged() == (user.lastAnswer != MsgResult::Yes));
+    CheckSaveQuestion(user, before, path);
+    if (load.meant == MsgResult::Yes) saved = Joined(model);
+    Check(OnDisk(path) == saved && window.DocumentChanged() == (load.meant != MsgResult::Yes));
     Check(window.CurrentDocumentPath() == path);
 
     // Saved from the menu: the typed line is new, every other line as the file held it.
@@ -212,10 +225,13 @@ void CheckDocument(std::string_view bytes) {
 
     // Typed into again, then the window is closed and the question answered.
     TypeLine(window, model, pick(2), lineEnd);
-    user.WillAnswer(pick(0) / 4);
+    const Answer close = AnswerOf(pick(0) / 4);
+    WillAnswer(user, close);
+    before = user.shown.size();
     const bool closed = window.close();
-    if (user.lastAnswer == MsgResult::Yes) saved = Joined(model);
-    Check(OnDisk(path) == saved && closed == (user.lastAnswer != MsgResult::Cancel));
+    CheckSaveQuestion(user, before, path);
+    if (close.meant == MsgResult::Yes) saved = Joined(model);
+    Check(OnDisk(path) == saved && closed == (close.meant != MsgResult::Cancel));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
 // A scripted UiServices for tests: it records every message and dialog and answers from queues
 // the test fills. An empty queue gives the default answer (messages) or a cancel (dialogs).
+// A scripted answer that the box has no button for is the script's fault: no user can give it.
 #include "platform/ui_services.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,9 @@ public:
     // An unanswered message gets the answer of its close box (Escape, the title bar) instead of
     // its default button.
     bool closeUnanswered = false;
+    // When set, an unanswered message whose box offers this answer gets it: a user who answers
+    // every question so. Boxes without it (notices with only OK) get their default.
+    std::optional<MsgResult> everyQuestion;
     int beeps = 0;
     int doEventsCalls = 0;
 
@@ -45,8 +50,16 @@ public:
     std::vector<std::string> Messages() const;
     bool ShowedMessageContaining(std::string_view part) const;
 
+    // Gives the next scripted answer. One that the box does not offer goes to the fault handler
+    // and the box gives its close answer instead.
     MsgResult Message(std::string_view text, MsgButtons buttons, MsgIcon icon, std::string_view title,
                       int defaultButton) override;
+
+    // Where a scripted answer that the box does not offer is reported, with a text that names
+    // both. The test mains make it a failure of the running test; by default, as in the fuzz
+    // targets, it is written to standard error and the process aborts. Returns the previous.
+    using FaultHandler = void (*)(const std::string& fault);
+    static FaultHandler SetFaultHandler(FaultHandler handler);
     bool InputBox(std::string_view prompt, std::string_view title, std::string& value) override;
     bool OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
     bool FolderDialog(std::string_view title, std::string_view startFolder, std::string& folder) override;

@@ -5,6 +5,7 @@
 #include "platform/text_compare.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -131,6 +132,26 @@ MsgResult CloseAnswer(MsgButtons buttons) {
     return MsgResult::Cancel;
 }
 
+const char* AnswerName(MsgResult answer) {
+    switch (answer) {
+    case MsgResult::Ok:
+        return "OK";
+    case MsgResult::Cancel:
+        return "Cancel";
+    case MsgResult::Abort:
+        return "Abort";
+    case MsgResult::Retry:
+        return "Retry";
+    case MsgResult::Ignore:
+        return "Ignore";
+    case MsgResult::Yes:
+        return "Yes";
+    case MsgResult::No:
+        return "No";
+    }
+    return "?";
+}
+
 void WriteUnshownMessage(std::string_view text, std::string_view title) {
     const std::string line =
         Cp1252ToUtf8(title.empty() ? text : std::string(title) + ": " + std::string(text));
@@ -138,6 +159,52 @@ void WriteUnshownMessage(std::string_view text, std::string_view title) {
 }
 
 // ---- FakeUi ----
+
+namespace {
+
+const char* ButtonsName(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::Ok:
+        return "OK";
+    case MsgButtons::OkCancel:
+        return "OK, Cancel";
+    case MsgButtons::AbortRetryIgnore:
+        return "Abort, Retry, Ignore";
+    case MsgButtons::YesNoCancel:
+        return "Yes, No, Cancel";
+    case MsgButtons::YesNo:
+        return "Yes, No";
+    case MsgButtons::RetryCancel:
+        return "Retry, Cancel";
+    }
+    return "?";
+}
+
+// True when one of the box's buttons gives `answer`; the close box gives one of them too.
+bool Offers(MsgButtons buttons, MsgResult answer) {
+    for (int button = 1; button <= 3; ++button) {
+        if (DefaultAnswer(buttons, button) == answer) return true;
+    }
+    return false;
+}
+
+[[noreturn]] void AbortOnFault(const std::string& fault) {
+    std::fprintf(stderr, "%s\n", fault.c_str());
+    std::abort();
+}
+
+FakeUi::FaultHandler& Handler() {
+    static FakeUi::FaultHandler handler = AbortOnFault;
+    return handler;
+}
+
+} // namespace
+
+FakeUi::FaultHandler FakeUi::SetFaultHandler(FaultHandler handler) {
+    const FaultHandler previous = Handler();
+    Handler() = handler ? handler : AbortOnFault;
+    return previous;
+}
 
 FakeUi::FakeUi() { previous_ = SetUi(this); }
 
@@ -161,11 +228,16 @@ bool FakeUi::ShowedMessageContaining(std::string_view part) const {
 MsgResult FakeUi::Message(std::string_view text, MsgButtons buttons, MsgIcon icon, std::string_view title,
                           int defaultButton) {
     shown.push_back({"message", std::string(text), buttons, icon, std::string(title)});
-    if (messageAnswers.empty())
+    if (messageAnswers.empty()) {
+        if (everyQuestion && Offers(buttons, *everyQuestion)) return *everyQuestion;
         return closeUnanswered ? CloseAnswer(buttons) : DefaultAnswer(buttons, defaultButton);
+    }
     const MsgResult r = messageAnswers.front();
     messageAnswers.pop_front();
-    return r;
+    if (Offers(buttons, r)) return r;
+    Handler()(std::string("The test answers ") + AnswerName(r) + " to a box of " + ButtonsName(buttons) +
+              ", which has no such button: \"" + std::string(text) + "\"");
+    return CloseAnswer(buttons);
 }
 
 bool FakeUi::InputBox(std::string_view prompt, std::string_view title, std::string& value) {

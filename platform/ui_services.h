@@ -96,6 +96,10 @@ MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton);
 // Ignore (it stops, where Ignore would go on and Retry try again); Ok of an Ok-only box.
 MsgResult CloseAnswer(MsgButtons buttons);
 
+// The answer's button as the box labels it ("OK", "Cancel", "Yes", ...), for what the programs
+// and tests write about an answer.
+const char* AnswerName(MsgResult answer);
+
 // A message that no box shows (no window services, or the program is ending), on standard
 // error so that it is not lost.
 void WriteUnshownMessage(std::string_view text, std::string_view title);

@@ -79,6 +79,28 @@ TEST(AtomicFile, CopyKeepsContentAndModificationTime) {
     EXPECT_EQ(t.Read("dst.dat"), "payload");
 }
 
+// A copy over a file that the user made read-only keeps it read-only, as a save does; a new file
+// takes the source's mode. A plain copy gives the target the source's mode.
+TEST(AtomicFile, CopyKeepingModeLeavesAReadOnlyTargetReadOnly) {
+    TempDir t;
+    const std::string src = t.Write("src.dat", "new bytes");
+    ASSERT_EQ(chmod(src.c_str(), 0640), 0);
+    const std::string kept = t.Write("kept.dat", "old");
+    const std::string plain = t.Write("plain.dat", "old");
+    for (const std::string& target : {kept, plain}) ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    std::string error;
+    ASSERT_TRUE(CopyFileKeepingMode(src, kept, &error)) << error;
+    ASSERT_TRUE(CopyFileKeepingMode(src, t / "fresh.dat", &error)) << error;
+    ASSERT_TRUE(CopyFileAtomic(src, plain, &error)) << error;
+    for (const auto& [name, mode] :
+         {std::pair{"kept.dat", 0444u}, std::pair{"fresh.dat", 0640u}, std::pair{"plain.dat", 0640u}}) {
+        EXPECT_EQ(t.Read(name), "new bytes") << name;
+        struct stat st {};
+        ASSERT_EQ(stat((t / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << name;
+    }
+}
+
 namespace {
 
 // The names in a folder, without "." and "..".

@@ -20,26 +20,6 @@ using platform::MsgResult;
 
 namespace {
 
-const char* Name(MsgResult r) {
-    switch (r) {
-    case MsgResult::Ok:
-        return "Ok";
-    case MsgResult::Cancel:
-        return "Cancel";
-    case MsgResult::Abort:
-        return "Abort";
-    case MsgResult::Retry:
-        return "Retry";
-    case MsgResult::Ignore:
-        return "Ignore";
-    case MsgResult::Yes:
-        return "Yes";
-    case MsgResult::No:
-        return "No";
-    }
-    return "?";
-}
-
 // Opens a Yes/No/Cancel box whose default is Yes, sends SIGTERM to itself once the box is up,
 // then asks what a program would ask next. Tells what each answered on standard error and ends
 // with 0 when all is as it should be.
@@ -63,12 +43,13 @@ const char* Name(MsgResult r) {
     poll.start(20);
 
     std::string seen = "open: ";
-    seen +=
-        Name(platform::Ui().Message("Convert the files?", MsgButtons::YesNoCancel, MsgIcon::Question, {}, 1));
+    seen += platform::AnswerName(
+        platform::Ui().Message("Convert the files?", MsgButtons::YesNoCancel, MsgIcon::Question, {}, 1));
     seen += ", later:";
     for (const MsgButtons buttons : {MsgButtons::YesNo, MsgButtons::OkCancel, MsgButtons::AbortRetryIgnore,
                                      MsgButtons::RetryCancel, MsgButtons::Ok}) {
-        seen += std::string(" ") + Name(platform::Ui().Message("Go on?", buttons, MsgIcon::Question, {}, 1));
+        seen += std::string(" ") +
+                platform::AnswerName(platform::Ui().Message("Go on?", buttons, MsgIcon::Question, {}, 1));
     }
     std::string typed = "kept";
     seen += platform::Ui().InputBox("Name", "", typed) ? ", input given" : ", input cancelled";
@@ -86,7 +67,7 @@ const char* Name(MsgResult r) {
 
     const std::string refusal = ": the program is ending (its end was asked for), so it starts nothing more";
     const std::string expected =
-        "open: Cancel, later: No Cancel Abort Cancel Ok, input cancelled, start refused: "
+        "open: Cancel, later: No Cancel Abort Cancel OK, input cancelled, start refused: "
         "Cannot start '/bin/true'" +
         refusal + ", open refused: Cannot open '/'" + refusal + (withEndRoutine ? ", end routine ran" : "");
     std::fflush(stderr);

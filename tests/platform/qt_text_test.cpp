@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -51,4 +55,42 @@ TEST(QtUi, TheSaveDialogAddsTheExtensionOfTheFilterChosen) {
         ASSERT_TRUE(static_cast<UiServices&>(ui).SaveFileDialog(request, path)) << c.typed;
         EXPECT_EQ(path, dir / c.name);
     }
+}
+
+namespace {
+
+// The file's size and time of change, or nothing when there is no such file.
+std::string Stamp(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return "none";
+    return std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+} // namespace
+
+// A file dialog keeps its settings in the configuration folder: the run's own, never that of the
+// home of the user who runs the tests.
+TEST(QtUi, ADialogKeepsItsSettingsOutOfTheUsersHome) {
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string users = std::string(user->pw_dir) + "/.config/QtProject.conf";
+    const std::string before = Stamp(users);
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    testing_support::TempDir dir;
+    QtUi ui;
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+    });
+    FileDialogRequest request;
+    request.title = "Open";
+    request.filter = "Text|*.txt";
+    request.initialFolder = dir.Path();
+    std::string path;
+    EXPECT_FALSE(static_cast<UiServices&>(ui).OpenFileDialog(request, path));
+    EXPECT_EQ(Stamp(users), before);
+    EXPECT_NE(Stamp(std::string(config) + "/QtProject.conf"), "none");
+    EXPECT_FALSE(std::string(config).starts_with(user->pw_dir));
 }

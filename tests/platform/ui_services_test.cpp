@@ -1,6 +1,7 @@
 #include "platform/fake_ui.h"
 #include "platform/ui_services.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -26,6 +27,49 @@ TEST(UiServices, FakeRecordsAndAnswersThenRestoresThePrevious) {
         EXPECT_TRUE(fake.ShowedMessageContaining("Again"));
     }
     EXPECT_EQ(&Ui(), before);
+}
+
+// No user can give an answer that the box has no button for: a script that does fails its test,
+// and the box gives its close answer. Without the test mains' handler (the fuzz targets) the
+// process stops.
+TEST(UiServices, FakeFailsAScriptedAnswerThatTheBoxDoesNotOffer) {
+    FakeUi fake;
+    const struct {
+        MsgButtons buttons;
+        MsgResult scripted;
+        MsgResult given; // the close answer
+    } unoffered[] = {
+        {MsgButtons::YesNo, MsgResult::Cancel, MsgResult::No},
+        {MsgButtons::Ok, MsgResult::Yes, MsgResult::Ok},
+        {MsgButtons::YesNoCancel, MsgResult::Retry, MsgResult::Cancel},
+        {MsgButtons::AbortRetryIgnore, MsgResult::Cancel, MsgResult::Abort},
+    };
+    for (const auto& c : unoffered) {
+        fake.messageAnswers.push_back(c.scripted);
+        MsgResult given = MsgResult::Yes;
+        EXPECT_NONFATAL_FAILURE(given = Ui().Message("Save it?", c.buttons), "no such button: \"Save it?\"");
+        EXPECT_EQ(given, c.given);
+    }
+    // The buttons a box has are answered as scripted.
+    for (const auto& [buttons, answer] : {std::pair{MsgButtons::YesNoCancel, MsgResult::Cancel},
+                                          std::pair{MsgButtons::AbortRetryIgnore, MsgResult::Ignore},
+                                          std::pair{MsgButtons::OkCancel, MsgResult::Cancel}}) {
+        fake.messageAnswers.push_back(answer);
+        EXPECT_EQ(Ui().Message("Go on?", buttons), answer);
+    }
+    // A user who answers every question Yes still presses OK on a notice.
+    fake.everyQuestion = MsgResult::Yes;
+    EXPECT_EQ(Ui().Message("Done.", MsgButtons::Ok), MsgResult::Ok);
+    EXPECT_EQ(Ui().Message("Replace it?", MsgButtons::YesNo, MsgIcon::None, {}, 2), MsgResult::Yes);
+    fake.everyQuestion.reset();
+
+    fake.messageAnswers.push_back(MsgResult::Cancel);
+    EXPECT_DEATH(
+        {
+            FakeUi::SetFaultHandler(nullptr);
+            Ui().Message("Replace it?", MsgButtons::YesNo);
+        },
+        "The test answers Cancel to a box of Yes, No, which has no such button");
 }
 
 TEST(UiServices, DefaultAnswers) {

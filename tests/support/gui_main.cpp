@@ -1,5 +1,6 @@
 // Main of the GUI test programs: the QApplication runs on the offscreen platform, so window
 // tests need no display, and draws with the tests' own font set.
+#include "tests/support/fake_ui_faults.h"
 #include "tests/support/font_set.h"
 #include "tests/support/hermetic_environment.h"
 
@@ -10,6 +11,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    testing_support::UseTemporaryHome();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string fontError;
     if (!testing_support::UseTestFontSet(fontError)) {
@@ -25,5 +27,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     testing_support::AddHermeticEnvironment();
+    testing_support::ReportFakeUiFaultsAsFailures();
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 namespace testing_support {
 namespace {
@@ -53,6 +54,31 @@ const std::string& HermeticEnvironment::ProgramFolder() {
 
 const std::string& HermeticEnvironment::ChannelSuffix() {
     return Suffix();
+}
+
+void UseTemporaryHome() {
+    // A test program that a test starts again (a death test in a fresh process) keeps the one of
+    // the run that started it, which removes it.
+    constexpr const char* kMarker = "SUITE_TEMPORARY_HOME";
+    std::error_code ec;
+    if (const char* made = std::getenv(kMarker); made && std::filesystem::is_directory(made, ec)) return;
+    // Made before the libraries' own objects that live until the end, so it goes after them;
+    // a child that ends without exec leaves it to this process.
+    struct Home {
+        std::unique_ptr<TempDir> dir = std::make_unique<TempDir>();
+        pid_t owner = ::getpid();
+        ~Home() {
+            if (::getpid() != owner) (void)dir.release();
+        }
+    };
+    static Home home;
+    ::setenv("HOME", home.dir->MakeFolder("home").c_str(), 1);
+    const std::pair<const char*, const char*> folders[] = {{"XDG_CONFIG_HOME", "home/.config"},
+                                                           {"XDG_DATA_HOME", "home/.local/share"},
+                                                           {"XDG_STATE_HOME", "home/.local/state"},
+                                                           {"XDG_CACHE_HOME", "home/.cache"}};
+    for (const auto& [name, folder] : folders) ::setenv(name, home.dir->MakeFolder(folder).c_str(), 1);
+    ::setenv(kMarker, home.dir->Path().c_str(), 1);
 }
 
 void AddHermeticEnvironment() {

@@ -21,7 +21,15 @@ class HermeticEnvironment : public ::testing::Environment {
     static const std::string& ChannelSuffix();
 };
 
-// Both test mains call this before RUN_ALL_TESTS.
+// Every test main calls this before RUN_ALL_TESTS.
 void AddHermeticEnvironment();
+
+// Points the home folder and the configuration, data, cache and state folders (HOME and
+// XDG_*_HOME) at a fresh folder of this process's, for the process and every program it starts:
+// what the tests or the libraries under them write there (the dialogs keep their settings in
+// the configuration folder) never lands in the home of the user who runs them. The folder goes
+// when the process ends, after the libraries' own last writes. Every test main calls this first,
+// before anything reads those folders, also when it only lists its tests.
+void UseTemporaryHome();
 
 } // namespace testing_support

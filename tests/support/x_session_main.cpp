@@ -2,6 +2,7 @@
 // on the X platform, on a server and window manager of the run's own with one small screen
 // (1024 x 600, a netbook's), drawing with the tests' own font set (the window manager's title bars
 // too). Listing the tests needs neither.
+#include "tests/support/fake_ui_faults.h"
 #include "tests/support/font_set.h"
 #include "tests/support/hermetic_environment.h"
 #include "tests/support/x_session.h"
@@ -13,8 +14,10 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    testing_support::UseTemporaryHome();
     ::testing::InitGoogleTest(&argc, argv);
     testing_support::AddHermeticEnvironment();
+    testing_support::ReportFakeUiFaultsAsFailures();
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     std::string fontError;
     if (!testing_support::UseTestFontSet(fontError)) {

@@ -22,6 +22,7 @@ struct DibLayout {
     int32_t signedHeight = 0;
     uint16_t bits = 0;
     uint32_t compression = kPlain;
+    uint32_t used = 0;         // the colours the header says it uses (0: all the depth indexes)
     uint32_t colours = 0;      // colour-table entries
     uint64_t tableAt = 0;      // after the header and its colour masks
     uint64_t headerEnd = 0;    // after the colour table
@@ -29,15 +30,25 @@ struct DibLayout {
     uint64_t maskRowBytes = 0; // one row of an icon's transparency mask
 };
 
+// The picture readers take as many colours as the header says it uses, also more than the depth
+// can index, and refuse a table of more than 256. Why the header's table is refused, or "".
+std::string TooManyColours(const DibLayout& d) {
+    if (d.bits < 1 || d.bits > 8 || d.used <= 256) return {};
+    return "its header says it uses " + std::to_string(d.used) + " colours; a colour table holds at most 256";
+}
+
 // False for a header the checks do not read: sizes other than the 12-byte and the 40-byte
-// (and longer) ones, depths and compressions the picture reader has no decoder for, and
-// pictures of no pixels or above the largest side. An icon's header counts its mask's rows too.
-bool ReadDibLayout(std::string_view dib, bool icon, DibLayout& d) {
+// (and longer) ones, depths and compressions the picture reader has no decoder for, pictures of
+// no pixels or above the largest side, and colour tables of more than 256 colours. An icon's
+// header counts its mask's rows too. `why` says what the header holds that is refused, for a
+// header that could be read; it stays empty otherwise.
+bool ReadDibLayout(std::string_view dib, bool icon, DibLayout& d, std::string& why) {
+    why.clear();
     uint32_t size = 0;
     if (!platform::ReadU32At(dib, 0, size)) return false;
     int32_t width = 0;
     int32_t height = 0;
-    uint32_t used = 0;
+    uint32_t& used = d.used;
     if (size == 12) {
         uint16_t w = 0, h = 0;
         if (!platform::ReadU16At(dib, 4, w) || !platform::ReadU16At(dib, 6, h) ||
@@ -63,14 +74,22 @@ bool ReadDibLayout(std::string_view dib, bool icon, DibLayout& d) {
                                        : (c == kRunLength8 && b == 8) || (c == kRunLength4 && b == 4) ||
                                              (c == kBitFields && size >= 40 && (b == 16 || b == 32));
     const int64_t rows = height < 0 ? -int64_t(height) : int64_t(height);
-    if (!decodable || width < 1 || width > kMaxPictureSide || rows < 1 || rows > kMaxPictureSide)
+    if (!decodable) {
+        why = "its pixels are of " + std::to_string(b) + " bits" +
+              (c == kPlain ? std::string() : " with compression " + std::to_string(c)) +
+              ", which the picture reader does not take";
         return false;
+    }
+    if (width < 1 || width > kMaxPictureSide || rows < 1 || rows > kMaxPictureSide) {
+        why = "its picture is " + std::to_string(width) + " x " + std::to_string(rows) +
+              " pixels; each side must be 1 to " + std::to_string(kMaxPictureSide) + " pixels";
+        return false;
+    }
+    why = TooManyColours(d);
+    if (!why.empty()) return false;
     d.width = width;
     d.height = rows;
     d.signedHeight = height;
-    // The picture readers take as many colours as the header says it uses, also more than the
-    // depth can index, and refuse a table of more than 256.
-    if (b <= 8 && used > 256) return false;
     d.colours = b > 8 ? 0 : (size == 12 || used == 0) ? 1u << b : used;
     d.tableAt = size + (c == kBitFields && size == 40 ? 12 : 0);
     d.headerEnd = d.tableAt + uint64_t(d.colours) * (size == 12 ? 3 : 4);
@@ -137,9 +156,10 @@ bool CheckBmpFile(std::string_view file, std::string& expanded, std::string& err
     expanded.clear();
     DibLayout d;
     uint32_t pixelsAt = 0;
+    std::string why;
     if (!platform::ReadU32At(file, 10, pixelsAt) ||
-        !ReadDibLayout(file.substr(std::min(kFileHeader, file.size())), false, d)) {
-        error = kNotValidPicture;
+        !ReadDibLayout(file.substr(std::min(kFileHeader, file.size())), false, d, why)) {
+        error = why.empty() ? kNotValidPicture : why;
         return false;
     }
     // The reader would take pixels said to lie in the headers or the colour table from just
@@ -206,7 +226,15 @@ bool CheckIconImage(std::string_view file, size_t offset, std::string& error) {
                 " of " + std::to_string(file.size()) + ")";
         return false;
     }
-    if (!ReadDibLayout(image, true, d) || d.compression != kPlain) return true;
+    std::string why;
+    if (!ReadDibLayout(image, true, d, why)) {
+        // The icon reader refuses such a colour table too, but says nothing of why.
+        why = TooManyColours(d);
+        if (why.empty()) return true;
+        error = "its image at byte " + std::to_string(offset) + ": " + why;
+        return false;
+    }
+    if (d.compression != kPlain) return true;
     const uint64_t end = offset + d.headerEnd + (d.rowBytes + d.maskRowBytes) * uint64_t(d.height);
     if (file.size() >= end) return true;
     error = CutShort(d, "icon image", end, file.size());

@@ -216,6 +216,13 @@ bool DecodePictureInto(std::string_view bytes, int width, int height, QImage& ou
                     std::to_string(bytes.size()) + " bytes cannot hold their list";
             return false;
         }
+        // A file cut short, or an image the reader refuses, refuses the file whole, also when it is
+        // not the image taken; before the reader visits them, so that the reason is known.
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t offset = 0;
+            platform::ReadU32At(bytes, 6 + 16 * i + 12, offset);
+            if (!CheckIconImage(bytes, offset, error)) return false;
+        }
         int largest = -1;
         for (int i = 0; i < reader.imageCount(); ++i) {
             if (!reader.jumpToImage(i)) break;
@@ -230,12 +237,6 @@ bool DecodePictureInto(std::string_view bytes, int width, int height, QImage& ou
             }
         }
         if (!reader.jumpToImage(chosen)) return false;
-        // A file cut short is refused whole, also when the image it lacks is not the one taken.
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t offset = 0;
-            platform::ReadU32At(bytes, 6 + 16 * i + 12, offset);
-            if (!CheckIconImage(bytes, offset, error)) return false;
-        }
     }
     const QSize size = reader.size();
     if (!size.isValid() || size.width() < 1 || size.height() < 1 || size.width() > kMaxPictureSide ||

@@ -488,7 +488,6 @@ TEST_F(PluginInstall, APluginFolderOrButtonFileThatCannotBeWrittenIsNoInstallati
     dir.Write("program/plugin_x", "in the way");
     PluginsTab tab;
     tab.Fill();
-    ui.messageAnswers = {MsgResult::Yes};
     const int restarts = InstallFailingThroughTheTab(tab, package);
     EXPECT_THAT(ui.Messages(),
                 ElementsAre("ERROR: cann't create the folder of the plugin: " + program + "/plugin_x",
@@ -554,7 +553,9 @@ TEST_F(PluginInstall, AnInstallationThatFailsAnywhereTakesBackEverythingItChange
         PluginsTab tab;
         tab.Fill();
         ui.shown.clear();
-        ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+        // Yes to the question whether to make a button file; the failures are told in OK boxes.
+        ui.messageAnswers.clear();
+        if (c.buttons.empty()) ui.messageAnswers = {MsgResult::Yes};
         ui.inputAnswers = {"Mine"};
         const int restarts = InstallFailingThroughTheTab(tab, package);
 

@@ -145,6 +145,7 @@ class PluginLife : public PluginFixture {
         State().Plugins.Table.Records.clear();
         ui.shown.clear();
         ui.messageAnswers.clear();
+        ui.everyQuestion.reset();
         edits_.clear();
         tableStale_ = false;
     }
@@ -191,9 +192,9 @@ class PluginLife : public PluginFixture {
             const Tree before = Files();
             const std::vector<std::string> slots = Slots();
             ui.shown.clear();
-            const bool yes = !ui.messageAnswers.empty();
+            const bool yes = ui.everyQuestion.has_value();
             done = take();
-            ui.messageAnswers.clear();
+            ui.everyQuestion.reset();
             const auto shown = [this](std::string_view part) {
                 const std::vector<std::string> messages = ui.Messages();
                 return std::any_of(messages.begin(), messages.end(), [&part](const std::string& message) {
@@ -227,7 +228,7 @@ class PluginLife : public PluginFixture {
                 continue;
             }
             // Every other question of these steps goes on at Yes, as by default.
-            ui.messageAnswers.assign(64, platform::MsgResult::Yes);
+            ui.everyQuestion = platform::MsgResult::Yes;
         }
         return problems + "the step was stopped again and again\n";
     }

@@ -429,9 +429,8 @@ TEST_F(PluginUndoRecord, ALogWithoutItsFolderIsUsedOnlyWhereThePluginsOwnFilesAr
         Choose(other);
         const std::map<std::string, std::string> before = Files();
         const std::vector<std::string> slots = Slots();
-        // Whatever the user would answer, nothing is asked: both are refused before any change.
+        // Nothing is asked: both are refused before any change, each in one OK box.
         ui.shown.clear();
-        ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
         EXPECT_FALSE(InstallPluginFiles(XPackage("2")).Installed);
         EXPECT_FALSE(Uninstall());
         std::vector<std::string> said = ui.Messages();
@@ -673,7 +672,6 @@ TEST_F(PluginUndoRecord, ASlotRenamedByHandWhileTavrelRunsIsNamedInOneBoxBeforeA
         dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(userNamed, "TAIL"));
         const std::map<std::string, std::string> before = Files();
         ui.shown.clear();
-        ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
         EXPECT_FALSE(step.run());
         ASSERT_EQ(ui.shown.size(), 1u) << ShownMessages();
         EXPECT_EQ(ui.shown[0].icon, platform::MsgIcon::Error);

@@ -235,7 +235,7 @@ TEST_F(PluginUninstall, AChangeThatCannotBeUndoneKeepsEverythingOfThePluginForAL
         int restarts = 0;
         tab.RestartTavrel = [&restarts](std::string&) { return ++restarts > 0; };
         ui.shown.clear();
-        ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+        ui.messageAnswers = {MsgResult::Yes};
         tab.Pul_PluginRimuovi_Click();
 
         const std::vector<std::string> messages = ui.Messages();

@@ -164,7 +164,6 @@ TEST(AnimFixer, NextAnimationChangesOnlyWhenItsBoxIsTyped) {
 TEST(AnimFixer, ReassignCopiesTheSmallerMeshCount) {
     platform::FakeUi ui;
     WadRecord wad = Read(Fixed());
-    ui.messageAnswers = {platform::MsgResult::Cancel};
     EXPECT_FALSE(ReassignMeshes(wad, 3, "slot3", 0, "slot0"));
     EXPECT_FALSE(wad.MeshPointersChanged);
     // Slot 0's fixed pointer slots 120 to 134 lie past this wad's 40 pointers: refused.

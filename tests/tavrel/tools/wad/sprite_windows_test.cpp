@@ -180,13 +180,15 @@ TEST(SpriteWindows, FormatterFollowsItsSizeRulesAndWritesTheFile) {
 
     struct Case {
         const char *width, *height;
-        platform::MsgResult answer; // to the large-size warning
-        const char* message;        // the last message shown
+        std::vector<platform::MsgResult> answers; // to the large-size warning, where it comes
+        const char* message;                      // the last message shown
     };
     const Case refused[] = {
-        {"200", "200", platform::MsgResult::No, "WARNING: when the size of texture is bigger than 128"},
-        {"100", "200", platform::MsgResult::Yes, "ERROR: the max size for texture is 128 pixels"},
-        {"300", "32", platform::MsgResult::Yes,
+        {"200", "200", {platform::MsgResult::No}, "WARNING: when the size of texture is bigger than 128"},
+        {"100", "200", {}, "ERROR: the max size for texture is 128 pixels"},
+        {"300",
+         "32",
+         {platform::MsgResult::Yes},
          "ERROR: the size of the textures has to be from 1 to 256 pixels"},
     };
     const std::string original = world.dir.Read("trle/graphics/wads/a.swd");
@@ -194,7 +196,7 @@ TEST(SpriteWindows, FormatterFollowsItsSizeRulesAndWritesTheFile) {
         SCOPED_TRACE(c.width);
         window.Text_SizeX->setText(c.width);
         window.Text_SizeY->setText(c.height);
-        world.ui.messageAnswers = {c.answer};
+        world.ui.messageAnswers.assign(c.answers.begin(), c.answers.end());
         window.Pul_FormatSprite_Click();
         EXPECT_TRUE(world.ui.Messages().back().starts_with(c.message)) << world.ui.Messages().back();
         EXPECT_TRUE(world.dir.Read("trle/graphics/wads/a.swd") == original);

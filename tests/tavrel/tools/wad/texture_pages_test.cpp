@@ -70,6 +70,26 @@ std::string IndexedBmp(int width, int height, uint16_t bits, uint32_t compressio
     return w.Take();
 }
 
+// An icon of one image of 1, 4 or 8 bits a pixel, with the colour table, the pixels `data` and a
+// transparency mask that hides no pixel, after IndexedBmp's headers.
+std::string IndexedIcon(int width, int height, uint16_t bits, uint32_t used, const std::string& data) {
+    const std::string bmp = IndexedBmp(width, height, bits, 0, used, data);
+    std::string image = bmp.substr(14);
+    platform::PutU32At(image, 8, uint32_t(2 * height)); // the pixels' rows and the mask's
+    image += std::string(size_t((width + 31) / 32 * 4 * height), '\0');
+    platform::BinaryWriter w;
+    for (uint16_t v : {0, 1, 1}) w.U16(v);
+    w.U8(uint8_t(width));
+    w.U8(uint8_t(height));
+    w.U16(0);
+    w.U16(1);
+    w.U16(bits);
+    w.U32(uint32_t(image.size()));
+    w.U32(22);
+    w.Bytes(image);
+    return w.Take();
+}
+
 std::string RunLengthBmp(int width, int height, uint16_t bits, const std::string& data) {
     return IndexedBmp(width, height, bits, bits == 8 ? 1 : 2, 0, data);
 }
@@ -216,7 +236,7 @@ TEST(TexturePages, RefusedPictures) {
         std::string bytes;
         std::string error;
     } refused[] = {
-        {"huge BMP", huge, notValid},
+        {"huge BMP", huge, "its picture is 5000 x 2 pixels; each side must be 1 to 4096 pixels"},
         {"no picture", "not a picture", notValid},
         {"PNG", Encoded(Pattern(4, 4), "png"), notValid},
         {"icon list longer than the file", manyIcons,
@@ -341,6 +361,54 @@ TEST(TexturePages, PicturesCutShortAreRefused) {
                                        "\r\nError Mexage: the file ends before its pixels do: the 32 x 32 "
                                        "picture needs 3126 bytes, the file holds 1563"});
     for (int y = 0; y < 32; ++y) ASSERT_EQ(box.Image().pixel(31, y), qRgb(255, 255, 255)) << y;
+}
+
+// A picture refused for what its header holds is named, with the reason; the box keeps its
+// picture.
+TEST(TexturePages, APictureOfMoreThan256ColoursIsRefusedByNameWithTheReason) {
+    const std::string eightBitRows("\x01\x02\x01\x02\x02\x01\x00\x00", 8);
+    const std::string why = "its header says it uses 300 colours; a colour table holds at most 256";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {"many.bmp", IndexedBmp(4, 2, 8, 0, 300, eightBitRows), why},
+        {"many.ico", IndexedIcon(4, 2, 8, 300, eightBitRows), "its image at byte 22: " + why},
+        {"wide.bmp", IndexedBmp(5000, 1, 8, 0, 0, std::string(5000, '\1')),
+         "its picture is 5000 x 1 pixels; each side must be 1 to 4096 pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WadWorld world;
+        PictureBox box(nullptr, 4, 2);
+        box.Image().fill(Qt::white);
+        const std::string path = world.dir.Write(c.name, c.file);
+        world.ui.fileAnswers.push_back(path);
+        EXPECT_FALSE(LoadImageIntoPicture(box, true));
+        EXPECT_EQ(world.ui.Messages(), std::vector<std::string>{"Error trying to import image: " + path +
+                                                                "\r\nError Mexage: " + c.reason});
+        EXPECT_EQ(box.Image().pixel(0, 0), qRgb(255, 255, 255));
+    }
+}
+
+// An icon's colour table, too, is as long as its header says, fewer or more colours than the
+// depth indexes: the pixels take their colours from it, and the file is refused when cut anywhere
+// after its headers.
+TEST(TexturePages, IconColourTablesAreAsLongAsTheHeaderSays) {
+    for (uint32_t used : {3u, 0u, 100u}) {
+        SCOPED_TRACE(used);
+        const std::string icon = IndexedIcon(4, 2, 4, used, kFourBitRows);
+        QImage out;
+        std::string error;
+        ASSERT_TRUE(DecodePictureInto(icon, 4, 2, out, error)) << error;
+        const int rows[2][4] = {{2, 1, 0, 0}, {1, 2, 1, 2}};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(out.pixel(x, y), Index(rows[y][x])) << x << "," << y;
+        const size_t headers = 22 + 40 + (used == 0 ? 16 : used) * 4;
+        for (size_t cut = headers; cut < icon.size(); ++cut)
+            EXPECT_FALSE(DecodePictureInto(icon.substr(0, cut), 4, 2, out, error)) << cut;
+    }
 }
 
 // The colour table holds as many colours as the header says it uses, fewer or more than the
