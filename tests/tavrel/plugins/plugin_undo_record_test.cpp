@@ -559,7 +559,9 @@ TEST_F(UnrecordedLog, AnUpdateKeepsWhatItCopiesOverForTheUninstall) {
         SCOPED_TRACE(row.what);
         InstallIntoAThenMakeB(row);
         const std::map<std::string, std::string> before = Files();
-        ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+        // Yes to installing again, then to the question about changes (none where the update stops).
+        ui.messageAnswers = {MsgResult::Yes};
+        if (row.copyOfA) ui.messageAnswers.push_back(MsgResult::Yes);
         const bool updated = InstallPluginFiles(XPackage("2")).Installed;
         if (!row.copyOfA) {
             // B's own slot 3 is named otherwise in Wad Merger's files: the rename says so before

@@ -305,8 +305,9 @@ TEST(DialogConvertAudio, ConvertsThroughTheRunWindowAndOffersToListen) {
     EXPECT_EQ(d.WorkFileCount, 1);
     EXPECT_TRUE(FolderExists(w.work));
 
-    // Leaving after a successful run removes the work folder.
-    ui.messageAnswers = {MsgResult::No, MsgResult::Yes};
+    // Leaving after a successful run removes the work folder. The first run's result is replaced
+    // only when the user says so.
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::No, MsgResult::Yes};
     WhenShown<Dialog_ConvertiMp3>([](Dialog_ConvertiMp3& run) { run.Timer1_Timer(); });
     d.Pul_Converti_Click();
     EXPECT_TRUE(d.ExitValue);
