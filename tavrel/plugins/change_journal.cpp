@@ -197,12 +197,17 @@ std::string ChangeJournal::KeepLasting(const Change& change) const {
 }
 
 std::string ChangeJournal::KeepApart(const std::string& path, const std::string& content) {
-    const std::string folder =
-        lastingFolder_.empty() ? std::string() : JoinPath(lastingFolder_, kNotPutBackFolder);
-    const bool folderThere = !folder.empty() && FolderExists(folder);
+    // The folder of kept copies that the copy made is taken back with it: the plug-in folder's,
+    // or the program folder's where that one cannot be written.
+    std::vector<std::string> absent;
+    for (const std::string& place : {lastingFolder_, platform::ProgramFolder()})
+        if (!place.empty() && !FolderExists(JoinPath(place, kNotPutBackFolder)))
+            absent.push_back(platform::NativePath(JoinPath(place, kNotPutBackFolder)));
     const std::string copy = KeepLasting({path, content});
     if (copy.empty()) return {};
-    if (!folderThere) FolderMade(folder);
+    const std::string folder = GetFileFolder(copy);
+    if (std::find(absent.begin(), absent.end(), platform::NativePath(folder)) != absent.end())
+        FolderMade(folder);
     known_[platform::NativePath(copy)] = changes_.size();
     changes_.push_back({copy});
     return copy;
