@@ -3,10 +3,12 @@
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/text_compare.h"
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/plugins/button_file.h"
 #include "tavrel/plugins/slot_rename.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -191,9 +194,37 @@ std::string ChangeJournal::KeepLasting(const Change& change) const {
         for (int n = 2; platform::StatPath(path, there); ++n)
             path =
                 JoinPath(folder, GetBareFileName(name) + " (" + std::to_string(n) + ")" + GetExtension(name));
-        if (platform::CopyFileAtomic(change.kept, path)) return path;
+        if (!platform::CopyFileAtomic(change.kept, path)) continue;
+        // What each copy belongs to is told beside it: its name alone may be another file's.
+        const std::string index = JoinPath(folder, kKeptCopiesIndex);
+        std::string lines;
+        platform::ReadFileBytes(index, lines);
+        WriteTextFile(index, lines + GetFileName(path) + "\t" +
+                                 platform::ProgramPath(platform::NativePath(change.path)) + "\t" +
+                                 GetFileName(lastingFolder_) + "\r\n");
+        return path;
     }
     return {};
+}
+
+std::vector<KeptCopy> ListKeptCopies(const std::string& folder, std::string_view plugin) {
+    std::map<std::string, std::pair<std::string, std::string>> told; // copy: file, plug-in
+    for (const std::string& line : SplitIntoLines(ReadWholeFile(JoinPath(folder, kKeptCopiesIndex)))) {
+        const std::vector<std::string_view> fields = SplitText(line, '\t');
+        if (fields.size() >= 3)
+            told[std::string(fields[0])] = {std::string(fields[1]), std::string(fields[2])};
+    }
+    std::vector<platform::DirEntry> entries;
+    platform::ListFolder(folder, entries);
+    std::vector<KeptCopy> copies;
+    for (const platform::DirEntry& entry : entries) {
+        if (entry.name == kKeptCopiesIndex) continue;
+        const auto found = told.find(entry.name);
+        if (!plugin.empty() && (found == told.end() || !platform::EqualsNoCase(found->second.second, plugin)))
+            continue;
+        copies.push_back({entry.name, found == told.end() ? std::string() : found->second.first});
+    }
+    return copies;
 }
 
 std::string ChangeJournal::KeepApart(const std::string& path, const std::string& content) {
@@ -203,6 +234,10 @@ std::string ChangeJournal::KeepApart(const std::string& path, const std::string&
     for (const std::string& place : {lastingFolder_, platform::ProgramFolder()})
         if (!place.empty() && !FolderExists(JoinPath(place, kNotPutBackFolder)))
             absent.push_back(platform::NativePath(JoinPath(place, kNotPutBackFolder)));
+    // The index beside the copies goes back with them.
+    for (const std::string& place : {lastingFolder_, platform::ProgramFolder()})
+        if (!place.empty() && !Keep(JoinPath(JoinPath(place, kNotPutBackFolder), kKeptCopiesIndex)))
+            return {};
     const std::string copy = KeepLasting({path, content});
     if (copy.empty()) return {};
     const std::string folder = GetFileFolder(copy);
@@ -251,6 +286,43 @@ TakeBackResult ChangeJournal::TakeBack() {
     known_.clear();
     slotNames_.reset();
     return result;
+}
+
+std::string KeepUsersSlotNames(ChangeJournal& journal, const std::map<int32_t, std::string>& given,
+                               std::vector<KeptOriginal>& keptApart) {
+    const ObjectsEnum* types = FindObjectTypes();
+    const bool renamedByUser = types && std::any_of(given.begin(), given.end(), [types](const auto& slot) {
+                                   return slot.first >= 0 &&
+                                          static_cast<size_t>(slot.first) < types->Members.size() &&
+                                          types->Members[static_cast<size_t>(slot.first)] != slot.second;
+                               });
+    if (!renamedByUser) return {};
+    const SlotNameFiles files = FindSlotNameFiles();
+    for (const std::string* path : {&files.Header, &files.MergerHeader, &files.Names}) {
+        if (path->empty() || !FileExists(*path)) continue;
+        // The content from before this step: what it holds, or the copy the step kept of it.
+        std::string before = *path;
+        journal.Kept(*path, before);
+        if (before.empty()) continue;
+        const std::string copy = journal.KeepApart(*path, before);
+        if (copy.empty())
+            return "cann't keep a copy of " + *path + " in a folder " + std::string(kNotPutBackFolder);
+        keptApart.push_back({*path, copy, KeptOriginal::Kind::Current});
+    }
+    return {};
+}
+
+std::string DescribeKeptFile(const KeptOriginal& kept) {
+    const std::string file = platform::ProgramPath(platform::NativePath(kept.Target));
+    switch (kept.What) {
+    case KeptOriginal::Kind::Users:
+        return file + ": stays as it is, yours, as you chose at the installation";
+    case KeptOriginal::Kind::Current:
+        return file + ": what it held is kept in " + kept.Copy;
+    case KeptOriginal::Kind::Original:
+        break;
+    }
+    return file + ": its original is kept in " + kept.Copy;
 }
 
 std::string DescribeNotTakenBack(const TakeBackResult& left) {

@@ -89,9 +89,8 @@ PluginTargets InstallationTargets(std::string_view sourceFolder, std::string_vie
                 IsInstallerOwnFile(fileName) ? std::string() : PlacementFolder(fileName);
             if (placed.empty()) continue;
             const std::string target = JoinPath(placed, fileName);
-            // A file named as the plug-in, or one whose name no log line can hold, gets no line.
-            const bool own = platform::EqualsNoCase(GetBareFileName(fileName), name) ||
-                             fileName.find('#') != std::string::npos;
+            // A file named as the plug-in gets no line: the uninstall deletes it by its name.
+            const bool own = platform::EqualsNoCase(GetBareFileName(fileName), name);
             if (targets.Files.insert(platform::NativePath(target)).second && own)
                 targets.OwnFiles.push_back(target);
         }
@@ -179,10 +178,39 @@ VouchedLines SplitByWhatTheFolderShows(const std::vector<LoggedAction>& actions,
 
 namespace {
 
+bool IsKeptFile(const std::string& path, const std::vector<LoggedAction>& kept) {
+    const std::string native = platform::NativePath(path);
+    return FileExists(path) && std::any_of(kept.begin(), kept.end(), [&native](const LoggedAction& file) {
+               return platform::NativePath(JoinPath(file.Folder, file.File)) == native;
+           });
+}
+
+} // namespace
+
+std::vector<LoggedAction> WithoutKeptFiles(const std::vector<LoggedAction>& actions,
+                                           const std::vector<LoggedAction>& kept) {
+    std::vector<LoggedAction> out;
+    for (const LoggedAction& action : actions)
+        if (action.Type != LoggedAction::Kind::Copy ||
+            !IsKeptFile(JoinPath(action.Folder, action.File), kept))
+            out.push_back(action);
+    return out;
+}
+
+std::vector<std::string> WithoutKeptFiles(const std::vector<std::string>& files,
+                                          const std::vector<LoggedAction>& kept) {
+    std::vector<std::string> out;
+    for (const std::string& file : files)
+        if (!IsKeptFile(file, kept)) out.push_back(file);
+    return out;
+}
+
+namespace {
+
 // For a log that records no folder: what it is taken to be, and the lines the current folder does
 // not vouch for, with what the step does with them.
 std::string UnrecordedFolderNote(bool update, const std::string& name, const std::string& pluginFolder,
-                                 const std::vector<LoggedAction>& unvouched) {
+                                 const std::vector<LoggedAction>& unvouched, bool renames) {
     std::string text = "The installation.log of the plugin " + name +
                        " does not record the TRLE folder it was installed into: the plugin is taken to be "
                        "installed into the current one (\"" +
@@ -191,20 +219,21 @@ std::string UnrecordedFolderNote(bool update, const std::string& name, const std
                        "cann't be told, so each is put back only where the file holds the plugin's file, "
                        "which shows that the plugin changed it here.\r\n";
     if (unvouched.empty()) return text + "\r\n";
-    text += update
-                ? "Nothing shows that the plugin changed these here. The update keeps what each file holds "
-                  "now before it copies over it, for the uninstall to put back; a slot it renames gets the "
-                  "plugin's name, and its name now is the one the uninstall gives back"
-                : "Nothing shows that the plugin changed these here: they stay as they are";
-    text += ". The originals kept for these files are kept in \"" +
-            JoinPath(pluginFolder, kNotPutBackFolder) + "\":\r\n";
+    const std::string kept = JoinPath(pluginFolder, kNotPutBackFolder);
+    // What the step does, said once for each kind: files whose original the plug-in folder keeps,
+    // files without one, slots.
+    std::string withOriginal;
+    std::string without;
+    std::string slotLines;
     std::vector<int32_t> slots;
     for (const LoggedAction& action : unvouched) {
         if (action.Type == LoggedAction::Kind::Copy) {
             const std::string target = JoinPath(action.Folder, action.File);
-            text += "\t" + platform::ProgramPath(platform::NativePath(target)) +
-                    (FileExists(target) ? " (it does not hold the plugin's file)" : " (it is not there)") +
-                    "\r\n";
+            (FileExists(JoinPath(pluginFolder, std::string(kBackupPrefix) + action.File)) ? withOriginal
+                                                                                          : without) +=
+                "\t" + platform::ProgramPath(platform::NativePath(target)) +
+                (FileExists(target) ? " (it does not hold the plugin's file)" : " (it is not there)") +
+                "\r\n";
             continue;
         }
         if (std::find(slots.begin(), slots.end(), action.Slot) != slots.end()) continue;
@@ -214,10 +243,34 @@ std::string UnrecordedFolderNote(bool update, const std::string& name, const std
         for (const LoggedAction& rename : unvouched)
             if (rename.Type == LoggedAction::Kind::Rename && rename.Slot == action.Slot)
                 given = rename.NewName;
-        text += "\tslot " + std::to_string(action.Slot) +
-                (now.empty() ? ", whose name cann't be found in objects.h" : ", named " + now + " here") +
-                " (the plugin named it " + given + ")\r\n";
+        slotLines +=
+            "\tslot " + std::to_string(action.Slot) +
+            (now.empty() ? ", whose name cann't be found in objects.h" : ", named " + now + " here") +
+            " (the plugin named it " + given + ")\r\n";
     }
+    text += "Nothing shows that the plugin changed these here.\r\n";
+    if (!withOriginal.empty())
+        text +=
+            (update
+                 ? "The update moves the original kept for each of these into \"" + kept +
+                       "\", keeps what the file holds now as its original instead, then copies the plugin's "
+                       "file over it:\r\n"
+                 : "These stay as they are, and the uninstall moves the original kept for each into \"" +
+                       kept + "\", which stays:\r\n") +
+            withOriginal;
+    if (!without.empty())
+        text +=
+            (update
+                 ? "The update keeps what each of these holds now as its original, then copies the plugin's "
+                   "file over it (or there, where it is not there):\r\n"
+                 : "These stay as they are:\r\n") +
+            without;
+    if (!slotLines.empty())
+        text += (update && renames
+                     ? "The update gives these slots the plugin's names, and their names now are the "
+                       "ones the uninstall gives back:\r\n"
+                     : "These slots keep their names:\r\n") +
+                slotLines;
     return text + "\r\n";
 }
 
@@ -225,22 +278,38 @@ std::string UnrecordedFolderNote(bool update, const std::string& name, const std
 // installation only where the log tells what the installations left there. The update's slots are
 // spoken of only where it renames some (`renames`).
 std::string LaterChangesQuestion(bool update, bool renames, const std::string& name,
-                                 const std::vector<LaterChange>& changed) {
-    const std::string cost = update ? "The update overwrites them with the plugin's files"
-                                    : "The uninstall deletes them or puts back what was there before";
+                                 const std::string& pluginFolder, const std::vector<LaterChange>& changed) {
+    const std::string kept = JoinPath(pluginFolder, kNotPutBackFolder);
+    // What Yes does to each file's content, and where it is kept.
+    const std::string files =
+        update ? "The update keeps what each file holds now in \"" + kept +
+                     "\"; then it copies the plugin's file over it"
+               : "The uninstall keeps what each file holds now in \"" + kept +
+                     "\"; then it deletes the file or puts back what was there before the plugin";
     std::string known;
     std::string unknown;
-    for (const LaterChange& item : changed) (item.Known ? known : unknown) += "\t" + item.Text + "\r\n";
+    std::string slots;
+    for (const LaterChange& item : changed)
+        (item.File.empty() ? slots : item.Known ? known : unknown) += "\t" + item.Text + "\r\n";
     std::string text;
     if (!known.empty())
-        text = "These were changed after the plugin " + name + " was installed. " + cost +
-               (update && renames ? " and gives the slots the plugin's names again" : "") +
-               ", and the changes are lost:\r\n" + known;
+        text = "These files were changed after the plugin " + name + " was installed:\r\n" + known;
     if (!unknown.empty())
-        text += std::string(known.empty() ? "" : "\r\n") + "The installation of the plugin " + name +
-                " recorded nothing to tell whether these hold what it left there: they differ from its "
-                "copies of them, or it has none to compare with. " +
-                cost + ", and what they hold now is lost:\r\n" + unknown;
+        text += std::string(text.empty() ? "" : "\r\n") + "Nothing tells whether these files of the plugin " +
+                name +
+                " still hold what it left there: they differ from its copies of them, or it has none " +
+                "to compare with:\r\n" + unknown;
+    if (!known.empty() || !unknown.empty()) text += files + ".\r\n";
+    if (!slots.empty())
+        text +=
+            std::string(text.empty() ? "" : "\r\n") + "These slots were changed after the plugin " + name +
+            " was installed:\r\n" + slots +
+            (update
+                 ? (renames ? "The update gives them the plugin's names again, and their names now are lost"
+                            : "The update leaves their names as they are")
+                 : "The uninstall gives them back the names they had before the plugin, and their names now "
+                   "are lost") +
+            ".\r\n";
     return text + (update ? "Update the plugin all the same?" : "Uninstall the plugin all the same?");
 }
 
@@ -283,8 +352,9 @@ bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::v
     }
     const std::vector<LaterChange> changed = ChangedSinceInstallation(actions, pluginFolder, ownFiles, only);
     if (changed.empty() && (!unvouched || unvouched->empty())) return true;
-    const std::string text = (unvouched ? UnrecordedFolderNote(update, n, pluginFolder, *unvouched) : "") +
-                             LaterChangesQuestion(update, !renamed.empty(), n, changed);
+    const std::string text =
+        (unvouched ? UnrecordedFolderNote(update, n, pluginFolder, *unvouched, !renamed.empty()) : "") +
+        LaterChangesQuestion(update, !renamed.empty(), n, pluginFolder, changed);
     // Its Yes discards the user's work: No is the default button.
     if (platform::Ui().Message(text, platform::MsgButtons::YesNo, platform::MsgIcon::Question, {}, 2) !=
         platform::MsgResult::Yes)

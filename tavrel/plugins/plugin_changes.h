@@ -71,6 +71,13 @@ struct VouchedLines {
 VouchedLines SplitByWhatTheFolderShows(const std::vector<LoggedAction>& actions,
                                        const std::string& pluginFolder);
 
+// The COPY actions, or the files, without the files the user kept at an installation (the log's
+// KEPT lines) that are there: no step takes them as the plug-in's, nor asks whether they changed.
+std::vector<LoggedAction> WithoutKeptFiles(const std::vector<LoggedAction>& actions,
+                                           const std::vector<LoggedAction>& kept);
+std::vector<std::string> WithoutKeptFiles(const std::vector<std::string>& files,
+                                          const std::vector<LoggedAction>& kept);
+
 enum class PluginStep { Uninstall, Update };
 
 // Called before the step changes anything. False when it must not go on: objects.h changed since

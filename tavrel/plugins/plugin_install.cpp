@@ -91,8 +91,8 @@ std::string KeepAndCopyWhy(ChangeJournal& journal, const std::string& source, co
 
 // The message of a copy that failed: the file, the folder that refused it and the system's reason.
 std::string CopyFailure(const std::string& file, const std::string& target, const std::string& why) {
-    return "ERROR trying to copy file \"" + file + "\" to folder: " + GetFileFolder(platform::PathBehindLinks(target)) +
-           "\r\nERROR: " + why;
+    return "ERROR trying to copy file \"" + file +
+           "\" to folder: " + GetFileFolder(platform::PathBehindLinks(target)) + "\r\nERROR: " + why;
 }
 
 // Keeps the target's old content, then writes it. False when either fails.
@@ -118,6 +118,16 @@ struct ActionContext {
     size_t changes = 0; // counts every change of `lines`
     // Files the user let the update overwrite though changed since (native paths): not asked again.
     std::set<std::string> accepted;
+    // The files the user kept in the plug-in's places (native paths): their KEPT lines.
+    std::map<std::string, LogLine> kept;
+    // Files whose content counts as the original the uninstall puts back, though the plug-in
+    // folder has a file of theirs: those the log cannot tell the plug-in placed here (native paths).
+    std::set<std::string> originals;
+    // The files whose content from before this step was judged already (native paths).
+    std::set<std::string> judged;
+    // What this step kept of files that were not the plug-in's, apart from the backups.
+    std::vector<KeptOriginal> keptApart;
+    bool slotNamesKeptApart = false; // the files of the slot names are among them
 };
 
 // Writes the log as it stands: the level-editor folder it belongs to, then the actions.
@@ -125,6 +135,7 @@ bool WriteLog(ActionContext& context) {
     std::string actions;
     for (const LogLine& line : context.lines)
         actions += line.text + (line.sum.empty() ? "" : "#" + line.sum) + "\r\n";
+    for (const auto& [native, line] : context.kept) actions += line.text + "\r\n";
     return KeepAndWrite(context.journal, context.logPath, MakeInstallationLog(PluginTrleFolder(), actions));
 }
 
@@ -141,8 +152,8 @@ bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder,
             platform::Ui().Message(
                 "WARNING: there has been an error trying to copy file of current plugin to its "
                 "folder: " +
-                    GetFileFolder(platform::PathBehindLinks(target)) + "\r\nERROR: cann't copy the file " + source +
-                    "\r\nERROR: " + why,
+                    GetFileFolder(platform::PathBehindLinks(target)) + "\r\nERROR: cann't copy the file " +
+                    source + "\r\nERROR: " + why,
                 MsgButtons::Ok);
         }
     }
@@ -169,51 +180,95 @@ bool OfferButtonFile(const std::string& name, const std::string& buttonFile, Cha
     return written;
 }
 
-// Copies the plug-in folder's `source` over `target` and adds `line` to the log, unless the log
-// names the target already; the file from before the first installation is kept as its OLD_
-// backup. "" when done, otherwise the error text.
-std::string CopyAndLog(ActionContext& context, const std::string& source, const std::string& target,
-                       const std::string& line) {
+// True when `target` holds what the plug-in folder's `file` held before this installation
+// copied the package over it: the plug-in's own file, placed by an earlier installation.
+bool HoldsEarlierPlacement(ActionContext& context, const std::string& file, const std::string& target) {
+    std::string before = file;
+    context.journal.Kept(file, before);
+    return !before.empty() && SameFileBytes(before, target);
+}
+
+// The line of the log that names the file at the native path `native`; nullptr for none.
+LogLine* FindLogged(ActionContext& context, const std::string& native) {
+    for (LogLine& line : context.lines)
+        if (!line.target.empty() && platform::NativePath(line.target) == native) return &line;
+    return nullptr;
+}
+
+// True when the content `before` at a place of the plug-in's is the plug-in's own: the plug-in
+// folder's file `source` (as this installation or an earlier one left it), or what the log records
+// that the installations left there.
+bool IsPluginsOwn(ActionContext& context, const std::string& source, const std::string& before,
+                  const LogLine* logged) {
+    if (SameFileBytes(before, source) || HoldsEarlierPlacement(context, source, before)) return true;
+    return logged && !logged->sum.empty() && FileContentSum(before) == logged->sum;
+}
+
+// The one door of an installation or update to a file of the level-editor or program folder:
+// copies the plug-in folder's `source` over `target`. What the target held before this step is
+// kept first where it was not the plug-in's own: as its OLD_ backup with the COPY line `line`,
+// which the uninstall puts back, or, where the log holds the original from before the first
+// installation already, in NOT_PUT_BACK. A file the plug-in names as its own (`ownNamed`) gets a
+// line only then, the uninstall deletes it by its name otherwise. An updated line records the new
+// content's sum. "" when done, otherwise the error text.
+std::string PlaceFile(ActionContext& context, const std::string& source, const std::string& target,
+                      const std::string& line, bool ownNamed) {
     const std::string file = GetFileName(target);
     const std::string nativeTarget = platform::NativePath(target);
-    // A file that the log names already (an earlier installation's action, or one of this
-    // installation) has its state from before the first installation recorded: its backup, or
-    // none when an installation made it. It only gets the new content.
-    for (LogLine& logged : context.lines) {
-        if (logged.target.empty() || platform::NativePath(logged.target) != nativeTarget) continue;
-        if (const std::string why = KeepAndCopyWhy(context.journal, source, target); !why.empty())
-            return CopyFailure(file, target, why);
-        logged.sum = FileContentSum(source);
-        ++context.changes;
-        return {};
+    LogLine* logged = FindLogged(context, nativeTarget);
+    // The file from before this step: the target itself, or the copy this step kept of it when it
+    // placed a file there ("" when this step made the file).
+    std::string before = target;
+    context.journal.Kept(target, before);
+    const bool existed = !before.empty() && FileExists(before);
+    const bool users = context.judged.insert(nativeTarget).second && existed &&
+                       !IsPluginsOwn(context, source, before, logged);
+    // A file in a place the plug-in had not taken before holds the original the uninstall puts
+    // back; so does a file the user kept. A later change of the plug-in's own file is no original:
+    // the uninstall would bring the plug-in's file back with it.
+    std::string earlierCopy = source;
+    context.journal.Kept(source, earlierCopy);
+    const bool placedBefore = logged || (ownNamed && !earlierCopy.empty() && FileExists(earlierCopy));
+    const bool original =
+        !placedBefore || context.kept.contains(nativeTarget) || context.originals.contains(nativeTarget);
+    context.kept.erase(nativeTarget);
+    if (users && (logged || !original)) {
+        // What the file holds now goes apart, for the user: the log keeps the original from before
+        // the first installation, or the file has none.
+        const std::string copy = context.journal.KeepApart(target, before);
+        if (copy.empty())
+            return "ERROR: cann't keep what " + target + " holds in " +
+                   JoinPath(context.pluginFolder, kNotPutBackFolder) + " before it is overwritten";
+        context.keptApart.push_back({target, copy, KeptOriginal::Kind::Current});
     }
+    const bool backedUp = users && !logged && original;
+    const bool newLine = !logged && (backedUp || !ownNamed);
     // The backup of a file is known by the file's name alone. A file of the same name copied into
     // two folders, where one of them needs a backup or one is kept already, would leave the
     // uninstall one backup for two files: one of them would get the other's content.
     const std::string backupName = std::string(kBackupPrefix) + file;
     const std::string backup = JoinPath(context.pluginFolder, backupName);
-    // The file from before the installation: the target itself, or the copy this installation
-    // kept of it when it placed a file there ("" when the installation made the file).
-    std::string before = target;
-    context.journal.Kept(target, before);
-    const bool existed = !before.empty() && FileExists(before);
-    for (const LogLine& logged : context.lines) {
-        const std::string& earlier = logged.target;
-        if (earlier.empty() || !platform::EqualsNoCase(GetFileName(earlier), file)) continue;
-        if (existed || FileExists(backup))
+    for (const LogLine& other : context.lines) {
+        const std::string& earlier = other.target;
+        if (!newLine || earlier.empty() || !platform::EqualsNoCase(GetFileName(earlier), file)) continue;
+        if (backedUp || FileExists(backup))
             return "ERROR in COPY tag: " + file + " is copied into two folders (" + GetFileFolder(earlier) +
                    " and " + GetFileFolder(target) + ") and its original files would share one backup " +
                    backupName;
     }
-    // A backup that no line of the log names stopped the installation before it began: one here
-    // is this installation's own.
-    if (existed && !FileExists(backup))
+    // A backup that no line of the log names stopped the installation before it began.
+    if (backedUp)
         if (const std::string why = KeepAndCopyWhy(context.journal, before, backup); !why.empty())
-            return "ERROR in COPY tag: cann't save a backup copy of " + target + "\r\nERROR: " + why;
+            return "ERROR: cann't save a backup copy of " + target + "\r\nERROR: " + why;
     if (const std::string why = KeepAndCopyWhy(context.journal, source, target); !why.empty())
         return CopyFailure(file, target, why);
-    context.lines.push_back({line, target, FileContentSum(source)});
-    ++context.changes;
+    if (logged) {
+        logged->sum = FileContentSum(source);
+        ++context.changes;
+    } else if (newLine) {
+        context.lines.push_back({line, target, FileContentSum(source)});
+        ++context.changes;
+    }
     return {};
 }
 
@@ -231,15 +286,7 @@ std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionCont
     if (!IsAllowedCopyFolder(folder))
         return "ERROR in COPY tag: the target folder must lie in the TRLE folder or in the program folder: " +
                std::string(fields[2]);
-    return CopyAndLog(context, source, JoinPath(folder, file), line);
-}
-
-// True when `target` holds what the plug-in folder's `file` held before this installation
-// copied the package over it: the plug-in's own file, placed by an earlier installation.
-bool HoldsEarlierPlacement(ActionContext& context, const std::string& file, const std::string& target) {
-    std::string before = file;
-    context.journal.Kept(file, before);
-    return !before.empty() && SameFileBytes(before, target);
+    return PlaceFile(context, source, JoinPath(folder, file), line, false);
 }
 
 // Step 5: the files that Tavrel and the engine need, into their places. The plug-in's own files
@@ -256,30 +303,26 @@ bool PlacePackageFiles(ActionContext& context) {
         const std::string folder = PlacementFolder(name);
         if (folder.empty()) continue;
         const std::string target = JoinPath(folder, name);
-        // A newer file is the user's work: Return, Escape and the close box keep it.
-        const bool newer = FileExists(target) && ModifiedTime(target) > ModifiedTime(file) &&
-                           !context.accepted.contains(platform::NativePath(target));
-        if (newer && !platform::AgreesToLoseWork(GetUiText(617, name), MsgIcon::Question)) continue;
-        // The folder that refused the copy: past a link, the folder it leads to.
-        std::string text = GetUiText(618, name, context.pluginFolder, GetFileFolder(platform::PathBehindLinks(target)));
+        const std::string native = platform::NativePath(target);
         const std::string field = folder == PluginTrleFolder() ? std::string("$TRLE$") : folder;
-        const std::string line = "COPY#" + name + "#" + field;
-        // A "#" in a name would not read back as one line of the log: such a file is placed as
-        // the plug-in's own files are. A newer file the user lets go that is not what an earlier
-        // installation placed is kept as a copied-over file is, for the uninstall to give back.
-        const bool own = platform::EqualsNoCase(GetBareFileName(name), context.name) &&
-                         !(newer && !HoldsEarlierPlacement(context, file, target));
-        if (own || SplitText(line, '#').size() != 3) {
-            const std::string why = KeepAndCopyWhy(context.journal, file, target);
-            if (why.empty()) continue;
-            text += "\r\nERROR: " + why;
-        } else {
-            const std::string error = CopyAndLog(context, file, target, line);
-            if (error.empty()) continue;
-            text += "\r\n" + error;
+        // A newer file is the user's work, and a file the user kept at an earlier installation is
+        // asked about again: Return, Escape and the close box keep it, as the user's.
+        if (FileExists(target) && !context.accepted.contains(native)) {
+            const bool ask = context.kept.contains(native) || ModifiedTime(target) > ModifiedTime(file);
+            if (ask && !platform::AgreesToLoseWork(GetUiText(617, name), MsgIcon::Question)) {
+                context.kept[native] = {std::string(kKeptTag) + "#" + name + "#" + field, target, {}};
+                continue;
+            }
         }
+        const bool ownNamed = platform::EqualsNoCase(GetBareFileName(name), context.name);
+        const std::string error = PlaceFile(context, file, target, "COPY#" + name + "#" + field, ownNamed);
+        if (error.empty()) continue;
         placed = false;
-        platform::Ui().Message(text, MsgButtons::Ok);
+        // The folder that refused the copy: past a link, the folder it leads to.
+        platform::Ui().Message(
+            GetUiText(618, name, context.pluginFolder, GetFileFolder(platform::PathBehindLinks(target))) +
+                "\r\n" + error,
+            MsgButtons::Ok);
     }
     return placed;
 }
@@ -302,6 +345,21 @@ std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionCo
         return "ERROR in OBJ_RENAME tag: the slot number is too big, it's greater than total number of "
                "moveable "
                "objects";
+    // A slot an earlier installation renamed that the user named otherwise since loses that name:
+    // the files that hold it are kept first.
+    std::map<int32_t, std::string> given;
+    for (const LogLine& line : context.lines) {
+        const std::vector<std::string_view> parts = SplitText(line.text, '#');
+        int32_t logged = 0;
+        if (parts.size() == 4 && platform::EqualsNoCase(parts[0], "OBJ_RENAME") &&
+            ParseSlotNumber(parts[1], logged) && logged == slot)
+            given[slot] = std::string(parts[3]);
+    }
+    const size_t kept = context.keptApart.size();
+    if (context.slotNamesKeptApart) given.clear();
+    if (const std::string why = KeepUsersSlotNames(context.journal, given, context.keptApart); !why.empty())
+        return "ERROR in OBJ_RENAME tag: " + why;
+    context.slotNamesKeptApart |= context.keptApart.size() != kept;
     if (!context.journal.KeepSlotNames())
         return "ERROR in OBJ_RENAME tag: cann't keep a copy of the files that hold the slot names";
     // The old name is the identifier the files held, which the uninstall writes back as it was.
@@ -432,13 +490,20 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     const bool unrecorded = FileExists(context.logPath) && earlier.TrleFolder.empty();
     VouchedLines lines{earlier.Actions, {}};
     if (unrecorded) lines = SplitByWhatTheFolderShows(earlier.Actions, context.pluginFolder);
+    // A file the user kept at an earlier installation is asked about again, by its own question.
+    for (const LoggedAction& kept : earlier.Kept) {
+        const std::string target = JoinPath(kept.Folder, kept.File);
+        context.kept[platform::NativePath(target)] = {kept.Text, target, {}};
+    }
     const PluginTargets targets = InstallationTargets(sourceFolder, name, context.pluginFolder);
-    if (!MayDiscardLaterChanges(PluginStep::Update, name, lines.Vouched, context.pluginFolder,
-                                targets.OwnFiles, &targets, &context.accepted,
-                                unrecorded ? &lines.Unvouched : nullptr))
+    if (!MayDiscardLaterChanges(PluginStep::Update, name, WithoutKeptFiles(lines.Vouched, earlier.Kept),
+                                context.pluginFolder, WithoutKeptFiles(targets.OwnFiles, earlier.Kept),
+                                &targets, &context.accepted, unrecorded ? &lines.Unvouched : nullptr))
         return result;
     // Their originals are kept apart: a backup of the current file takes their place.
     for (const LoggedAction& action : lines.Unvouched) {
+        if (action.Type == LoggedAction::Kind::Copy)
+            context.originals.insert(platform::NativePath(JoinPath(action.Folder, action.File)));
         const std::string backup = JoinPath(context.pluginFolder, std::string(kBackupPrefix) + action.File);
         const bool shared =
             std::any_of(lines.Vouched.begin(), lines.Vouched.end(), [&action](const LoggedAction& vouched) {
@@ -446,7 +511,9 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
             });
         if (action.Type != LoggedAction::Kind::Copy || shared || !FileExists(backup)) continue;
         const std::string target = JoinPath(action.Folder, action.File);
-        if (journal.KeepApart(target, backup).empty() || !journal.Keep(backup) || !RemoveFile(backup)) {
+        const std::string copy = journal.KeepApart(target, backup);
+        if (!copy.empty()) context.keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
+        if (copy.empty() || !journal.Keep(backup) || !RemoveFile(backup)) {
             platform::Ui().Message("ERROR: cann't keep " + backup + ", the original of " + target + ", in " +
                                        JoinPath(context.pluginFolder, kNotPutBackFolder) +
                                        "\r\nNothing has been changed.",
@@ -493,6 +560,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     }
     result.Installed = true;
     result.PluginName = name;
+    result.KeptApart = std::move(context.keptApart);
     return result;
 }
 
@@ -561,20 +629,61 @@ std::string TrimLine(std::string_view line) {
     return std::string(line.substr(first, line.find_last_not_of(" \t") + 1 - first));
 }
 
+bool IsContentSum(std::string_view field) {
+    return field.size() == 16 && field.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The fields joined again by "#".
+std::string JoinFields(std::vector<std::string_view>::const_iterator from,
+                       std::vector<std::string_view>::const_iterator to) {
+    std::string out;
+    for (auto at = from; at != to; ++at) out += (at == from ? "" : "#") + std::string(*at);
+    return out;
+}
+
+// The file and folder of a COPY or KEPT line: "file#folder". A file the installer placed by its
+// kind may hold a "#" in its name, and the program folder in its path: such a line is read with the
+// folder that placing writes, "$TRLE$" or the program folder. False when the fields name no file
+// and folder so.
+bool ReadFileAndFolder(std::vector<std::string_view>::const_iterator from,
+                       std::vector<std::string_view>::const_iterator to, std::string& file,
+                       std::string& folder) {
+    const auto count = to - from;
+    if (count == 2) {
+        file = std::string(*from);
+        folder = std::string(*(from + 1));
+        return true;
+    }
+    for (auto split = from + 1; count > 2 && split != to; ++split) {
+        const std::string field = JoinFields(split, to);
+        if (!platform::EqualsNoCase(field, "$TRLE$") &&
+            NormaliseSeparators(field) != NormaliseSeparators(platform::ProgramFolder()))
+            continue;
+        file = JoinFields(from, split);
+        folder = field;
+        return true;
+    }
+    return false;
+}
+
 // Why a logged action cannot be carried out as written; "" when it can. Fills `action`.
 std::string ReadLoggedAction(const std::vector<std::string_view>& fields, LoggedAction& action) {
     const std::string_view tag = fields[0];
-    if (platform::EqualsNoCase(tag, "COPY")) {
-        if (fields.size() != 3 && fields.size() != 4) return "a COPY line names a file and a folder";
-        if (fields.size() == 4) {
-            action.Sum = std::string(fields[3]);
-            if (action.Sum.size() != 16 ||
-                action.Sum.find_first_not_of("0123456789abcdef") != std::string::npos)
-                return "its last field is no content sum";
+    const bool kept = platform::EqualsNoCase(tag, kKeptTag);
+    if (kept || platform::EqualsNoCase(tag, "COPY")) {
+        auto end = fields.end();
+        // The content sum is written last; a KEPT line has none.
+        if (!kept && fields.size() >= 4 && IsContentSum(fields.back())) {
+            action.Sum = std::string(fields.back());
             action.Text = action.Text.substr(0, action.Text.rfind('#'));
+            --end;
         }
-        action.File = std::string(fields[1]);
-        action.Folder = ExpandTrleMarker(fields[2]);
+        std::string folder;
+        if (!ReadFileAndFolder(fields.begin() + 1, end, action.File, folder)) {
+            if (!kept && fields.size() == 4) return "its last field is no content sum";
+            return kept ? "a KEPT line names a file and a folder" : "a COPY line names a file and a folder";
+        }
+        action.Folder = ExpandTrleMarker(folder);
         if (!IsPlainFileName(action.File) || IsInstallerOwnFile(action.File))
             return "its file cann't be the name of a copied file";
         // The log is a file like any other: it may only name places an installation may write to.
@@ -631,11 +740,13 @@ InstallationLog ReadInstallationLog(std::string_view logText) {
         if (const std::string why = ReadLoggedAction(fields, action); !why.empty())
             log.Damaged.push_back(DamagedLine(number, why, read));
         else
-            log.Actions.push_back(std::move(action));
+            (platform::EqualsNoCase(fields[0], kKeptTag) ? log.Kept : log.Actions)
+                .push_back(std::move(action));
     }
     // An undone log is never carried out again, whatever else it holds.
     if (log.Undone) {
         log.Actions.clear();
+        log.Kept.clear();
         log.Damaged.clear();
     }
     return log;
@@ -706,7 +817,6 @@ std::vector<std::string> UnusedBackups(std::string_view pluginFolder,
     }
     return unused;
 }
-
 
 InstallResult InstallPluginFiles(std::string_view sourceFolder) {
     ChangeJournal journal;

@@ -157,6 +157,10 @@ struct LoggedAction {
 // The line that records the level-editor folder an installation changed: the tag, then the
 // folder as the settings name it. Logs written before it was recorded have none.
 inline constexpr std::string_view kTrleFolderTag = "TRLE";
+// The line that records a file the user kept in a place of the plug-in's (the plug-in's file was
+// not copied over it): the tag, the file and the folder, as a COPY line names them. The uninstall
+// leaves such a file as it is; an update asks about it again.
+inline constexpr std::string_view kKeptTag = "KEPT";
 // The line that marks a log whose installation was undone, when the uninstall could not delete
 // it: such a log and the backups beside it are never used again.
 inline constexpr std::string_view kUndoneTag = "UNDONE";
@@ -168,14 +172,16 @@ struct InstallationLog {
     std::string TrleFolder;
     bool Undone = false;
     std::vector<LoggedAction> Actions;
+    std::vector<LoggedAction> Kept; // the files the user kept (KEPT lines), read as COPY lines
     std::vector<std::string> Damaged;
 };
 
 // Reads the text of an installation.log. Lines are trimmed (blanks and tabs) before they are
 // split. A COPY line needs a plain file name and a folder in the places an installation may write
-// to; an OBJ_RENAME line a slot of the loaded object_types, a name the slot can be given back and
-// the new name; a TRLE line a folder, once; an UNDONE line marks the log as undone; any other line
-// is damaged.
+// to (a name holding "#" is read where the folder is "$TRLE$" or the program folder, as placing
+// writes them), and a KEPT line alike; an OBJ_RENAME line a slot of the loaded object_types, a name the slot
+// can be given back and the new name; a TRLE line a folder, once; an UNDONE line marks the log as undone; any
+// other line is damaged.
 InstallationLog ReadInstallationLog(std::string_view logText);
 
 // The text of a log that records `trleFolder` and holds `actions` (lines each ended by CR LF).
@@ -207,9 +213,48 @@ std::vector<std::string> UnusedBackups(std::string_view pluginFolder,
 // "" when it left nothing. No line end after the last line.
 std::string DescribeNotTakenBack(const TakeBackResult& left);
 
+// A file of the user's that a step of a plug-in's life did not take as the plug-in's: `Target` the
+// file, `Copy` where what it held is kept ("" for a file left in place).
+struct KeptOriginal {
+    enum class Kind {
+        Original, // the original kept at an installation, not put back: the file stays as it is
+        Current,  // what the file held before the step deleted or overwrote it
+        Users,    // a file the user kept at the installation, left in place
+    };
+    std::string Target;
+    std::string Copy;
+    Kind What = Kind::Original;
+};
+
+// Before a step renames slots: where a slot holds another name than `given` (the name the plug-in
+// gave it last), the user named it so, and the files of the slot names are kept apart (as they
+// were before the step) into `keptApart`. "" when done or not needed; else why not.
+std::string KeepUsersSlotNames(ChangeJournal& journal, const std::map<int32_t, std::string>& given,
+                               std::vector<KeptOriginal>& keptApart);
+
+// One line a closing box gives each file kept for the user: the file and where its content is.
+std::string DescribeKeptFile(const KeptOriginal& kept);
+
+// A copy in a folder NOT_PUT_BACK: its name there and the file it belongs to ("" when its folder
+// does not tell).
+struct KeptCopy {
+    std::string Name;
+    std::string BelongsTo;
+};
+
+// The copies of the folder NOT_PUT_BACK `folder`, each with the file it belongs to; with `plugin`,
+// only those kept for that plug-in (the program folder's holds copies of several).
+std::vector<KeptCopy> ListKeptCopies(const std::string& folder, std::string_view plugin = {});
+
+// The file in a folder NOT_PUT_BACK that tells what each copy there belongs to.
+inline constexpr std::string_view kKeptCopiesIndex = "NOT_PUT_BACK.txt";
+
 struct InstallResult {
     bool Installed = false;
     std::string PluginName;
+    // What the installation kept of files it overwrote that were not the plug-in's, apart from
+    // the backups it puts back at the uninstall.
+    std::vector<KeptOriginal> KeptApart;
 };
 
 // Installs the package in `sourceFolder`. Every failure and question goes through the UI

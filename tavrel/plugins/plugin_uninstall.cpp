@@ -39,9 +39,37 @@ LogRemover g_logRemover = nullptr;
 
 } // namespace
 
+std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& path,
+                                    const std::string& pluginsCopy, const std::string& sum,
+                                    std::vector<KeptOriginal>& keptApart) {
+    std::string why;
+    // What this step wrote there is its own.
+    if (std::string earlier; journal.Kept(path, earlier)) return {};
+    if (!journal.Keep(path, &why))
+        return "cann't keep a copy of it to put it back should the step fail: " + why;
+    if (!FileExists(path)) return {};
+    if (!sum.empty() ? FileContentSum(path) == sum
+                     : FileExists(pluginsCopy) && SameFileBytes(path, pluginsCopy))
+        return {};
+    std::string copy = path;
+    journal.Kept(path, copy);
+    copy = journal.KeepApart(path, copy);
+    if (copy.empty())
+        return "what it holds is not the plugin's, and cann't be kept in a folder " +
+               std::string(kNotPutBackFolder);
+    keptApart.push_back({path, copy, KeptOriginal::Kind::Current});
+    return {};
+}
+
 std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
-                                             std::string_view pluginFolder, ChangeJournal& journal) {
+                                             std::string_view pluginFolder, ChangeJournal& journal,
+                                             std::vector<KeptOriginal>& keptApart) {
     std::vector<std::string> failed;
+    // A slot the user named otherwise since loses that name: the files that hold it are kept first.
+    std::map<int32_t, std::string> given;
+    for (const LoggedAction& action : actions)
+        if (action.Type == LoggedAction::Kind::Rename) given[action.Slot] = action.NewName;
+    if (const std::string why = KeepUsersSlotNames(journal, given, keptApart); !why.empty()) return {why};
     // The last change first: a slot renamed twice ends at its first name, a file copied over
     // twice at its content from before the installation.
     for (auto at = actions.rbegin(); at != actions.rend(); ++at) {
@@ -58,12 +86,11 @@ std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& ac
         const std::string real = platform::PathBehindLinks(target);
         // The backup replaces the plug-in's file in one step; without one the file was the
         // plug-in's. Either way a symbolic link of the user's stays: the file it names changes.
-        std::string why;
-        if (!journal.Keep(target, &why))
-            why = "cann't keep a copy of it to put it back should the uninstall fail: " + why;
-        else if (!FileExists(backup))
+        std::string why = KeepWhatIsNotThePlugins(journal, target, JoinPath(pluginFolder, action.File),
+                                                  action.Sum, keptApart);
+        if (why.empty() && !FileExists(backup))
             why = RemoveFileSaysWhy(real);
-        else if (!platform::CopyFileAtomic(backup, target, &why) && why.empty())
+        else if (why.empty() && !platform::CopyFileAtomic(backup, target, &why) && why.empty())
             why = "the copy failed";
         if (!why.empty()) failed.push_back(real + " (" + why + ")");
     }
@@ -108,11 +135,12 @@ std::string MarkLogUndone(const std::string& log, std::string_view trleFolder) {
 
 // What stands in a folder, each entry by its name; a link of the user's also by the file it leads
 // to, a folder said to be one. "" for an empty folder.
-std::string ListLeftInFolder(const std::string& folder) {
+std::string ListLeftInFolder(const std::string& folder, std::string_view besides = {}) {
     std::vector<platform::DirEntry> entries;
     platform::ListFolder(folder, entries);
     std::string text;
     for (const platform::DirEntry& entry : entries) {
+        if (entry.name == besides) continue;
         text += (text.empty() ? "" : ", ") + entry.name;
         if (entry.isSymlink)
             text += " (a link to " + platform::PathBehindLinks(JoinPath(folder, entry.name)) + ")";
@@ -140,15 +168,23 @@ std::string RemoveFolderSaysWhy(const std::string& folder) {
 // out what keeps it.
 void RemovePluginFolder(const std::string& name, const std::string& folder, bool askAgain,
                         std::vector<FileNotDeleted>& filesLeft) {
+    // Copies kept for this plug-in where its folder could not take them are named too.
+    const std::string shared = JoinPath(platform::ProgramFolder(), kNotPutBackFolder);
+    if (std::vector<KeptCopy> copies = ListKeptCopies(shared, name); !copies.empty())
+        filesLeft.push_back({platform::ProgramPath(platform::NativePath(shared)), {}, std::move(copies)});
     const std::string kept = JoinPath(folder, kNotPutBackFolder);
     // An empty one keeps nothing.
-    rmdir(platform::NativePath(kept).c_str());
+    std::vector<KeptCopy> copies = ListKeptCopies(kept);
+    if (copies.empty()) {
+        RemoveFile(JoinPath(kept, kKeptCopiesIndex));
+        rmdir(platform::NativePath(kept).c_str());
+    }
     if (FolderExists(kept)) {
-        std::vector<platform::DirEntry> entries;
-        platform::ListFolder(kept, entries);
-        FileNotDeleted stays{platform::ProgramPath(platform::NativePath(kept)), {}, {}};
-        for (const platform::DirEntry& entry : entries) stays.KeptCopies.push_back(entry.name);
-        filesLeft.push_back(std::move(stays));
+        filesLeft.push_back({platform::ProgramPath(platform::NativePath(kept)), {}, std::move(copies)});
+        // What else keeps the folder is the user's, named as when there are no copies.
+        if (const std::string others = ListLeftInFolder(folder, kNotPutBackFolder); !others.empty())
+            filesLeft.push_back({folder, "it stays for what is not the plugin's; left in it besides " +
+                                             std::string(kNotPutBackFolder) + ": " + others});
         return;
     }
     std::string why = RemoveFolderSaysWhy(folder);
@@ -194,7 +230,8 @@ std::string SlotsLeftRenamed(const std::vector<LoggedAction>& actions) {
 // level-editor folder stay as they are. False on No (nothing changed).
 bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gone, const std::string& folder,
                                  const std::vector<LoggedAction>& actions,
-                                 std::vector<FileNotDeleted>& filesLeft) {
+                                 std::vector<FileNotDeleted>& filesLeft,
+                                 std::vector<KeptOriginal>& keptApart) {
     const std::string program = platform::ProgramFolder();
     // Only the files that are there are named.
     std::vector<std::string> files;
@@ -212,24 +249,72 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
         "The plugin " + name + " was installed into the TRLE folder \"" + gone +
         "\", which no longer exists: its changes there cann't be undone.\r\n"
         "Remove it from Tavrel only? That deletes " +
-        (own.empty() ? std::string() : own + " and ") + "its folder \"" + folder +
-        "\" with the installation.log and the original files (OLD_...) kept there. The files of the "
-        "TRLE folders stay as they are.\r\n" +
+        (own.empty() ? std::string() : own + " and ") + "its files in its folder \"" + folder +
+        "\" with the installation.log; the original files (OLD_...) kept there, and what is not the "
+        "plugin's in its files, are kept in \"" +
+        JoinPath(folder, kNotPutBackFolder) +
+        "\", which stays. The files of the TRLE folders stay as they are.\r\n" +
         (slots.empty() ? std::string() : slots + "\r\n") +
         "If that folder is only out of reach (on a drive that is not connected now), choose No, "
         "connect it and uninstall the plugin again.";
     if (platform::Ui().Message(question, platform::MsgButtons::YesNo, platform::MsgIcon::Question, {}, 2) !=
         platform::MsgResult::Yes)
         return false;
+    ChangeJournal journal;
+    journal.KeepLeftFilesIn(folder);
+    // What is the user's goes apart first: a file that cannot be kept so stays where it is.
+    std::vector<std::string> deletable;
+    for (const std::string& file : files) {
+        const std::string why =
+            KeepWhatIsNotThePlugins(journal, file, JoinPath(folder, GetFileName(file)), {}, keptApart);
+        if (why.empty())
+            deletable.push_back(file);
+        else
+            filesLeft.push_back({platform::ProgramPath(platform::NativePath(file)), why});
+    }
     long count = 0;
     if (FolderExists(folder))
-        for (const std::string& file : ListFiles(folder, "*", count)) files.push_back(file);
-    for (const std::string& file : files)
+        for (const std::string& file : ListFiles(folder, "*", count)) {
+            const std::string fileName = GetFileName(file);
+            if (!platform::StartsWithNoCase(fileName, kBackupPrefix)) {
+                deletable.push_back(file);
+                continue;
+            }
+            // The original of a file of the gone folder: the only copy of it the user has.
+            std::string target = JoinPath(gone, fileName.substr(kBackupPrefix.size()));
+            for (const LoggedAction& action : actions)
+                if (action.Type == LoggedAction::Kind::Copy &&
+                    platform::EqualsNoCase(action.File, fileName.substr(kBackupPrefix.size())))
+                    target = JoinPath(action.Folder, action.File);
+            if (const std::string copy = journal.KeepApart(target, file); !copy.empty()) {
+                keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
+                deletable.push_back(file);
+            } else {
+                filesLeft.push_back(
+                    {platform::ProgramPath(platform::NativePath(file)),
+                     "the original it keeps cann't be kept in " + JoinPath(folder, kNotPutBackFolder)});
+            }
+        }
+    for (const std::string& file : deletable)
         if (const std::string why = RemoveFileSaysWhy(file); !why.empty())
             filesLeft.push_back({platform::ProgramPath(platform::NativePath(file)), why});
     RemovePluginFolder(name, folder, false, filesLeft);
     return true;
 }
+
+} // namespace
+
+namespace {
+
+bool IsLoggedTarget(const std::vector<LoggedAction>& actions, const std::string& path) {
+    return std::any_of(actions.begin(), actions.end(), [&path](const LoggedAction& action) {
+        return action.Type == LoggedAction::Kind::Copy &&
+               platform::NativePath(JoinPath(action.Folder, action.File)) == platform::NativePath(path);
+    });
+}
+
+bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>& filesLeft,
+                              std::vector<KeptOriginal>& keptApart);
 
 } // namespace
 
@@ -256,19 +341,30 @@ std::string DescribeUninstallRefusal(std::string_view name, std::string_view plu
 
 bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& filesLeft,
                        std::vector<KeptOriginal>* keptApart) {
+    std::vector<KeptOriginal> kept;
+    const bool removed = RemovePluginFilesKeeping(name, filesLeft, kept);
+    if (keptApart) *keptApart = std::move(kept);
+    return removed;
+}
+
+namespace {
+
+bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>& filesLeft,
+                              std::vector<KeptOriginal>& keptApart) {
     const std::string program = platform::ProgramFolder();
     const std::string trle = PluginTrleFolder();
     const std::string n(name);
     const std::string folder = JoinPath(program, n);
     const std::string log = JoinPath(folder, kInstallationLogName);
     filesLeft.clear();
-    if (keptApart) keptApart->clear();
+    keptApart.clear();
     InstallationLog actions;
     const bool logFound = FileExists(log);
     if (logFound) actions = ReadInstallationLog(ReadWholeFile(log));
     // A folder that no longer exists cannot be chosen: the way out touches no level-editor folder.
     if (!actions.TrleFolder.empty() && !FolderExists(actions.TrleFolder))
-        return RemoveFromProgramFolderOnly(n, actions.TrleFolder, folder, actions.Actions, filesLeft);
+        return RemoveFromProgramFolderOnly(n, actions.TrleFolder, folder, actions.Actions, filesLeft,
+                                           keptApart);
     // A plug-in is undone only in the level-editor folder it was installed into.
     if (const std::string other = CheckLogFolder(actions, n, "uninstall"); !other.empty()) {
         platform::Ui().Message(other, platform::MsgButtons::Ok, platform::MsgIcon::Error);
@@ -280,6 +376,8 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
     if (!trle.empty())
         for (const std::string_view kind : kTrleFolderPluginKinds)
             ownFiles.push_back(JoinPath(trle, n + std::string(kind)));
+    // A file the user kept at the installation stays the user's: left as it is, asked nothing of.
+    ownFiles = WithoutKeptFiles(ownFiles, actions.Kept);
 
     // Every line of the log is read and every backup accounted for before anything changes: a
     // line that cannot be carried out, or a backup that no line puts back, would cost the file
@@ -298,6 +396,12 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
     const bool unrecorded = logFound && actions.TrleFolder.empty() && !actions.Undone;
     VouchedLines lines{actions.Actions, {}};
     if (unrecorded) lines = SplitByWhatTheFolderShows(actions.Actions, folder);
+    // The lines of a file the user kept are not undone: the original kept for it is kept apart.
+    const std::vector<LoggedAction> vouched = WithoutKeptFiles(lines.Vouched, actions.Kept);
+    std::vector<LoggedAction> leftAsTheyAre = lines.Unvouched;
+    for (const LoggedAction& action : lines.Vouched)
+        if (WithoutKeptFiles({action}, actions.Kept).empty()) leftAsTheyAre.push_back(action);
+    lines.Vouched = vouched;
     // A file or slot changed since the installation is lost only when the user says so.
     if (damaged.empty() && failed.empty() && !actions.Undone &&
         !MayDiscardLaterChanges(PluginStep::Uninstall, n, lines.Vouched, folder, ownFiles, nullptr, nullptr,
@@ -312,17 +416,27 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
         if (!journal.Ready())
             failed.push_back("(no folder for the copies that let the uninstall be taken back)");
         else
-            failed = UndoInstallationLog(lines.Vouched, folder, journal);
+            failed = UndoInstallationLog(lines.Vouched, folder, journal, keptApart);
+    }
+    // The plug-in's files named as the plug-in go by their names below: what is not the plug-in's
+    // in them is kept first.
+    for (const std::string& own : ownFiles) {
+        if (!damaged.empty() || !failed.empty() || IsLoggedTarget(actions.Actions, own)) continue;
+        const std::string copy = JoinPath(folder, GetFileName(own));
+        // Without the plug-in folder's copy nothing tells it: the file named as the plug-in is its own.
+        if (!FileExists(copy)) continue;
+        if (const std::string why = KeepWhatIsNotThePlugins(journal, own, copy, {}, keptApart); !why.empty())
+            failed.push_back(platform::ProgramPath(platform::NativePath(own)) + " (" + why + ")");
     }
     // The originals not put back outlast the plug-in folder's files.
-    for (const LoggedAction& action : lines.Unvouched) {
+    for (const LoggedAction& action : leftAsTheyAre) {
         const std::string backup = JoinPath(folder, std::string(kBackupPrefix) + action.File);
         if (!damaged.empty() || !failed.empty() || action.Type != LoggedAction::Kind::Copy ||
             !FileExists(backup))
             continue;
         const std::string target = JoinPath(action.Folder, action.File);
         if (const std::string copy = journal.KeepApart(target, backup); !copy.empty()) {
-            if (keptApart) keptApart->push_back({target, copy});
+            keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
         } else {
             failed.push_back(backup + " keeps the original of " + target +
                              ", which is not put back, and cann't be kept in " +
@@ -357,12 +471,10 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
     };
     // A file of the plug-in's name that the log names is the user's, put back above.
     for (const std::string& own : ownFiles)
-        if (std::none_of(actions.Actions.begin(), actions.Actions.end(), [&own](const LoggedAction& action) {
-                return action.Type == LoggedAction::Kind::Copy &&
-                       platform::NativePath(JoinPath(action.Folder, action.File)) ==
-                           platform::NativePath(own);
-            }))
-            removeOwn(own);
+        if (!IsLoggedTarget(actions.Actions, own)) removeOwn(own);
+    for (const LoggedAction& file : actions.Kept)
+        if (const std::string target = JoinPath(file.Folder, file.File); FileExists(target))
+            keptApart.push_back({target, {}, KeptOriginal::Kind::Users});
     if (!trle.empty()) {
         RemoveFile(JoinPath(trle, n + "_warm_up_log.txt"));
         RemoveFile(JoinPath(JoinPath(trle, "TEMP_LOGs"), n + "_warm_up_log.txt"));
@@ -383,6 +495,8 @@ bool RemovePluginFiles(std::string_view name, std::vector<FileNotDeleted>& files
     return true;
 }
 
+} // namespace
+
 void SetLogRemover(LogRemover remover) {
     g_logRemover = remover;
 }
@@ -391,13 +505,8 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
                                  std::string_view scriptLeft, const std::vector<KeptOriginal>& keptApart) {
     std::string text;
     if (!keptApart.empty()) {
-        text = "The installation.log of the plugin " + std::string(name) +
-               " did not record the TRLE folder it was installed into, and these files do not hold the "
-               "plugin's files: they stay as they are, and the originals kept for them at that installation "
-               "were not put back. Each original is kept:\r\n";
-        for (const KeptOriginal& kept : keptApart)
-            text += "\t" + platform::ProgramPath(platform::NativePath(kept.Target)) +
-                    ": its original is kept in " + kept.Copy + "\r\n";
+        text = "These files were not the plugin " + std::string(name) + "'s, and are kept for you:\r\n";
+        for (const KeptOriginal& kept : keptApart) text += "\t" + DescribeKeptFile(kept) + "\r\n";
         text += "\r\n";
     }
     if (!scriptLeft.empty())
@@ -410,19 +519,23 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
             notDeleted += "\t" + file.Path + " (" + file.Reason + ")\r\n";
             continue;
         }
-        // The originals named above are not named twice.
+        // The copies named above are not named twice.
         std::string others;
-        for (const std::string& copy : file.KeptCopies)
-            if (std::none_of(keptApart.begin(), keptApart.end(),
-                             [&copy](const KeptOriginal& kept) { return GetFileName(kept.Copy) == copy; }))
-                others += "\t" + copy + "\r\n";
+        for (const KeptCopy& copy : file.KeptCopies)
+            if (std::none_of(keptApart.begin(), keptApart.end(), [&copy](const KeptOriginal& kept) {
+                    return GetFileName(kept.Copy) == copy.Name;
+                }))
+                others += "\t" + copy.Name +
+                          (copy.BelongsTo.empty() ? std::string() : ", the content of " + copy.BelongsTo) +
+                          "\r\n";
         text += "The folder " + file.Path + " stays: it holds the only copies of ";
         if (others.empty())
-            text += "the originals named above.\r\n";
+            text += "the files named above.\r\n";
         else
-            text += std::string(keptApart.empty() ? "" : "the originals named above and of ") +
-                    "these files of yours, which an earlier installation, update or uninstall of the plugin " +
-                    std::string(name) + " could not put back:\r\n" + others;
+            text +=
+                std::string(keptApart.empty() ? "" : "the files named above and of ") +
+                "these files of yours, which an earlier installation, update or uninstall of the plugin " +
+                std::string(name) + " could not put back:\r\n" + others;
         text += "Put back what you need of them; only then delete the folder.\r\n\r\n";
     }
     if (notDeleted.empty()) return text + GetUiText(620);

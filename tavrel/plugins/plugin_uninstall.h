@@ -13,12 +13,21 @@
 namespace tavrel {
 
 // Undoes the actions of an installation.log for the plug-in folder `pluginFolder`, the last one
-// first, so that each is undone on top of the state it made; each change is kept in `journal`
-// first. Returns what could not be undone: the files that could not be deleted or put back from
-// their OLD_ backups (each named where it lies past the user's links, with the system's reason)
-// and the slots that could not get their old names.
+// first, so that each is undone on top of the state it made; each change goes through the door
+// KeepWhatIsNotThePlugins first. Returns what could not be undone: the files that could not be deleted or put
+// back from their OLD_ backups (each named where it lies past the user's links, with the system's reason) and
+// the slots that could not get their old names.
 std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
-                                             std::string_view pluginFolder, ChangeJournal& journal);
+                                             std::string_view pluginFolder, ChangeJournal& journal,
+                                             std::vector<KeptOriginal>& keptApart);
+
+// The one door of an uninstall to a file it deletes or overwrites: keeps the file in `journal` for a
+// take-back first; where it holds none of the plug-in's own bytes (the content sum its line records
+// or, without one, the plug-in folder's copy `pluginsCopy`), keeps what it holds apart, in a folder
+// NOT_PUT_BACK, and adds it to `keptApart`. "" when the file may be changed; else why not.
+std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& path,
+                                    const std::string& pluginsCopy, const std::string& sum,
+                                    std::vector<KeptOriginal>& keptApart);
 
 // A file of the plug-in that could not be deleted, and the reason the system gave. Or, with
 // `KeptCopies`, the folder NOT_PUT_BACK of the plug-in folder, which stays on purpose: the names of
@@ -26,13 +35,7 @@ std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& ac
 struct FileNotDeleted {
     std::string Path;
     std::string Reason;
-    std::vector<std::string> KeptCopies;
-};
-
-// An original file that an uninstall did not put back: the file it was kept for, and its copy.
-struct KeptOriginal {
-    std::string Target;
-    std::string Copy;
+    std::vector<KeptCopy> KeptCopies;
 };
 
 // The level-editor folder that the plug-in's installation.log records, when that folder no longer

@@ -393,6 +393,137 @@ TEST_F(PluginInstall, ANewerFileInThePluginsPlaceIsTheUsersUnlessYesAndTheUninst
     }
 }
 
+// No step of a plug-in's life loses the user's bytes: after installations, updates and the
+// uninstall, each answered Yes but where a case says otherwise, they are in place, or kept in a
+// folder NOT_PUT_BACK and named in the box that ends the step, and no question calls a file of
+// the plug-in's changed.
+TEST_F(PluginInstall, TheUsersBytesOutliveEveryStepOfThePluginsLife) {
+    using Clock = std::filesystem::file_time_type::clock;
+    struct Step {
+        enum { Install, Uninstall } what;
+        std::string packageFile;        // this content for the user's file in the package ("" unchanged)
+        std::optional<MsgResult> at617; // the answer to 617 about the user's file (none: not asked)
+    };
+    struct Case {
+        std::string what;
+        std::string file;          // the user's file, in the folder its kind places it
+        bool newer;                // an hour newer than the package's
+        std::string programFolder; // "" for the fixture's
+        std::vector<Step> steps;
+    };
+    const auto install = [](std::optional<MsgResult> at617, std::string content = {}) {
+        return Step{Step::Install, std::move(content), at617};
+    };
+    const Step uninstall{Step::Uninstall, {}, std::nullopt};
+    const std::vector<Case> cases = {
+        {"617 No, then the uninstall", "plugin_x.trg", true, {}, {install(MsgResult::No), uninstall}},
+        {"617 No, an update, then the uninstall",
+         "plugin_x.trg",
+         true,
+         {},
+         {install(MsgResult::No), install(MsgResult::Yes), uninstall}},
+        {"617 No twice, then the uninstall",
+         "plugin_x.trg",
+         true,
+         {},
+         {install(MsgResult::No), install(MsgResult::No), uninstall}},
+        {"617 Yes, an update of the file, then the uninstall",
+         "plugin_x.trg",
+         true,
+         {},
+         {install(MsgResult::Yes), install(std::nullopt, "triggers 2"), uninstall}},
+        {"an older file named as the plug-in", "plugin_x.trg", false, {}, {install(std::nullopt), uninstall}},
+        {"an older file with # in its name", "x#y.trg", false, {}, {install(std::nullopt), uninstall}},
+        {"a newer file with # in its name, 617 Yes",
+         "x#y.trg",
+         true,
+         {},
+         {install(MsgResult::Yes), install(std::nullopt, "x#y 2"), uninstall}},
+        {"an older constants file in a program folder with # in its path",
+         "plugin_x.script",
+         false,
+         "prog#1",
+         {install(std::nullopt), install(std::nullopt, "constants 2"), uninstall}},
+        {"a newer OCB file in a program folder with # in its path, 617 Yes",
+         "Plugin_X.ocb",
+         true,
+         "prog#1",
+         {install(MsgResult::Yes), uninstall}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* top : {"program", "prog#1", "trle", "package"})
+            std::filesystem::remove_all(dir / top);
+        dir.MakeFolder("trle/sub");
+        const std::string programFolder =
+            dir.MakeFolder(c.programFolder.empty() ? "program" : c.programFolder);
+        platform::SetProgramFolderOverride(programFolder);
+        dir.Write("trle/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
+        ReadObjectsH(trle + "/objects.h");
+        std::vector<std::pair<std::string, std::string>> files = Files();
+        files.emplace_back("x#y.trg", "x#y");
+        const std::string package = Package("package", files);
+        const std::string users =
+            (c.file.ends_with(".trg") ? std::string("trle") : GetFileName(programFolder)) + "/" + c.file;
+        dir.Write(users, "the user's bytes");
+        std::filesystem::last_write_time(dir / users, Clock::now() + std::chrono::hours(c.newer ? 1 : -1));
+        const auto mentions = [&c](const std::string& text) {
+            return text.find(c.file) != std::string::npos;
+        };
+        std::string lastBox;
+        for (const Step& step : c.steps) {
+            ui.shown.clear();
+            ui.messageAnswers.clear();
+            ui.everyQuestion = MsgResult::Yes;
+            if (step.what == Step::Uninstall) {
+                std::vector<FileNotDeleted> left;
+                std::vector<KeptOriginal> kept;
+                EXPECT_TRUE(RemovePluginFiles("plugin_x", left, &kept)) << ShownMessages();
+                // A file of the user's is asked nothing of, whatever the step does with it.
+                for (const std::string& message : ui.Messages()) EXPECT_FALSE(mentions(message)) << message;
+                lastBox = DescribeUninstallEnd("plugin_x", left, {}, kept);
+                continue;
+            }
+            if (!step.packageFile.empty()) {
+                dir.Write("package/" + c.file, step.packageFile);
+                std::filesystem::last_write_time(dir / ("package/" + c.file),
+                                                 Clock::now() + std::chrono::hours(2));
+            }
+            // 617 is the first question of each installation here.
+            if (step.at617) ui.messageAnswers = {*step.at617};
+            const InstallResult result = InstallPluginFiles(package);
+            EXPECT_TRUE(result.Installed) << ShownMessages();
+            const std::vector<std::string> messages = ui.Messages();
+            const long asked = std::count(messages.begin(), messages.end(), GetUiText(617, c.file));
+            EXPECT_EQ(asked, step.at617 ? 1 : 0) << ShownMessages();
+            // 617 is the only question about it.
+            for (const std::string& message : messages) {
+                if (message != GetUiText(617, c.file) &&
+                    !message.starts_with("The installation of the plugin")) {
+                    EXPECT_FALSE(mentions(message)) << message;
+                }
+            }
+        }
+        // The user's bytes are in place, or kept apart and named where they lie.
+        if (dir.Read(users) == "the user's bytes") continue;
+        bool keptAndNamed = false;
+        for (const std::string& folder :
+             {JoinPath(programFolder, "plugin_x/NOT_PUT_BACK"), JoinPath(programFolder, "NOT_PUT_BACK")}) {
+            if (!std::filesystem::is_directory(folder)) continue;
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                std::string bytes;
+                keptAndNamed |= platform::ReadFileBytes(entry.path().string(), bytes) &&
+                                bytes == "the user's bytes" &&
+                                lastBox.find(entry.path().string()) != std::string::npos;
+            }
+        }
+        EXPECT_TRUE(keptAndNamed) << "the user's file holds " << dir.Read(users) << "\n" << lastBox;
+    }
+    platform::SetProgramFolderOverride(program);
+}
+
 TEST_F(PluginInstall, AnUpdateThroughTheTabKeepsOneRecordAndTheUninstallLeavesNone) {
     dir.Write("trle/extra.dat", "the user's data");
     dir.MakeFolder("trle/sub");
@@ -719,6 +850,8 @@ TEST_F(PluginInstall, ACopyTheReadOnlyPluginFolderCannotTakeIsKeptInTheProgramFo
     chmod(trle.c_str(), 0755);
     EXPECT_EQ(left, trle + "/x.dat in " + program + "/NOT_PUT_BACK/x.dat\n");
     EXPECT_EQ(dir.Read("program/NOT_PUT_BACK/x.dat"), "the user's data");
+    // Beside it, what it belongs to and for which plug-in: the program folder's copies are several's.
+    EXPECT_EQ(dir.Read("program/NOT_PUT_BACK/NOT_PUT_BACK.txt"), "x.dat\t" + trle + "/x.dat\tplugin_x\r\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp_of_the_child"));
 }
 

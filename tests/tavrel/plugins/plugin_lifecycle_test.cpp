@@ -124,6 +124,7 @@ class PluginLife : public PluginFixture {
     // The level-editor folder of a user: a file of theirs with its own mode, a link to a file
     // kept elsewhere, a sub-folder with a file, and the three files of the slot names.
     void Reset() {
+        letGo_.clear();
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
             if (entry.path().filename() != "tmp_of_the_child") std::filesystem::remove_all(entry.path());
         dir.MakeFolder("program");
@@ -204,7 +205,10 @@ class PluginLife : public PluginFixture {
             const bool asked = shown(kLaterChanges);
             const bool stale = shown("changed after Tavrel read it");
             if (yes) {
-                // The changes the user let go are gone; the others stand.
+                // The files the user let go are kept for the user; the slots are gone. The others
+                // stand.
+                for (const std::string& edited : edits_)
+                    if (!edited.starts_with("slot ") && !Stands(edited)) letGo_.insert(edited);
                 std::erase_if(edits_, [this](const std::string& edited) { return !Stands(edited); });
                 return problems;
             }
@@ -234,6 +238,30 @@ class PluginLife : public PluginFixture {
     }
     static constexpr std::string_view kLaterChanges = "were changed after the plugin";
     std::vector<std::string> edits_; // the user's changes that stand
+    std::set<std::string> letGo_;    // the user's changes of files that a step overwrote or deleted at Yes
+
+    // After the uninstall: each change the user let go stands again (put back as the original of
+    // a later update) or is kept in the plug-in's folder NOT_PUT_BACK, named with its file in
+    // `left`, which names nothing else. The folder is then taken out of `now`.
+    std::string CheckLetGo(const std::vector<FileNotDeleted>& left, Tree& now) {
+        std::string problems;
+        const std::string kept = program + "/" + kPlugin + "/NOT_PUT_BACK";
+        std::set<std::string> named;
+        for (const FileNotDeleted& file : left) {
+            if (file.KeptCopies.empty() || file.Path != kept) {
+                problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
+                continue;
+            }
+            for (const KeptCopy& copy : file.KeptCopies)
+                if (dir.Read("program/" + kPlugin + "/NOT_PUT_BACK/" + copy.Name) == "the user's edit")
+                    named.insert(copy.BelongsTo);
+        }
+        for (const std::string& edited : letGo_)
+            if (!Stands(edited) && !named.contains(dir / edited))
+                problems += "the user's change of " + edited + " is neither in place nor kept and named\n";
+        std::erase_if(now, [](const auto& item) { return item.first.starts_with("program/" + kPlugin); });
+        return problems;
+    }
     bool tableStale_ = false;
 
     Tree Files() {
@@ -292,6 +320,21 @@ class PluginLife : public PluginFixture {
         if (!RemovePluginFiles(kPlugin, left)) problems += "the last uninstall failed\n";
         Tree now = Files();
         std::erase_if(now, [](const auto& item) { return item.first.starts_with("program/" + kPlugin); });
+        // The pinned folder could take no copy: what the user let go lies in the program folder's.
+        for (const KeptCopy& copy : ListKeptCopies(program + "/NOT_PUT_BACK", kPlugin)) {
+            const std::string relative =
+                copy.BelongsTo.substr(std::min(copy.BelongsTo.size(), dir.Path().size() + 1));
+            const std::string bytes = dir.Read("program/NOT_PUT_BACK/" + copy.Name);
+            // A slot's name the user let go is kept with the files that held it.
+            const bool slotFile = relative == "trle/objects.h" || relative.starts_with("merger/");
+            if ((letGo_.contains(relative) && bytes == "the user's edit") ||
+                (slotFile && bytes.find("USER_NAMED") != std::string::npos))
+                now.erase("program/NOT_PUT_BACK/" + copy.Name);
+            else
+                problems += "program/NOT_PUT_BACK/" + copy.Name + " is no change the user let go\n";
+        }
+        now.erase("program/NOT_PUT_BACK/NOT_PUT_BACK.txt");
+        now.erase("program/NOT_PUT_BACK");
         std::erase_if(original,
                       [](const auto& item) { return item.first.starts_with("program/" + kPlugin); });
         if (const std::string changed = TreeDifferences(original, now); !changed.empty())
@@ -332,9 +375,15 @@ class PluginLife : public PluginFixture {
                 for (const std::string& message : ui.Messages())
                     if (message.find(kLaterChanges) == std::string::npos)
                         problems += at + "shown: " + message + "\n";
-                for (const FileNotDeleted& file : left)
-                    problems += at + "file left: " + file.Path + " (" + file.Reason + ")\n";
-                if (const std::string changed = TreeDifferences(original, Files()); !changed.empty())
+                Tree now = Files();
+                if (const std::string kept = CheckLetGo(left, now); !kept.empty()) problems += at + kept;
+                // The user's changes that stand are the user's, as before.
+                Tree expected = original;
+                for (const std::set<std::string>& edits :
+                     {std::set<std::string>(edits_.begin(), edits_.end()), letGo_})
+                    for (const std::string& edited : edits)
+                        if (!edited.starts_with("slot ") && Stands(edited)) expected[edited] = now[edited];
+                if (const std::string changed = TreeDifferences(expected, now); !changed.empty())
                     problems += at + "not as before the first installation:\n" + changed;
                 if (Slots() != originalSlots)
                     problems +=

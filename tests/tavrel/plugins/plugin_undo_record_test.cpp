@@ -201,18 +201,24 @@ TEST_F(PluginUndoRecord, ABackupNoLineNamesStopsTheInstallation) {
     EXPECT_EQ(Files(), before);
 }
 
-TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSaysSo) {
+// Yes loses no bytes of the user's: what a changed file holds is kept in the plug-in's folder
+// NOT_PUT_BACK; a slot's name is lost.
+TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsReplacedOnlyWhenTheUserSaysSoAndIsKept) {
     struct Case {
         std::string what;
         std::function<void()> change; // made after the installation
         std::string named;            // in the question
         std::function<void()> checkYes;
+        std::string kept; // the copy in the plug-in's folder NOT_PUT_BACK after Yes, and its content
+        std::string keptContent;
     };
     const std::vector<Case> cases = {
         {"a file the plug-in made, edited", [&] { dir.Write("trle/new.cfg", "the user's edit"); },
-         trle + "/new.cfg\r\n", [&] { EXPECT_FALSE(dir.Exists("trle/new.cfg")); }},
+         trle + "/new.cfg\r\n", [&] { EXPECT_FALSE(dir.Exists("trle/new.cfg")); }, "new.cfg",
+         "the user's edit"},
         {"a file the plug-in replaced, edited", [&] { dir.Write("trle/x.dat", "the user's edit"); },
-         trle + "/x.dat\r\n", [&] { EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data"); }},
+         trle + "/x.dat\r\n", [&] { EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data"); }, "x.dat",
+         "the user's edit"},
         {"a line mended to the wrong folder",
          [&] {
              dir.Write("trle/sub/new.cfg", "an unrelated file of the user's");
@@ -222,7 +228,7 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSa
                      "\r\nCOPY#x.dat#$TRLE$\r\nCOPY#new.cfg#$TRLE$\\sub\r\nOBJ_RENAME#3#BADDY_1#SLOT_X\r\n");
          },
          trle + "/sub/new.cfg (it differs from the plugin's copy)\r\n",
-         [&] { EXPECT_FALSE(dir.Exists("trle/sub/new.cfg")); }},
+         [&] { EXPECT_FALSE(dir.Exists("trle/sub/new.cfg")); }, "new.cfg", "an unrelated file of the user's"},
         {"a line mended to the wrong folder that keeps its content sum",
          [&] {
              dir.Write("trle/sub/new.cfg", "an unrelated file of the user's");
@@ -232,7 +238,8 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSa
              log.insert(at + std::string("COPY#new.cfg#$TRLE$").size(), "\\sub");
              dir.Write("program/plugin_x/installation.log", log);
          },
-         trle + "/sub/new.cfg\r\n", [&] { EXPECT_FALSE(dir.Exists("trle/sub/new.cfg")); }},
+         trle + "/sub/new.cfg\r\n", [&] { EXPECT_FALSE(dir.Exists("trle/sub/new.cfg")); }, "new.cfg",
+         "an unrelated file of the user's"},
         {"a slot the user named again",
          [&] {
              const std::vector<std::string> names = {"LARA", "PISTOLS_ANIM", "UZI_ANIM", "MY_OWN", "BADDY_2"};
@@ -241,7 +248,8 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSa
              dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(names, "TAIL"));
              ReadObjectsH(trle + "/objects.h");
          },
-         "slot 3, named MY_OWN now (the plugin named it SLOT_X)", [&] { EXPECT_EQ(Slots()[3], "BADDY_1"); }},
+         "slot 3, named MY_OWN now (the plugin named it SLOT_X)", [&] { EXPECT_EQ(Slots()[3], "BADDY_1"); },
+         "objects.h", ObjectsH({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "MY_OWN", "BADDY_2"})},
     };
     for (const Case& c : cases) {
         // The scripted UI's default answer is the box's default button.
@@ -260,7 +268,11 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsLostOnlyWhenTheUserSa
                 EXPECT_EQ(Files(), before);
             } else {
                 c.checkYes();
-                EXPECT_FALSE(dir.Exists("program/plugin_x"));
+                if (c.kept.empty()) {
+                    EXPECT_FALSE(dir.Exists("program/plugin_x"));
+                } else {
+                    EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/" + c.kept), c.keptContent);
+                }
             }
         }
     }
@@ -300,10 +312,11 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
         std::string what;
         std::function<void()> change; // made after the first installation
         std::vector<std::string> named;
-        std::function<void()> checkYes; // after the update
-        bool recorded = true;           // the log tells what the installation left there
-        std::string opening;            // how the question opens, where not as `recorded` says
+        std::function<void()> checkYes;         // after the update
+        bool recorded = true;                   // the log tells what the installation left there
+        std::string opening;                    // how the question opens, where not as `recorded` says
         std::function<void()> checkUninstalled; // where the uninstall does not give back `fresh`
+        std::string edit = "the user's edit";   // what the user wrote, kept when Yes lets it go
     };
     const std::vector<Case> cases = {
         {"a replaced file edited",
@@ -323,7 +336,10 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
          },
          {program + "/plugin_x.btn (it differs from the plugin's copy)"},
          [&] { EXPECT_EQ(dir.Read("program/plugin_x.btn"), dir.Read("program/plugin_x/plugin_x.btn")); },
-         false},
+         false,
+         {},
+         {},
+         "NAME#the user's caption\r\n"},
         {"a slot renamed by the user",
          [&] {
              dir.Write("trle/objects.h", ObjectsH(userNamed));
@@ -369,18 +385,23 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
             if (ui.shown.empty()) continue;
             EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
             // A file is said to be changed since only where the log tells what the installation left.
+            const bool slot = c.named[0].starts_with("slot ");
             EXPECT_THAT(ui.shown[0].text,
-                        testing::StartsWith(!c.opening.empty() ? c.opening
-                                            : c.recorded
-                                                ? "These were changed after the plugin plugin_x was "
-                                                  "installed. The update overwrites them"
-                                                : "The installation of the plugin plugin_x recorded "
-                                                  "nothing to tell whether these hold what it left "
-                                                  "there: they differ from its copies of them, or it "
-                                                  "has none to compare with. The update overwrites them"));
+                        testing::StartsWith(
+                            !c.opening.empty() ? c.opening
+                            : slot       ? "These slots were changed after the plugin plugin_x was installed"
+                            : c.recorded ? "These files were changed after the plugin plugin_x was installed"
+                                         : "Nothing tells whether these files of the plugin plugin_x still "
+                                           "hold what it left there"));
+            // It says what Yes does to each file's content, and where it is kept.
+            if (!slot && c.opening.empty()) {
+                EXPECT_THAT(ui.shown[0].text,
+                            HasSubstr("The update keeps what each file holds now in \"" + program +
+                                      "/plugin_x/NOT_PUT_BACK\"; then it copies the plugin's "
+                                      "file over it.\r\n"));
+            }
             EXPECT_THAT(ui.shown[0].text, testing::EndsWith("Update the plugin all the same?"));
-            for (const std::string& item : c.named)
-                EXPECT_THAT(ui.shown[0].text, HasSubstr("\t" + item + "\r\n"));
+            for (const std::string& item : c.named) EXPECT_THAT(ui.shown[0].text, HasSubstr("\t" + item));
             EXPECT_EQ(std::count(ui.shown[0].text.begin(), ui.shown[0].text.end(), '\t'),
                       static_cast<std::ptrdiff_t>(c.named.size()));
             if (answer != MsgResult::Yes) {
@@ -400,7 +421,19 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
                 c.checkUninstalled();
             } else {
                 EXPECT_TRUE(ui.shown.empty()) << ShownMessages();
-                EXPECT_EQ(Contents(), fresh);
+                // What the user let go is kept in the plug-in's folder NOT_PUT_BACK, which stays.
+                std::map<std::string, std::string> contents = Contents();
+                // A slot's name is kept with the file that held it.
+                const std::string kept =
+                    "program/plugin_x/NOT_PUT_BACK/" +
+                    (slot ? std::string("objects.h")
+                          : std::filesystem::path(c.named[0].substr(0, c.named[0].find(' ')))
+                                .filename()
+                                .string());
+                EXPECT_EQ(contents[kept], slot ? ObjectsH(userNamed) : c.edit) << kept;
+                std::erase_if(contents,
+                              [](const auto& item) { return item.first.starts_with("program/plugin_x"); });
+                EXPECT_EQ(contents, fresh);
             }
             EXPECT_EQ(Slots()[3], "BADDY_1");
         }
@@ -545,7 +578,7 @@ TEST_F(UnrecordedLog, TheUninstallPutsBackOnlyWhereThePluginsFileIsAndKeepsTheOt
             EXPECT_THAT(end, HasSubstr("\t" + b + "/x.dat: its original is kept in " + program +
                                        "/plugin_x/NOT_PUT_BACK/x.dat\r\n"));
             // The folder that holds it stays, named once as the place of those copies.
-            EXPECT_THAT(end, HasSubstr("/plugin_x/NOT_PUT_BACK stays: it holds the only copies of the originals "
+            EXPECT_THAT(end, HasSubstr("/plugin_x/NOT_PUT_BACK stays: it holds the only copies of the files "
                                        "named above.\r\n"));
             EXPECT_THAT(end, Not(HasSubstr("Remove them yourself")));
             // Folder A keeps the plug-in's files: nothing undid them there.
@@ -592,7 +625,8 @@ TEST_F(UnrecordedLog, AnUpdateKeepsWhatItCopiesOverForTheUninstall) {
         EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.dat"), "the user's data");
         ASSERT_FALSE(left.empty());
         EXPECT_THAT(left.back().Path, HasSubstr("NOT_PUT_BACK"));
-        EXPECT_THAT(left.back().KeptCopies, testing::ElementsAre("x.dat"));
+        ASSERT_EQ(left.back().KeptCopies.size(), 1u);
+        EXPECT_EQ(left.back().KeptCopies[0].Name, "x.dat");
     }
 }
 
@@ -622,7 +656,12 @@ TEST_F(PluginUndoRecord, AnUpdateAsksOnlyAboutWhatItWrites) {
     ASSERT_EQ(ui.Messages().size(), 1u) << ShownMessages();
     EXPECT_THAT(ui.Messages()[0], HasSubstr("\t" + trle + "/new.cfg\r\n"));
     EXPECT_THAT(ui.Messages()[0], testing::Not(HasSubstr("x.dat")));
-    EXPECT_EQ(Contents(), first);
+    // Each edit the user let go is kept, the update's and the uninstall's.
+    std::map<std::string, std::string> contents = Contents();
+    EXPECT_EQ(contents["program/plugin_x/NOT_PUT_BACK/x.dat"], "the user's edit of x");
+    EXPECT_EQ(contents["program/plugin_x/NOT_PUT_BACK/new.cfg"], "the user's edit of new");
+    std::erase_if(contents, [](const auto& item) { return item.first.starts_with("program/plugin_x"); });
+    EXPECT_EQ(contents, first);
 }
 
 TEST_F(PluginUndoRecord, TheUpdatesQuestionSpeaksOfSlotsOnlyWhereItRenamesSome) {
@@ -641,13 +680,25 @@ TEST_F(PluginUndoRecord, TheUpdatesQuestionSpeaksOfSlotsOnlyWhereItRenamesSome) 
         ui.shown.clear();
         ui.messageAnswers = {MsgResult::No};
         EXPECT_FALSE(InstallPluginFiles(package("2")).Installed);
-        EXPECT_THAT(
-            ui.Messages(),
-            testing::ElementsAre("These were changed after the plugin plugin_x was installed. The update "
-                                 "overwrites them with the plugin's files" +
-                                 std::string(renames ? " and gives the slots the plugin's names again" : "") +
-                                 ", and the changes are lost:\r\n\t" + trle +
-                                 "/x.dat\r\nUpdate the plugin all the same?"));
+        EXPECT_THAT(ui.Messages(),
+                    testing::ElementsAre(
+                        "These files were changed after the plugin plugin_x was installed:\r\n\t" + trle +
+                        "/x.dat\r\nThe update keeps what each file holds now in \"" + program +
+                        "/plugin_x/NOT_PUT_BACK\"; then it copies the plugin's file over "
+                        "it.\r\nUpdate the plugin all the same?"));
+        // A log without its folder record: its note speaks of renames only where the update renames
+        // some.
+        WriteEarlierLog();
+        dir.Write("trle/x.dat", "the user's edit");
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::No};
+        EXPECT_FALSE(InstallPluginFiles(package("2")).Installed);
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        if (!renames) {
+            EXPECT_THAT(ui.Messages()[0], HasSubstr("These slots keep their names:\r\n\tslot 3"));
+            EXPECT_THAT(ui.Messages()[0], Not(HasSubstr("renames")));
+            EXPECT_THAT(ui.Messages()[0], Not(HasSubstr("plugin's name")));
+        }
     }
 }
 

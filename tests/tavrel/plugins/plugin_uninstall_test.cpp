@@ -697,8 +697,20 @@ TEST_F(PluginUninstall, CopiesKeptForTheUserStayAndAreNamedAsTheOnlyCopies) {
         EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.dat"), "the only copy of the user's data");
         EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/objects (2).h"), "the only copy of a header");
         EXPECT_FALSE(dir.Exists("program/plugin_x/plugin_x.dll"));
-        const std::vector<std::string> shown = ui.Messages();
+        std::vector<std::string> shown = ui.Messages();
         ASSERT_EQ(shown.size(), trleGone ? 3u : 2u);
+        // The removal from Tavrel only keeps the original the installation kept for x.dat too.
+        const std::string original =
+            "These files were not the plugin plugin_x's, and are kept for you:\r\n\t" + trle + "/x.dat" +
+            ": its original is kept in " + program + "/plugin_x/NOT_PUT_BACK/x (2).dat\r\n\r\n";
+        if (trleGone) {
+            EXPECT_THAT(shown.back(), testing::StartsWith(original));
+            EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x (2).dat"), "the user's data");
+            shown.back() = shown.back().substr(std::min(original.size(), shown.back().size()));
+            const size_t named = shown.back().find("the files named above and of ");
+            if (named != std::string::npos)
+                shown.back().erase(named, std::string("the files named above and of ").size());
+        }
         EXPECT_EQ(shown.back(),
                   "The folder " + program +
                       "/plugin_x/NOT_PUT_BACK stays: it holds the only copies of these files of "
@@ -708,6 +720,42 @@ TEST_F(PluginUninstall, CopiesKeptForTheUserStayAndAreNamedAsTheOnlyCopies) {
                       GetUiText(620));
         EXPECT_EQ(ui.shown.back().icon, platform::MsgIcon::Warning);
     }
+}
+
+// The closing box names every copy kept for the plug-in, in its own folder and in the program
+// folder's, each with the file it belongs to, and what else of the user's keeps the folder.
+TEST_F(PluginUninstall, TheClosingBoxNamesEveryKeptCopyWithItsFileAndWhatElseStays) {
+    Install("x");
+    dir.Write("outside/y.dat", "the user's y");
+    dir.Write("outside/z.dat", "the user's z");
+    {
+        ChangeJournal journal;
+        journal.KeepLeftFilesIn(program + "/plugin_x");
+        ASSERT_FALSE(journal.KeepApart(trle + "/y.dat", dir / "outside/y.dat").empty());
+    }
+    // A copy an earlier step kept in the program folder, where the plug-in folder was not the
+    // user's to write to, and one of another plug-in's.
+    dir.Write("program/NOT_PUT_BACK/z.dat", "the user's z");
+    dir.Write("program/NOT_PUT_BACK/NOT_PUT_BACK.txt", "z.dat\t" + trle +
+                                                           "/sub/z.dat\tplugin_x\r\nother.dat\t" + trle +
+                                                           "/other.dat\tplugin_other\r\n");
+    dir.Write("program/NOT_PUT_BACK/other.dat", "another plug-in's copy");
+    std::filesystem::create_symlink(dir / "outside", dir / "program/plugin_x/my_link");
+    State().Settings.CurrentPluginName.Set("plugin_x");
+    PluginsTab tab;
+    tab.Fill();
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+    tab.Pul_PluginRimuovi_Click();
+    ASSERT_EQ(ui.Messages().size(), 2u) << ShownMessages();
+    const std::string end = ui.Messages()[1];
+    EXPECT_THAT(end, testing::HasSubstr("\ty.dat, the content of " + trle + "/y.dat\r\n"));
+    EXPECT_THAT(end, testing::HasSubstr("The folder " + program + "/NOT_PUT_BACK stays"));
+    EXPECT_THAT(end, testing::HasSubstr("\tz.dat, the content of " + trle + "/sub/z.dat\r\n"));
+    // Another plug-in's copies are that plug-in's to name.
+    EXPECT_THAT(end, testing::Not(testing::HasSubstr("other.dat")));
+    EXPECT_THAT(end, testing::HasSubstr("my_link (a link to " + dir / "outside" + ")"));
+    EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/y.dat"), "the user's y");
 }
 
 TEST_F(PluginUninstall, APluginWhoseFolderIsGoneCanBeRemovedFromTheProgramFolderOnly) {
@@ -757,8 +805,12 @@ TEST_F(PluginUninstall, APluginWhoseFolderIsGoneCanBeRemovedFromTheProgramFolder
     // back now, in the files that keep them.
     for (const std::string& part :
          {"The plugin plugin_x was installed into the TRLE folder \"" + trle + "\", which no longer exists",
-          "That deletes its files in the program folder: plugin_x.script, plugin_x.btn and its folder \"" +
-              program + "/plugin_x\"",
+          "That deletes its files in the program folder: plugin_x.script, plugin_x.btn and its files in its "
+          "folder \"" +
+              program +
+              "/plugin_x\" with the installation.log; the original files (OLD_...) kept there, and what "
+              "is not the plugin's in its files, are kept in \"" +
+              program + "/plugin_x/NOT_PUT_BACK\", which stays.",
           std::string("The files of the TRLE folders stay as they are.\r\n"),
           "Wad Merger's \"" + dir / "merger/objects.h" + "\" and \"" + dir / "merger/TR4Objects.dat" +
               "\" keep the names the plugin gave these slots, and no record is left to undo them: give them "
@@ -772,9 +824,21 @@ TEST_F(PluginUninstall, APluginWhoseFolderIsGoneCanBeRemovedFromTheProgramFolder
     ui.shown.clear();
     ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes, MsgResult::No};
     tab.Pul_PluginRimuovi_Click();
-    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(619, "plugin_x"), question, GetUiText(620)));
-    for (const char* removed : {"program/plugin_x", "program/plugin_x.btn", "program/plugin_x.script"})
+    ASSERT_EQ(ui.Messages().size(), 3u);
+    EXPECT_EQ(ui.Messages()[1], question);
+    EXPECT_THAT(ui.Messages()[2], testing::EndsWith(GetUiText(620)));
+    for (const char* removed : {"program/plugin_x.btn", "program/plugin_x.script",
+                                "program/plugin_x/installation.log", "program/plugin_x/plugin_x.dll"})
         EXPECT_FALSE(dir.Exists(removed)) << removed;
+    // The originals the installation kept are the only copies of the user's files: they stay, named.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "program/plugin_x"))
+        if (entry.is_regular_file() && entry.path().filename() != "NOT_PUT_BACK.txt")
+            left.push_back(std::filesystem::relative(entry.path(), dir.Path()).string());
+    for (const std::string& copy : left) {
+        EXPECT_TRUE(copy.starts_with("program/plugin_x/NOT_PUT_BACK/")) << copy;
+        EXPECT_THAT(ui.Messages()[2], testing::HasSubstr(dir / copy));
+    }
     EXPECT_EQ(levelEditorFolders(), kept);
     EXPECT_TRUE(rewritten.empty());
     EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
