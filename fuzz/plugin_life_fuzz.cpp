@@ -19,6 +19,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/plugin_life_model.h"
 #include "platform/fake_ui.h"
+#include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "shared/formats/program_settings.h"
 #include "tavrel/frame/first_run.h"
@@ -44,6 +45,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -152,6 +154,16 @@ struct Step {
     // installer asks about it, the user puts a file in place of the plug-in folder (moving the
     // folder away), so that the installation fails and cannot put back what it changed there.
     bool midway = false;
+    // Install: the first answer to "the file is newer" (UI text 617); each further one the next
+    // of Yes, No and Return.
+    Answer newer = Answer::Yes;
+    // Edit: the file is dated after the packages, as a file saved later is.
+    bool dated = false;
+    // Uninstall: when it has changed the folders, its log can be neither deleted nor marked, and
+    // the sub-folder of the level-editor folder is a file: the take-back cannot put back what it
+    // changed there. `wholeFolder`: the plug-in folder itself is a file by then.
+    bool breakTakeBack = false;
+    bool wholeFolder = false;
 };
 
 struct Life {
@@ -160,14 +172,17 @@ struct Life {
     bool userFile = true;
     bool link = true;
     bool dangling = false; // the link names no file yet
+    bool ownLink = false;  // trle/plugin_m.trg is a link to a newer file of the user's elsewhere
+    bool hashFile = false; // the user has trle/mark#1.trg, and every package one too
     bool subFile = true;
     bool library = true;
     unsigned mode = 0640;
     std::vector<Step> steps;
 };
 
-Version MakeVersion(Input& in, int number) {
+Version MakeVersion(Input& in, int number, bool hashFile) {
     Version version;
+    if (hashFile) version.files.push_back("mark#1.trg");
     version.number = number;
     const auto copy = [&version](const std::string& file, const std::string& folder) {
         version.actions.push_back("COPY#" + file + "#" + folder);
@@ -217,8 +232,8 @@ Version MakeVersion(Input& in, int number) {
 }
 
 // A new version with one action that cannot be done, at a place the input picks.
-Version MakeFailingVersion(Input& in, int number) {
-    Version version = MakeVersion(in, number);
+Version MakeFailingVersion(Input& in, int number, bool hashFile) {
+    Version version = MakeVersion(in, number, hashFile);
     const unsigned b = in.Next();
     std::string action;
     switch (b % 5) {
@@ -251,7 +266,10 @@ Life ReadLife(Input& in) {
     life.subFile = !(user & 16);
     life.library = !(user & 32);
     life.mode = kUserModes[user >> 6];
-    life.dangling = (in.Next() & 1) && life.link;
+    const unsigned extra = in.Next();
+    life.dangling = (extra & 1) && life.link;
+    life.ownLink = extra & 2;
+    life.hashFile = extra & 4;
     Version current;
     int versions = 0;
     while (!in.AtEnd() && life.steps.size() < kMaxSteps) {
@@ -262,19 +280,24 @@ Life ReadLife(Input& in) {
         switch (b % 8) {
         case 0:
         case 1:
-            if (b % 8 == 0 || versions == 0) current = MakeVersion(in, ++versions);
+            if (b % 8 == 0 || versions == 0) current = MakeVersion(in, ++versions, life.hashFile);
             step.version = current;
             step.midway = (b & 0xc0) == 0xc0;
+            step.newer = (b & 0xc0) == 0x40 ? Answer::No : (b & 0xc0) == 0x80 ? Answer::Enter : Answer::Yes;
             break;
         case 2:
-            step.version = MakeFailingVersion(in, ++versions);
+            step.version = MakeFailingVersion(in, ++versions, life.hashFile);
+            step.newer = (b & 0xc0) == 0x40 ? Answer::No : (b & 0xc0) == 0x80 ? Answer::Enter : Answer::Yes;
             break;
         case 3:
             step.kind = Step::Kind::Uninstall;
+            step.breakTakeBack = b & 64;
+            step.wholeFolder = b & 128;
             break;
         case 4:
             step.kind = Step::Kind::Edit;
             step.pick = in.Next();
+            step.dated = step.pick & 0x80;
             break;
         case 5:
             step.kind = Step::Kind::RenameSlot;
@@ -318,6 +341,8 @@ std::string Describe(const Life& life) {
             std::string(" trle/linked.dat -> ../common/linked.dat") + (life.dangling ? " (dangling)" : "");
     if (life.subFile) text += " trle/sub/notes.txt";
     if (life.library) text += " trle/shared.dll";
+    if (life.ownLink) text += " trle/plugin_m.trg -> ../common/mine.trg (the link older, the file newer)";
+    if (life.hashFile) text += " trle/mark#1.trg";
     text += "; trle2 holds user.dat, shared.dll, sub/notes.txt\n";
     for (size_t k = 0; k < life.steps.size(); ++k) {
         const Step& step = life.steps[k];
@@ -335,9 +360,13 @@ std::string Describe(const Life& life) {
             break;
         case Step::Kind::Uninstall:
             text += "uninstall";
+            if (step.breakTakeBack)
+                text += std::string(" (once it changed the folders, its log cannot go nor be marked, and ") +
+                        "trle/sub is a file" + (step.wholeFolder ? ", and so is the plug-in folder" : "") + ")";
             break;
         case Step::Kind::Edit:
-            text += "the user edits file " + std::to_string(step.pick) + " of the folders";
+            text += "the user edits file " + std::to_string(step.pick) + " of the folders" +
+                    (step.dated ? ", dated after the packages" : "");
             break;
         case Step::Kind::RenameSlot:
             text += "the user renames slot " + std::to_string(1 + step.pick % 4) + " " +
@@ -369,6 +398,10 @@ std::string Describe(const Life& life) {
             text += "the user copies the current level-editor folder over the other one";
             break;
         }
+        if (step.kind == Step::Kind::Install && !step.midway)
+            text += step.newer == Answer::No      ? "; No to the first newer file"
+                    : step.newer == Answer::Enter ? "; Return to the first newer file"
+                                                  : "; Yes to the first newer file";
         if (step.kind == Step::Kind::Install || step.kind == Step::Kind::Uninstall)
             text += std::string(step.noAgain ? "; No to installing again" : "") +
                     (step.loss == Answer::No      ? "; No to losing changes"
@@ -409,46 +442,76 @@ class LifeUi : public platform::FakeUi {
     std::vector<std::string> lossAsked;
     std::vector<std::string> onlyAsked; // removal from Tavrel only
     std::vector<std::string> otherAsked;
-    // What the user does while "the file is newer" (UI text 617) is asked, once; the answer is Yes.
+    // What the user does while "the file is newer" (UI text 617) is asked, once; in such an
+    // installation every answer is Yes.
     std::function<void()> whileNewerAsked;
-    int newerAsked = 0;
+    bool midway = false;
+    // The answer to the first question about a newer file; each further one gets the next answer.
+    Answer newer = Answer::Yes;
+    std::vector<std::string> newerAsked;  // the files, in order
+    std::map<std::string, bool> newerKept; // by file: No or Return kept it
+    std::string faults;                    // what a box did against the rule
 
     void Clear() {
         shown.clear();
+        messageAnswers.clear();
         againAsked = 0;
         lossAsked.clear();
         onlyAsked.clear();
         otherAsked.clear();
-        newerAsked = 0;
+        newerAsked.clear();
+        newerKept.clear();
+        faults.clear();
     }
 
     platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
                                 std::string_view title, int defaultButton) override {
-        const platform::MsgResult answer = FakeUi::Message(text, buttons, icon, title, defaultButton);
         if (buttons != platform::MsgButtons::YesNo && buttons != platform::MsgButtons::YesNoCancel)
-            return answer;
+            return FakeUi::Message(text, buttons, icon, title, defaultButton);
         // The UI texts of the life are "T<number>[...]"; the question about changes is the product's own.
-        // Once the plug-in folder is a file, its files have no date: the rest are asked about too.
-        if (text.rfind("T617[", 0) == 0 && (whileNewerAsked || newerAsked > 0)) {
-            if (++newerAsked == 1) std::exchange(whileNewerAsked, nullptr)();
-            return platform::MsgResult::Yes;
-        }
-        if (text.rfind("T636[", 0) == 0) {
+        Answer given = Answer::Yes;
+        std::string newerFile;
+        if (text.rfind("T617[", 0) == 0) {
+            newerFile = std::string(text.substr(5, text.find('|') - 5));
+            newerAsked.push_back(newerFile);
+            // Once the plug-in folder is a file, its files have no date: the rest are asked about too.
+            if (midway) {
+                if (whileNewerAsked) std::exchange(whileNewerAsked, nullptr)();
+            } else {
+                given = static_cast<Answer>((static_cast<size_t>(newer) + newerAsked.size() - 1) % 3);
+            }
+        } else if (text.rfind("T636[", 0) == 0) {
             ++againAsked;
-            return noAgain ? platform::MsgResult::No : platform::MsgResult::Yes;
-        }
-        if (text.size() > 5 && text[0] == 'T' && text[4] == '[') {
+            given = noAgain ? Answer::No : Answer::Yes;
+        } else if (text.size() > 5 && text[0] == 'T' && text[4] == '[') {
             otherAsked.emplace_back(text);
-            return platform::MsgResult::Yes;
+        } else {
+            const std::string only = "The plugin " + kPlugin + " was installed into the TRLE folder";
+            (text.rfind(only, 0) == 0 ? onlyAsked : lossAsked).emplace_back(text);
+            given = loss;
         }
-        const std::string only = "The plugin " + kPlugin + " was installed into the TRLE folder";
-        (text.rfind(only, 0) == 0 ? onlyAsked : lossAsked).emplace_back(text);
-        // Return: the box's default button, as FakeUi gives it with no answer scripted.
-        return loss == Answer::Enter ? answer
-               : loss == Answer::No  ? platform::MsgResult::No
-                                     : platform::MsgResult::Yes;
+        // Yes and No are scripted, so that the box must offer them; Return takes the box's default
+        // button, which for each of these questions must be No: Yes loses the user's file.
+        if (given != Answer::Enter)
+            messageAnswers.push_back(given == Answer::Yes ? platform::MsgResult::Yes : platform::MsgResult::No);
+        const platform::MsgResult answer = FakeUi::Message(text, buttons, icon, title, defaultButton);
+        if (given == Answer::Enter && answer != platform::MsgResult::No)
+            faults += "Return at this question does not keep the file (its default is not No): " +
+                      std::string(text) + "\n";
+        if (!newerFile.empty()) newerKept[newerFile] = answer != platform::MsgResult::Yes;
+        return answer;
     }
 };
+
+// What the uninstall does in place of deleting the log, set by the life for one step.
+std::function<std::string(const std::string&)>& LogRemoverHook() {
+    static std::function<std::string(const std::string&)> hook;
+    return hook;
+}
+
+std::string HookedLogRemover(const std::string& log) {
+    return LogRemoverHook()(log);
+}
 
 // The log that the uninstall cannot delete, as though its folder were another user's.
 std::string RefuseToDeleteLog(const std::string&) {
@@ -536,6 +599,15 @@ class LifeRunner {
         Write("trle2/user.dat", "the data of the other folder");
         Write("trle2/shared.dll", "the library of the other folder");
         Write("trle2/sub/notes.txt", "the notes of the other folder");
+        if (life.ownLink) {
+            Write("common/mine.trg", "the user's own trigger");
+            fs::create_symlink("../common/mine.trg", Native("trle/" + kPlugin + ".trg"));
+            // The link's own date is older than the packages, the file it leads to newer.
+            DateAhead("common/mine.trg", 2 * 86400);
+            const struct timespec older[2] = {{std::time(nullptr) - 86400, 0}, {std::time(nullptr) - 86400, 0}};
+            utimensat(AT_FDCWD, Native("trle/" + kPlugin + ".trg").c_str(), older, AT_SYMLINK_NOFOLLOW);
+        }
+        if (life.hashFile) Write("trle/mark#1.trg", "the user's marked trigger");
         // What Tavrel's start needs of a level-editor folder, and the folders it makes there.
         for (const std::string& trle : kTrleFolders) {
             fs::create_directories(Native(trle + "/sound/LevelSFX Creator"));
@@ -557,7 +629,61 @@ class LifeRunner {
         model_.folder = 0;
         const std::string problem = Start();
         model_.tree = Files();
+        owed_.clear();
+        for (const auto& [path, entry] : model_.tree) Owe(path);
         return problem;
+    }
+
+    // Dates the file at `relative` (past its links) `seconds` after now.
+    void DateAhead(const std::string& relative, long seconds) const {
+        const struct timespec ahead[2] = {{std::time(nullptr) + seconds, 0}, {std::time(nullptr) + seconds, 0}};
+        utimensat(AT_FDCWD, Native(relative).c_str(), ahead, 0);
+    }
+
+    // The user's content at `relative` (past its links) is owed from now on: no step of the
+    // plug-in's may destroy it. The files the programs edit in place are not the user's alone.
+    void Owe(const std::string& relative) {
+        const FileTree now = Files();
+        const FileEntry* file = FileAt(now, relative);
+        const std::string name = NameOf(relative);
+        if (!file || file->bytes.empty() || name == "objects.h" || name == "TR4Objects.dat" ||
+            name == "script.txt" || name == "sounds.txt" || relative.rfind("program/", 0) == 0 ||
+            relative.rfind("merger/", 0) == 0)
+            return;
+        owed_.emplace(file->bytes, relative);
+    }
+
+    // Every content the user's files held anywhere they may lie: in place (any file of the user's
+    // folders), as an OLD_ backup of the plug-in folder, or in a folder NOT_PUT_BACK.
+    std::set<std::string> ContentsFound() const {
+        const FileTree all = testing_support::ReadFileTree(
+            root_, {"program", "trle", "trle2", "common", "lost_trle", "lost_trle2"});
+        std::set<std::string> found;
+        for (const auto& [path, entry] : all) {
+            if (entry.kind != "file") continue;
+            const bool inPluginFolder = path.rfind(kPluginFolder + "/", 0) == 0;
+            if (!inPluginFolder || NameOf(path).rfind("OLD_", 0) == 0 || IsKeptApartPath(path))
+                found.insert(entry.bytes);
+        }
+        return found;
+    }
+
+    // After a step of the plug-in's: every content the user wrote is still there.
+    std::string CheckOwed(const std::string& what) const {
+        const std::set<std::string> found = ContentsFound();
+        std::string problems;
+        for (const auto& [bytes, where] : owed_)
+            if (!found.contains(bytes))
+                problems += what + ": the content the user wrote into " + where + " (" +
+                            bytes.substr(0, 60) +
+                            ") is nowhere: not in place, not as an OLD_ backup, not in a folder NOT_PUT_BACK\n";
+        return problems;
+    }
+
+    // After a step of the user's: what the user deleted or wrote over is no longer owed.
+    void PruneOwed() {
+        const std::set<std::string> found = ContentsFound();
+        std::erase_if(owed_, [&found](const auto& item) { return !found.contains(item.first); });
     }
 
     // Tavrel starts through its own start, as after Kelbrin's restart: the end before it saves the
@@ -638,8 +764,10 @@ class LifeRunner {
             from = end;
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
             if (line.rfind(std::string(tavrel::kTrleFolderTag) + "#", 0) == 0) continue;
-            if (line.rfind("COPY#", 0) == 0 && std::count(line.begin(), line.end(), '#') == 3)
-                line.erase(line.rfind('#'));
+            if (const size_t sum = line.rfind('#');
+                line.rfind("COPY#", 0) == 0 && std::count(line.begin(), line.end(), '#') >= 3 &&
+                line.size() - sum == 17 && line.find_first_not_of("0123456789abcdef", sum + 1) == std::string::npos)
+                line.erase(sum);
             text += line + "\r\n";
         }
         Write(kLog, text);
@@ -694,6 +822,18 @@ class LifeRunner {
     }
 
     // The slot names Tavrel has loaded, against the current folder's objects.h as the model has it.
+    // The files (past their links) dated after the packages: a file the user saved later.
+    std::set<std::string> NewerOnDisk() const {
+        std::set<std::string> newer;
+        const std::time_t after = std::time(nullptr) + 86400 + 43200;
+        for (const auto& [path, entry] : model_.tree) {
+            struct stat st {};
+            if (entry.kind == "file" && stat(Native(path).c_str(), &st) == 0 && st.st_mtime > after)
+                newer.insert(path);
+        }
+        return newer;
+    }
+
     std::string CheckSlots() const {
         const tavrel::ObjectsEnum* types = tavrel::FindObjectTypes();
         const std::vector<std::string> loaded = types ? types->Members : std::vector<std::string>{};
@@ -721,10 +861,115 @@ class LifeRunner {
                 return what + ": the log is " + (marked ? "" : "not ") + "marked as undone\n";
         }
         std::string problems;
-        if (const std::string changed = testing_support::TreeDifferences(model_.tree, now); !changed.empty())
+        if (const std::string changed =
+                testing_support::TreeDifferences(WithoutKeptApart(model_.tree), WithoutKeptApart(now));
+            !changed.empty())
             problems +=
                 what + ", but the files differ from what it should leave (was: the model):\n" + changed;
         return problems + CheckSlots();
+    }
+
+    // The folders NOT_PUT_BACK are left out of the comparison of the files: what they must hold is
+    // checked against the boxes that name them, and by the user's contents. A plug-in folder that
+    // holds nothing else is left out with them.
+    static FileTree WithoutKeptApart(FileTree tree) {
+        std::erase_if(tree, [](const auto& item) { return IsKeptApartPath(item.first); });
+        const bool more = std::any_of(tree.begin(), tree.end(), [](const auto& item) {
+            return item.first.rfind(kPluginFolder + "/", 0) == 0;
+        });
+        if (!more) tree.erase(kPluginFolder);
+        return tree;
+    }
+
+    // A path the product gives, as the files are named here; "" for one outside the folders.
+    std::string Relative(const std::string& path) const {
+        const std::string native = platform::NativePath(path);
+        return native.rfind(root_ + "/", 0) == 0 ? native.substr(root_.size() + 1) : std::string();
+    }
+
+    // The copies of the folders NOT_PUT_BACK, by path: what each holds.
+    std::map<std::string, std::string> KeptCopiesOnDisk() const {
+        std::map<std::string, std::string> copies;
+        for (const auto& [path, entry] : testing_support::ReadFileTree(root_, {"program"}))
+            if (entry.kind == "file" && IsKeptApartPath(path) && NameOf(path) != tavrel::kKeptCopiesIndex)
+                copies[path] = entry.bytes;
+        return copies;
+    }
+
+    // The copy `copy` (relative) is told in its folder's index: its name, the file it belongs to
+    // (`target`, relative) and the plug-in.
+    std::string CheckIndexed(const std::string& copy, const std::string& target) const {
+        const std::string index =
+            testing_support::ReadBytesOf(Native(FolderOf(copy) + "/" + std::string(tavrel::kKeptCopiesIndex)));
+        const std::string head = NameOf(copy) + "\t";
+        for (size_t from = 0; from < index.size();) {
+            size_t end = index.find('\n', from);
+            end = end == std::string::npos ? index.size() : end + 1;
+            std::string line = index.substr(from, end - from);
+            from = end;
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            if (line.rfind(head, 0) != 0) continue;
+            const size_t tab = line.find('\t', head.size());
+            if (tab == std::string::npos) return copy + ": its index line names no plug-in: " + line + "\n";
+            const std::string file = line.substr(head.size(), tab - head.size());
+            if (line.substr(tab + 1) != kPlugin)
+                return copy + ": its index line names another plug-in: " + line + "\n";
+            if (!target.empty() && NameOf(file) != NameOf(target))
+                return copy + ": its index line says it belongs to " + file + ", not " + target + "\n";
+            return {};
+        }
+        return copy + ": no line of " + std::string(tavrel::kKeptCopiesIndex) + " tells what it belongs to\n";
+    }
+
+    // The copies a step names as kept for the user (`kept`, shown in `box`), against the files: each
+    // lies in a folder NOT_PUT_BACK, holds what its file held before the step (`before`), and is
+    // told in its index; each file left in place is there as it was; and every copy this step made
+    // (not among `copiesBefore`) is named.
+    std::string CheckNamedCopies(const std::string& what, const std::vector<tavrel::KeptOriginal>& kept,
+                                 const std::string& box, const FileTree& before,
+                                 const std::map<std::string, std::string>& copiesBefore) const {
+        std::string problems;
+        const FileTree now = Files();
+        std::set<std::string> named;
+        for (const tavrel::KeptOriginal& item : kept) {
+            const std::string target = Relative(item.Target);
+            if (target.empty()) {
+                problems += what + ": a kept file outside the folders: " + item.Target + "\n";
+                continue;
+            }
+            const FileEntry* was = FileAt(before, target);
+            if (item.What == tavrel::KeptOriginal::Kind::Users) {
+                const FileEntry* is = FileAt(now, target);
+                if (!was || !is || was->bytes != is->bytes)
+                    problems += what + ": " + target + " is named as left as it was, yours, but is not\n";
+                continue;
+            }
+            const std::string copy = Relative(item.Copy);
+            if (copy.empty() || !IsKeptApartPath(copy) || FolderOf(copy) == kPluginFolder) {
+                problems += what + ": the content of " + target + " is kept in " + item.Copy +
+                            ", not in a folder NOT_PUT_BACK\n";
+                continue;
+            }
+            named.insert(copy);
+            if (box.find(item.Copy) == std::string::npos)
+                problems += what + ": the box does not name the copy " + item.Copy + "\n";
+            const FileEntry* held = FileAt(now, copy);
+            if (item.What == tavrel::KeptOriginal::Kind::Original)
+                was = FileAt(before, kPluginFolder + "/OLD_" + NameOf(target));
+            if (!held)
+                problems += what + ": the copy " + copy + " named for " + target + " is not there\n";
+            else if (!was || held->bytes != was->bytes)
+                problems += what + ": the copy " + copy + " does not hold what " +
+                            (item.What == tavrel::KeptOriginal::Kind::Original ? "the original of " : "") + target +
+                            " held before the step\n";
+            problems += CheckIndexed(copy, target);
+        }
+        for (const auto& [copy, bytes] : KeptCopiesOnDisk()) {
+            const auto earlier = copiesBefore.find(copy);
+            if ((earlier == copiesBefore.end() || earlier->second != bytes) && !named.contains(copy))
+                problems += what + ": the copy " + copy + " was kept and is not named\n";
+        }
+        return problems;
     }
 
     // The question about changes since the installation: asked once exactly when something
@@ -752,13 +997,26 @@ class LifeRunner {
         ui_.Clear();
         ui_.noAgain = step.noAgain;
         ui_.loss = step.loss;
+        ui_.newer = step.newer;
+        const bool users = step.kind != Step::Kind::Install && step.kind != Step::Kind::Uninstall &&
+                           step.kind != Step::Kind::Restart && step.kind != Step::Kind::RenameSlot;
+        std::string problems = DoStepItself(step, k);
+        problems = ui_.faults + problems;
+        if (users)
+            PruneOwed();
+        else if (problems.empty())
+            problems = CheckOwed("after the step");
+        return problems;
+    }
+
+    std::string DoStepItself(const Step& step, size_t k) {
         switch (step.kind) {
         case Step::Kind::Install:
             return step.midway ? InstallMeetingAFile(step.version, k) : Install(step.version, k);
         case Step::Kind::Uninstall:
-            return Uninstall();
+            return Uninstall(step);
         case Step::Kind::Edit:
-            Edit(step.pick, k);
+            Edit(step.pick, step.dated, k);
             break;
         case Step::Kind::RenameSlot:
             return RenameByHand(1 + step.pick % 4, kUserNames[(step.pick >> 2) % kUserNames.size()]);
@@ -801,9 +1059,20 @@ class LifeRunner {
             }
             model_.tree = Files();
         }
-        const bool installed = tavrel::InstallPluginFiles(source).Installed;
+        newer_ = NewerFiles();
+        newer_.newer = NewerOnDisk();
+        const FileTree before = model_.tree;
+        const std::map<std::string, std::string> copiesBefore = KeptCopiesOnDisk();
+        const tavrel::InstallResult result = tavrel::InstallPluginFiles(source);
+        const bool installed = result.Installed;
         fs::remove_all(Native("package_" + std::to_string(k)));
         std::string problems = Expect(installed, version, package);
+        // The box after the installation names what it kept of files that were not the plug-in's.
+        std::string box;
+        for (const tavrel::KeptOriginal& kept : result.KeptApart) box += tavrel::DescribeKeptFile(kept) + "\n";
+        if (problems.empty())
+            problems = CheckNamedCopies(installed ? "installed" : "not installed", result.KeptApart, box, before,
+                                        copiesBefore);
         if (version.obstacle) {
             fs::remove_all(Native(model_.Trle() + "/blocked.dat"));
             fs::remove_all(Native(model_.Trle() + "/sub/blocked.dat"));
@@ -826,6 +1095,9 @@ class LifeRunner {
         utimensat(AT_FDCWD, Native(dll).c_str(), newer, 0);
         model_.tree = Files();
         const bool hadFolder = model_.tree.contains(kPluginFolder);
+        newer_ = NewerFiles();
+        newer_.newer = NewerOnDisk();
+        ui_.midway = true;
         ui_.whileNewerAsked = [this] {
             fs::create_directories(Native("away"));
             fs::rename(Native(kPluginFolder), Native("away/" + kPlugin));
@@ -833,11 +1105,12 @@ class LifeRunner {
         };
         const bool installed = tavrel::InstallPluginFiles(source).Installed;
         ui_.whileNewerAsked = nullptr;
+        ui_.midway = false;
         fs::remove_all(Native("package_" + std::to_string(k)));
         // Dated now again: no later installation meets it as newer.
         utimensat(AT_FDCWD, Native(dll).c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
         // Refused or declined before it placed anything: an installation as any other.
-        if (ui_.newerAsked == 0) return Expect(installed, version, package);
+        if (ui_.newerAsked.empty()) return Expect(installed, version, package);
         if (installed) return "installed, though its folder was a file\n";
         if (!ui_.otherAsked.empty()) return "an unexpected question: " + ui_.otherAsked[0] + "\n";
         std::string problems = CheckKeptCopies();
@@ -883,6 +1156,11 @@ class LifeRunner {
             const std::string where = line.substr(copy + said.size());
             if (where.find(',') != std::string::npos)
                 return "the old content of " + file + " is kept " + where + "\n";
+            // The plug-in folder is a file: the program folder's folder NOT_PUT_BACK keeps it.
+            if (FolderOf(Relative(where)) != kProgramKeptApart)
+                return "the old content of " + file + " is said to be kept in " + where +
+                       ", not in the program folder's " + kProgramKeptApart + "\n";
+            if (const std::string problem = CheckIndexed(Relative(where), file); !problem.empty()) return problem;
             kept[file] = where;
         }
         std::string problems;
@@ -912,8 +1190,11 @@ class LifeRunner {
         if (!ui_.otherAsked.empty()) return "an unexpected question: " + ui_.otherAsked[0] + "\n";
         if (ui_.againAsked != (model_.listed ? 1 : 0))
             return std::string("\"install it again?\" ") + (model_.listed ? "not asked" : "asked") + "\n";
+        // Refused before it placed anything: nothing is asked about a newer file.
         const auto unchanged = [&](const std::string& why) {
             if (installed) return "installed, though " + why + "\n";
+            if (!ui_.newerAsked.empty() && why.rfind("the installation must fail", 0) != 0)
+                return "asked whether to replace " + ui_.newerAsked[0] + ", though " + why + "\n";
             return CheckFiles("not installed, as " + why);
         };
         if (model_.listed && ui_.noAgain) {
@@ -925,9 +1206,13 @@ class LifeRunner {
             if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
             std::string problems =
                 unchanged(model_.undone ? "the log was undone already" : "the log names the other folder");
-            // The user does what the refusal says: an undone log and its folder go.
+            // The user does what the refusal says: an undone log and the OLD_ files beside it go;
+            // the copies kept for the user stay.
             if (model_.undone && problems.empty()) {
-                fs::remove_all(Native(kPluginFolder));
+                for (const auto& [path, entry] : Files())
+                    if (FolderOf(path) == kPluginFolder && (path == kLog || NameOf(path).rfind("OLD_", 0) == 0))
+                        fs::remove_all(Native(path));
+                rmdir(Native(kPluginFolder).c_str());
                 model_.undone = false;
                 model_.tree = Files();
             }
@@ -945,19 +1230,41 @@ class LifeRunner {
             if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
             return unchanged("objects.h changed since Tavrel read it");
         }
-        Model after = model_;
+        // What the installation overwrites or names again, worked out on a copy of the world.
         Touched touched;
         std::string why;
-        const bool succeeds = after.Install(package, version.actions, touched, why);
-        if (!succeeds) return unchanged("the installation must fail: " + why);
+        {
+            Model trial = model_;
+            NewerFiles none = newer_;
+            trial.Install(package, version.actions, touched, why, none);
+            why.clear();
+        }
+        std::vector<std::string> accepted;
         std::vector<std::string> changed =
-            model_.listed ? model_.Changed(&touched) : std::vector<std::string>{};
+            model_.listed ? model_.Changed(&touched, &accepted) : std::vector<std::string>{};
+        NewerFiles newer = newer_;
+        // A file the user let go at the question about changes is not asked about again.
+        if (ui_.loss == Answer::Yes) newer.accepted.insert(accepted.begin(), accepted.end());
+        newer.keep = ui_.newerKept;
+        Model after = model_;
+        const bool succeeds = after.Install(package, version.actions, touched, why, newer);
+        if (!succeeds) return unchanged("the installation must fail: " + why);
         // A log that records no folder: what the folder does not vouch for is named too.
         if (model_.listed && hasLog)
             for (const std::string& item : model_.Unvouched()) changed.push_back(item);
         if (const std::string problem = CheckLossQuestion(changed); !problem.empty()) return problem;
         if (!changed.empty() && ui_.loss != Answer::Yes)
             return unchanged("the user kept the changes (No or Return)");
+        // Exactly the newer files and the ones the user kept before are asked about.
+        {
+            std::vector<std::string> expected = newer.asked;
+            std::vector<std::string> asked = ui_.newerAsked;
+            std::sort(expected.begin(), expected.end());
+            std::sort(asked.begin(), asked.end());
+            if (expected != asked)
+                return "asked whether to replace [" + Joined(asked) + "], not [" + Joined(expected) +
+                       "] (newer than the package's, or kept by the user at an installation)\n";
+        }
         if (!installed) return "not installed, though nothing stopped it\n";
         after.listed = true;
         after.installFolder = model_.folder;
@@ -968,12 +1275,131 @@ class LifeRunner {
         return {};
     }
 
-    std::string Uninstall() {
+    std::string Uninstall(const Step& step) {
         if (!model_.listed) return {};
-        tavrel::SetLogRemover(keepLog_ ? RefuseToDeleteLog : nullptr);
+        const FileTree before = model_.tree;
+        const std::map<std::string, std::string> copiesBefore = KeptCopiesOnDisk();
+        bool broke = false;
+        if (step.breakTakeBack) {
+            LogRemoverHook() = [this, &broke, &step](const std::string&) {
+                broke = true;
+                BreakTakeBack(step.wholeFolder);
+                return std::string("Operation not permitted");
+            };
+            tavrel::SetLogRemover(HookedLogRemover);
+        } else {
+            tavrel::SetLogRemover(keepLog_ ? RefuseToDeleteLog : nullptr);
+        }
         std::vector<tavrel::FileNotDeleted> left;
-        const bool removed = tavrel::RemovePluginFiles(kPlugin, left);
+        std::vector<tavrel::KeptOriginal> keptApart;
+        const bool removed = tavrel::RemovePluginFiles(kPlugin, left, &keptApart);
         tavrel::SetLogRemover(nullptr);
+        LogRemoverHook() = nullptr;
+        std::string problems;
+        if (broke) problems = CheckBrokenTakeBack(before, step.wholeFolder);
+        if (!problems.empty()) return problems;
+        problems = ExpectUninstall(removed, broke, left);
+        if (!problems.empty() || !removed) return problems;
+        // The closing box names every copy kept for the user and every file the user kept.
+        const std::string box = tavrel::DescribeUninstallEnd(kPlugin, left, "", keptApart);
+        problems = CheckNamedCopies("the uninstall's closing box", keptApart, box, before, copiesBefore);
+        for (const std::string& kept : keptBefore_) {
+            const bool named = std::any_of(keptApart.begin(), keptApart.end(), [&](const tavrel::KeptOriginal& item) {
+                return item.What == tavrel::KeptOriginal::Kind::Users && Relative(item.Target) == kept;
+            });
+            if (!named) problems += "the uninstall's closing box does not name " + kept + ", kept by the user\n";
+        }
+        return problems;
+    }
+
+    // Once the uninstall has changed the folders: trle/sub becomes a file, and the log cannot be
+    // deleted nor marked, its place being a folder, or the plug-in folder a file.
+    void BreakTakeBack(bool wholeFolder) {
+        fs::create_directories(Native("away"));
+        const std::string sub = model_.Trle() + "/sub";
+        if (fs::is_directory(Native(sub))) {
+            fs::rename(Native(sub), Native("away/sub"));
+            Write(sub, "in the way");
+        }
+        if (wholeFolder) {
+            fs::rename(Native(kPluginFolder), Native("away/" + kPlugin));
+            Write(kPluginFolder, "in the way");
+        } else if (fs::is_regular_file(Native(kLog))) {
+            fs::rename(Native(kLog), Native("away/installation.log"));
+            fs::create_directories(Native(kLog));
+            Write(kLog + "/in_the_way.txt", "in the way");
+        }
+    }
+
+    // The uninstall whose take-back was made to fail: every file of trle/sub it changed is named
+    // with a copy of what it held, in a folder NOT_PUT_BACK (the program folder's where the plug-in
+    // folder is a file), told in its index. Then the user puts everything back as it was.
+    std::string CheckBrokenTakeBack(const FileTree& before, bool wholeFolder) {
+        const std::string sub = model_.Trle() + "/sub";
+        const std::string head = "ERROR: cann't put these back as they were:";
+        std::string box;
+        for (const std::string& message : ui_.Messages())
+            if (const size_t at = message.find(head); at != std::string::npos) box = message.substr(at);
+        std::map<std::string, std::string> kept; // the file, relative: its copy, relative
+        std::string problems;
+        for (size_t at = box.find("\r\n\t"); at != std::string::npos; at = box.find("\r\n\t", at + 1)) {
+            const size_t end = std::min(box.find("\r\n", at + 2), box.size());
+            const std::string line = box.substr(at + 3, end - at - 3);
+            const std::string said = ": its old content is kept in ";
+            const size_t copy = line.find(said);
+            if (copy == std::string::npos) continue;
+            const std::string file = Relative(line.substr(0, line.find_first_of(" ,")));
+            std::string where = line.substr(copy + said.size());
+            const std::string rel = Relative(where.substr(0, where.find(", ")));
+            if (rel.empty() || !IsKeptApartPath(rel) || (wholeFolder && FolderOf(rel) != kProgramKeptApart)) {
+                problems += "the old content of " + file + " is kept in " + where + ", not in " +
+                            (wholeFolder ? kProgramKeptApart : "a folder NOT_PUT_BACK") + "\n";
+                continue;
+            }
+            problems += CheckIndexed(rel, file);
+            kept[file] = rel;
+        }
+        const FileTree away = testing_support::ReadFileTree(root_, {"away"});
+        const FileTree now = testing_support::ReadFileTree(root_, {"program"});
+        for (const auto& [path, entry] : before) {
+            if (path.rfind(sub + "/", 0) != 0 || entry.kind != "file") continue;
+            const auto there = away.find("away/sub/" + path.substr(sub.size() + 1));
+            const bool same = there != away.end() && there->second.kind == "file" && there->second.bytes == entry.bytes;
+            const auto found = kept.find(path);
+            if (found == kept.end()) {
+                if (!same) problems += path + " was changed and not put back, and the box names no copy of it\n";
+                continue;
+            }
+            const auto copy = now.find(found->second);
+            if (copy == now.end() || copy->second.bytes != entry.bytes)
+                problems += "the copy " + found->second + " does not hold what " + path + " held\n";
+        }
+        // The user puts back what the box names, and the folders as they were.
+        fs::remove_all(Native(sub));
+        for (const auto& [path, entry] : before) {
+            if (path.rfind(sub + "/", 0) != 0 && path != sub) continue;
+            if (entry.kind == "folder") fs::create_directories(Native(path));
+            if (entry.kind == "link") fs::create_symlink(entry.link, Native(path));
+        }
+        for (const auto& [path, entry] : before) {
+            if (path.rfind(sub + "/", 0) != 0 || entry.kind != "file") continue;
+            Write(path, entry.bytes);
+            chmod(Native(path).c_str(), entry.mode);
+        }
+        if (fs::exists(Native("away/" + kPlugin))) {
+            fs::remove_all(Native(kPluginFolder));
+            fs::rename(Native("away/" + kPlugin), Native(kPluginFolder));
+        }
+        if (fs::exists(Native("away/installation.log"))) {
+            fs::remove_all(Native(kLog));
+            fs::rename(Native("away/installation.log"), Native(kLog));
+        }
+        fs::remove_all(Native("away"));
+        return problems;
+    }
+
+    std::string ExpectUninstall(bool removed, bool broke, const std::vector<tavrel::FileNotDeleted>& left) {
+        keptBefore_.clear();
         if (!ui_.otherAsked.empty()) return "an unexpected question: " + ui_.otherAsked[0] + "\n";
         const auto unchanged = [&](const std::string& why) {
             if (removed) return "uninstalled, though " + why + "\n";
@@ -990,7 +1416,7 @@ class LifeRunner {
             std::string problems;
             model_.RemoveFromTavrelOnly();
             for (const tavrel::FileNotDeleted& file : left)
-                if (!IsKeptFolder(file, model_.tree))
+                if (!IsKeptFolder(file))
                     problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
             keepLog_ = false;
             model_.listed = false;
@@ -1016,18 +1442,21 @@ class LifeRunner {
         // A slot that Wad Merger's files name otherwise is refused before any question.
         Model after = model_;
         std::string why;
-        if (!after.Uninstall(keepLog_, why)) {
+        if (!after.Uninstall(keepLog_ && !broke, why)) {
             if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
             return unchanged("the uninstall must fail: " + why);
         }
         if (const std::string problem = CheckLossQuestion(changed); !problem.empty()) return problem;
         if (!changed.empty() && ui_.loss != Answer::Yes)
             return unchanged("the user kept the changes (No or Return)");
+        if (broke) return unchanged("its log could be neither deleted nor marked");
         if (!removed) return "not uninstalled, though nothing stopped it\n";
+        for (const std::string& kept : model_.keptFiles)
+            if (model_.KeptByUser(kept)) keptBefore_.push_back(kept);
         std::string problems;
         // The plug-in folder stays where it keeps the originals not put back.
         for (const tavrel::FileNotDeleted& file : left)
-            if (!IsKeptFolder(file, after.tree) &&
+            if (!IsKeptFolder(file) &&
                 (!keepLog_ || (NameOf(file.Path) != "installation.log" && NameOf(file.Path) != kPlugin)))
                 problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
         if (keepLog_ && left.empty()) problems += "the log that cannot be deleted is not named\n";
@@ -1038,15 +1467,20 @@ class LifeRunner {
         return problems + CheckFiles("uninstalled");
     }
 
-    // The folder of the copies kept for the user stays, named with exactly the copies the model keeps.
-    static bool IsKeptFolder(const tavrel::FileNotDeleted& file, const FileTree& tree) {
-        if (!file.Reason.empty() || NameOf(file.Path) != tavrel::kNotPutBackFolder ||
-            NameOf(FolderOf(file.Path)) != kPlugin)
-            return false;
+    // A folder NOT_PUT_BACK that stays, named with exactly the copies it holds for the plug-in,
+    // each with the file it belongs to.
+    bool IsKeptFolder(const tavrel::FileNotDeleted& file) const {
+        const std::string folder = Relative(file.Path);
+        if (!file.Reason.empty() || (folder != kKeptApart && folder != kProgramKeptApart)) return false;
         std::vector<std::string> kept;
-        for (const auto& [path, entry] : tree)
-            if (FolderOf(path) == kKeptApart) kept.push_back(NameOf(path));
-        std::vector<std::string> named = file.KeptCopies;
+        for (const auto& [path, bytes] : KeptCopiesOnDisk())
+            if (FolderOf(path) == folder && (folder == kKeptApart || CheckIndexed(path, {}).empty()))
+                kept.push_back(NameOf(path));
+        std::vector<std::string> named;
+        for (const tavrel::KeptCopy& copy : file.KeptCopies) {
+            if (copy.BelongsTo.empty()) return false;
+            named.push_back(copy.Name);
+        }
         std::sort(kept.begin(), kept.end());
         std::sort(named.begin(), named.end());
         return !kept.empty() && kept == named;
@@ -1060,7 +1494,7 @@ class LifeRunner {
     }
 
     // The user adds a line to a file of the current folder, the program folder or the common one.
-    void Edit(unsigned pick, size_t k) {
+    void Edit(unsigned pick, bool dated, size_t k) {
         std::vector<std::string> files;
         for (const auto& [path, entry] : model_.tree) {
             const std::string top = path.substr(0, path.find('/'));
@@ -1072,7 +1506,9 @@ class LifeRunner {
         if (files.empty()) return;
         const std::string& file = files[pick % files.size()];
         Write(file, "\r\nthe user's edit " + std::to_string(k + 1), O_APPEND);
-        edited_ += "    step " + std::to_string(k + 1) + " edited " + file + "\n";
+        if (dated) DateAhead(file, 2 * 86400);
+        Owe(file);
+        edited_ += "    step " + std::to_string(k + 1) + " edited " + file + (dated ? " (dated ahead)" : "") + "\n";
     }
 
     // The user renames a slot in Tavrel: refused where the files do not name it alike.
@@ -1110,6 +1546,9 @@ class LifeRunner {
     Model model_;
     bool keepLog_ = false;
     std::string edited_; // the files the user edited, for the report
+    NewerFiles newer_;   // before an installation: the files dated after the packages
+    std::vector<std::string> keptBefore_; // before an uninstall: the files the user kept, there
+    std::map<std::string, std::string> owed_; // every content the user wrote: where
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,16 @@ using testing_support::FileTree;
 inline const std::string kPlugin = "plugin_m";
 inline const std::string kPluginFolder = "program/plugin_m";
 inline const std::string kLog = "program/plugin_m/installation.log";
-// Where the originals that were not put back are kept.
+// Where the originals that were not put back are kept, and where the program folder keeps the
+// copies that the plug-in folder cannot take.
 inline const std::string kKeptApart = "program/plugin_m/NOT_PUT_BACK";
+inline const std::string kProgramKeptApart = "program/NOT_PUT_BACK";
+
+inline bool IsKeptApartPath(const std::string& path) {
+    for (const std::string& folder : {kKeptApart, kProgramKeptApart})
+        if (path == folder || path.rfind(folder + "/", 0) == 0) return true;
+    return false;
+}
 // The two level-editor folders the user switches between.
 inline const std::vector<std::string> kTrleFolders = {"trle", "trle2"};
 // The moveable slots as every layout names them first; NUMBER_OBJECTS closes the enumeration.
@@ -132,6 +141,15 @@ struct Touched {
     std::vector<size_t> slots;
 };
 
+// The question about a file in the plug-in's place that is newer than the package's, or that the
+// user kept at an earlier installation: what the installation must ask, and what the user chose.
+struct NewerFiles {
+    std::set<std::string> newer;         // files (past their links) dated after the packages
+    std::set<std::string> accepted;      // files the user let go at the question about changes
+    std::map<std::string, bool> keep;    // by file name: No or Return (true), Yes (false)
+    std::vector<std::string> asked;      // by file name: what the installation must ask about
+};
+
 class Model {
   public:
     FileTree tree;
@@ -148,6 +166,14 @@ class Model {
     std::vector<std::string> loaded; // the slot names Tavrel read from the current folder
     std::vector<Written> written;
     std::vector<Renamed> renamed;
+    // The files in the plug-in's places that the user kept at an installation (as placed): the
+    // uninstall leaves them, and an update asks about them again.
+    std::set<std::string> keptFiles;
+
+    // A file the user kept that is still there: no step takes it for the plug-in's.
+    bool KeptByUser(const std::string& path) const {
+        return keptFiles.contains(path) && FileAt(tree, path) != nullptr;
+    }
 
     std::string Trle() const { return kTrleFolders[folder]; }
 
@@ -265,14 +291,15 @@ class Model {
     // name they have now) in `only`, or all of them when `only` is null. The plug-in's own files,
     // and the files whose line records no sum (a log of an earlier version), are compared with the
     // plug-in folder's copy; a logged file without a copy counts as changed.
-    std::vector<std::string> Changed(const Touched* only = nullptr) const {
+    std::vector<std::string> Changed(const Touched* only = nullptr,
+                                     std::vector<std::string>* paths = nullptr) const {
         std::vector<std::string> changed;
         const auto asked = [only](const std::string& path) {
             return !only || std::find(only->paths.begin(), only->paths.end(), path) != only->paths.end();
         };
         std::vector<std::string> seen;
         for (const Written& file : written) {
-            if (file.own || !asked(Here(file.path)) || !Vouched(file)) continue;
+            if (file.own || !asked(Here(file.path)) || !Vouched(file) || KeptByUser(Here(file.path))) continue;
             const FileEntry* now = FileAt(tree, Here(file.path));
             const std::string real = RealPath(tree, Here(file.path));
             if (!now || std::find(seen.begin(), seen.end(), real) != seen.end()) continue;
@@ -280,13 +307,15 @@ class Model {
             const FileEntry* copy = FileAt(tree, kPluginFolder + "/" + NameOf(file.path));
             const bool differs = file.summed ? now->bytes != file.left : !copy || copy->bytes != now->bytes;
             if (differs) changed.push_back(NameOf(file.path));
+            if (differs && paths) paths->push_back(Here(file.path));
         }
         for (const std::string& own : OwnFiles()) {
             const FileEntry* now = FileAt(tree, own);
-            if (!now || !asked(own)) continue;
+            if (!now || !asked(own) || KeptByUser(own)) continue;
             // One without a copy there was never placed by the plug-in.
             const FileEntry* copy = FileAt(tree, kPluginFolder + "/" + NameOf(own));
             if (copy && copy->bytes != now->bytes) changed.push_back(NameOf(own));
+            if (copy && copy->bytes != now->bytes && paths) paths->push_back(own);
         }
         std::map<size_t, std::string> given;
         for (const Renamed& slot : renamed) given[slot.slot] = slot.given;
@@ -303,9 +332,13 @@ class Model {
     // installation that succeeds does, and notes in `touched` what it wrote. False, with the
     // reason, where the installation must fail: the caller then keeps the world as it was.
     bool Install(const std::map<std::string, FileEntry>& package, const std::vector<std::string>& actions,
-                 Touched& touched, std::string& why) {
+                 Touched& touched, std::string& why, NewerFiles& newer) {
         if (tree.find(kPluginFolder) == tree.end()) tree[kPluginFolder] = {"folder", {}, 0755, {}};
         DropUnvouched();
+        // The plug-in folder's files before this installation: what earlier ones placed.
+        std::map<std::string, std::string> earlier;
+        for (const auto& [name, entry] : package)
+            if (const FileEntry* there = FileAt(tree, kPluginFolder + "/" + name)) earlier[name] = there->bytes;
         for (const auto& [name, entry] : package) tree[kPluginFolder + "/" + name] = entry;
         // Every file of the plug-in folder goes to its place by its kind, an earlier version's too.
         std::vector<std::string> inFolder;
@@ -322,9 +355,28 @@ class Model {
             const FileEntry source = tree[kPluginFolder + "/" + name];
             const std::string target = place + "/" + name;
             touched.paths.push_back(target);
-            if (Lower(name.substr(0, dot)) == kPlugin) {
+            const FileEntry* there = FileAt(tree, target);
+            // A newer file, or one the user kept, is asked about; No and Return keep it, the user's.
+            if (there && !newer.accepted.contains(target) &&
+                (keptFiles.contains(target) || newer.newer.contains(RealPath(tree, target)))) {
+                newer.asked.push_back(name);
+                const auto answer = newer.keep.find(name);
+                if (answer == newer.keep.end() || answer->second) {
+                    keptFiles.insert(target);
+                    continue;
+                }
+            }
+            keptFiles.erase(target);
+            const auto before = earlier.find(name);
+            // What is not the plug-in's in its own place is kept as any file copied over.
+            const bool users = there && there->bytes != source.bytes &&
+                               (before == earlier.end() || before->second != there->bytes);
+            const bool logged = std::any_of(written.begin(), written.end(), [&](const Written& file) {
+                return !file.own && file.path == target;
+            });
+            if (Lower(name.substr(0, dot)) == kPlugin && !users && !logged) {
                 PutOwn(target, source);
-            } else if (!CopyAndLog(target, source, why)) {
+            } else if (!CopyAndLog(target, source, why, users)) {
                 return false;
             }
         }
@@ -342,7 +394,8 @@ class Model {
                     return false;
                 }
                 touched.paths.push_back(target);
-                if (!CopyAndLog(target, *source, why)) return false;
+                const FileEntry* there = FileAt(tree, target);
+                if (!CopyAndLog(target, *source, why, there && there->bytes != source->bytes)) return false;
                 continue;
             }
             const int slot = std::stoi(what);
@@ -375,7 +428,8 @@ class Model {
             }
         for (size_t k = 0; k < written.size(); ++k) {
             const Written& file = written[k];
-            if (file.own) continue;
+            // A file the user kept stays; the original kept for it goes apart.
+            if (file.own || KeptByUser(Here(file.path))) continue;
             const std::string backup = kPluginFolder + "/OLD_" + NameOf(file.path);
             if (!fileVouched[k]) {
                 if (tree.find(backup) != tree.end()) KeepApart(NameOf(file.path), backup);
@@ -387,7 +441,13 @@ class Model {
             else
                 tree.erase(real);
         }
-        for (const std::string& own : OwnFiles()) tree.erase(own);
+        // One the log names was put back above.
+        for (const std::string& own : OwnFiles())
+            if (!KeptByUser(own) && std::none_of(written.begin(), written.end(), [&](const Written& file) {
+                    return !file.own && Here(file.path) == own;
+                }))
+                tree.erase(own);
+        keptFiles.clear();
         ClearPluginFolder();
         if (logStays) tree[kPluginFolder] = {"folder", {}, 0755, {}};
         if (logStays) tree[kLog] = {"file", {}, 0644, {}};
@@ -405,6 +465,7 @@ class Model {
         ClearPluginFolder();
         written.clear();
         renamed.clear();
+        keptFiles.clear();
         recorded = true;
     }
 
@@ -456,7 +517,9 @@ class Model {
     }
 
     // A copy the log names: the file from before the first installation is kept as its backup.
-    bool CopyAndLog(const std::string& target, const FileEntry& source, std::string& why) {
+    // `users`: the target holds what is not the plug-in's; a file that holds the plug-in's own
+    // needs no backup.
+    bool CopyAndLog(const std::string& target, const FileEntry& source, std::string& why, bool users) {
         const std::string real = RealPath(tree, target);
         if (const auto there = tree.find(real); there != tree.end() && there->second.kind == "folder") {
             why = "a folder of the user's stands at " + real;
@@ -473,12 +536,12 @@ class Model {
         const FileEntry* before = FileAt(tree, target);
         for (const Written& file : written)
             if (!file.own && Lower(NameOf(file.path)) == Lower(NameOf(target)) &&
-                (before || tree.find(backup) != tree.end())) {
+                ((before && users) || tree.find(backup) != tree.end())) {
                 why = NameOf(target) + " would need one backup for two folders";
                 return false;
             }
         std::optional<FileEntry> kept;
-        if (before) kept = *before;
+        if (before && users) kept = *before;
         if (kept && tree.find(backup) == tree.end()) tree[backup] = *kept;
         Put(target, source);
         written.push_back({target, false, kept, source.bytes});
