@@ -5,7 +5,13 @@
 // level-editor folder, loses the other folder for a while, leaves a dangling link, makes the log
 // impossible to delete, turns the log into one of an earlier version (no folder, no sums),
 // restarts Tavrel (through its own start), puts a file in place of the plug-in folder while the
-// installer asks about a newer file, answers Yes, No or presses Return. After every step the
+// installer asks about a newer file, makes the take-back of an uninstall fail (its log cannot go,
+// a folder it changed is a file by then), saves a file later than the packages (behind a link of
+// the plug-in's name too, or one with "#" in its name), answers Yes, No or presses Return to every
+// question, the one about a newer file included. Every content the user wrote must still be
+// somewhere after each step of the plug-in's: in place, as an OLD_ backup, or in a folder
+// NOT_PUT_BACK; each copy a closing box names must hold what its file held, lie in such a folder
+// and be told in its index, and every copy a step kept must be named. After every step the
 // files, folders, links, modes and loaded slot names must be what the model of the life says
 // (plugin_life_model.h), and the old content of a file a failed step could not put back must lie,
 // named, in a copy that outlasts a restart: an

@@ -311,7 +311,11 @@ class Model {
         }
         for (const std::string& own : OwnFiles()) {
             const FileEntry* now = FileAt(tree, own);
-            if (!now || !asked(own) || KeptByUser(own)) continue;
+            // One the log names is compared by its line above.
+            const bool logged = std::any_of(written.begin(), written.end(), [&](const Written& file) {
+                return !file.own && Here(file.path) == own;
+            });
+            if (!now || !asked(own) || KeptByUser(own) || logged) continue;
             // One without a copy there was never placed by the plug-in.
             const FileEntry* copy = FileAt(tree, kPluginFolder + "/" + NameOf(own));
             if (copy && copy->bytes != now->bytes) changed.push_back(NameOf(own));
