@@ -323,6 +323,9 @@ Life ReadLife(Input& in) {
                                                 Step::Kind::HandRename, Step::Kind::CopyFolder};
             step.kind = kKinds[(more >> 1) % 6];
             if (step.kind == Step::Kind::HandRename) step.pick = in.Next();
+            // The log of an earlier version, and the file the plug-in copied over first edited: the
+            // folder no longer shows the plug-in's change there.
+            step.dated = step.kind == Step::Kind::EarlierLog && (more & 0x80);
         }
         }
         life.steps.push_back(step);
@@ -389,6 +392,7 @@ std::string Describe(const Life& life) {
             break;
         case Step::Kind::EarlierLog:
             text += "the log becomes one of an earlier version (no TRLE line, no sums)";
+            if (step.dated) text += ", and the user edits the first file it names that the plug-in copied over";
             break;
         case Step::Kind::LoseFolder:
             text += "the other level-editor folder goes away, or comes back";
@@ -1037,6 +1041,7 @@ class LifeRunner {
             break;
         case Step::Kind::EarlierLog:
             MakeEarlierLog();
+            if (step.dated) EditFirstReplaced(k);
             break;
         case Step::Kind::LoseFolder:
             LoseFolder();
@@ -1515,6 +1520,19 @@ class LifeRunner {
         if (dated) DateAhead(file, 2 * 86400);
         Owe(file);
         edited_ += "    step " + std::to_string(k + 1) + " edited " + file + (dated ? " (dated ahead)" : "") + "\n";
+    }
+
+    // The user edits the first file of the current folder that the plug-in copied over a file of
+    // the user's.
+    void EditFirstReplaced(size_t k) {
+        for (const Written& file : model_.written) {
+            const std::string path = model_.Here(file.path);
+            if (file.own || !file.before || !FileAt(model_.tree, path)) continue;
+            Write(RealPath(model_.tree, path), "\r\nthe user's edit " + std::to_string(k + 1), O_APPEND);
+            Owe(path);
+            edited_ += "    step " + std::to_string(k + 1) + " edited " + path + "\n";
+            return;
+        }
     }
 
     // The user renames a slot in Tavrel: refused where the files do not name it alike.
