@@ -322,10 +322,14 @@ Life ReadLife(Input& in) {
                                                 Step::Kind::LoseFolder, Step::Kind::Restart,
                                                 Step::Kind::HandRename, Step::Kind::CopyFolder};
             step.kind = kKinds[(more >> 1) % 6];
-            if (step.kind == Step::Kind::HandRename) step.pick = in.Next();
             // The log of an earlier version, and the file the plug-in copied over first edited: the
-            // folder no longer shows the plug-in's change there.
-            step.dated = step.kind == Step::Kind::EarlierLog && (more & 0x80);
+            // folder no longer shows the plug-in's change there. Half the upper values give it, so
+            // that a life reaches it often.
+            if ((more & 0x80) && (more >> 1) % 6 != 2 && (more >> 1) % 6 != 4 && (more >> 1) % 6 != 5) {
+                step.kind = Step::Kind::EarlierLog;
+                step.dated = true;
+            }
+            if (step.kind == Step::Kind::HandRename) step.pick = in.Next();
         }
         }
         life.steps.push_back(step);
