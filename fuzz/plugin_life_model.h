@@ -370,15 +370,19 @@ class Model {
                     continue;
                 }
             }
-            keptFiles.erase(target);
+            const bool keptBefore = keptFiles.erase(target) > 0;
             const auto before = earlier.find(name);
+            // The plug-in folder had the file before this installation: an earlier one placed it.
+            const bool placedBefore = before != earlier.end() || !package.contains(name);
             // What is not the plug-in's in its own place is kept as any file copied over.
             const bool users = there && there->bytes != source.bytes &&
                                (before == earlier.end() || before->second != there->bytes);
             const bool logged = std::any_of(written.begin(), written.end(), [&](const Written& file) {
                 return !file.own && file.path == target;
             });
-            if (Lower(name.substr(0, dot)) == kPlugin && !users && !logged) {
+            // A later change of the plug-in's own file is no original: it is kept apart, not as a
+            // backup the uninstall would put back; a file the user kept is an original.
+            if (Lower(name.substr(0, dot)) == kPlugin && !logged && (!users || (placedBefore && !keptBefore))) {
                 PutOwn(target, source);
             } else if (!CopyAndLog(target, source, why, users)) {
                 return false;

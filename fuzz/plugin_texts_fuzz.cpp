@@ -70,14 +70,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& line : tavrel::SplitIntoLines(text))
         lines += line.find_first_not_of(" \t") == std::string::npos ? 0 : 1;
     if (log.Undone) {
-        if (!log.Actions.empty() || !log.Damaged.empty()) __builtin_trap();
-    } else if (log.Actions.size() + log.Damaged.size() + (log.TrleFolder.empty() ? 0 : 1) != lines) {
+        if (!log.Actions.empty() || !log.Kept.empty() || !log.Damaged.empty()) __builtin_trap();
+    } else if (log.Actions.size() + log.Kept.size() + log.Damaged.size() + (log.TrleFolder.empty() ? 0 : 1) !=
+               lines) {
         __builtin_trap();
     }
     for (const std::string& damaged : log.Damaged)
         if (!damaged.starts_with("line ")) __builtin_trap();
-    for (const tavrel::LoggedAction& action : log.Actions) {
+    std::vector<tavrel::LoggedAction> files = log.Actions;
+    files.insert(files.end(), log.Kept.begin(), log.Kept.end());
+    for (const tavrel::LoggedAction& action : files) {
         if (action.Type != tavrel::LoggedAction::Kind::Copy) continue;
+        // A name that holds "#" is read only with the folder that placing writes.
+        const auto plain = [](std::string path) {
+            path = ReplaceText(path, "\\", "/");
+            std::string out;
+            for (const char c : path)
+                if (c != '/' || out.empty() || out.back() != '/') out += c;
+            while (out.size() > 1 && out.back() == '/') out.pop_back();
+            return out;
+        };
+        if (action.File.find('#') != std::string::npos && plain(action.Folder) != plain(folders.Trle) &&
+            plain(action.Folder) != plain(folders.Program))
+            __builtin_trap();
         if (!IsPlainFileName(action.File) || tavrel::IsInstallerOwnFile(action.File)) __builtin_trap();
         const std::string folder = ReplaceText(action.Folder, "\\", "/");
         if (!LiesIn(folder, folders.Trle) && !LiesIn(folder, folders.Program)) __builtin_trap();
