@@ -250,24 +250,16 @@ std::string SettleCommandLine() {
     return {};
 }
 
-// The level-editor folder's own files that loading it needs; "" when none is missing.
-std::string MissingTrleFolderFile(const std::string& folder) {
-    for (const std::string& file : {JoinPath(JoinPath(JoinPath(folder, "sound"), "LevelSFX Creator"), "sounds.txt"),
-                                    JoinPath(JoinPath(folder, "script"), "script.txt")})
-        if (!FileExists(file)) return file;
-    return {};
-}
-
 // Step 27. A folder that cannot be loaded ends a command-line build; an interactive start says
-// what is missing and lets the user choose another folder (a cancel ends the program), so
+// what is missing or cannot be read and lets the user choose another folder (a cancel ends the program), so
 // that a broken folder never locks the user out.
 InitialiseResult LoadFolderData(StartRun& run) {
     TavrelState& state = State();
     while (!LoadTrleFolderData()) {
         const std::string folder = state.Settings.CurrentTrleFolder.Value();
-        const std::string missing = MissingTrleFolderFile(folder);
+        const std::string problem = TrleFolderFileProblem(folder);
         const std::string reason = "The TRLE folder \"" + folder + "\" cann't be loaded" +
-                                   (missing.empty() ? std::string(".") : ": missing file " + missing);
+                                   (problem.empty() ? std::string(".") : ": " + problem);
         if (state.Options.BuildMode || state.Options.NoMsgBox)
             return EndProgram(run, "ERROR: " + reason, kExitNoLevelEditorFolder, kOnceFolderLoads);
         ShowFrameMessage(reason + "\r\nPlease select now the TRLE folder you mean use",

@@ -34,6 +34,7 @@
 #include <map>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tavrel;
 using app_testing::AnsweringUi;
@@ -479,6 +480,72 @@ TEST(TavrelEnds, AReloadThatStopsShortLeavesTavrelAsItWas) {
     EXPECT_EQ(StartTablesSeen::Of(app), tables);
     EXPECT_TRUE(build() == built) << Names(BuiltFiles(app.trle)) << " instead of " << Names(built);
     EXPECT_TRUE(BuildState().BuildMessageList.empty()) << Joined(ui.Messages());
+}
+
+// A Reload whose level-editor folder is there but whose files cannot be read says so, with the
+// system's reason, in both of its boxes; only files that are really missing are called missing.
+// The failures are real for root too: a link that leads to itself and a file where a folder
+// should be; a folder without rights only counts for other users.
+TEST(TavrelEnds, AReloadWhoseFolderCannotBeReadSaysWhy) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& trle)> spoil;
+        const char* file;   // relative to the folder
+        const char* reason; // "" for a missing file
+        bool needsRights;   // root reads it all the same
+    } cases[] = {
+        {"the sound folder is a link that leads to itself",
+         [](const fs::path& trle) {
+             fs::remove_all(trle / "sound");
+             fs::create_directory_symlink("sound", trle / "sound");
+         },
+         "sound/LevelSFX Creator/sounds.txt", "Too many levels of symbolic links", false},
+        {"the script folder is a file",
+         [](const fs::path& trle) {
+             fs::remove_all(trle / "script");
+             std::ofstream(trle / "script") << "not a folder";
+         },
+         "script/script.txt", "Not a directory", false},
+        {"the folder cannot be opened", [](const fs::path& trle) { fs::permissions(trle, fs::perms::none); },
+         "sound/LevelSFX Creator/sounds.txt", "Permission denied", true},
+        {"the sound list is missing",
+         [](const fs::path& trle) { fs::remove(trle / "sound/LevelSFX Creator/sounds.txt"); },
+         "sound/LevelSFX Creator/sounds.txt", "", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.needsRights && geteuid() == 0) continue;
+        EndsWorld app;
+        const fs::path trle = app.world.dir / "trle";
+        test.spoil(trle);
+        AnsweringUi ui;
+        ui.answer = [](const std::string& text, int) {
+            return text.find('?') != std::string::npos ? MsgResult::Yes : MsgResult::Ok;
+        };
+        app.parts.Script->Pul_Reload->click(); // the chooser of another folder is cancelled
+        QApplication::processEvents();
+        fs::permissions(trle, fs::perms::owner_all);
+
+        const std::string file = (trle / test.file).string();
+        const std::string loaded = "The TRLE folder \"" + app.trle + "\" cann't be loaded: ";
+        if (*test.reason) {
+            EXPECT_TRUE(ui.ShowedMessageContaining("ERROR: cann't read file: " + file + ": " + test.reason))
+                << Joined(ui.Messages());
+            EXPECT_TRUE(ui.ShowedMessageContaining(loaded + "cann't read file " + file + ": " + test.reason))
+                << Joined(ui.Messages());
+            for (const std::string& shown : ui.Messages()) {
+                if (shown.find(file) == std::string::npos) continue;
+                for (const char* wrong : {"missing", "find", "not found"})
+                    EXPECT_THAT(shown, Not(HasSubstr(wrong)));
+            }
+        } else {
+            EXPECT_TRUE(ui.ShowedMessageContaining("ERROR: cann't find file: " + file))
+                << Joined(ui.Messages());
+            EXPECT_TRUE(ui.ShowedMessageContaining(loaded + "missing file " + file)) << Joined(ui.Messages());
+        }
+        EXPECT_EQ(app.ended, 1);
+    }
 }
 
 // The removal saves the editor's script and makes the plug-in's declarations remarks, in the file
