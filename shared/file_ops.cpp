@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +106,23 @@ bool FolderExists(std::string_view path) {
     if (HasWildcard(GetFileName(searched))) return false;
     struct stat st {};
     return StatFollow(searched, st) && S_ISDIR(st.st_mode);
+}
+
+std::string FileReadProblem(std::string_view path, bool& missing) {
+    missing = false;
+    const std::string native = platform::NativePath(CutAtNul(path));
+    struct stat st {};
+    if (TrimNulls(path).empty() || native.empty() || stat(native.c_str(), &st) != 0) {
+        const int err = native.empty() ? ENOENT : errno;
+        missing = err == ENOENT;
+        return std::strerror(err);
+    }
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    return {};
 }
 
 // ---- Whole files ----

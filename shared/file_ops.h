@@ -16,6 +16,10 @@ using PathList = std::vector<std::string>;
 // Tests
 bool FileExists(std::string_view path);
 bool FolderExists(std::string_view path);
+// Why `path` cannot be read as a file, in the system's words; "" when it can. `missing` tells a
+// file that is not there (nor a folder on its way) from one that is there but cannot be reached
+// or read.
+std::string FileReadProblem(std::string_view path, bool& missing);
 
 // Whole files (one character a byte, no conversion)
 std::string ReadWholeFile(std::string_view path);

@@ -1,22 +1,22 @@
 #include "tavrel/app/tavrel_parts.h"
 
-#include "tavrel/app/sprite_tools.h"
 #include "tavrel/app/font_tools.h"
+#include "tavrel/app/sprite_tools.h"
 #include "tavrel/app/wad_tools.h"
 
 #include "shared/path_text.h"
 #include "shared/widgets/controls.h"
-#include "tavrel/app/mesh_tools.h"
-#include "tavrel/app/remap_tools.h"
-#include "tavrel/app/media_tools.h"
 #include "tavrel/app/cabinet_tool.h"
-#include "tavrel/app/object_tools.h"
 #include "tavrel/app/doctor_tools.h"
 #include "tavrel/app/level_tools.h"
+#include "tavrel/app/media_tools.h"
+#include "tavrel/app/mesh_tools.h"
+#include "tavrel/app/object_tools.h"
+#include "tavrel/app/plugin_exchange.h"
+#include "tavrel/app/plugin_tools.h"
+#include "tavrel/app/remap_tools.h"
 #include "tavrel/app/updates_tools.h"
 #include "tavrel/app/video_tools.h"
-#include "tavrel/app/plugin_tools.h"
-#include "tavrel/app/plugin_exchange.h"
 #include "tavrel/builder/command_line_build.h"
 #include "tavrel/editors/build_command.h"
 #include "tavrel/editors/help_files.h"
@@ -108,11 +108,12 @@ ScriptCommands& InstallScriptCommands(Principale& window, const TavrelParts& par
     };
     parts.Settings->SaveEditorFile = [files = &commands.Files()] { return files->SaveAnyEditorFile(); };
 
-    // Reload: the whole start again, then the captions (not after a start that stopped short:
-    // their texts may be half rebuilt).
+    // Reload: the whole start again, then the captions. A start that stopped short put back
+    // what Tavrel had before it, captions included.
     script.ReloadProgram = [&window] {
-        if (InitialiseProgram(window) != InitialiseResult::Completed) return;
+        if (InitialiseProgram(window) != InitialiseResult::Completed) return false;
         window.SetMainWindowTexts();
+        return true;
     };
     return commands;
 }

@@ -64,6 +64,7 @@ ScriptCommands::~ScriptCommands() {
     if (installedIn_) {
         installedIn_->OpenScriptFile = nullptr;
         installedIn_->ClearMarkbooks = nullptr;
+        installedIn_->PutBackMarkbooks = nullptr;
         installedIn_->ResetScriptUndo = nullptr;
         installedIn_->MayLoseScriptEdits = nullptr;
     }
@@ -75,7 +76,22 @@ void ScriptCommands::InstallStartupHooks(StartupHooks& hooks) {
     hooks.MayLoseScriptEdits = [this](ProgramEnd end, std::string& why) {
         return files_.AskSaveChanges(end, why);
     };
-    hooks.ClearMarkbooks = [this] { tab_.Model().ClearMarkbooks(false); };
+    hooks.ClearMarkbooks = [this] {
+        ScriptEditorModel& model = tab_.Model();
+        clearedText_ = model.Text();
+        clearedMarkbooks_ = model.RedLines();
+        clearedSelStart_ = model.SelStart();
+        clearedSelLength_ = model.SelLength();
+        model.ClearMarkbooks(false);
+    };
+    // Only over the text they were taken from: a start that opened a file has its own colours.
+    hooks.PutBackMarkbooks = [this] {
+        ScriptEditorModel& model = tab_.Model();
+        if (model.Text() != clearedText_ || clearedMarkbooks_.size() != model.RedLines().size()) return;
+        for (size_t line = 0; line < clearedMarkbooks_.size(); ++line)
+            if (clearedMarkbooks_[line]) model.SetLineRed(static_cast<int32_t>(line), true);
+        model.SetSelection(clearedSelStart_, clearedSelLength_);
+    };
     hooks.ResetScriptUndo = [this] {
         tab_.Model().ResetUndoRing();
         tab_.Model().TakeUndoSnapshot();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QPushButton;
 class QTimer;
@@ -25,8 +26,9 @@ class ScriptCommands : public QObject {
 
     ScriptFiles& Files() { return files_; }
 
-    // Start-up's hooks of the script editor: open a file, clear the markbooks, restart the undo
-    // ring, and the question about a changed file when the main window closes.
+    // Start-up's hooks of the script editor: open a file, clear the markbooks (and put them back
+    // when the start stops short), restart the undo ring, and the question about a changed file
+    // when the main window closes.
     void InstallStartupHooks(StartupHooks& hooks);
 
     // The three build buttons: new ones in the tab's command row, or the window's own.
@@ -60,6 +62,12 @@ class ScriptCommands : public QObject {
     StartupHooks* installedIn_ = nullptr; // the hooks that point at this object
     QTimer* tipTimer_ = nullptr;
     bool building_ = false;
+    // What start-up's last clear of the markbooks took away (the red lines and the selection),
+    // and from which text.
+    std::string clearedText_;
+    std::vector<bool> clearedMarkbooks_;
+    int32_t clearedSelStart_ = 0;
+    int32_t clearedSelLength_ = 0;
 };
 
 // Creates the commands of a Script tab (owned by the tab) and installs start-up's hooks of the

@@ -524,7 +524,8 @@ void ScriptTab::Pul_SaveScript_Click() {
 
 void ScriptTab::Pul_Reload_Click() {
     if (!platform::AgreesToLoseWork(GetUiText(296), platform::MsgIcon::Question)) return;
-    if (ReloadProgram) ReloadProgram();
+    // A start that stopped short keeps the editor's undo steps with its text.
+    if (ReloadProgram && !ReloadProgram()) return;
     model_.ResetUndoRing();
     model_.TakeUndoSnapshot();
 }

@@ -43,9 +43,10 @@ class ScriptTab : public QWidget, private ScriptEditorView {
     // Captions and tool tips from the UI texts (again after a change of UI language).
     void SetTexts();
 
-    // Set by the script-file side of the tab: the Save button and the reload of the program.
+    // Set by the script-file side of the tab: the Save button and the reload of the program
+    // (true when the start completed; one that stopped short left the editor as it was).
     std::function<void()> SaveEditorFile;
-    std::function<void()> ReloadProgram;
+    std::function<bool()> ReloadProgram;
 
     // Controls (their names are also their object names).
     ScriptTextBox* Text_Script = nullptr;

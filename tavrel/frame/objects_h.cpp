@@ -43,8 +43,10 @@ ObjectsEnumTable ParseObjectsH(std::string_view text) {
 
 bool ReadObjectsH(std::string_view path) {
     ObjectsEnumTable& table = State().ObjectsEnums;
-    if (!FileExists(path)) {
-        platform::Ui().Message("ERROR: cann't find objects.h file in:  " + std::string(path));
+    bool missing = false;
+    if (const std::string problem = FileReadProblem(path, missing); !problem.empty()) {
+        platform::Ui().Message(missing ? "ERROR: cann't find objects.h file in:  " + std::string(path)
+                                       : "ERROR: cann't read file: " + std::string(path) + ": " + problem);
         table.clear();
         return false;
     }

@@ -20,8 +20,8 @@ using ObjectsEnumTable = std::vector<ObjectsEnum>;
 // without its closing "}" runs to the end of the text.
 ObjectsEnumTable ParseObjectsH(std::string_view text);
 
-// Reads the file into the state's table. A missing file is shown, empties the table and gives
-// false.
+// Reads the file into the state's table. A file that is missing or cannot be read is shown
+// (with the system's reason when it is there), empties the table and gives false.
 bool ReadObjectsH(std::string_view path);
 
 // The "object_types" enumeration of the state's table (name without regard to case); nullptr

@@ -169,12 +169,14 @@ SettingsTab::SettingsTab(Principale& window) : QObject(&window), window_(window)
     // Start-up and the folder loader fill the lists through these.
     StartupHooks& hooks = State().Hooks;
     hooks.FillTrleFolderCombo = [this] { FillTrleFolderCombo(); };
+    hooks.ShowTrleFolderList = [this] { ShowTrleFolderList(); };
     hooks.FillUiLanguageCombo = [this] { FillUiLanguageCombo(); };
 }
 
 SettingsTab::~SettingsTab() {
     StartupHooks& hooks = State().Hooks;
     hooks.FillTrleFolderCombo = nullptr;
+    hooks.ShowTrleFolderList = nullptr;
     hooks.FillUiLanguageCombo = nullptr;
 }
 
@@ -222,6 +224,12 @@ void SettingsTab::FillTrleFolderCombo() {
     const ProgramSettings& settings = State().Settings;
     if (Combo_DirTrle && settings.CurrentTrleIndex >= 0 && settings.CurrentTrleIndex < FolderCount(settings))
         SelectListIndex(Combo_DirTrle, settings.CurrentTrleIndex);
+}
+
+void SettingsTab::ShowTrleFolderList() {
+    RefillFolderCombo();
+    const int32_t current = State().Settings.CurrentTrleIndex;
+    if (Combo_DirTrle) Combo_DirTrle->setCurrentIndex(current < Combo_DirTrle->count() ? current : -1);
 }
 
 void SettingsTab::Combo_DirTrle_Click() {

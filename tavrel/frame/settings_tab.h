@@ -89,6 +89,8 @@ class SettingsTab : public QObject {
     // Refills the folder list from the settings and selects the current slot (which runs its
     // click handler); start-up and the folder loader call it.
     void FillTrleFolderCombo();
+    // The same list with the current slot shown, without switching to it (its folder may be gone).
+    void ShowTrleFolderList();
     // Refills the UI language list and selects the current language.
     void FillUiLanguageCombo();
 

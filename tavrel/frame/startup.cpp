@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 
 namespace tavrel {
@@ -44,24 +45,130 @@ bool EndsWithScriptFolder(std::string_view folder) {
                                   platform::EqualsNoCase(folder.substr(folder.size() - 7), "/script"));
 }
 
+void CallHook(const std::function<void()>& hook, std::string_view what) {
+    if (hook)
+        hook();
+    else
+        WriteProgramLog("Nothing to do for: " + std::string(what));
+}
+
+// What a start builds anew. A Reload keeps what Tavrel had until its own start is complete:
+// when that start stops without ending Tavrel, all of it is put back, so that every step works
+// as it did before the Reload and none works from half-built tables.
+struct StartTables {
+    ProgramSettings Settings;
+    CommandLineOptions Options;
+    ConstantsTables Constants; // the UI texts too
+    NewCommandTable NewCommands;
+    UiLanguageState UiLanguages;
+    NoticeTable Notices;
+    std::string TrleTempFolder;
+    std::string TrleLogFolder;
+    std::string LoadedTrleFolder;
+    ObjectsEnumTable ObjectsEnums;
+    CommandSyntaxTables Syntax;
+    PluginTable PluginRecords;
+    PluginDeclarations Declarations;
+    HelpTables HelpFiles;
+    SoundTable Sounds;
+};
+
+StartTables KeepStartTables() {
+    const TavrelState& state = State();
+    return {state.Settings,
+            state.Options,
+            state.Constants,
+            state.NewCommands,
+            state.UiLanguages,
+            state.Notices,
+            state.TrleTempFolder,
+            state.TrleLogFolder,
+            state.LoadedTrleFolder,
+            state.ObjectsEnums,
+            state.Syntax,
+            state.Plugins.Table,
+            state.Plugins.Declarations,
+            state.HelpFiles,
+            state.Sounds};
+}
+
+// The tables, and every view that the start fills from them.
+void PutBackStartTables(StartupWindow& window, StartTables& kept) {
+    TavrelState& state = State();
+    state.Settings = std::move(kept.Settings);
+    state.Options = std::move(kept.Options);
+    state.Constants = std::move(kept.Constants);
+    state.NewCommands = std::move(kept.NewCommands);
+    state.UiLanguages = std::move(kept.UiLanguages);
+    state.Notices = std::move(kept.Notices);
+    state.TrleTempFolder = std::move(kept.TrleTempFolder);
+    state.TrleLogFolder = std::move(kept.TrleLogFolder);
+    state.LoadedTrleFolder = std::move(kept.LoadedTrleFolder);
+    state.ObjectsEnums = std::move(kept.ObjectsEnums);
+    state.Syntax = std::move(kept.Syntax);
+    state.Plugins.Table = std::move(kept.PluginRecords);
+    state.Plugins.Declarations = std::move(kept.Declarations);
+    state.HelpFiles = std::move(kept.HelpFiles);
+    state.Sounds = std::move(kept.Sounds);
+
+    const ProgramSettings& settings = state.Settings;
+    window.SetToolPathLabels({settings.WadMergerPath.Value(), settings.StrPixPath.Value(),
+                              settings.MetaSequoiaPath.Value(), settings.TrViewerPath.Value(),
+                              settings.PatcherPath.Value(), settings.WmvEncoderPath.Value()});
+    window.ApplyWindowFont();
+    CallHook(state.Hooks.FillUiLanguageCombo, "UI language list");
+    if (state.Hooks.FillPluginCombo) state.Hooks.FillPluginCombo(settings.CurrentPluginName.Value());
+    CallHook(state.Hooks.ShowTrleFolderList, "level-editor folder list");
+    if (state.Hooks.SetReferenceListExtent) state.Hooks.SetReferenceListExtent(1024);
+    CallHook(state.Hooks.PutBackMarkbooks, "markbooks");
+}
+
+// One run of the start: its window, and on a Reload the tables that Tavrel had before it.
+struct StartRun {
+    StartupWindow& window;
+    std::optional<StartTables> before;
+
+    void PutBack() {
+        if (!before) return;
+        PutBackStartTables(window, *before);
+        before.reset();
+    }
+    // What a start that stopped short leaves, for the box that says so.
+    std::string Outcome() const {
+        return before ? "The Reload did not finish: Tavrel stays open as it was before it."
+                      : "The start did not finish.";
+    }
+};
+
+// What the user can do once the start stopped short of a fatal path.
+constexpr std::string_view kOnceFolderIsBack = "Reload once the TRLE folder is back";
+constexpr std::string_view kOnceFolderLoads = "Reload once the TRLE folder can be loaded";
+constexpr std::string_view kOnceMended = "Reload once the error is mended";
+
 // The fatal paths: the window is shown so that the message has an owner (not in a command-line
-// build, which never shows it), then unloaded; the exit status tells why. `message` "" says
-// nothing more than the log did. The end asks first what every other end asks: a Reload runs
-// this start while tool windows and the script may hold unsaved work. When that is kept, Tavrel
-// stays open with what the start built so far, and says why.
-InitialiseResult EndProgram(StartupWindow& window, std::string_view message, int exitCode) {
+// build, which never shows it), the message says why Tavrel must end (`message` "" says nothing
+// more than the log did), and then the end asks what every other end asks: a Reload runs this
+// start while tool windows and the script may hold unsaved work. When that is kept, Tavrel stays
+// open as it was before the start, and says so and what to do; otherwise it is unloaded and
+// the exit status tells why.
+InitialiseResult EndProgram(StartRun& run, std::string_view message, int exitCode,
+                            std::string_view remedy = kOnceMended) {
+    StartupWindow& window = run.window;
     window.CloseSteps();
     if (!State().Options.BuildMode) window.ShowMainWindow();
+    if (!message.empty()) ShowLoggedMessage(message, platform::MsgButtons::Ok, platform::MsgIcon::Error);
     std::string why;
     if (!window.MayEndProgram(ProgramEnd::Close, why)) {
-        const std::string kept =
-            "Tavrel has not been closed, because " + why + ". Save that work, then close Tavrel.";
-        ShowLoggedMessage(message.empty() ? kept : std::string(message) + "\r\n\r\n" + kept,
-                          platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        const bool reload = run.before.has_value();
+        const std::string outcome = run.Outcome();
+        run.PutBack();
+        ShowLoggedMessage(
+            "Tavrel has not been closed, because " + why + ".\r\n" + outcome + "\r\nSave that work, then " +
+                (reload ? std::string(remedy) + ", or close Tavrel." : std::string("close Tavrel.")),
+            platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return InitialiseResult::Stopped;
     }
     State().Options.ExitCode = exitCode;
-    if (!message.empty()) ShowLoggedMessage(message, platform::MsgButtons::Ok, platform::MsgIcon::Error);
     window.UnloadMainWindow();
     return InitialiseResult::Ended;
 }
@@ -143,28 +250,22 @@ std::string SettleCommandLine() {
     return {};
 }
 
-// The level-editor folder's own files that loading it needs; "" when none is missing.
-std::string MissingTrleFolderFile(const std::string& folder) {
-    for (const std::string& file : {JoinPath(JoinPath(JoinPath(folder, "sound"), "LevelSFX Creator"), "sounds.txt"),
-                                    JoinPath(JoinPath(folder, "script"), "script.txt")})
-        if (!FileExists(file)) return file;
-    return {};
-}
-
 // Step 27. A folder that cannot be loaded ends a command-line build; an interactive start says
-// what is missing and lets the user choose another folder (a cancel ends the program), so that
-// a broken folder never locks the user out.
-InitialiseResult LoadFolderData(StartupWindow& window) {
+// what is missing or cannot be read and lets the user choose another folder (a cancel ends the program), so
+// that a broken folder never locks the user out.
+InitialiseResult LoadFolderData(StartRun& run) {
     TavrelState& state = State();
     while (!LoadTrleFolderData()) {
         const std::string folder = state.Settings.CurrentTrleFolder.Value();
-        const std::string missing = MissingTrleFolderFile(folder);
+        const std::string problem = TrleFolderFileProblem(folder);
         const std::string reason = "The TRLE folder \"" + folder + "\" cann't be loaded" +
-                                   (missing.empty() ? std::string(".") : ": missing file " + missing);
+                                   (problem.empty() ? std::string(".") : ": " + problem);
         if (state.Options.BuildMode || state.Options.NoMsgBox)
-            return EndProgram(window, "ERROR: " + reason, kExitNoLevelEditorFolder);
-        ShowFrameMessage(reason + "\r\nPlease select now the TRLE folder you mean use", platform::MsgIcon::Error);
-        if (!AddTrleFolder()) return EndProgram(window, kNoTrleFolder, kExitNoLevelEditorFolder);
+            return EndProgram(run, "ERROR: " + reason, kExitNoLevelEditorFolder, kOnceFolderLoads);
+        ShowFrameMessage(reason + "\r\nPlease select now the TRLE folder you mean use",
+                         platform::MsgIcon::Error);
+        if (!AddTrleFolder())
+            return EndProgram(run, kNoTrleFolder, kExitNoLevelEditorFolder, kOnceFolderLoads);
         SetCurrentFolderFromIndex();
         SettleTempFolders();
         WriteProgramLog("User chose the folder: " + state.Settings.CurrentTrleFolder.Value());
@@ -278,14 +379,8 @@ void LoadPluginOcbFiles(StartupWindow& window) {
     }
 }
 
-void CallHook(const std::function<void()>& hook, std::string_view what) {
-    if (hook)
-        hook();
-    else
-        WriteProgramLog("Nothing to do for: " + std::string(what));
-}
-
-InitialiseResult InitialiseSteps(StartupWindow& window) {
+InitialiseResult InitialiseSteps(StartRun& run) {
+    StartupWindow& window = run.window;
     TavrelState& state = State();
     // 1-3
     RemoveFile(ProgramFile(kProgramLogName));
@@ -300,17 +395,18 @@ InitialiseResult InitialiseSteps(StartupWindow& window) {
     CallHook(state.Hooks.ClearMarkbooks, "markbooks");
     window.HideMainWindow();
 
-    if (!ReadSettings(window)) return EndProgram(window, kNeverStarted, kExitStartRefused); // 4
+    if (!ReadSettings(window)) return EndProgram(run, kNeverStarted, kExitStartRefused); // 4
 
     WriteProgramLog("'=========== SE COMPILA DA LINEA COMANDI =======================");
     if (const std::string refused = SettleCommandLine(); !refused.empty()) // 5
-        return EndProgram(window, refused, kExitNoLevelEditorFolder);
+        return EndProgram(run, refused, kExitNoLevelEditorFolder);
 
     WriteProgramLog("'=========== INIZIALIZZA PER ENCODER WMV =====================");
     FillEncoderListDefaults(state.Settings); // 6
 
     WriteProgramLog("' =================== IMPOSTAZIONE CARTELLA TRLE ==============================");
-    if (!SettleTrleFolder()) return EndProgram(window, kNoTrleFolder, kExitNoLevelEditorFolder); // 7-9
+    if (!SettleTrleFolder()) // 7-9
+        return EndProgram(run, kNoTrleFolder, kExitNoLevelEditorFolder, kOnceFolderIsBack);
 
     WriteProgramLog("' ================== IMPOSTAZIONE CARTELLE TEMP TRLE ===============================");
     SettleTempFolders(); // 10
@@ -338,7 +434,7 @@ InitialiseResult InitialiseSteps(StartupWindow& window) {
     window.ShowStep("Loading built-in Velquin_Constants file in progress..."); // 16
     if (!CaricaCostanti(state.Constants.BuiltInConstants, kConstantsFromBuiltIn)) {
         WriteProgramLog("ERROR trying to load costants file");
-        return EndProgram(window, {}, kExitInternalError);
+        return EndProgram(run, {}, kExitInternalError);
     }
 
     LoadPluginButtons(window);  // 17
@@ -360,7 +456,7 @@ InitialiseResult InitialiseSteps(StartupWindow& window) {
     CheckAppPathsEntry(); // 22
 
     std::string fatal;
-    if (!BuildConstantTables(fatal, step, progress)) return EndProgram(window, fatal, kExitInternalError); // 23
+    if (!BuildConstantTables(fatal, step, progress)) return EndProgram(run, fatal, kExitInternalError); // 23
 
     window.ShowStep("Set extra language texts"); // 24
     ApplyTranslatedTexts(progress);
@@ -370,10 +466,10 @@ InitialiseResult InitialiseSteps(StartupWindow& window) {
     window.ShowStep("Parsing new script commands in progress..."); // 26
     if (!BuildNewCommandTable(state.Constants.BuiltInConstants.NewCommandLines, state.NewCommands, fatal,
                               progress))
-        return EndProgram(window, fatal, kExitInternalError);
+        return EndProgram(run, fatal, kExitInternalError);
 
     window.CloseSteps(); // 27
-    if (const InitialiseResult loaded = LoadFolderData(window); loaded != InitialiseResult::Completed)
+    if (const InitialiseResult loaded = LoadFolderData(run); loaded != InitialiseResult::Completed)
         return loaded;
 
     if (!state.Options.BuildMode && !platform::EqualsNoCase(TrimBlanks(state.CommandLine), "-D") &&
@@ -476,16 +572,24 @@ std::vector<OcbEntry> ParseOcbText(std::string_view text) {
 }
 
 InitialiseResult InitialiseProgram(StartupWindow& window) {
+    StartRun run{window, std::nullopt};
+    // A Reload: the start that runs once more replaces tables that Tavrel works with.
+    if (State().InitialisationDone) run.before = KeepStartTables();
     try {
-        return InitialiseSteps(window);
+        return InitialiseSteps(run);
     } catch (const std::exception& error) {
         const std::string message = std::string("ERROR in Tavrel Initialise: ") + error.what();
         // A build cannot go on with half a start: it ends with its reason.
-        if (State().Options.BuildMode) return EndProgram(window, message, kExitInternalError);
+        if (State().Options.BuildMode) return EndProgram(run, message, kExitInternalError);
         window.CloseSteps();
-        ShowLoggedMessage(message, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        // A Reload goes on with what Tavrel had; the first start with what it built so far.
+        const bool reload = run.before.has_value();
+        const std::string outcome = run.Outcome();
+        run.PutBack();
+        ShowLoggedMessage(reload ? message + "\r\n" + outcome : message, platform::MsgButtons::Ok,
+                          platform::MsgIcon::Error);
         window.ShowMainWindow();
-        return InitialiseResult::Completed;
+        return reload ? InitialiseResult::Stopped : InitialiseResult::Completed;
     }
 }
 

@@ -38,7 +38,10 @@ class StartupWindow {
 enum class InitialiseResult {
     Completed, // the program runs (interactive, or a build waits for its timer)
     Ended,     // a fatal path unloaded the main window: the program ends
-    Stopped,   // a fatal path was refused by the end check: the program runs on with what was built
+    // The start did not finish and the program runs on: a fatal path was refused by the end
+    // check, or an error stopped a Reload. A Reload's tables and their views are then as they were
+    // before it.
+    Stopped,
 };
 
 // The text between the first two double quotes, exactly as written; without a closing quote
@@ -63,7 +66,8 @@ std::string BuildTrleFolder(std::string_view scriptPath);
 // The entries of a plug-in's .ocb file: text lines grouped under "#START_TAG#=tag" lines.
 std::vector<OcbEntry> ParseOcbText(std::string_view text);
 
-// The whole initialisation, in its fixed order.
+// The whole initialisation, in its fixed order. Run again (a Reload), it keeps the tables that
+// Tavrel works with until its own are complete, and puts them back when it stops short.
 InitialiseResult InitialiseProgram(StartupWindow& window);
 
 // The command-line build that Timer1 runs once after the initialisation; ends the program.

@@ -47,8 +47,9 @@ struct StartupHooks {
     std::function<void(const std::string& logoPath)> ShowDefaultPluginLogo;
 
     // ---- script editor, Strings and Reference tabs ----
-    std::function<void()> ClearMarkbooks;  // without asking
-    std::function<void()> ResetScriptUndo; // empty undo ring and its first snapshot
+    std::function<void()> ClearMarkbooks;   // without asking
+    std::function<void()> PutBackMarkbooks; // those of the last clear, when the start stopped short
+    std::function<void()> ResetScriptUndo;  // empty undo ring and its first snapshot
     std::function<void(const std::string& path)> OpenScriptFile;
     // The program is to end as `end` says: the editor's changed file is saved or given up as the
     // user answers; false keeps the program open, and `why` says why (Cancel, or a save that
@@ -57,6 +58,7 @@ struct StartupHooks {
     std::function<void()> LoadLanguageList; // also selects the first language
     std::function<void(int pixels)> SetReferenceListExtent;
     std::function<void()> FillTrleFolderCombo; // the Settings tab's list of level-editor folders
+    std::function<void()> ShowTrleFolderList;  // the same list, without switching to its folder
     std::function<void()> FillUiLanguageCombo; // the Settings tab's UI language list
 
     // ---- help files and sounds ----

@@ -36,6 +36,14 @@ void AddHelpSyntax(const std::string& helpFileName, std::vector<SyntaxEntry>& li
         list.push_back({TrimBlanks(entry.Tag), FirstLine(TrimBlanks(entry.Text)), {}});
 }
 
+// The files of a level-editor folder that loading it needs.
+std::string SoundsTxtPath(std::string_view folder) {
+    return JoinPath(JoinPath(JoinPath(folder, "sound"), "LevelSFX Creator"), "sounds.txt");
+}
+std::string ScriptTxtPath(std::string_view folder) {
+    return JoinPath(JoinPath(folder, "script"), "script.txt");
+}
+
 // Calls an optional hook, or notes in the log that the step has nothing to do yet.
 template <typename Hook, typename... Args>
 void CallHook(const Hook& hook, std::string_view what, Args&&... args) {
@@ -146,23 +154,34 @@ bool LoadTrleFolderData() {
     state.LoadedTrleFolder = folder;
     ReadObjectsH(JoinPath(folder, "objects.h"));
 
-    const std::string sounds =
-        JoinPath(JoinPath(JoinPath(folder, "sound"), "LevelSFX Creator"), "sounds.txt");
-    if (!FileExists(sounds)) {
-        ShowFrameMessage("ERROR: cann't find file: " + sounds);
+    const std::string sounds = SoundsTxtPath(folder);
+    bool missing = false;
+    if (const std::string problem = FileReadProblem(sounds, missing); !problem.empty()) {
+        ShowFrameMessage(missing ? "ERROR: cann't find file: " + sounds
+                                 : "ERROR: cann't read file: " + sounds + ": " + problem);
         return false;
     }
     CallHook(state.Hooks.ReadSoundsTxt, "sound list", sounds);
     CallHook(state.Hooks.FillTrleFolderCombo, "level-editor folder list");
     CallHook(state.Hooks.SetReferenceListExtent, "reference list width", 1024);
-    const std::string script = JoinPath(JoinPath(folder, "script"), "script.txt");
-    if (!FileExists(script)) {
-        ShowFrameMessage("Can't find script.txt file in: " + script);
+    const std::string script = ScriptTxtPath(folder);
+    if (const std::string problem = FileReadProblem(script, missing); !problem.empty()) {
+        ShowFrameMessage(missing ? "Can't find script.txt file in: " + script
+                                 : "ERROR: cann't read file: " + script + ": " + problem);
         return false;
     }
     CallHook(state.Hooks.OpenScriptFile, "script editor", script);
     CallHook(state.Hooks.LoadLanguageList, "language list");
     return true;
+}
+
+std::string TrleFolderFileProblem(std::string_view folder) {
+    for (const std::string& file : {SoundsTxtPath(folder), ScriptTxtPath(folder)}) {
+        bool missing = false;
+        if (const std::string problem = FileReadProblem(file, missing); !problem.empty())
+            return missing ? "missing file " + file : "cann't read file " + file + ": " + problem;
+    }
+    return {};
 }
 
 } // namespace tavrel

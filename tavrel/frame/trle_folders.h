@@ -45,7 +45,12 @@ void CheckTrleSubfolders(std::string_view newFolder, std::string& previousFolder
 // PARAM_ constants whose description holds "Syntax:").
 std::vector<SyntaxEntry> ConstantSyntaxEntries();
 
-// Loads the current level-editor folder's data. False when its sound list or script is missing.
+// Loads the current level-editor folder's data. False when its sound list or script is missing
+// or cannot be read (the message says which, with the system's reason).
 bool LoadTrleFolderData();
+
+// The first of the files that loading `folder` needs that is missing or cannot be read, with
+// why: "missing file <path>" or "cann't read file <path>: <reason>"; "" when all can be read.
+std::string TrleFolderFileProblem(std::string_view folder);
 
 } // namespace tavrel

@@ -84,6 +84,36 @@ TEST(FileOps, FileAndFolderTests) {
     }
 }
 
+// Why a file cannot be read: a missing one is told apart from one that is there but cannot be
+// reached or read, whose reason is the system's (failures that root meets too).
+TEST(FileOps, FileReadProblemTellsMissingFromUnreadable) {
+    TempDir t;
+    t.Write("data/level.tr4", "x");
+    t.Write("plain", "not a folder");
+    t.MakeFolder("data/sub");
+    ASSERT_EQ(symlink("loop", (t / "loop").c_str()), 0);
+    const std::string w = t.Path() + "\\";
+    const struct {
+        std::string path;
+        std::string problem;
+        bool missing;
+    } cases[] = {
+        {w + "DATA\\Level.TR4", "", false},
+        {w + "data\\gone.tr4", std::strerror(ENOENT), true},
+        {w + "gone\\level.tr4", std::strerror(ENOENT), true},
+        {"", std::strerror(ENOENT), true},
+        {w + "plain\\level.tr4", std::strerror(ENOTDIR), false},
+        {w + "loop", std::strerror(ELOOP), false},
+        {w + "loop\\level.tr4", std::strerror(ELOOP), false},
+        {w + "data\\sub", std::strerror(EISDIR), false},
+    };
+    for (const auto& c : cases) {
+        bool missing = !c.missing;
+        EXPECT_EQ(FileReadProblem(c.path, missing), c.problem) << c.path;
+        EXPECT_EQ(missing, c.missing) << c.path;
+    }
+}
+
 TEST(FileOps, LookUpsSeeNamesAddedAndRemovedLater) {
     TempDir t;
     for (int k = 0; k < 50; ++k) t.Write("big/f" + std::to_string(k) + ".txt", "");

@@ -1,6 +1,7 @@
 #include "tavrel/frame/objects_h.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
 
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -48,6 +49,19 @@ TEST(ObjectsH, SlotNamesFromTheFile) {
     EXPECT_EQ(GetObjectSlotName(0), "<UNKNOWN>");
     EXPECT_TRUE(
         world.ui.ShowedMessageContaining("INTERNAL ERROR: cann't find 'object_types' in objects.h file"));
+}
+
+// A file that is there but cannot be read is not called missing: the message gives the system's
+// reason (a link that leads to itself, which root cannot read either), and the table is emptied.
+TEST(ObjectsH, AFileThatCannotBeReadSaysWhy) {
+    frame_testing::FrameWorld world;
+    ASSERT_TRUE(ReadObjectsH(world.dir.Write("trle/objects.h", "enum object_types { LARA };")));
+    const std::string path = world.trle + "/looped.h";
+    std::filesystem::create_symlink("looped.h", path);
+    EXPECT_FALSE(ReadObjectsH(path));
+    EXPECT_THAT(world.ui.Messages(),
+                ElementsAre("ERROR: cann't read file: " + path + ": Too many levels of symbolic links"));
+    EXPECT_TRUE(State().ObjectsEnums.empty());
 }
 
 // The sample folder's objects.h is what a new user's tools read first: every slot name comes from
