@@ -147,7 +147,13 @@ void ReadPluginDeclarations(DeclarationSource source, std::string_view editorTex
     if (source == DeclarationSource::ScriptFile) {
         const std::string path = LevelScriptPath();
         if (path.empty() || !FileExists(path)) {
-            ShowOk("Error: cann't find script.txt file in folder: " + GetFileFolder(path));
+            // A folder that cannot be read hides its files: that is said with the system's reason.
+            bool missing = true;
+            const std::string problem = path.empty() ? std::string() : FileReadProblem(path, missing);
+            if (!missing)
+                ShowOk("Error: cann't read file: " + path + std::string(kCrLf) + problem);
+            else
+                ShowOk("Error: cann't find script.txt file in folder: " + GetFileFolder(path));
             return;
         }
         std::string why;

@@ -535,6 +535,10 @@ TEST(TavrelEnds, AReloadWhoseFolderCannotBeReadSaysWhy) {
             EXPECT_TRUE(ui.ShowedMessageContaining(loaded + "cann't read file " + file + ": " + test.reason))
                 << Joined(ui.Messages());
             for (const std::string& shown : ui.Messages()) {
+                // No reader of the folder calls a file of it that cannot be read missing.
+                if (shown.find(app.trle) != std::string::npos) {
+                    EXPECT_THAT(shown, Not(HasSubstr("cann't find"))) << shown;
+                }
                 if (shown.find(file) == std::string::npos) continue;
                 for (const char* wrong : {"missing", "find", "not found"})
                     EXPECT_THAT(shown, Not(HasSubstr(wrong)));
