@@ -12,6 +12,7 @@
 
 int main(int argc, char** argv) {
     testing_support::UseTemporaryHome();
+    testing_support::RequireTemporaryHome();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string fontError;
     if (!testing_support::UseTestFontSet(fontError)) {

@@ -21,7 +21,8 @@ class HermeticEnvironment : public ::testing::Environment {
     static const std::string& ChannelSuffix();
 };
 
-// Every test main calls this before RUN_ALL_TESTS.
+// Every test main calls this before RUN_ALL_TESTS. It checks the home folders first
+// (RequireTemporaryHome).
 void AddHermeticEnvironment();
 
 // Points the home folder and the configuration, data, cache and state folders (HOME and
@@ -31,5 +32,19 @@ void AddHermeticEnvironment();
 // when the process ends, after the libraries' own last writes. Every test main calls this first,
 // before anything reads those folders, also when it only lists its tests.
 void UseTemporaryHome();
+
+// Who made the home folder that a program runs with: a test main made it itself
+// (UseTemporaryHome; a test program that a test starts again keeps its run's), a program that a
+// test starts to drive it got one from that test, inside a temporary folder of the tests.
+enum class HomeMaker { ThisRun, StartingTest };
+
+// "" when HOME and the XDG folders that UseTemporaryHome sets (XDG_CONFIG_HOME, XDG_DATA_HOME,
+// XDG_STATE_HOME, XDG_CACHE_HOME) are the run's own as `maker` says; else what is wrong.
+std::string TemporaryHomeProblem(HomeMaker maker = HomeMaker::ThisRun);
+
+// Every test main calls this right after UseTemporaryHome, before anything runs: when the
+// folders are not the run's own, the process ends with status 1 and says why, so a main that
+// stops redirecting them fails before any test could write into the user's home.
+void RequireTemporaryHome(HomeMaker maker = HomeMaker::ThisRun);
 
 } // namespace testing_support

@@ -2,22 +2,23 @@
 
 #include "tests/support/run_program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
-#include <sstream>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 extern char** environ;
 
@@ -122,9 +123,12 @@ bool XSession::StartServer(int width, int height) {
         error_ = std::string("no pipe: ") + std::strerror(errno);
         return false;
     }
-    // The server writes the display number that it took, once it accepts connections.
+    // The server writes the display number that it took, once it accepts connections. It must not
+    // reset when its last client leaves: a reset while the window manager is still setting up its
+    // connection (the queries below come and go meanwhile) would close that connection.
     server_ = StartChild({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0",
-                          std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+                          std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
+                          "-noreset"},
                          EnvironmentWith({}), dir_ / "server.log", pipe[1]);
     ::close(pipe[1]);
     std::string number;
@@ -176,37 +180,123 @@ std::string XSession::Logs() const {
     return "Xvfb: " + ReadFile(dir_ / "server.log") + "\nopenbox: " + ReadFile(dir_ / "manager.log");
 }
 
-bool ReadServerPlace(unsigned long window, ServerPlace& place, std::string& error) {
-    const std::string id = std::to_string(window);
-    int code = 0;
-    const std::string info = RunToEnd("xwininfo", {"-id", id}, code);
+ServerWatch::ServerWatch(unsigned long window) : window_(static_cast<uint32_t>(window)) {
+    connection_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection_) != 0) {
+        error_ = "cannot connect to the X server of DISPLAY";
+        return;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    root_ = screen != nullptr ? screen->root : 0;
+    constexpr std::string_view kExtents = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(kExtents.size()), kExtents.data()),
+        nullptr);
+    extents_ = atom != nullptr ? atom->atom : 0;
+    std::free(atom);
+    if (root_ == 0 || extents_ == 0) {
+        error_ = "the X server gave no root window or no atom _NET_FRAME_EXTENTS";
+        return;
+    }
+    // Before the first read, so that no change after it goes unheard.
+    FollowFrame();
+}
+
+ServerWatch::~ServerWatch() {
+    xcb_disconnect(connection_);
+}
+
+void ServerWatch::FollowFrame() {
+    // The window's own moves and sizes, its reparenting into a frame, its exposure and its
+    // properties (the frame extents); for each ancestor below the root, its moves and sizes.
+    uint32_t mask =
+        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_EXPOSURE;
+    xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &mask);
+    mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    for (uint32_t window = window_;;) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+        const uint32_t parent = tree != nullptr ? tree->parent : 0;
+        std::free(tree);
+        if (parent == 0 || parent == root_) break;
+        xcb_change_window_attributes(connection_, parent, XCB_CW_EVENT_MASK, &mask);
+        window = parent;
+    }
+    xcb_flush(connection_);
+}
+
+bool ServerWatch::Read(ServerPlace& place) {
     place = ServerPlace();
-    int found = 0;
-    std::istringstream lines(info);
-    for (std::string line; std::getline(lines, line);) {
-        for (const auto& [format, value] : {std::pair{" Absolute upper-left X: %d", &place.x},
-                                            {" Absolute upper-left Y: %d", &place.y},
-                                            {" Width: %d", &place.width},
-                                            {" Height: %d", &place.height}})
-            found += std::sscanf(line.c_str(), format, value) == 1 ? 1 : 0;
+    if (!error_.empty()) return false;
+    const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(connection_, window_);
+    const xcb_get_property_cookie_t extentsAsked =
+        xcb_get_property(connection_, 0, window_, extents_, XCB_ATOM_CARDINAL, 0, 4);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, geometryAsked, nullptr);
+    xcb_get_property_reply_t* extents = xcb_get_property_reply(connection_, extentsAsked, nullptr);
+    xcb_translate_coordinates_reply_t* corner = nullptr;
+    if (geometry != nullptr) {
+        // The client area's top left corner on the screen, as xwininfo gives it.
+        const auto border = static_cast<int16_t>(-geometry->border_width);
+        corner = xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window_, root_, border, border), nullptr);
     }
-    if (code != 0 || found != 4) {
-        error = "xwininfo: " + info;
-        return false;
+    bool ok = geometry != nullptr && corner != nullptr && extents != nullptr;
+    if (ok) {
+        place.x = corner->dst_x;
+        place.y = corner->dst_y;
+        place.width = geometry->width;
+        place.height = geometry->height;
+        // No property: not framed yet.
+        if (extents->type == XCB_ATOM_CARDINAL && extents->format == 32 &&
+            xcb_get_property_value_length(extents) == 16) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(extents));
+            place.frameLeft = static_cast<int>(v[0]);
+            place.frameRight = static_cast<int>(v[1]);
+            place.frameTop = static_cast<int>(v[2]);
+            place.frameBottom = static_cast<int>(v[3]);
+        } else if (extents->type != XCB_ATOM_NONE) {
+            error_ = "_NET_FRAME_EXTENTS of window " + std::to_string(window_) + " is not four numbers";
+            ok = false;
+        }
+    } else {
+        error_ = xcb_connection_has_error(connection_) != 0
+                     ? "the connection to the X server broke"
+                     : "the X server has no window " + std::to_string(window_);
     }
-    const std::string extents = RunToEnd("xprop", {"-id", id, "-notype", "_NET_FRAME_EXTENTS"}, code);
-    if (code != 0) {
-        error = "xprop: " + extents;
-        return false;
+    std::free(geometry);
+    std::free(corner);
+    std::free(extents);
+    return ok;
+}
+
+int ServerWatch::Descriptor() const {
+    return xcb_get_file_descriptor(connection_);
+}
+
+bool ServerWatch::TakeChanges() {
+    bool changed = false;
+    bool reparented = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        changed = true;
+        reparented = reparented || (event->response_type & 0x7f) == XCB_REPARENT_NOTIFY;
+        std::free(event);
     }
-    // "_NET_FRAME_EXTENTS = left, right, top, bottom", or "not found." before the frame.
-    if (extents.find('=') != std::string::npos &&
-        std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS = %d, %d, %d, %d", &place.frameLeft,
-                    &place.frameRight, &place.frameTop, &place.frameBottom) != 4) {
-        error = "xprop: " + extents;
-        return false;
+    if (reparented) FollowFrame();
+    if (error_.empty() && xcb_connection_has_error(connection_) != 0)
+        error_ = "the connection to the X server broke";
+    return changed;
+}
+
+bool ServerWatch::WaitForChange(std::chrono::milliseconds limit) {
+    const auto until = Clock::now() + limit;
+    for (;;) {
+        if (TakeChanges()) return true;
+        if (!error_.empty()) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd wait{Descriptor(), POLLIN, 0};
+        ::poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
     }
-    return true;
 }
 
 } // namespace testing_support

@@ -6,8 +6,12 @@
 // temporary folder of the session's, never the user's.
 #include "tests/support/temp_dir.h"
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
+
+struct xcb_connection_t;
 
 namespace testing_support {
 
@@ -35,7 +39,7 @@ class XSession {
 };
 
 // Where the X server has a top-level window: its client area in screen coordinates and the
-// frame extents that the window manager reports (all 0 while it has not framed the window).
+// frame extents that the window manager states (all 0 while it has not framed the window).
 struct ServerPlace {
     int x = 0, y = 0, width = 0, height = 0;
     int frameLeft = 0, frameRight = 0, frameTop = 0, frameBottom = 0;
@@ -43,7 +47,40 @@ struct ServerPlace {
     bool operator==(const ServerPlace&) const = default;
 };
 
-// Asks the server (through xwininfo and xprop); false, with `error`, when it cannot.
-bool ReadServerPlace(unsigned long window, ServerPlace& place, std::string& error);
+// A connection of the test's own to the session's X server (DISPLAY) that follows one top-level
+// window: it reads where the server has it, and hears every change that the window manager or
+// the window's program makes to it, from the frame put around it and its extents stated to each
+// move and size, so a test waits for those changes rather than for a time.
+class ServerWatch {
+  public:
+    explicit ServerWatch(unsigned long window);
+    ~ServerWatch();
+    ServerWatch(const ServerWatch&) = delete;
+    ServerWatch& operator=(const ServerWatch&) = delete;
+
+    // "" while the connection works; else what went wrong.
+    const std::string& Error() const { return error_; }
+
+    // Where the server has the window now; false (see Error) when it cannot tell.
+    bool Read(ServerPlace& place);
+
+    // Readable when the server has sent something (for a socket notifier); TakeChanges first,
+    // since what came with an answer is not on the descriptor any more.
+    int Descriptor() const;
+    // Takes what the server reported; true when anything changed.
+    bool TakeChanges();
+    // Waits until the server reports a change or `limit` passes; true on a change.
+    bool WaitForChange(std::chrono::milliseconds limit);
+
+  private:
+    // Follows the window's ancestors too, up to the root: the frame it is in.
+    void FollowFrame();
+
+    xcb_connection_t* connection_ = nullptr;
+    uint32_t window_ = 0;
+    uint32_t root_ = 0;
+    uint32_t extents_ = 0; // the atom _NET_FRAME_EXTENTS
+    std::string error_;
+};
 
 } // namespace testing_support

@@ -15,6 +15,7 @@
 
 int main(int argc, char** argv) {
     testing_support::UseTemporaryHome();
+    testing_support::RequireTemporaryHome();
     ::testing::InitGoogleTest(&argc, argv);
     testing_support::AddHermeticEnvironment();
     testing_support::ReportFakeUiFaultsAsFailures();

@@ -105,6 +105,9 @@ bool ConversionRun::AskContinue(std::string_view file, std::string errorText, in
                                                     MsgButtons::YesNo);
     if (answer == MsgResult::Yes) {
         ++failedFiles_;
+        // The box goes with the run: the closing report names the file again, with the reason.
+        const std::string source = rowName_.empty() ? name : rowName_;
+        notes_.push_back("'" + source + "' was not converted" + (errorText.empty() ? "" : ": " + errorText));
         return true;
     }
     MexErrore = "Error " + ConversionStepName(step) + " (" + name + ") : " + errorText;
@@ -133,6 +136,10 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
     failedFiles_ = 0;
     skippedFiles_ = 0;
     notes_.clear();
+    struct RowNameReset {
+        std::string& name;
+        ~RowNameReset() { name.clear(); }
+    } rowNameReset{rowName_};
     const auto resultOf = [this](const std::string& source) {
         return JoinPath(dirDestinazione_,
                         GetBareFileName(source) + (tipoAudio_ == kTargetMp3 ? ".mp3" : ".wav"));
@@ -264,6 +271,7 @@ bool ConversionRun::RunConversion(const ConversionRunView& view) {
         }
         const std::string& source = vetNomi_[i];
         const std::string sourceName = GetFileName(source);
+        rowName_ = sourceName;
         if (standsThere[i]) {
             if (!cutNotes[i].empty()) notes_.push_back(cutNotes[i]);
             continue;

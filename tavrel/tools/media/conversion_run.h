@@ -54,8 +54,8 @@ class ConversionRun {
     // Runs the whole list; returns ExitValue.
     bool RunConversion(const ConversionRunView& view);
 
-    // After a failed step: Yes gives the file up and goes on with the next one; No sets MexErrore
-    // and ExitValue.
+    // After a failed step: Yes gives the file up, names it with the reason in the notes and goes
+    // on with the next one; No sets MexErrore and ExitValue.
     bool AskContinue(std::string_view file, std::string errorText, int32_t step);
 
     // The target as messages and status lines show it.
@@ -73,7 +73,7 @@ class ConversionRun {
     // or another result of the run, or they cannot reach the target layout.
     int32_t SkippedFiles() const { return skippedFiles_; }
     // What the user must hear about files that went through: a source cut short, a file
-    // skipped. One line a file, in list order.
+    // skipped, a file given up after a failed step. One line a file, in list order.
     const std::vector<std::string>& Notes() const { return notes_; }
 
     const std::vector<std::string>& VetNomi() const { return vetNomi_; }
@@ -93,6 +93,8 @@ class ConversionRun {
     std::vector<platform::FileIdentity> origins_;
     std::vector<platform::FileIdentity> otherOrigins_;
     std::vector<std::string> notes_;
+    // The source whose steps run, as the notes name it.
+    std::string rowName_;
 };
 
 } // namespace tavrel

@@ -449,7 +449,7 @@ void Dialog_ConvertAudio::Pul_Converti_Click() {
     run.Run().ProtectOrigins(std::move(origins), std::move(added));
     run.exec();
 
-    // Files cut short or skipped are told first, whatever became of the run.
+    // Files cut short, skipped or given up are told first, whatever became of the run.
     notes.insert(notes.end(), run.Run().Notes().begin(), run.Run().Notes().end());
     if (!notes.empty()) {
         std::string report = "Not every file was converted in full:";

@@ -822,18 +822,24 @@ void Dialog_Encode::Pul_Encode_Click() {
     const std::string encoder = GetShortPath(EncoderPath());
     const std::vector<std::string> arguments = EncoderArguments(run, encoder);
     const int passes = ChosenData(Combo_StepEncoding, 0) + 1;
-    const std::string status = platform::FromQString(Combo_StepEncoding->currentText()) + " Encoding: \"" +
-                               GetFileName(Job.SourcePath) + "\" -> \"" + GetFileName(target) +
-                               "\" in progress...";
+    const std::string encoding = platform::FromQString(Combo_StepEncoding->currentText()) + " Encoding: \"" +
+                                 GetFileName(Job.SourcePath) + "\" -> \"" + GetFileName(target) + "\"";
+    const std::string status = encoding + " in progress...";
     repaint();
     Label_Info->setText(UiQString(status));
+    // How the run ended, in the status line before any box about it: the line no longer says that
+    // it runs.
+    const auto showEnd = [this, &encoding](const char* end) {
+        Label_Info->setText(UiQString(encoding + end));
+        Label_Info->repaint();
+    };
 
     child_ = StartEncoderUtility(encoder, arguments, error);
     if (!child_) {
+        showEnd(" could not start");
         platform::Ui().Message("Error trying to perform the encoder: " + encoder, MsgButtons::Ok);
         partial_.clear();
         BackToIdle();
-        Label_Info->clear();
         return;
     }
     running_ = true;
@@ -866,6 +872,7 @@ void Dialog_Encode::Pul_Encode_Click() {
         if (!running_) return; // the window was closed: the run has ended already
         if (Run.StopRequested) {
             EndRunNow();
+            showEnd(" stopped");
             platform::Ui().Message("User breaked the encoding", MsgButtons::Ok);
             return;
         }
@@ -892,6 +899,8 @@ void Dialog_Encode::Pul_Encode_Click() {
     // The bar measured the target against the forecast size, which the finished movie seldom
     // reaches: a movie that was made is the whole run.
     if (made) ProgressBar1->setValue(100);
+    RestoreStatusLabelColours(Run);
+    showEnd(made ? " finished" : " failed");
 
     if (!message.empty())
         platform::Ui().Message("Mexage from encoder utility: " + message, MsgButtons::Ok,
@@ -899,7 +908,10 @@ void Dialog_Encode::Pul_Encode_Click() {
     if (made) {
         // A source chosen during the run took the target box for a target of its own: the box and
         // the target's details stay its own.
-        if (Text(Text_PathWmv) == target) ShowTargetInfo(target, true);
+        if (Text(Text_PathWmv) == target) {
+            ShowTargetInfo(target, true);
+            showEnd(" finished"); // the scan of the target took the status line
+        }
         if (platform::Ui().Message(GetUiText(330, target), MsgButtons::YesNo, MsgIcon::Question) ==
             MsgResult::Yes)
             PlayMovie(target);

@@ -15,6 +15,7 @@
 #include "tavrel/tools/level/dialog_addobject.h"
 #include "tavrel/tools/level/dialog_mostraoggetti.h"
 #include "tavrel/tools/level/object_database.h"
+#include "tests/support/hermetic_environment.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,7 +47,7 @@ struct Step {
 struct StateRoute {
     const char* name;
     std::vector<Step> steps;
-    const char* ready; // the class of the modal window that shows the state
+    const char* ready;               // the class of the modal window that shows the state
     const char* readyText = nullptr; // a part of its text (a message box), when given
 };
 
@@ -202,5 +203,7 @@ void Drive(Principale& window) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Started by a test, in the home folders that the test gave it.
+    testing_support::RequireTemporaryHome(testing_support::HomeMaker::StartingTest);
     return tavrel::RunTavrel(argc, argv, Drive);
 }

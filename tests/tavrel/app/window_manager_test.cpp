@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
-#include <thread>
 
 using namespace tavrel;
 using testing_support::FrameOf;
@@ -37,8 +36,9 @@ std::string Describe(const ServerPlace& p) {
 
 // The frame of each window when it was first exposed, as the server has it: where the window
 // manager put it, before the window's own code could move it. A window that the manager frames
-// is waited for (boundedly) at that exposure until the manager has stated its frame; the event
-// loop stands still meanwhile, so the window cannot move.
+// is waited for at that exposure until the manager has stated its frame (the wake-up is the
+// server's report of it; the limit is for a manager that never does); the event loop stands still
+// meanwhile, so the window cannot move.
 class FirstExposures : public QObject {
   public:
     FirstExposures() { QApplication::instance()->installEventFilter(this); }
@@ -71,15 +71,17 @@ class FirstExposures : public QObject {
     }
 
     static std::optional<QRect> StatedFrame(const QWindow& window) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        do {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        testing_support::ServerWatch watch(window.winId());
+        for (;;) {
             ServerPlace place;
-            std::string error;
-            if (!testing_support::ReadServerPlace(window.winId(), place, error)) return std::nullopt;
+            if (!watch.Read(place)) return std::nullopt;
             if (place.frameTop > 0) return FrameOf(place);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (Framed(window) && std::chrono::steady_clock::now() < limit);
-        return std::nullopt;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                limit - std::chrono::steady_clock::now());
+            if (!Framed(window) || left.count() <= 0) return std::nullopt;
+            watch.WaitForChange(left);
+        }
     }
 
     std::map<const QWindow*, std::optional<QRect>> frames_;

@@ -222,7 +222,8 @@ TEST_F(ConversionRunTest, Scenarios) {
          {},
          2,
          2,
-         "Error processing file 'a.wav' : \r\n\r\nWould you like continue audio conversion?"},
+         "Error processing file 'a.wav' : \r\n\r\nWould you like continue audio conversion?",
+         {"'a.wav' was not converted"}},
         {"Stop during the second of three files: it is finished, then the run ends",
          {{"a.wav", Source::Standard}, {"b.wav", Source::Standard}, {"c.wav", Source::Standard}},
          3,
@@ -283,7 +284,7 @@ TEST_F(ConversionRunTest, Scenarios) {
             EXPECT_THAT(ui.Messages(), testing::ElementsAre());
         }
         EXPECT_THAT(run.Notes(), ElementsAreArray(s.notes));
-        EXPECT_EQ(run.SkippedFiles(), static_cast<int32_t>(s.notes.size()));
+        EXPECT_EQ(run.SkippedFiles() + run.FailedFiles(), static_cast<int32_t>(s.notes.size()));
         if (FileExists(target / "_temp1.wav")) {
             EXPECT_EQ(target.Read("_temp1.wav"), "mine");
         }
@@ -378,7 +379,8 @@ TEST_F(ConversionRunTest, ASourceThatCanGiveNoSamplesFailsWithItsReasonAndLeaves
 
 // A result file that its owner made read-only is kept, whichever way the result would reach it
 // (the refusal goes by the file's mode, so it holds for every user): the file fails through the
-// usual question and the run goes on with the next one.
+// usual question and the run goes on with the next one; the run's report names it again, with
+// the reason.
 TEST_F(ConversionRunTest, AReadOnlyResultIsKeptAndItsFileFails) {
     struct Case {
         const char* what;
@@ -419,8 +421,12 @@ TEST_F(ConversionRunTest, AReadOnlyResultIsKeptAndItsFileFails) {
             EXPECT_EQ(st.st_mode & 07777, 0444u);
             EXPECT_EQ(run.FailedFiles(), goOn ? 1 : 0);
             if (goOn) {
+                EXPECT_THAT(run.Notes(), testing::ElementsAre(testing::AllOf(
+                                             testing::StartsWith("'" + c.source + "' was not converted: "),
+                                             testing::EndsWith(why))));
                 EXPECT_TRUE(FileExists(out + "/b" + GetExtension(c.result))) << "the next file is converted";
             } else {
+                EXPECT_THAT(run.Notes(), testing::ElementsAre()) << "the error box of the run names it";
                 EXPECT_THAT(run.MexErrore, testing::StartsWith("Error " + ConversionStepName(c.step)));
                 EXPECT_THAT(run.MexErrore, testing::HasSubstr(why));
             }

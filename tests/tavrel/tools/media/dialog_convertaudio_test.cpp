@@ -314,7 +314,9 @@ TEST(DialogConvertAudio, ConvertsThroughTheRunWindowAndOffersToListen) {
     EXPECT_FALSE(FolderExists(w.work));
 }
 
-TEST(DialogConvertAudio, AReadOnlyResultIsKeptAndNotOfferedAsTheConversion) {
+// The file fails through the run's question, and the closing report names it again with the
+// reason, before the question whether to leave.
+TEST(DialogConvertAudio, AReadOnlyResultIsKeptNamedInTheReportAndNotOfferedAsTheConversion) {
     ConverterWindow w(false, false);
     Dialog_ConvertAudio& d = *w.dialog;
     auto& ui = w.world.ui;
@@ -326,12 +328,15 @@ TEST(DialogConvertAudio, AReadOnlyResultIsKeptAndNotOfferedAsTheConversion) {
     d.Label_DirOut->setText(platform::ToQString(w.world.dir / "out"));
     SetChecked(d.Opt_StandardWav, true);
     // Go on after the failed file; stay in the window.
-    ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::Ok, MsgResult::No};
     WhenShown<Dialog_ConvertiMp3>([](Dialog_ConvertiMp3& run) { run.Timer1_Timer(); });
     d.Pul_Converti_Click();
-    ASSERT_EQ(ui.Messages().size(), 2u);
-    EXPECT_THAT(ui.Messages()[0], ::testing::HasSubstr("Cannot write '" + kept + "': the file is read-only"));
-    EXPECT_EQ(ui.Messages()[1], "Do you want exit from Audio Converter tool?");
+    const std::string why = "Cannot write '" + kept + "': the file is read-only";
+    ASSERT_EQ(ui.Messages().size(), 3u);
+    EXPECT_THAT(ui.Messages()[0], ::testing::HasSubstr(why));
+    EXPECT_EQ(ui.Messages()[1],
+              "Not every file was converted in full:\r\n\r\n'voice.wav' was not converted: " + why);
+    EXPECT_EQ(ui.Messages()[2], "Do you want exit from Audio Converter tool?");
     EXPECT_EQ(w.world.dir.Read("out/voice.wav"), "mine");
 }
 

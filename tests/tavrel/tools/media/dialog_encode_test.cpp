@@ -361,6 +361,7 @@ TEST(DialogEncode, StopEndsTheWholeUtilityAndTheTargetIsRefusedWhenItIsTheSource
 // leaves the old movie as it was, mode included, says why it did not finish (the status or the
 // signal), and leaves no partial movie beside it; without an old movie it leaves none at all. A
 // read-only movie is refused before the question whether to replace it, and before anything runs.
+// The status line tells how a run ended by the time its box shows, and keeps telling it after.
 TEST(DialogEncode, AnExistingMovieIsReplacedOnlyByAFinishedOne) {
     struct Case {
         const char* what;
@@ -421,10 +422,21 @@ TEST(DialogEncode, AnExistingMovieIsReplacedOnlyByAFinishedOne) {
         w.ui.hook = [&] {
             if (c.stop && ++cycles == 3) d.Pul_Stop->click();
         };
+        std::vector<std::string> statusAtMessages;
+        w.ui.onMessage = [&] { statusAtMessages.push_back(platform::FromQString(d.Label_Info->text())); };
         w.ui.fileAnswers = {target};
         w.ui.shown.clear();
         d.Pul_Encode_Click();
         w.ui.hook = nullptr;
+        w.ui.onMessage = nullptr;
+        if (c.mode != 0444) {
+            const char* how = c.stop ? " stopped" : c.expected == "new\n" ? " finished" : " failed";
+            const std::string end = "\"a.avi\" -> \"out.wmv\"" + std::string(how);
+            ASSERT_FALSE(statusAtMessages.empty());
+            EXPECT_THAT(statusAtMessages.back(), testing::EndsWith(end));
+            EXPECT_THAT(platform::FromQString(d.Label_Info->text()), testing::EndsWith(end));
+            EXPECT_THAT(statusAtMessages, testing::Each(testing::Not(HasSubstr("in progress"))));
+        }
 
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(w.world.dir / "movies"))
@@ -461,6 +473,31 @@ TEST(DialogEncode, AnExistingMovieIsReplacedOnlyByAFinishedOne) {
         EXPECT_EQ(FileExists(started), c.mode != 0444);
         EXPECT_TRUE(d.Pul_Encode->isEnabled());
     }
+}
+
+// A utility that cannot be started (no one may execute it, root included) ends the run before it
+// began: the status line says so while the box tells why, and afterwards.
+TEST(DialogEncode, AUtilityThatCannotStartIsSaidSoInTheStatusLine) {
+    EncoderWindow w("");
+    const std::string encoder =
+        w.Script("utility", "if [ \"$#\" = 2 ]; then echo 'Width: 64'; echo 'Height: 48'; exit 0; fi\n");
+    State().Settings.WmvEncoderPath.Set(encoder);
+    ASSERT_TRUE(w.dialog->ImpostaValori(true));
+    Dialog_Encode& d = *w.dialog;
+    w.ui.fileAnswers = {w.world.dir.Write("movies/a.avi", "movie")};
+    d.Pul_Browse_Click();
+    ASSERT_EQ(chmod(encoder.c_str(), 0644), 0);
+    std::vector<std::string> statusAtMessages;
+    w.ui.onMessage = [&] { statusAtMessages.push_back(platform::FromQString(d.Label_Info->text())); };
+    w.ui.fileAnswers = {w.world.dir / "movies/out.wmv"};
+    w.ui.shown.clear();
+    d.Pul_Encode_Click();
+    w.ui.onMessage = nullptr;
+    ASSERT_THAT(w.ui.Messages(), ElementsAre(testing::StartsWith("Error trying to perform the encoder: ")));
+    const std::string end = "\"a.avi\" -> \"out.wmv\" could not start";
+    EXPECT_THAT(statusAtMessages, ElementsAre(testing::EndsWith(end)));
+    EXPECT_THAT(platform::FromQString(d.Label_Info->text()), testing::EndsWith(end));
+    EXPECT_TRUE(d.Pul_Encode->isEnabled());
 }
 
 // No to the question keeps the movie, and so do Return, Escape and the close box: nothing runs.
