@@ -1260,6 +1260,8 @@ class LifeRunner {
         NewerFiles newer = newer_;
         // A file the user let go at the question about changes is not asked about again.
         if (ui_.loss == Answer::Yes) newer.accepted.insert(accepted.begin(), accepted.end());
+        if (ui_.loss == Answer::Yes && model_.listed && hasLog)
+            for (const std::string& path : model_.UnvouchedPaths()) newer.accepted.insert(path);
         newer.keep = ui_.newerKept;
         Model after = model_;
         const bool succeeds = after.Install(package, version.actions, touched, why, newer);

@@ -258,6 +258,15 @@ class Model {
         return named;
     }
 
+    // The files such a log names that the current folder does not vouch for: a Yes to the question
+    // that names them lets the update copy over them, with no question more.
+    std::vector<std::string> UnvouchedPaths() const {
+        std::vector<std::string> paths;
+        for (const Written& file : written)
+            if (!file.own && !Vouched(file)) paths.push_back(Here(file.path));
+        return paths;
+    }
+
     // Keeps the file at `from` as the original of a file named `name`, beside the copies kept before.
     void KeepApart(const std::string& name, const std::string& from) {
         tree[kPluginFolder] = {"folder", {}, 0755, {}};
