@@ -7,6 +7,7 @@
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/objects_h.h"
+#include "tavrel/frame/program_log.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/plugins/button_file.h"
 #include "tavrel/plugins/slot_rename.h"
@@ -199,9 +200,11 @@ std::string ChangeJournal::KeepLasting(const Change& change) const {
         const std::string index = JoinPath(folder, kKeptCopiesIndex);
         std::string lines;
         platform::ReadFileBytes(index, lines);
-        WriteTextFile(index, lines + GetFileName(path) + "\t" +
-                                 platform::ProgramPath(platform::NativePath(change.path)) + "\t" +
-                                 GetFileName(lastingFolder_) + "\r\n");
+        // Without it the copy is still kept and named by its own name.
+        if (!WriteTextFile(index, lines + GetFileName(path) + "\t" +
+                                      platform::ProgramPath(platform::NativePath(change.path)) + "\t" +
+                                      GetFileName(lastingFolder_) + "\r\n"))
+            WriteProgramLog("Cann't write file: " + index);
         return path;
     }
     return {};

@@ -304,11 +304,13 @@ std::string LaterChangesQuestion(bool update, bool renames, const std::string& n
         text +=
             std::string(text.empty() ? "" : "\r\n") + "These slots were changed after the plugin " + name +
             " was installed:\r\n" + slots +
-            (update
-                 ? (renames ? "The update gives them the plugin's names again, and their names now are lost"
-                            : "The update leaves their names as they are")
-                 : "The uninstall gives them back the names they had before the plugin, and their names now "
-                   "are lost") +
+            (update && !renames
+                 ? std::string("The update leaves their names as they are")
+                 : std::string(update
+                                   ? "The update gives them the plugin's names again"
+                                   : "The uninstall gives them back the names they had before the plugin") +
+                       "; the files that hold their names now (objects.h and Wad Merger's) are kept in \"" +
+                       kept + "\" first") +
             ".\r\n";
     return text + (update ? "Update the plugin all the same?" : "Uninstall the plugin all the same?");
 }

@@ -522,8 +522,9 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
         // The copies named above are not named twice.
         std::string others;
         for (const KeptCopy& copy : file.KeptCopies)
-            if (std::none_of(keptApart.begin(), keptApart.end(), [&copy](const KeptOriginal& kept) {
-                    return GetFileName(kept.Copy) == copy.Name;
+            if (std::none_of(keptApart.begin(), keptApart.end(), [&copy, &file](const KeptOriginal& kept) {
+                    return platform::ProgramPath(platform::NativePath(kept.Copy)) ==
+                           JoinPath(file.Path, copy.Name);
                 }))
                 others += "\t" + copy.Name +
                           (copy.BelongsTo.empty() ? std::string() : ", the content of " + copy.BelongsTo) +

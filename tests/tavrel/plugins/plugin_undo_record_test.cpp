@@ -261,6 +261,8 @@ TEST_F(PluginUndoRecord, AFileChangedSinceTheInstallationIsReplacedOnlyWhenTheUs
             if (ui.shown.empty()) continue;
             EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
             EXPECT_THAT(ui.shown[0].text, HasSubstr(c.named));
+            // It says where what Yes replaces is kept.
+            EXPECT_THAT(ui.shown[0].text, HasSubstr(program + "/plugin_x/NOT_PUT_BACK"));
             // Only the changed file or slot is named.
             EXPECT_EQ(std::count(ui.shown[0].text.begin(), ui.shown[0].text.end(), '\t'), 1);
             if (answer != MsgResult::Yes) {
@@ -394,6 +396,10 @@ TEST_F(PluginUndoRecord, AnUpdateAsksBeforeItDiscardsALaterChange) {
                                          : "Nothing tells whether these files of the plugin plugin_x still "
                                            "hold what it left there"));
             // It says what Yes does to each file's content, and where it is kept.
+            if (slot) {
+                EXPECT_THAT(ui.shown[0].text,
+                            HasSubstr("are kept in \"" + program + "/plugin_x/NOT_PUT_BACK\" first"));
+            }
             if (!slot && c.opening.empty()) {
                 EXPECT_THAT(ui.shown[0].text,
                             HasSubstr("The update keeps what each file holds now in \"" + program +
