@@ -17,6 +17,9 @@
 namespace platform {
 namespace {
 
+// Reads the whole file at the native path `native`; failures name it `path`.
+bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes, std::string* error);
+
 void SetError(std::string* error, std::string_view what, std::string_view path, int err) {
     if (!error) return;
     *error = std::string(what) + " '" + std::string(path) + "': " + std::strerror(err);
@@ -146,6 +149,61 @@ mode_t TargetMode(const std::string& nativeTarget, mode_t fallback) {
     return fallback & ~mask;
 }
 
+// Whether a save must write into the file itself rather than rename a new file over it: a file
+// with further names (hard links) shares its content with them, and a rename would leave those
+// names the old content.
+bool HasOtherNames(const std::string& native) {
+    struct stat st {};
+    return stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
+// Writes the content of the file `from` into the file `native` itself, so that every name of it
+// has the new content, and gives it the mode and times of `from` where the user may set them.
+// False with `error` set when the content cannot be written; the file may then hold part of it.
+bool OverwriteInPlace(const std::string& from, const std::string& native, std::string* error,
+                      std::string_view shownPath) {
+    std::string bytes;
+    if (!ReadNativeBytes(from, ProgramPath(from), bytes, error)) return false;
+    struct stat source {};
+    if (stat(from.c_str(), &source) != 0) {
+        SetError(error, "Cannot read", ProgramPath(from), errno);
+        return false;
+    }
+    const int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, "Cannot write", shownPath, errno);
+        return false;
+    }
+    // The old length stays taken until the new content is written, so that a full disk leaves
+    // room to write the old content back.
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            SetError(error, "Cannot write", shownPath, n < 0 ? errno : EIO);
+            close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || fsync(fd) != 0) {
+        SetError(error, "Cannot write", shownPath, errno);
+        close(fd);
+        return false;
+    }
+    struct stat there {};
+    if (fstat(fd, &there) == 0 && (there.st_mode & 07777) != (source.st_mode & 07777))
+        (void)fchmod(fd, source.st_mode & 07777);
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    (void)futimens(fd, times);
+    if (close(fd) != 0) {
+        SetError(error, "Cannot write", shownPath, errno);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string* error) {
@@ -154,47 +212,139 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string*
 
 namespace {
 
-// Checks the target and writes the parts into a temporary file beside it. Returns the
-// temporary file's path and sets `native` to the file it is to replace and `shown` to the name
-// failures give it; "" on failure.
-std::string PrepareReplace(std::string_view path, std::initializer_list<std::string_view> parts,
-                           std::string* error, bool flush, std::string& native, std::string& shown) {
+// A file on its way to its place: the temporary file with the new bytes, the file it replaces,
+// whether that file has further names (then its content is overwritten in place instead of
+// being renamed over), and, when the old content must stay until every file is in place, the
+// name that keeps it.
+struct PendingWrite {
+    std::string tmp;
+    std::string native;
+    std::string shown; // the name failures give the file
+    bool inPlace = false;
+    std::string kept;
+};
+
+// Checks the target and writes the parts into a temporary file beside it. Sets the write's
+// temporary file, the file it is to replace and the name failures give it; false on failure.
+bool PrepareReplace(std::string_view path, std::initializer_list<std::string_view> parts,
+                    std::string* error, bool flush, PendingWrite& write) {
+    std::string& native = write.native;
     native = NativePath(path);
-    shown = std::string(path);
+    write.shown = std::string(path);
     if (native.empty()) {
         if (error) *error = "No file name given";
-        return {};
+        return false;
     }
     const std::string given = native;
-    if (!FollowLinks(native, error, path)) return {};
-    shown = ShownTarget(given, native);
+    if (!FollowLinks(native, error, path)) return false;
+    write.shown = ShownTarget(given, native);
     struct stat st {};
     if (stat(native.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
-            if (error) *error = "'" + shown + "' is a folder";
-            return {};
+            if (error) *error = "'" + write.shown + "' is a folder";
+            return false;
         }
         // A read-only file cannot be written: the rename would replace it all the same.
-        if (std::string refusal = ReadOnlyRefusal(shown); !refusal.empty()) {
+        if (std::string refusal = ReadOnlyRefusal(write.shown); !refusal.empty()) {
             if (error) *error = std::move(refusal);
-            return {};
+            return false;
         }
     }
-    return WriteTemp(native, parts, TargetMode(native, 0666), error, shown, flush);
+    write.inPlace = HasOtherNames(native);
+    write.tmp = WriteTemp(native, parts, TargetMode(native, 0666), error, write.shown, flush);
+    return !write.tmp.empty();
+}
+
+// Keeps the target's present content under a name beside it that the user can remove again: a
+// hard link where the user may remove it and the content is not to be overwritten in place,
+// else (another user's file in a shared folder, a file system without links, a file with further
+// names) a copy of the user's own with the same mode and times. False with `error` set when the
+// old content cannot be kept; an empty `kept` and true when there is no old file.
+bool KeepOldContent(PendingWrite& write, std::string* error) {
+    struct stat st {};
+    if (stat(write.native.c_str(), &st) != 0) return true;
+    int err = 0;
+    if (!write.inPlace && CanRemove(write.native, st, err)) {
+        const std::string name = write.tmp + ".old";
+        if (link(write.native.c_str(), name.c_str()) == 0) {
+            write.kept = name;
+            return true;
+        }
+    }
+    std::string old;
+    if (!ReadNativeBytes(write.native, write.shown, old, error)) return false;
+    write.kept = WriteTemp(write.native, {old}, st.st_mode & 07777, error, write.shown);
+    if (write.kept.empty()) return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, write.kept.c_str(), times, 0);
+    return true;
+}
+
+std::string KeptOf(std::string_view shownPath) {
+    return "the old content of '" + std::string(shownPath) + "', kept for the put-back,";
+}
+
+// Puts the new content in place: the temporary file is renamed over the target, or, for a file
+// with further names, written into it and removed. False with `error` set when it fails.
+bool Place(const PendingWrite& write, std::string* error) {
+    if (!write.inPlace) {
+        if (rename(write.tmp.c_str(), write.native.c_str()) == 0) return true;
+        SetError(error, "Cannot replace", write.shown, errno);
+        return false;
+    }
+    if (!OverwriteInPlace(write.tmp, write.native, error, write.shown)) return false;
+    RemoveMade(write.tmp, kTemporaryFile, error);
+    return true;
+}
+
+// Gives a replaced file its old content back, or removes again a file that was new. When that
+// fails, `error` says so and where the old content is kept.
+void PutBack(const PendingWrite& placed, std::string* error) {
+    if (placed.kept.empty()) {
+        if (unlink(placed.native.c_str()) == 0 || errno == ENOENT) return;
+        const int err = errno;
+        AddNote(error, "'" + placed.shown + "' was new and could not be removed again (" +
+                           std::strerror(err) + ")");
+        return;
+    }
+    std::string why;
+    if (placed.inPlace ? OverwriteInPlace(placed.kept, placed.native, &why, placed.shown)
+                       : rename(placed.kept.c_str(), placed.native.c_str()) == 0) {
+        // A rename between two names of one file leaves both: the kept name goes all the same.
+        RemoveMade(placed.kept, KeptOf(placed.shown), error);
+        return;
+    }
+    if (why.empty()) why = std::strerror(errno);
+    AddNote(error, "'" + placed.shown + "' could not be put back (" + why + "): its old content is kept in '" +
+                       ProgramPath(placed.kept) + "'");
+}
+
+// Puts a prepared file in place. A file with further names is written in place; its old content
+// is kept beside it until then, and written back should the write fail.
+bool PlaceOne(PendingWrite& write, std::string* error) {
+    if (write.inPlace && !KeepOldContent(write, error)) {
+        RemoveMade(write.tmp, kTemporaryFile, error);
+        return false;
+    }
+    if (!Place(write, error)) {
+        RemoveMade(write.tmp, kTemporaryFile, error);
+        if (write.inPlace) PutBack(write, error);
+        return false;
+    }
+    if (!write.kept.empty()) {
+        // The new content stands; a kept old content that cannot be removed is only named.
+        std::string left;
+        RemoveMade(write.kept, KeptOf(write.shown), &left);
+        if (!left.empty() && error) *error = left;
+    }
+    return true;
 }
 
 bool ReplaceFile(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
                  bool flush) {
-    std::string native;
-    std::string shown;
-    const std::string tmp = PrepareReplace(path, parts, error, flush, native, shown);
-    if (tmp.empty()) return false;
-    if (rename(tmp.c_str(), native.c_str()) != 0) {
-        SetError(error, "Cannot replace", shown, errno);
-        RemoveMade(tmp, kTemporaryFile, error);
-        return false;
-    }
-    return true;
+    PendingWrite write;
+    if (!PrepareReplace(path, parts, error, flush, write)) return false;
+    return PlaceOne(write, error);
 }
 
 } // namespace
@@ -212,105 +362,44 @@ bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_vi
     return ReplaceFile(path, parts, error, true);
 }
 
-namespace {
-
-// A file of WriteFilesAtomic on its way: the temporary file with the new bytes, the file it
-// replaces, and (when that file exists) a second name that keeps the old content until every
-// file is in place.
-struct PendingWrite {
-    std::string tmp;
-    std::string native;
-    std::string shown; // the name failures give the file
-    std::string kept;
-};
-
-// Keeps the target's present content under a name beside it that the user can remove again: a
-// hard link where the user may remove it, else (another user's file in a shared folder, or a
-// file system without links) a copy of the user's own with the same mode and times. False with
-// `error` set when the old content cannot be kept; an empty `kept` and true when there is no
-// old file.
-bool KeepOldContent(PendingWrite& write, std::string_view shownPath, std::string* error) {
-    struct stat st {};
-    if (stat(write.native.c_str(), &st) != 0) return true;
-    int err = 0;
-    if (CanRemove(write.native, st, err)) {
-        const std::string name = write.tmp + ".old";
-        if (link(write.native.c_str(), name.c_str()) == 0) {
-            write.kept = name;
-            return true;
-        }
-    }
-    std::string old;
-    if (!ReadFileBytes(write.native, old, error)) return false;
-    write.kept = WriteTemp(write.native, {old}, st.st_mode & 07777, error, shownPath);
-    if (write.kept.empty()) return false;
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    utimensat(AT_FDCWD, write.kept.c_str(), times, 0);
-    return true;
-}
-
-std::string KeptOf(std::string_view shownPath) {
-    return "the old content of '" + std::string(shownPath) + "', kept for the put-back,";
-}
-
-// Gives a replaced file its old content back, or removes again a file that was new. When that
-// fails, `error` says so and where the old content is kept.
-void PutBack(const PendingWrite& placed, std::string_view shownPath, std::string* error) {
-    if (placed.kept.empty()) {
-        if (unlink(placed.native.c_str()) == 0 || errno == ENOENT) return;
-        const int err = errno;
-        AddNote(error, "'" + std::string(shownPath) + "' was new and could not be removed again (" +
-                           std::strerror(err) + ")");
-        return;
-    }
-    if (rename(placed.kept.c_str(), placed.native.c_str()) == 0) {
-        // A rename between two names of one file leaves both: the kept name goes all the same.
-        RemoveMade(placed.kept, KeptOf(shownPath), error);
-        return;
-    }
-    const int err = errno;
-    AddNote(error, "'" + std::string(shownPath) + "' could not be put back (" + std::strerror(err) +
-                       "): its old content is kept in '" + ProgramPath(placed.kept) + "'");
-}
-
-} // namespace
-
 bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error) {
     std::vector<PendingWrite> ready;
-    const auto shown = [&ready](size_t k) { return ready[k].shown; };
     // Files not put in place are as they were: their temporary files and kept contents go.
     const auto dropUnplaced = [&](size_t from) {
         for (size_t k = from; k < ready.size(); ++k) {
             RemoveMade(ready[k].tmp, kTemporaryFile, error);
-            if (!ready[k].kept.empty()) RemoveMade(ready[k].kept, KeptOf(shown(k)), error);
+            if (!ready[k].kept.empty()) RemoveMade(ready[k].kept, KeptOf(ready[k].shown), error);
         }
     };
     for (const FileWrite& file : files) {
         PendingWrite write;
-        write.tmp = PrepareReplace(file.path, {file.bytes}, error, true, write.native, write.shown);
-        if (write.tmp.empty()) {
+        if (!PrepareReplace(file.path, {file.bytes}, error, true, write)) {
             dropUnplaced(0);
             return false;
         }
         ready.push_back(std::move(write));
-        if (!KeepOldContent(ready.back(), ready.back().shown, error)) {
+        if (!KeepOldContent(ready.back(), error)) {
             dropUnplaced(0);
             return false;
         }
     }
     for (size_t k = 0; k < ready.size(); ++k) {
-        if (rename(ready[k].tmp.c_str(), ready[k].native.c_str()) == 0) continue;
-        SetError(error, "Cannot replace", shown(k), errno);
+        if (Place(ready[k], error)) continue;
+        // A file written in place may hold part of its new content: it gets its old one back.
+        if (ready[k].inPlace) {
+            PutBack(ready[k], error);
+            ready[k].kept.clear(); // gone with the put-back, or named where it failed
+        }
         dropUnplaced(k);
         // The files already replaced get their old content back; those that were new go again.
-        for (size_t done = k; done-- > 0;) PutBack(ready[done], shown(done), error);
+        for (size_t done = k; done-- > 0;) PutBack(ready[done], error);
         return false;
     }
     // Every file is in place: the change stands even when a kept old content cannot be removed,
     // and `error` names what is left.
     std::string left;
     for (size_t k = 0; k < ready.size(); ++k)
-        if (!ready[k].kept.empty()) RemoveMade(ready[k].kept, KeptOf(shown(k)), &left);
+        if (!ready[k].kept.empty()) RemoveMade(ready[k].kept, KeptOf(ready[k].shown), &left);
     if (!left.empty() && error) *error = left;
     return true;
 }
@@ -323,8 +412,7 @@ namespace {
 
 // Opens a file that is no folder for reading and tells its status; -1, with the error set, when
 // it cannot.
-int OpenForReading(std::string_view path, struct stat& st, std::string* error) {
-    const std::string native = NativePath(path);
+int OpenForReading(const std::string& native, std::string_view path, struct stat& st, std::string* error) {
     const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         SetError(error, "Cannot open", path, errno);
@@ -381,9 +469,15 @@ bool ReplaceWithFinished(std::string_view finished, std::string_view path, std::
 }
 
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error) {
+    return ReadNativeBytes(NativePath(path), path, bytes, error);
+}
+
+namespace {
+
+bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes, std::string* error) {
     bytes.clear();
     struct stat st {};
-    const int fd = OpenForReading(path, st, error);
+    const int fd = OpenForReading(native, path, st, error);
     if (fd < 0) return false;
     // Read straight into the string, one byte more than the file's size so that a short read
     // shows the end; a file that grows meanwhile is read on in larger steps.
@@ -414,12 +508,14 @@ bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error
     return true;
 }
 
+} // namespace
+
 bool ReadFileStart(std::string_view path, size_t count, std::string& bytes, uint64_t& fileLength,
                    std::string* error) {
     bytes.clear();
     fileLength = 0;
     struct stat st {};
-    const int fd = OpenForReading(path, st, error);
+    const int fd = OpenForReading(NativePath(path), path, st, error);
     if (fd < 0) return false;
     fileLength = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
     bytes.resize(count);
@@ -464,20 +560,18 @@ bool CopyReplacing(std::string_view source, std::string_view target, bool keepTa
     // Like a save, the copy replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
-    const std::string shown = ShownTarget(nativeTarget, real);
+    PendingWrite write;
+    write.native = real;
+    write.shown = ShownTarget(nativeTarget, real);
+    write.inPlace = HasOtherNames(real);
     struct stat there {};
     const mode_t mode =
         (keepTargetMode && stat(real.c_str(), &there) == 0 ? there.st_mode : src.st_mode) & 07777;
-    const std::string tmp = WriteTemp(real, {bytes}, mode, error, shown);
-    if (tmp.empty()) return false;
+    write.tmp = WriteTemp(real, {bytes}, mode, error, write.shown);
+    if (write.tmp.empty()) return false;
     const struct timespec times[2] = {src.st_atim, src.st_mtim};
-    utimensat(AT_FDCWD, tmp.c_str(), times, 0);
-    if (rename(tmp.c_str(), real.c_str()) != 0) {
-        SetError(error, "Cannot replace", shown, errno);
-        RemoveMade(tmp, kTemporaryFile, error);
-        return false;
-    }
-    return true;
+    utimensat(AT_FDCWD, write.tmp.c_str(), times, 0);
+    return PlaceOne(write, error);
 }
 
 } // namespace
@@ -500,13 +594,18 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     // Like a save, the move replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
-    if (rename(nativeSource.c_str(), real.c_str()) == 0) return true;
-    if (const int err = errno; err != EXDEV) {
-        SetError(error, "Cannot replace", ShownTarget(nativeTarget, real), err);
-        return false;
+    // A target with further names gets the content written into it, as a save does: a rename
+    // would leave those names the old content.
+    if (!HasOtherNames(real)) {
+        if (rename(nativeSource.c_str(), real.c_str()) == 0) return true;
+        if (const int err = errno; err != EXDEV) {
+            SetError(error, "Cannot replace", ShownTarget(nativeTarget, real), err);
+            return false;
+        }
     }
-    // Across file systems the move is a copy and a delete. A source that could not be deleted is
-    // refused before the target changes, so that a move does not end as a copy.
+    // Across file systems, and into a file with further names, the move is a copy and a delete.
+    // A source that could not be deleted is refused before the target changes, so that a move
+    // does not end as a copy.
     struct stat st {};
     int why = 0;
     if (lstat(nativeSource.c_str(), &st) == 0 && !CanRemove(nativeSource, st, why)) {

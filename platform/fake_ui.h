@@ -33,6 +33,7 @@ public:
     std::vector<std::string> inputDefaults; // the text each InputBox offered, in order
     std::deque<std::string> fileAnswers;   // open and save dialogs; "" stands for Cancel
     std::vector<FileDialogRequest> fileRequests; // every open and save dialog's request, in order
+    std::vector<std::string> fileStartPaths;     // where each of them opens (DialogStartPath)
     std::deque<std::string> folderAnswers; // "" stands for Cancel
     std::deque<FontChoice> fontAnswers;
     std::deque<uint32_t> colorAnswers;

@@ -1,6 +1,7 @@
 #include "platform/ui_services.h"
 
 #include "platform/fake_ui.h"
+#include "platform/paths.h"
 #include "platform/text_codec.h"
 #include "platform/text_compare.h"
 
@@ -49,6 +50,14 @@ UiServices*& Current() {
 } // namespace
 
 UiServices& Ui() { return Current() ? *Current() : Silent(); }
+
+std::string DialogStartPath(std::string_view initialFolder, std::string_view fileName) {
+    const bool absolute = fileName.starts_with('/') || fileName.starts_with('\\') ||
+                          (fileName.size() >= 2 && fileName[1] == ':');
+    if (fileName.empty()) return NativePath(initialFolder);
+    if (absolute || initialFolder.empty()) return NativePath(fileName);
+    return NativePath(std::string(initialFolder) + "\\" + std::string(fileName));
+}
 
 bool UiServices::SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
     std::string chosen = path;
@@ -252,6 +261,7 @@ bool FakeUi::InputBox(std::string_view prompt, std::string_view title, std::stri
 bool FakeUi::OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex) {
     shown.push_back({"open", request.title, MsgButtons::OkCancel, MsgIcon::None, request.title});
     fileRequests.push_back(request);
+    fileStartPaths.push_back(DialogStartPath(request.initialFolder, request.fileName));
     if (fileAnswers.empty()) return false;
     const std::string answer = fileAnswers.front();
     fileAnswers.pop_front();
@@ -264,6 +274,7 @@ bool FakeUi::OpenFileDialog(const FileDialogRequest& request, std::string& path,
 bool FakeUi::ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) {
     shown.push_back({"save", request.title, MsgButtons::OkCancel, MsgIcon::None, request.title});
     fileRequests.push_back(request);
+    fileStartPaths.push_back(DialogStartPath(request.initialFolder, request.fileName));
     if (fileAnswers.empty()) return false;
     const std::string answer = fileAnswers.front();
     fileAnswers.pop_front();

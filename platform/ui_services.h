@@ -71,6 +71,11 @@ protected:
     virtual bool ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) = 0;
 };
 
+// Where a file dialog for `request` opens, as a native path: the proposed file in its own folder.
+// A proposed name that holds a folder of its own (a full path, or a path below `initialFolder`)
+// opens in that folder, whatever `initialFolder` says; a bare name opens in `initialFolder`.
+std::string DialogStartPath(std::string_view initialFolder, std::string_view fileName);
+
 // The extension (".bmp") of the first pattern of filter `filterIndex` (1-based; the first filter
 // when out of range), "" when that pattern names no single extension ("*.*", "*").
 std::string FilterExtension(std::string_view filter, int filterIndex);

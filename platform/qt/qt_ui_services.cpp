@@ -34,10 +34,7 @@ QString Title(std::string_view title) {
 }
 
 QString StartPath(std::string_view folder, std::string_view name) {
-    QString start;
-    if (!folder.empty()) start = QString::fromUtf8(NativePath(folder).c_str());
-    if (!name.empty()) start = start.isEmpty() ? ToQString(name) : start + "/" + ToQString(name);
-    return start;
+    return QString::fromStdString(DialogStartPath(folder, name));
 }
 
 int FilterIndexOf(const QStringList& filters, const QString& chosen) {

@@ -506,3 +506,71 @@ TEST(AtomicFile, OldContentThatCannotBeRemovedOrPutBackIsNamed) {
         ASSERT_EQ(chmod(docs.c_str(), 0755), 0);
     }
 }
+
+// A file with a second name (a hard link): every save reaches both names, keeps the file's mode,
+// and leaves nothing beside it; a save that fails after it began gives both names the old content.
+TEST(AtomicFile, EveryNameOfAHardLinkedFileGetsTheSave) {
+    using Save = std::function<bool(const TempDir&, const std::string&, std::string*)>;
+    const auto source = [](const TempDir& t) {
+        const std::string path = t.Write("source.txt", "new");
+        chmod(path.c_str(), 0640);
+        return path;
+    };
+    const struct {
+        const char* name;
+        Save save;
+        std::vector<std::string> left; // the names in the folder after the save
+    } saves[] = {
+        {"write", [](const TempDir&, const std::string& a, std::string* e) { return WriteFileAtomic(a, "new", e); },
+         {"a.txt", "b.txt"}},
+        {"work file", [](const TempDir&, const std::string& a, std::string* e) { return WriteWorkFile(a, "new", e); },
+         {"a.txt", "b.txt"}},
+        {"files together",
+         [](const TempDir& t, const std::string& a, std::string* e) {
+             return WriteFilesAtomic({{a, "new"}, {t / "other.txt", "other"}}, e);
+         },
+         {"a.txt", "b.txt", "other.txt"}},
+        {"copy",
+         [source](const TempDir& t, const std::string& a, std::string* e) { return CopyFileAtomic(source(t), a, e); },
+         {"a.txt", "b.txt", "source.txt"}},
+        {"copy keeping the mode",
+         [source](const TempDir& t, const std::string& a, std::string* e) {
+             return CopyFileKeepingMode(source(t), a, e);
+         },
+         {"a.txt", "b.txt", "source.txt"}},
+        {"move",
+         [source](const TempDir& t, const std::string& a, std::string* e) { return MoveFileAtomic(source(t), a, e); },
+         {"a.txt", "b.txt"}},
+        {"finished by another program",
+         [source](const TempDir& t, const std::string& a, std::string* e) {
+             return ReplaceWithFinished(source(t), a, e);
+         },
+         {"a.txt", "b.txt"}},
+    };
+    for (const auto& c : saves) {
+        SCOPED_TRACE(c.name);
+        TempDir t;
+        const std::string a = t.Write("a.txt", "the old content, longer than the new");
+        chmod(a.c_str(), 0640);
+        ASSERT_EQ(link(a.c_str(), (t / "b.txt").c_str()), 0);
+        std::string error;
+        ASSERT_TRUE(c.save(t, a, &error)) << error;
+        EXPECT_EQ(t.Read("a.txt"), "new");
+        EXPECT_EQ(t.Read("b.txt"), "new");
+        struct stat sa {}, sb {};
+        ASSERT_EQ(stat(a.c_str(), &sa), 0);
+        ASSERT_EQ(stat((t / "b.txt").c_str(), &sb), 0);
+        EXPECT_EQ(sa.st_ino, sb.st_ino);
+        EXPECT_EQ(sa.st_mode & 07777, 0640u);
+        EXPECT_EQ(Names(t.Path()), c.left);
+    }
+    // A later file of the same change that cannot be put in place: both names keep the old content.
+    TempDir t;
+    const std::string a = t.Write("a.txt", "old");
+    ASSERT_EQ(link(a.c_str(), (t / "b.txt").c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(WriteFilesAtomic({{a, "a longer new content"}, {t / std::string(300, 'n'), "x"}}, &error));
+    EXPECT_EQ(t.Read("a.txt"), "old");
+    EXPECT_EQ(t.Read("b.txt"), "old");
+    EXPECT_EQ(Names(t.Path()), (std::vector<std::string>{"a.txt", "b.txt"})) << error;
+}

@@ -1,5 +1,7 @@
 #include "platform/fake_ui.h"
+#include "platform/paths.h"
 #include "platform/ui_services.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -116,4 +118,40 @@ TEST(UiServices, SaveDialogsAddTheFilterExtensionToANameWithout) {
     EXPECT_EQ(path, "keep");
     EXPECT_TRUE(Ui().OpenFileDialog({"", "Bitmap|*.bmp"}, path));
     EXPECT_EQ(path, "/d/tex1");
+}
+
+// A file dialog opens where the file it offers lies, whether the caller gives a bare name, a
+// name below its folder or the file's full path (which used to be joined onto the folder).
+TEST(UiServices, AFileDialogOpensInTheFolderOfTheFileItOffers) {
+    testing_support::TempDir dir;
+    const std::string wads = dir.MakeFolder("trle/graphics/wads");
+    const std::string elsewhere = dir.Write("my levels/Café #1/a.wad", "x"); // the system's name
+    const std::string given = ProgramPath(elsewhere);                          // as the programs hold it
+    const std::string windowsForm = dir.Path() + "\\my levels\\Caf\xe9 #1\\a.wad";
+    const struct {
+        std::string folder;
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {wads, given, elsewhere},                     // a full path, in another folder
+        {wads, windowsForm, elsewhere},               // the same written the Windows way
+        {"", given, elsewhere},                       // a full path without a folder
+        {wads, "new.wad", wads + "/new.wad"},         // a name in the folder
+        {dir.Path() + "/my levels", "caf\xe9 #1\\a.wad", elsewhere}, // a name below the folder
+        {wads, "", wads},                             // only the folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + " | " + c.name);
+        EXPECT_EQ(DialogStartPath(c.folder, c.name), c.expected);
+        // The scripted services record where each of their dialogs opens.
+        FakeUi fake;
+        FileDialogRequest request;
+        request.initialFolder = c.folder;
+        request.fileName = c.name;
+        std::string path;
+        UiServices& ui = fake;
+        ui.OpenFileDialog(request, path);
+        ui.SaveFileDialog(request, path);
+        EXPECT_EQ(fake.fileStartPaths, (std::vector<std::string>{c.expected, c.expected}));
+    }
 }

@@ -322,6 +322,7 @@ TEST(FontEditor, SavesIntoTheSlotOrKeepsTheOldFile) {
     e.world.ui.fileAnswers = {e.swd};
     w.Pul_Ok_Click();
     EXPECT_EQ(e.world.ui.Messages().back(), "FONT_GRAPHICS saved in: " + e.swd);
+    EXPECT_EQ(e.world.ui.fileStartPaths.back(), e.swd); // the dialog opens on the file itself
     EXPECT_FALSE(w.isVisible());
     FontFormatting expected = ParsedShipped();
     expected.Flags = 1;

@@ -293,6 +293,7 @@ TEST(SpriteWindows, EditorShowsExportsImportsAndSaves) {
     window.Pul_SalvaWad_Click();
     EXPECT_FALSE(State().View.Unsaved);
     EXPECT_EQ(world.ui.fileRequests.back().fileName, path);
+    EXPECT_EQ(world.ui.fileStartPaths.back(), path); // the dialog opens on the wad itself
     SwdRecord back;
     ASSERT_EQ(ParseSwd(world.dir.Read("saved.swd"), back), SwdParse::Ok);
     EXPECT_EQ(back.Pages.substr(kSwdPageBytes, 3), std::string("\xff\0\0", 3));
