@@ -2,6 +2,9 @@
 // Every save of the suite goes through these: the bytes go to a temporary file beside the
 // target, are flushed, and the temporary file is renamed over the target. A failed save
 // leaves the previous file as it was and reports why. Paths are program path texts.
+// A file with further names (hard links) is written in place instead, so that every name of it
+// gets the new content: its old content is kept beside it until the write is done, and written
+// back should the write fail.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
