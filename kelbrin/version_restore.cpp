@@ -18,8 +18,22 @@ namespace kelbrin {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-// The most failed copies a message lists by name; the log has them all.
+// The most failed copies (or kept changes) a message lists by name; the log has them all.
 constexpr size_t kListedFailures = 10;
+// More kept copies of one file than anybody keeps: the folder is taken for full.
+constexpr int kMostKeptCopies = 9999;
+
+// A free name beside `firstCopy` for content of the user's: "<name> <kept N>". The angle
+// brackets are refused in every list line, so no list can ever name this file and no later
+// backup takes it for the first copy of a listed file; N counts up past the copies already kept
+// (in any letter case). "" when no name is free.
+std::string KeptCopyName(std::string_view firstCopy) {
+    for (int n = 1; n <= kMostKeptCopies; ++n) {
+        const std::string name = std::string(firstCopy) + " <kept " + std::to_string(n) + ">";
+        if (!FileExists(name) && !FolderExists(name)) return name;
+    }
+    return {};
+}
 
 std::string CanonicalNative(std::string_view path) {
     const std::string native = platform::NativePath(TrimBlanks(path));
@@ -319,6 +333,7 @@ std::string VersionRestore::ExpandPathTags(const tavrel::VersionFileEntry& entry
 
 bool VersionRestore::InstallVersionFile(const tavrel::VersionFileEntry& entry, std::string_view source,
                                         std::string_view destination, std::string_view backupFolder) {
+    const size_t keptBefore = KeptChanges.size();
     if (FileExists(destination)) {
         // A folder keeps the first copy it received of each file name.
         const std::string backup = JoinPath(backupFolder, entry.FileName);
@@ -331,6 +346,8 @@ bool VersionRestore::InstallVersionFile(const tavrel::VersionFileEntry& entry, s
                     "ERROR: backup failed, the file is left as it is: " + std::string(destination), true);
                 return false;
             }
+        } else if (!KeepChangedContent(source, destination, backup)) {
+            return false;
         }
         // Listed only once the backup is there: a listed file that is missing would be "restored"
         // from nothing later.
@@ -343,7 +360,54 @@ bool VersionRestore::InstallVersionFile(const tavrel::VersionFileEntry& entry, s
         else if (added)
             AddRestoreLogLine("NomeTag: '" + entry.Line + "' was missing in 'UpdateZarnak.txt': add it now");
     }
-    return CopyFileOverwrite(source, destination);
+    // The restored file takes the place of the user's file, with its mode: a private file stays
+    // private.
+    std::string error;
+    if (platform::CopyFileKeepingMode(source, destination, &error)) return true;
+    AddRestoreLogLine("\t\t" + error);
+    // The file was not replaced: its content is still where the user left it, and a copy kept
+    // for it would only be named as if it had been lost.
+    if (KeptChanges.size() > keptBefore && RemoveFile(KeptChanges.back().Copy)) KeptChanges.pop_back();
+    return false;
+}
+
+// The first copy stays as it is, so a later restore can still put back what was installed
+// first; content of the user's made since goes beside it under a name of its own, before the
+// file in place is replaced.
+bool VersionRestore::KeepChangedContent(std::string_view source, std::string_view destination,
+                                        std::string_view firstCopy) {
+    std::string inPlace;
+    std::string error;
+    if (!platform::ReadFileBytes(destination, inPlace, &error)) {
+        AddRestoreLogLine("ERROR: cann't read the file to replace, it is left as it is: " + error, true);
+        return false;
+    }
+    std::string other;
+    if (platform::ReadFileBytes(firstCopy, other) && other == inPlace) return true;
+    // Unreadable, the source fails its copy: nothing is replaced, so nothing needs keeping.
+    if (!platform::ReadFileBytes(source, other) || other == inPlace) return true;
+
+    const std::string copy = KeptCopyName(firstCopy);
+    if (copy.empty() || !CopyFileOverwrite(destination, copy)) {
+        AddRestoreLogLine(
+            "ERROR: the changed file cann't be kept, it is left as it is: " + std::string(destination), true);
+        return false;
+    }
+    AddRestoreLogLine("\t\tKeep changed file: " + std::string(destination) + std::string(kCrLf) +
+                      "\t\tas: " + copy);
+    KeptChanges.push_back({std::string(destination), copy});
+    return true;
+}
+
+std::string VersionRestore::KeptChangesText() const {
+    if (KeptChanges.empty()) return {};
+    std::string text =
+        "\r\n\r\nChanged file(s) kept before they were replaced: " + std::to_string(KeptChanges.size());
+    // One paragraph a file, so that a path that wraps is not taken for the next file.
+    for (size_t k = 0; k < KeptChanges.size() && k < kListedFailures; ++k)
+        text += "\r\n\r\n" + KeptChanges[k].File + "\r\n    kept as: " + KeptChanges[k].Copy;
+    if (KeptChanges.size() > kListedFailures) text += "\r\n\r\n...";
+    return text;
 }
 
 void VersionRestore::LogFolderList(std::string_view heading, const std::vector<std::string>& folders) {
@@ -353,6 +417,7 @@ void VersionRestore::LogFolderList(std::string_view heading, const std::vector<s
 
 void VersionRestore::RunRestore() {
     FailedCopies.clear();
+    KeptChanges.clear();
     ShowStep("Locate folders...");
     AddRestoreLogLine("Start timer event");
 
@@ -443,7 +508,7 @@ void VersionRestore::RunRestore() {
     if (FailedCopies.empty()) {
         AddRestoreLogLine("Completed");
         ShowStep("Completed");
-        platform::Ui().Message("Restored Zarnak Tools with version = " + restored +
+        platform::Ui().Message("Restored Zarnak Tools with version = " + restored + KeptChangesText() +
                                    "\r\n\r\n(Now the Tavrel program will be performed newly)",
                                platform::MsgButtons::Ok);
     } else {
@@ -457,6 +522,7 @@ void VersionRestore::RunRestore() {
         for (size_t k = 0; k < FailedCopies.size() && k < kListedFailures; ++k)
             text += "\r\n" + FailedCopies[k];
         if (FailedCopies.size() > kListedFailures) text += "\r\n...";
+        text += KeptChangesText();
         text += "\r\n\r\n(Now the Tavrel program will be performed newly)";
         platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
     }

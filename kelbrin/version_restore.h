@@ -6,7 +6,9 @@
 // wanted one, one folder at a time; each listed file of each visited folder is copied to its
 // destination, and a file about to be replaced is first backed up into the folder of the
 // version that was installed at that step (and added to that folder's list), so that a later
-// restore can walk back. Every run ends with the start of Tavrel from Kelbrin's own folder.
+// restore can walk back. A folder keeps the first copy of each file; a file the user changed
+// since is kept beside it under a name of its own, and the closing box names it. Every run ends with the
+// start of Tavrel from Kelbrin's own folder.
 //
 // One object holds the values of one run; the window gives it the step text, the progress and
 // the folder and file picker. Messages go through platform::Ui(), starts through the shell.
@@ -66,6 +68,13 @@ class VersionRestore {
     bool RestartMode = false;
     // The copies that failed, as "source -> destination", in the order met.
     std::vector<std::string> FailedCopies;
+    // A file in place that held content of the user's (neither the backup folder's first copy of
+    // it nor the file that replaced it), and where that content was kept.
+    struct KeptChange {
+        std::string File;
+        std::string Copy;
+    };
+    std::vector<KeptChange> KeptChanges;
     // The restore has begun to put files in place.
     bool RestoreApplied = false;
 
@@ -107,6 +116,9 @@ class VersionRestore {
     void ShowProgress(long total, long done) const;
     bool WriteInstallerSettings();
     void SettleWadMerger();
+    bool KeepChangedContent(std::string_view source, std::string_view destination,
+                            std::string_view firstCopy);
+    std::string KeptChangesText() const;
     void LogFolderList(std::string_view heading, const std::vector<std::string>& folders);
 
     RestoreWindow window_;

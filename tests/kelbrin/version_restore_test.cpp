@@ -5,7 +5,9 @@
 #include "shared/path_text.h"
 #include "tests/kelbrin/restore_fixtures.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -292,4 +294,130 @@ TEST_F(RestoreTest, EndedFromOutsideTavrelIsNotStarted) {
     EXPECT_EQ(world.InstalledVersion(), "1.5.0.47");
     EXPECT_THAT(world.dir.Read("program/Log_ChangeVersion.txt"),
                 HasSubstr("Ended from outside after the restore: Tavrel is not started"));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::perms ModeOf(const std::string& path) {
+    return fs::status(path).permissions() & fs::perms::mask;
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The copies a backup folder keeps beside its first copy of `name`, in name order.
+std::vector<std::string> KeptBeside(const std::string& folder, const std::string& name) {
+    std::vector<std::string> kept;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        const std::string file = item.path().filename().string();
+        if (file != name && file.compare(0, name.size(), name) == 0) kept.push_back(item.path().string());
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+} // namespace
+
+// Back and forth between two versions, with the user's own change to a listed file in between:
+// the change is kept and named, the folder's first copy stays, and the file keeps its mode.
+TEST_F(RestoreTest, AChangeMadeBetweenRestoresIsKeptAndNamed) {
+    world.Install("1.5.0.10");
+    const std::string config = world.dir.Write("trle/editor.cfg", "config 1.5.0.10");
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string v47 = world.AddSnapshot("1.5.0.47", "<TRLE>\\editor.cfg\r\n");
+    fs::permissions(world.dir.Write("program/Versions/v1_5_0_47/editor.cfg", "config 1.5.0.47"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::others_read);
+    const std::string v10 = world.program + "/Versions/v1_5_0_10";
+
+    for (const std::string& folder : {v47, v10}) {
+        VersionRestore restore;
+        RunKelbrin(restore, folder);
+        EXPECT_EQ(restore.RestoreErrorCount, 0);
+    }
+    EXPECT_EQ(world.dir.Read("trle/editor.cfg"), "config 1.5.0.10");
+    EXPECT_EQ(world.dir.Read("program/Versions/v1_5_0_10/editor.cfg"), "config 1.5.0.10");
+
+    // Two rounds: the second change gets a name of its own, and the first kept copy stays.
+    const std::vector<std::string> changes = {"my own settings", "my settings, second try"};
+    for (size_t round = 0; round < changes.size(); ++round) {
+        SCOPED_TRACE(changes[round]);
+        world.dir.Write("trle/editor.cfg", changes[round]);
+        ui.shown.clear();
+        VersionRestore restore;
+        RunKelbrin(restore, v47);
+
+        EXPECT_EQ(world.InstalledVersion(), "1.5.0.47");
+        EXPECT_EQ(world.dir.Read("trle/editor.cfg"), "config 1.5.0.47");
+        EXPECT_EQ(ModeOf(config), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(world.dir.Read("program/Versions/v1_5_0_10/editor.cfg"), "config 1.5.0.10");
+        // Only the changed file is kept: the others hold what the folder holds already.
+        EXPECT_THAT(KeptBeside(v10, "Morvesk.dll"), ElementsAre());
+        EXPECT_THAT(KeptBeside(v10, "tavrel"), ElementsAre());
+        const std::vector<std::string> kept = KeptBeside(v10, "editor.cfg");
+        ASSERT_EQ(kept.size(), round + 1);
+        std::vector<std::string> keptContents;
+        for (const std::string& copy : kept) keptContents.push_back(Contents(copy));
+        for (size_t k = 0; k <= round; ++k)
+            EXPECT_EQ(std::count(keptContents.begin(), keptContents.end(), changes[k]), 1);
+        const auto found = std::find(keptContents.begin(), keptContents.end(), changes[round]);
+        ASSERT_NE(found, keptContents.end());
+        const std::string copy = kept[static_cast<size_t>(found - keptContents.begin())];
+        // No list line can name the kept copy, so no later backup takes it for a first copy.
+        tavrel::VersionFileEntry entry;
+        bool refused = false;
+        EXPECT_FALSE(tavrel::ParseVersionFileLine("<TRLE>\\" + GetFileName(copy), entry, refused));
+        EXPECT_THAT(world.dir.Read("program/Versions/v1_5_0_10/UpdateZarnak.txt"),
+                    ::testing::Not(HasSubstr(GetFileName(copy))));
+
+        // The closing box names the file and where its content lies.
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_THAT(ui.shown[0].text, HasSubstr("Restored Zarnak Tools with version = v1_5_0_47"));
+        EXPECT_THAT(ui.shown[0].text, HasSubstr(config + "\r\n"));
+        EXPECT_THAT(ui.shown[0].text, HasSubstr(copy));
+        EXPECT_THAT(restore.RestoreLogText, HasSubstr(copy));
+        EXPECT_EQ(restore.RestoreErrorCount, 0);
+
+        VersionRestore back;
+        RunKelbrin(back, v10);
+    }
+}
+
+// The content in place is kept only where it is neither the folder's first copy nor the file
+// that replaces it; the replaced file keeps its mode in every case.
+TEST_F(RestoreTest, OnlyContentFoundNowhereElseIsKept) {
+    struct Case {
+        const char* inPlace;
+        size_t keptCopies;
+    };
+    const Case cases[] = {{"first copy", 0}, {"version restored", 0}, {"changed by the user", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inPlace);
+        testing_support::TempDir dir;
+        const std::string backup = dir.MakeFolder("backup");
+        dir.Write("backup/UpdateZarnak.txt", "<TRLE>\\editor.cfg\r\n");
+        dir.Write("backup/editor.cfg", "first copy");
+        const std::string source = dir.Write("source/editor.cfg", "version restored");
+        const std::string destination = dir.Write("trle/editor.cfg", c.inPlace);
+        fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        tavrel::VersionFileEntry entry;
+        bool refused = false;
+        ASSERT_TRUE(tavrel::ParseVersionFileLine("<TRLE>\\editor.cfg", entry, refused));
+
+        VersionRestore restore;
+        ASSERT_TRUE(restore.InstallVersionFile(entry, source, destination, backup));
+        EXPECT_EQ(dir.Read("trle/editor.cfg"), "version restored");
+        EXPECT_EQ(ModeOf(destination),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_EQ(dir.Read("backup/editor.cfg"), "first copy");
+        const std::vector<std::string> kept = KeptBeside(backup, "editor.cfg");
+        ASSERT_EQ(kept.size(), c.keptCopies);
+        if (!kept.empty()) {
+            EXPECT_EQ(Contents(kept[0]), c.inPlace);
+        }
+    }
 }
