@@ -1,7 +1,14 @@
 #include "dunmoral/log_lines.h"
 
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace dunmoral {
 
@@ -71,12 +78,42 @@ void LogState::RebuildShownText() {
         shownText_.pop_back();
 }
 
-bool AppendLogFile(const std::string& nativePath, std::string_view text) {
-    std::FILE* file = std::fopen(nativePath.c_str(), "abe");
-    if (!file) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+namespace {
+
+bool Failed(std::string* error, std::string reason) {
+    if (error) *error = std::move(reason);
+    return false;
+}
+
+} // namespace
+
+bool StartLogFile(const std::string& nativePath, std::string* error) {
+    // The kernel follows the links to the file; the file keeps its inode, its other names and
+    // its mode. Nothing of the old log is worth keeping, so it need not be replaced in one step.
+    if (!platform::ReadOnlyRefusal(platform::ProgramPath(nativePath)).empty())
+        return Failed(error, "the file is read-only");
+    const int fd = ::open(nativePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return Failed(error, std::strerror(errno));
+    if (::close(fd) != 0) return Failed(error, std::strerror(errno));
+    return true;
+}
+
+bool AppendLogFile(const std::string& nativePath, std::string_view text, std::string* error) {
+    const int fd = ::open(nativePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return Failed(error, std::strerror(errno));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int reason = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return Failed(error, std::strerror(reason));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return Failed(error, std::strerror(errno));
+    return true;
 }
 
 } // namespace dunmoral

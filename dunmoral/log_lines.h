@@ -72,8 +72,13 @@ class LogState {
     std::string shownText_;
 };
 
-// Appends `text` to the file at `nativePath` (created when missing). False when the file
-// cannot be opened or written; the caller goes on without it.
-bool AppendLogFile(const std::string& nativePath, std::string_view text);
+// Starts the log of a new run at `nativePath`: the log of the last run is emptied where it
+// stands, so that a log reached through a symbolic link stays a link, every name of the file
+// shows the new log and its mode stays; a missing log is made. A read-only log is refused and
+// left as it is. False, with the reason, when the log cannot be started.
+bool StartLogFile(const std::string& nativePath, std::string* error = nullptr);
+// Appends `text` to the file at `nativePath` (created when missing). False, with the system's
+// reason, when the file cannot be opened or written; the caller goes on without it.
+bool AppendLogFile(const std::string& nativePath, std::string_view text, std::string* error = nullptr);
 
 } // namespace dunmoral

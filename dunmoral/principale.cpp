@@ -8,14 +8,15 @@
 #include <QAction>
 #include <QCursor>
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QSocketNotifier>
+#include <QStatusBar>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 namespace dunmoral {
 namespace {
@@ -97,7 +98,13 @@ bool Principale::StartLogging(const std::string& logFolder, const ChannelNames& 
     if (!logFilePath_.empty() && logFilePath_.back() != '/') logFilePath_ += '/';
     logFilePath_ += "dunmoral.txt";
     // Every run starts a new log.
-    std::remove(logFilePath_.c_str());
+    std::string failure;
+    logStarted_ = StartLogFile(logFilePath_, &failure);
+    if (!logStarted_) {
+        logStored_ = false;
+        logFailure_ = failure;
+        ShowLogStatus("The lines are not stored in dunmoral.txt: ", failure);
+    }
 
     if (!receiver_.Open(names, error)) return false;
     delete noticeNotifier_;
@@ -125,12 +132,43 @@ void Principale::TakeEngineRecord(int8_t indent, std::string_view text) {
     const std::optional<std::string> line = state_.TakeRecord(ticks_(), indent, text);
     if (!line) return;
     // A line that cannot reach the log is still shown.
-    if (!logFilePath_.empty()) AppendLogFile(logFilePath_, *line);
+    if (!logFilePath_.empty()) StoreLine(*line);
     // While the user points at the window its text holds still, so that it can be read.
     if (IsCursorInWindow()) return;
     LogEdit->setPlainText(platform::ToQString(state_.ShownText()));
     // Long lines wrap; the newest line stays in view.
     LogEdit->moveCursor(QTextCursor::End);
+}
+
+void Principale::StoreLine(const std::string& line) {
+    std::string failure;
+    // A log that could not be started is started at the next line, so that the old one never
+    // gets the lines of this run.
+    if (!logStarted_) logStarted_ = StartLogFile(logFilePath_, &failure);
+    const bool stored = logStarted_ && AppendLogFile(logFilePath_, line, &failure);
+    if (stored) {
+        if (!logStored_) ShowLogStatus("The lines are stored in dunmoral.txt again", {});
+    } else if (logStored_ || failure != logFailure_) {
+        // Said once, not at every line that fails the same way.
+        ShowLogStatus("The lines are not stored in dunmoral.txt: ", failure);
+    }
+    logStored_ = stored;
+    logFailure_ = stored ? std::string() : failure;
+}
+
+void Principale::ShowLogStatus(const std::string& text, const std::string& reason) {
+    if (!Label_LogStatus) {
+        Label_LogStatus = new QLabel(this);
+        Label_LogStatus->setObjectName("Label_LogStatus");
+        Label_LogStatus->setContentsMargins(5, 0, 0, 0); // under the edit box's left edge
+        statusBar()->addWidget(Label_LogStatus, 1);
+        statusBar()->setSizeGripEnabled(false);
+        statusBar()->show();
+        // The window grows by the status bar, so that the edit box keeps its lines.
+        if (!isMaximized() && !isFullScreen()) resize(width(), height() + statusBar()->sizeHint().height());
+    }
+    // The system gives its reasons in the locale's own characters.
+    Label_LogStatus->setText(platform::ToQString(text) + QString::fromLocal8Bit(reason));
 }
 
 void Principale::Menu_ShowRepeats_Click() {

@@ -9,22 +9,25 @@
 #include <string_view>
 
 class QAction;
+class QLabel;
 class QPlainTextEdit;
 class QSocketNotifier;
 
 namespace dunmoral {
 
 // Dunmoral's window: it stays on top of the others, takes the engine's records as their
-// notices arrive, shows the newest lines and appends every line to dunmoral.txt.
+// notices arrive, shows the newest lines and appends every line to dunmoral.txt. When the
+// lines cannot be stored, a status line under the edit box says so once, with the reason, and
+// says again when they are stored once more.
 class Principale : public QMainWindow {
     Q_OBJECT
   public:
     explicit Principale(QWidget* parent = nullptr);
     ~Principale() override;
 
-    // Start-up, once the window is shown: deletes the log of the previous run in `logFolder`
-    // (native path) and opens the channel. False, with the reason, when the channel cannot be
-    // set up; the program then ends.
+    // Start-up, once the window is shown: starts a new log in `logFolder` (native path) in
+    // place of the log of the previous run, and opens the channel. False, with the reason, when
+    // the channel cannot be set up; the program then ends.
     bool StartLogging(const std::string& logFolder, std::string& error);
     bool StartLogging(const std::string& logFolder, const ChannelNames& names, std::string& error);
 
@@ -52,6 +55,7 @@ class Principale : public QMainWindow {
     void SetTickSource(std::function<uint32_t()> ticks) { ticks_ = std::move(ticks); }
 
     QPlainTextEdit* LogEdit = nullptr;
+    QLabel* Label_LogStatus = nullptr; // in the status bar, shown once there is something to say
     QAction* Menu_ShowRepeats = nullptr;
     QAction* Menu_Exit = nullptr;
     QAction* Menu_About = nullptr;
@@ -62,11 +66,18 @@ class Principale : public QMainWindow {
 
   private:
     void OnNoticesReady();
+    // Appends the line to the log, starting the log first where that failed until now, and
+    // says in the status line when storing stops or works again.
+    void StoreLine(const std::string& line);
+    void ShowLogStatus(const std::string& text, const std::string& reason);
 
     LogState state_;
     LogReceiver receiver_;
     QSocketNotifier* noticeNotifier_ = nullptr;
     std::string logFilePath_;
+    bool logStarted_ = false; // the log of this run was started (the old one emptied)
+    bool logStored_ = true;   // the last line reached the log
+    std::string logFailure_;  // the reason given in the status line
     std::function<uint32_t()> ticks_;
 };
 

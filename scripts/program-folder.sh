@@ -33,7 +33,16 @@ prepare_program_folder() {
     echo "Not built yet in $bin (build the programs target): ${missing[*]}" >&2
     return 1
   fi
-  if [ ${#trle} -gt 255 ]; then
+  # Tavrel holds paths in its code page, Windows-1252, as its folder picker gives them: the path
+  # is written in those bytes, so that Tavrel finds the folder again. A name that the code page
+  # cannot spell would name no folder.
+  local path length
+  if ! path=$(printf '%s' "$trle" | iconv -f UTF-8 -t CP1252 2>/dev/null); then
+    echo "The level-editor folder's path has characters outside Windows-1252, which Tavrel cannot name: $trle" >&2
+    return 1
+  fi
+  length=$(printf '%s' "$path" | wc -c)
+  if [ "$length" -gt 255 ]; then
     echo "The level-editor folder's path is longer than 255 characters: $trle" >&2
     return 1
   fi
@@ -55,10 +64,14 @@ prepare_program_folder() {
     find "$program/zarnak" -maxdepth 1 -type f -empty -delete
   fi
 
+  # A folder slot of the settings: the path padded with blanks to 256 bytes.
+  local slot
+  slot=$(printf '%s' "$path"; printf '%*s' $((256 - length)) '')
+
   # Settings that name another level-editor folder (copied here by earlier versions of this
-  # script) are replaced.
+  # script, or written by them in another code page) are replaced.
   if [ -e "$program/tavrel_settings.bin" ] &&
-     [ "$(head -c $((4 + ${#trle})) "$program/tavrel_settings.bin" | tail -c ${#trle})" != "$trle" ]; then
+     [ "$(head -c 260 "$program/tavrel_settings.bin" | tail -c 256)" != "$slot" ]; then
     rm -f "$program/tavrel_settings.bin"
   fi
 
@@ -67,9 +80,9 @@ prepare_program_folder() {
   if [ ! -e "$program/tavrel_settings.bin" ]; then
     {
       printf '\001\000\000\000'
-      printf '%-256s' "$trle"
+      printf '%s' "$slot"
       for _ in 1 2 3 4 5 6 7 8 9 10; do printf '%256s' ''; done
-      printf '%-256s' "$trle"
+      printf '%s' "$slot"
       printf '\000\000\000\000'
     } > "$program/tavrel_settings.bin"
   fi

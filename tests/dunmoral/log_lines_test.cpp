@@ -1,7 +1,9 @@
 #include "dunmoral/log_lines.h"
 #include "tests/support/temp_dir.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -171,5 +173,7 @@ TEST(LogFile, AppendsAndCreatesAndReportsAFolderThatIsMissing) {
     EXPECT_TRUE(AppendLogFile(path, "      0: a\r\n"));
     EXPECT_TRUE(AppendLogFile(path, "      1: b\r\n"));
     EXPECT_EQ(dir.Read("dunmoral.txt"), "      0: a\r\n      1: b\r\n");
-    EXPECT_FALSE(AppendLogFile(dir / "missing/dunmoral.txt", "x"));
+    std::string error;
+    EXPECT_FALSE(AppendLogFile(dir / "missing/dunmoral.txt", "x", &error));
+    EXPECT_EQ(error, std::strerror(ENOENT)); // the system's reason, for the window to show
 }

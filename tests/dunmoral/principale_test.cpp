@@ -14,9 +14,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using dunmoral::Principale;
 
@@ -40,6 +46,22 @@ class Window : public ::testing::Test {
     std::string ShownAsLog() const {
         return window.LogEdit->toPlainText().replace(QChar('\n'), QStringLiteral("\r\n")).toStdString();
     }
+    // Starts the log in `folder`; the channel lies elsewhere, so that the folder may be read-only.
+    void StartIn(const std::string& folder) {
+        dunmoral::ChannelNames names;
+        names.sharedMemory = "/DBLOGMAPMEMlog" + std::to_string(::getpid());
+        names.socketPath = channel / "sock";
+        std::string error;
+        ASSERT_TRUE(window.StartLogging(folder, names, error)) << error;
+        ::shm_unlink(names.sharedMemory.c_str()); // the window keeps its view; nothing stays behind
+    }
+    // What the window's status line says; "" while it is not shown.
+    std::string LogStatus() const {
+        const auto* label = window.findChild<QLabel*>("Label_LogStatus");
+        return label && label->isVisible() ? label->text().toStdString() : std::string();
+    }
+
+    testing_support::TempDir channel;
 
     uint32_t tick = 5000;
     Principale window;
@@ -103,6 +125,116 @@ TEST_F(Window, HoldsItsTextWhileTheCursorRestsOverIt) {
     EXPECT_EQ(dir.Read("dunmoral.txt"), "      0: before\r\n      1: while over\r\n      2: after\r\n");
 }
 
+namespace fs = std::filesystem;
+
+fs::perms ModeOf(const std::string& path) {
+    return fs::status(path).permissions();
+}
+
+// The new log goes into the file the user has: through a symbolic link, into every name of a
+// hard-linked file, with the file's mode; the log of the last run is emptied.
+TEST_F(Window, ANewLogIsWrittenIntoTheFileTheUserHas) {
+    testing_support::TempDir dir;
+    const std::string kept = dir.Write("elsewhere/kept.txt", "old run\r\n");
+    ::chmod(kept.c_str(), 0640);
+    fs::create_hard_link(kept, dir / "elsewhere/second name.txt");
+    fs::create_symlink(kept, dir.MakeFolder("tools") + "/dunmoral.txt");
+    ::chmod(dir.Write("plain/dunmoral.txt", "old run\r\n").c_str(), 0600);
+
+    const std::string lines = "      0: first\r\n      1: second\r\n";
+    StartIn(dir / "tools");
+    window.TakeEngineRecord(0, "first");
+    window.TakeEngineRecord(0, "second");
+    EXPECT_TRUE(fs::is_symlink(dir / "tools/dunmoral.txt"));
+    EXPECT_EQ(dir.Read("elsewhere/kept.txt"), lines);
+    EXPECT_EQ(dir.Read("elsewhere/second name.txt"), lines);
+    EXPECT_EQ(ModeOf(kept), fs::perms(0640));
+
+    Principale other;
+    other.SetTickSource([] { return 0u; });
+    std::string error;
+    dunmoral::ChannelNames names;
+    names.sharedMemory = "/DBLOGMAPMEMplain" + std::to_string(::getpid());
+    names.socketPath = channel / "plain";
+    ASSERT_TRUE(other.StartLogging(dir / "plain", names, error)) << error;
+    ::shm_unlink(names.sharedMemory.c_str());
+    other.TakeEngineRecord(0, "first");
+    EXPECT_EQ(dir.Read("plain/dunmoral.txt"), "      0: first\r\n");
+    EXPECT_EQ(ModeOf(dir / "plain/dunmoral.txt"), fs::perms(0600));
+    EXPECT_EQ(LogStatus(), "");
+}
+
+// A full disk: the lines are shown, the status line says once that they are not stored and
+// why, and says so again when they are stored once more.
+TEST_F(Window, TheStatusLineSaysWhenTheLinesAreNotStoredAndWhenTheyAreAgain) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    testing_support::TempDir dir;
+    fs::create_symlink("/dev/full", dir / "dunmoral.txt");
+    StartIn(dir.Path());
+    EXPECT_EQ(LogStatus(), "");
+    const int logHeight = window.LogEdit->height();
+
+    window.TakeEngineRecord(0, "first");
+    window.TakeEngineRecord(0, "second");
+    EXPECT_EQ(Shown(), "      0: first\n      1: second");
+    EXPECT_EQ(LogStatus(), "The lines are not stored in dunmoral.txt: " + std::string(std::strerror(ENOSPC)));
+    QApplication::processEvents();
+    EXPECT_EQ(window.LogEdit->height(), logHeight); // the window grew by the status line
+    SaveGrab(window, "dunmoral_not_stored.png");
+
+    fs::remove(dir / "dunmoral.txt");
+    fs::create_symlink(dir / "real.txt", dir / "dunmoral.txt");
+    window.TakeEngineRecord(0, "third");
+    EXPECT_EQ(LogStatus(), "The lines are stored in dunmoral.txt again");
+    EXPECT_EQ(dir.Read("real.txt"), "      2: third\r\n");
+}
+
+// A log that cannot be started leaves the old one as it is and never gets the lines appended;
+// a read-only folder does not keep the old log from being emptied.
+TEST_F(Window, ALogThatCannotBeStartedIsSaidAndTheOldOneKeepsItsLines) {
+    struct Case {
+        const char* what;
+        bool oldLog;
+        mode_t logMode;
+        mode_t folderMode;
+        bool evenForRoot; // root writes into read-only folders and files
+        std::string status;
+        std::string logAfter;
+    };
+    const std::string line = "      0: new\r\n";
+    const std::vector<Case> cases = {
+        {"read-only log", true, 0444, 0755, true,
+         "The lines are not stored in dunmoral.txt: the file is read-only", "old run\r\n"},
+        {"read-only folder", true, 0644, 0555, false, "", line},
+        {"read-only folder without a log", false, 0, 0555, false,
+         "The lines are not stored in dunmoral.txt: " + std::string(std::strerror(EACCES)), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.evenForRoot && ::geteuid() == 0) continue;
+        testing_support::TempDir dir;
+        const std::string folder = dir.MakeFolder("tools");
+        if (c.oldLog) ::chmod(dir.Write("tools/dunmoral.txt", "old run\r\n").c_str(), c.logMode);
+        ::chmod(folder.c_str(), c.folderMode);
+        Principale fresh;
+        fresh.SetTickSource([] { return 0u; });
+        fresh.show();
+        dunmoral::ChannelNames names;
+        names.sharedMemory = "/DBLOGMAPMEMro" + std::to_string(::getpid());
+        names.socketPath = channel / "ro";
+        std::string error;
+        ASSERT_TRUE(fresh.StartLogging(folder, names, error)) << error;
+        ::shm_unlink(names.sharedMemory.c_str());
+        fs::remove(names.socketPath);
+        fresh.TakeEngineRecord(0, "new");
+        const auto* label = fresh.findChild<QLabel*>("Label_LogStatus");
+        EXPECT_EQ(label && label->isVisible() ? label->text().toStdString() : "", c.status);
+        EXPECT_EQ(fresh.LogEdit->toPlainText().toStdString(), "      0: new");
+        EXPECT_EQ(dir.Exists("tools/dunmoral.txt") ? dir.Read("tools/dunmoral.txt") : "", c.logAfter);
+        ::chmod(folder.c_str(), 0755);
+    }
+}
+
 TEST_F(Window, MenuCommands) {
     EXPECT_FALSE(window.Menu_ShowRepeats->isChecked());
     window.Menu_ShowRepeats->trigger(); // as a click does
@@ -120,7 +252,7 @@ TEST_F(Window, MenuCommands) {
     std::string error;
     ASSERT_TRUE(window.StartLogging(dir.Path(), names, error)) << error;
     ::shm_unlink(names.sharedMemory.c_str()); // the window keeps its view; nothing stays behind
-    EXPECT_FALSE(dir.Exists("dunmoral.txt")); // every run starts a new log
+    EXPECT_EQ(dir.Read("dunmoral.txt"), "");  // every run starts a new log
     platform::RecordingLauncher launcher;
     window.Menu_LastLog->trigger();
     ASSERT_EQ(launcher.calls.size(), 1u);

@@ -2,7 +2,10 @@
 // helper program and data file that the programs look up in their program folder is found there
 // by the programs' own lookups.
 #include "platform/fake_ui.h"
+#include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "shared/file_ops.h"
+#include "shared/formats/program_settings.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/kelbrin_restart.h"
 #include "tavrel/frame/launch_buttons.h"
@@ -32,11 +35,15 @@ using testing_support::TempDir;
 class ProgramFolderSetUp : public ::testing::Test {
   protected:
     // The set-up's exit code; its output goes to `output`.
-    int Prepare(const std::string& bin = SUITE_PROGRAM_DIR) {
+    int Prepare(const std::string& bin = SUITE_PROGRAM_DIR) { return PrepareFor(trle, bin); }
+    // The level-editor folder goes by the environment, which carries a native (UTF-8) name as
+    // it stands, as a shell passes it.
+    int PrepareFor(const std::string& trleFolder, const std::string& bin = SUITE_PROGRAM_DIR) {
+        ScopedEnv folder("SET_UP_TRLE", trleFolder.c_str());
         int code = -1;
         output = RunToEnd("/bin/bash",
-                          {"-c", ". \"$1\" && prepare_program_folder \"$2\" \"$3\" \"$4\"", "set-up",
-                           SUITE_SOURCE_DIR "/scripts/program-folder.sh", bin, program, trle},
+                          {"-c", ". \"$1\" && prepare_program_folder \"$2\" \"$3\" \"$SET_UP_TRLE\"",
+                           "set-up", SUITE_SOURCE_DIR "/scripts/program-folder.sh", bin, program},
                           code);
         return code;
     }
@@ -120,6 +127,37 @@ TEST_F(ProgramFolderSetUp, ASecondSetUpKeepsTheUsersCatalogue) {
     EXPECT_EQ(dir.Read("users.txt"), "mine");
     EXPECT_FALSE(std::filesystem::is_symlink(program + "/update_servers.txt"));
     EXPECT_EQ(std::filesystem::read_symlink(program + "/wm8eutil"), SUITE_PROGRAM_DIR "/wm8eutil");
+}
+
+// A level-editor folder named with letters beyond ASCII: Tavrel's own reading of the settings
+// finds it, and a second set-up keeps the settings that Tavrel wrote for it.
+TEST_F(ProgramFolderSetUp, TavrelFindsAFolderNamedWithAccentedLetters) {
+    const std::string accented = dir.MakeFolder("niveaux d\u2019\u00e9t\u00e9 \u00c6r\u00f8");
+    ASSERT_EQ(PrepareFor(accented), 0) << output;
+    const std::string file = program + "/tavrel_settings.bin";
+    tavrel::ProgramSettings settings;
+    std::string error;
+    ASSERT_TRUE(tavrel::ReadProgramSettings(settings, platform::ProgramPath(file), &error)) << error;
+    EXPECT_EQ(settings.TrleFolderCount, 1);
+    EXPECT_EQ(platform::NativePath(settings.CurrentTrleFolder.Value()), accented);
+    EXPECT_EQ(platform::NativePath(settings.TrleFolders[0].Value()), accented);
+    EXPECT_TRUE(FolderExists(settings.CurrentTrleFolder.Value()));
+
+    settings.OptionFlags = 1;
+    ASSERT_TRUE(tavrel::WriteProgramSettings(settings, platform::ProgramPath(file), nullptr, &error))
+        << error;
+    ASSERT_EQ(PrepareFor(accented), 0) << output;
+    tavrel::ProgramSettings again;
+    ASSERT_TRUE(tavrel::ReadProgramSettings(again, platform::ProgramPath(file), &error)) << error;
+    EXPECT_EQ(again.OptionFlags, 1);
+}
+
+// A folder that Tavrel's code page cannot name gets no program folder: Tavrel would not find it.
+TEST_F(ProgramFolderSetUp, AFolderTavrelCannotNameIsRefusedBeforeAnythingIsMade) {
+    const std::string greek = dir.MakeFolder("\u03b5\u03c0\u03af\u03c0\u03b5\u03b4\u03b1");
+    EXPECT_NE(PrepareFor(greek), 0);
+    EXPECT_THAT(output, HasSubstr(greek));
+    EXPECT_FALSE(std::filesystem::exists(program));
 }
 
 // A build that lacks an entry of its list gets no program folder at all.
