@@ -199,18 +199,25 @@ bool ScriptFiles::SaveAnyEditorFile() {
 void ScriptFiles::TakeRewrittenFile(std::string_view text) {
     model_.SetText(text);
     savedText_ = model_.Text();
+    diskStamp_ = StampOfFile(EditorFile.Path);
 }
 
 bool ScriptFiles::SaveColouredCopy(std::string_view path) {
     const auto fail = [&](const std::string& reason) {
         ShowCritical("Internal error: error saving .txt/,rtf file [" + std::string(path) + "]: " + reason);
     };
+    // Another program's change to the file is never lost without the user's word.
+    const bool editorFile = platform::EqualsNoCase(path, EditorFile.Path);
+    if (editorFile && !MayOverwriteFile(path, diskStamp_)) return false;
     std::string error;
     if (!platform::WriteFileAtomic(path, model_.Text(), &error)) {
         fail(error);
         return false;
     }
-    if (platform::EqualsNoCase(path, EditorFile.Path)) savedText_ = model_.Text();
+    if (editorFile) {
+        savedText_ = model_.Text();
+        diskStamp_ = StampOfFile(path);
+    }
     // The text is safe from here on; the coloured copy only keeps the markbooks.
     ColourStamp stamp;
     const std::string stampPath = ColourStampPath(path);
@@ -235,12 +242,15 @@ bool ScriptFiles::LoadColouredCopy(std::string_view path) {
         ShowCritical("ERROR: not found file: " + std::string(path));
         return false;
     }
+    // Taken before the read: a change made while the file is read shows as a change later.
+    const FileStamp stamp = StampOfFile(path);
     std::string text;
     std::string error;
     if (!platform::ReadFileBytes(path, text, &error)) {
         ShowCritical("Internal error: error loading .txt/,rtf file [" + std::string(path) + "]: " + error);
         return false;
     }
+    diskStamp_ = stamp;
     const std::string rtfPath = ColouredCopyPath(path);
     const std::string stampPath = ColourStampPath(path);
     ColourStamp saved;
