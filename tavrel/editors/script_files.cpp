@@ -9,6 +9,7 @@
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
 #include "shared/formats/version_snapshots.h"
+#include "shared/line_ends.h"
 #include "shared/path_text.h"
 #include "shared/system_queries.h"
 #include "tavrel/builder/build_context.h"
@@ -251,6 +252,14 @@ bool ScriptFiles::LoadColouredCopy(std::string_view path) {
         return false;
     }
     diskStamp_ = stamp;
+    // The editor keeps every break as CR LF, so a save changes the lines that end otherwise.
+    const std::string mixedEnds = MixedLineEndsText(text);
+    const auto warnAboutLineEnds = [&] {
+        if (mixedEnds.empty()) return;
+        platform::Ui().Message("The file: \"" + std::string(path) + "\" has " + mixedEnds +
+                                   ".\r\nOnce saved, it has CR LF at every line end.",
+                               platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    };
     const std::string rtfPath = ColouredCopyPath(path);
     const std::string stampPath = ColourStampPath(path);
     ColourStamp saved;
@@ -268,6 +277,7 @@ bool ScriptFiles::LoadColouredCopy(std::string_view path) {
         if (ReadColouredRtf(rtf, rtfText, red, rtfError) && rtfText == NormaliseLineBreaks(text)) {
             model_.LoadText(rtfText, red);
             savedText_ = model_.Text();
+            warnAboutLineEnds();
             return true;
         }
         WriteProgramLog("Coloured copy not used for " + std::string(path) +
@@ -275,6 +285,7 @@ bool ScriptFiles::LoadColouredCopy(std::string_view path) {
     }
     model_.LoadText(text);
     savedText_ = model_.Text();
+    warnAboutLineEnds();
     return true;
 }
 

@@ -61,7 +61,8 @@ class ScriptFiles {
     // False, the editor keeping its text.
     bool SaveColouredCopy(std::string_view path);
     // Loads `path` into the editor, with its markbooks when the coloured copy is current. False
-    // (editor unchanged) when the file cannot be read.
+    // (editor unchanged) when the file cannot be read. A file with mixed line ends is loaded
+    // with a warning: every save writes CR LF.
     bool LoadColouredCopy(std::string_view path);
     void SetEditorCaption();
 

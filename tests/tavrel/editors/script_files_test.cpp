@@ -294,6 +294,40 @@ TEST_F(ScriptFilesTest, AFileReplacedBySameSizeAndDateCountsAsChanged) {
     EXPECT_EQ(ReadWholeFile(ScriptPath()), theirs);
 }
 
+TEST_F(ScriptFilesTest, MixedLineEndsAreToldOnceWhenTheFileOpens) {
+    const struct {
+        const char* bytes;
+        const char* told; // "" when nothing is to be told
+    } cases[] = {
+        {"a\r\nb\nc\r\n", "mixed line ends (CR LF and LF)"},
+        {"a\rb\r\n", "mixed line ends (CR LF and CR)"},
+        {"a\nb\rc\r\n", "mixed line ends (CR LF, LF and CR)"},
+        {"a\nb\n", ""},
+        {"a\r\nb", ""},
+    };
+    WriteMain("[Level]\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
+        const std::string path = WriteScript("inc.txt", c.bytes);
+        ui.shown.clear();
+        ASSERT_TRUE(files.OpenEditorFile(path));
+        if (*c.told == 0) {
+            EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+            continue;
+        }
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, "The file: \"" + path + "\" has " + c.told +
+                                        ".\r\nOnce saved, it has CR LF at every line end.");
+        EXPECT_EQ(ui.shown[0].icon, platform::MsgIcon::Warning);
+        // Saved once, the file has CR LF everywhere and opens without a word.
+        ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
+        EXPECT_EQ(ReadWholeFile(path), NormaliseLineBreaks(c.bytes));
+        ASSERT_TRUE(files.OpenEditorFile(path));
+        EXPECT_EQ(ui.shown.size(), 1u);
+    }
+}
+
 TEST_F(ScriptFilesTest, NewIncludeFileNeverOverwritesOne) {
     WriteMain("[Level]\n");
     WriteScript("Old.txt", "keep me");
