@@ -1,6 +1,8 @@
 #pragma once
 // Pennick's documents without the window: the command line, the caption, the rule that asks
 // for a file name, and the list of recently used files with its file pnk.bin.
+#include "shared/line_ends.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -42,13 +44,6 @@ std::string FormatRecentFiles(const RecentFileList& list);
 RecentFileList LoadRecentFiles(std::string_view folder);
 bool SaveRecentFiles(std::string_view folder, const RecentFileList& list);
 
-// How the lines of a file end: each break is one of CR LF, LF and CR; None when the file has no
-// break, Mixed when it has more than one kind.
-enum class LineEnds { None, CrLf, Lf, Cr, Mixed };
-LineEnds LineEndsOf(std::string_view bytes);
-// The editor's text, whose breaks are CR LF, with each break as the file's lines end. A file
-// with mixed line ends, or with none, gets CR LF.
-std::string WithLineEnds(std::string_view editorText, LineEnds ends);
 // What the user is told when a file opens, because an edit changes more of it than the lines
 // edited: NUL bytes, mixed line ends. "" when nothing is to be told.
 std::string OpenedFileWarning(std::string_view path, std::string_view bytes);

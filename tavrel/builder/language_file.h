@@ -10,6 +10,8 @@
 // The format part (ParseLanguageText, BuildLanguageText, the line procedures) is plain C++ that
 // reports through a LanguageReport; ReadLanguageTxt and SaveLanguageTxt bind it to the build
 // state (CurrentLanguage, build messages, build log).
+#include "shared/file_stamp.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,10 @@ struct ExtraString {
 struct SourceLines : std::vector<int32_t> {
     bool operator==(const SourceLines&) const { return true; }
 };
+// The file on disk as it was when the record was read or last saved; not part of what it holds.
+struct DiskStamp : FileStamp {
+    bool operator==(const DiskStamp&) const { return true; }
+};
 
 struct LanguageFile {
     int32_t StringCount = 0;    // strings of section 0
@@ -58,6 +64,7 @@ struct LanguageFile {
     std::string FilePath; // the language file last read
     // Per string: its line number in the file, from 1, for messages about the string.
     SourceLines StringLines;
+    DiskStamp ReadStamp;
 
     bool operator==(const LanguageFile&) const = default;
 };
@@ -108,7 +115,9 @@ std::string BuildLanguageText(const LanguageFile& file);
 // CurrentLanguage stays as it was, so a later save cannot cut the user's file short.
 bool ReadLanguageTxt(std::string_view path);
 // Writes CurrentLanguage back to its FilePath through an atomic save; a failure is reported with a
-// message box and gives false.
+// message box and gives false. A file that another program changed since it was read or saved is
+// overwritten only when the user agrees; otherwise it stays as it is, CurrentLanguage keeps the
+// edits, and the result is false.
 bool SaveLanguageTxt();
 // ProcessLanguageLine with CurrentLanguage's path in its message and the build messages as report.
 bool ProcessLanguageLine(std::string& text, bool cutLabel);

@@ -36,6 +36,8 @@ bool ReadInto(std::string_view path, LanguageFile& file) {
     }
     const bool concise = State().Options.Concise;
     if (!concise) AddCompileLogLine("Scanning " + fileName);
+    // Taken before the read: a change made while the file is read shows as a change later.
+    const FileStamp stamp = StampOfFile(path);
     std::string bytes;
     std::string error;
     if (!platform::ReadFileBytes(path, bytes, &error)) {
@@ -43,6 +45,7 @@ bool ReadInto(std::string_view path, LanguageFile& file) {
         return false;
     }
     if (!ParseLanguageText(bytes, path, file, BuildReport())) return false;
+    static_cast<FileStamp&>(file.ReadStamp) = stamp;
     if (!concise) {
         AddCompileLogLine("\tFound " + std::to_string(file.TotalCount) + " standard strings");
         AddCompileLogLine("\tFound " + std::to_string(file.ExtraCount) + " extra qv strings");
@@ -67,10 +70,15 @@ bool ReadLanguageTxt(std::string_view path) {
 }
 
 bool SaveLanguageTxt() {
-    const LanguageFile& file = BuildState().CurrentLanguage;
+    LanguageFile& file = BuildState().CurrentLanguage;
     if (file.FilePath.empty()) return false;
+    // The record holds only what was read: lines another program added since would be dropped.
+    if (!MayOverwriteFile(file.FilePath, file.ReadStamp)) return false;
     std::string error;
-    if (platform::WriteFileAtomic(file.FilePath, BuildLanguageText(file), &error)) return true;
+    if (platform::WriteFileAtomic(file.FilePath, BuildLanguageText(file), &error)) {
+        static_cast<FileStamp&>(file.ReadStamp) = StampOfFile(file.FilePath);
+        return true;
+    }
     ShowLoggedMessage(GetUiText(kTextCannotUpdateFile, file.FilePath, error), platform::MsgButtons::Ok,
                       platform::MsgIcon::Error);
     return false;

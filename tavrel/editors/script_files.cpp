@@ -9,6 +9,7 @@
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
 #include "shared/formats/version_snapshots.h"
+#include "shared/line_ends.h"
 #include "shared/path_text.h"
 #include "shared/system_queries.h"
 #include "tavrel/builder/build_context.h"
@@ -199,18 +200,25 @@ bool ScriptFiles::SaveAnyEditorFile() {
 void ScriptFiles::TakeRewrittenFile(std::string_view text) {
     model_.SetText(text);
     savedText_ = model_.Text();
+    diskStamp_ = StampOfFile(EditorFile.Path);
 }
 
 bool ScriptFiles::SaveColouredCopy(std::string_view path) {
     const auto fail = [&](const std::string& reason) {
         ShowCritical("Internal error: error saving .txt/,rtf file [" + std::string(path) + "]: " + reason);
     };
+    // Another program's change to the file is never lost without the user's word.
+    const bool editorFile = platform::EqualsNoCase(path, EditorFile.Path);
+    if (editorFile && !MayOverwriteFile(path, diskStamp_)) return false;
     std::string error;
     if (!platform::WriteFileAtomic(path, model_.Text(), &error)) {
         fail(error);
         return false;
     }
-    if (platform::EqualsNoCase(path, EditorFile.Path)) savedText_ = model_.Text();
+    if (editorFile) {
+        savedText_ = model_.Text();
+        diskStamp_ = StampOfFile(path);
+    }
     // The text is safe from here on; the coloured copy only keeps the markbooks.
     ColourStamp stamp;
     const std::string stampPath = ColourStampPath(path);
@@ -235,12 +243,23 @@ bool ScriptFiles::LoadColouredCopy(std::string_view path) {
         ShowCritical("ERROR: not found file: " + std::string(path));
         return false;
     }
+    // Taken before the read: a change made while the file is read shows as a change later.
+    const FileStamp stamp = StampOfFile(path);
     std::string text;
     std::string error;
     if (!platform::ReadFileBytes(path, text, &error)) {
         ShowCritical("Internal error: error loading .txt/,rtf file [" + std::string(path) + "]: " + error);
         return false;
     }
+    diskStamp_ = stamp;
+    // The editor keeps every break as CR LF, so a save changes the lines that end otherwise.
+    const std::string mixedEnds = MixedLineEndsText(text);
+    const auto warnAboutLineEnds = [&] {
+        if (mixedEnds.empty()) return;
+        platform::Ui().Message("The file: \"" + std::string(path) + "\" has " + mixedEnds +
+                                   ".\r\nOnce saved, it has CR LF at every line end.",
+                               platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    };
     const std::string rtfPath = ColouredCopyPath(path);
     const std::string stampPath = ColourStampPath(path);
     ColourStamp saved;
@@ -258,6 +277,7 @@ bool ScriptFiles::LoadColouredCopy(std::string_view path) {
         if (ReadColouredRtf(rtf, rtfText, red, rtfError) && rtfText == NormaliseLineBreaks(text)) {
             model_.LoadText(rtfText, red);
             savedText_ = model_.Text();
+            warnAboutLineEnds();
             return true;
         }
         WriteProgramLog("Coloured copy not used for " + std::string(path) +
@@ -265,6 +285,7 @@ bool ScriptFiles::LoadColouredCopy(std::string_view path) {
     }
     model_.LoadText(text);
     savedText_ = model_.Text();
+    warnAboutLineEnds();
     return true;
 }
 

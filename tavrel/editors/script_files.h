@@ -3,6 +3,7 @@
 // one of its include files), opening and saving with the coloured copy that keeps the
 // markbooks, the include keys F5, Ctrl+F5 and F6, and the F1 key that inserts the first free ID
 // of an ID command.
+#include "shared/file_stamp.h"
 #include "tavrel/editors/script_editor_model.h"
 #include "tavrel/frame/startup_hooks.h"
 
@@ -55,9 +56,13 @@ class ScriptFiles {
     void TakeRewrittenFile(std::string_view text);
     // Writes the editor's text to `path`, then the coloured copy and its stamp. True when the
     // text file was written (a failure of the copy is reported, and the stale stamp removed).
+    // The file in the editor, changed on disk by another program since it was opened or saved,
+    // is overwritten only when the user agrees; otherwise it stays as it is and the result is
+    // False, the editor keeping its text.
     bool SaveColouredCopy(std::string_view path);
     // Loads `path` into the editor, with its markbooks when the coloured copy is current. False
-    // (editor unchanged) when the file cannot be read.
+    // (editor unchanged) when the file cannot be read. A file with mixed line ends is loaded
+    // with a warning: every save writes CR LF.
     bool LoadColouredCopy(std::string_view path);
     void SetEditorCaption();
 
@@ -73,6 +78,7 @@ class ScriptFiles {
   private:
     ScriptEditorModel& model_;
     std::string savedText_; // the text as the file holds it since the last open or save
+    FileStamp diskStamp_;   // the file in the editor as it was on disk at that open or save
 };
 
 // Collects the IDs that the lines of `text` give to the command `name` (with its "="), reading

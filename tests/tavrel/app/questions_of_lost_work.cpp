@@ -5,6 +5,7 @@
 #include "shared/widgets/click_handlers.h"
 #include "tavrel/app/tavrel_parts.h"
 #include "tavrel/editors/script_tab.h"
+#include "tavrel/editors/strings_tab.h"
 #include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/first_run.h"
 #include "tavrel/frame/principale.h"
@@ -32,9 +33,12 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -151,7 +155,14 @@ struct StartedTavrel {
             QApplication::sendEvent(editor, &release);
         }
     }
+    // Another program appends `line` to the file `relative` of the level-editor folder; the
+    // file as it then is.
+    std::string AppendElsewhere(const std::string& relative, const std::string& line) const {
+        std::ofstream(world.dir / relative, std::ios::binary | std::ios::app) << line;
+        return world.dir.Read(relative);
+    }
     std::string english;
+    std::string theirs;
 };
 
 // ---- the object catalogue: records and pictures of the user's ----
@@ -285,6 +296,38 @@ std::vector<Question> Questions() {
              s.expectKept = [w] {
                  EXPECT_NE(w->parts.Script->Model().Text().find("; typed "), std::string::npos)
                      << "the typed text is gone";
+             };
+             return s;
+         }},
+        {"script_changed_on_disk",
+         [] {
+             auto w = std::make_shared<StartedTavrel>();
+             w->Type("; typed ");
+             w->theirs = w->AppendElsewhere("trle/script/script.txt", "; theirs\r\n");
+             Scene s = SceneOf(w, w->world.ui);
+             s.question = "has been changed by another program";
+             s.ask = [w] { w->parts.Script->Pul_SaveScript->click(); };
+             s.expectKept = [w] {
+                 EXPECT_EQ(w->world.dir.Read("trle/script/script.txt"), w->theirs);
+                 EXPECT_NE(w->parts.Script->Model().Text().find("; typed "), std::string::npos)
+                     << "the typed text is gone";
+             };
+             return s;
+         }},
+        {"strings_tab_changed_on_disk",
+         [] {
+             auto w = std::make_shared<StartedTavrel>();
+             w->theirs = w->AppendElsewhere("trle/script/english.txt", "Added elsewhere\r\n");
+             StringsTab& tab = *w->parts.Strings;
+             if (!SelectListIndex(tab.List_Stringhe, 0)) ADD_FAILURE() << "no string listed";
+             tab.Text_EditString->setPlainText("Edited");
+             Scene s = SceneOf(w, w->world.ui);
+             s.question = "has been changed by another program";
+             s.ask = [w] { w->parts.Strings->Pul_UpdateString->click(); };
+             s.expectKept = [w] {
+                 EXPECT_EQ(w->world.dir.Read("trle/script/english.txt"), w->theirs);
+                 const QListWidgetItem* first = w->parts.Strings->List_Stringhe->item(0);
+                 EXPECT_TRUE(first != nullptr && first->text().endsWith("Edited")) << "the edit is gone";
              };
              return s;
          }},

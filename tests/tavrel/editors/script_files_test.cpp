@@ -8,6 +8,9 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace tavrel {
 namespace {
 
@@ -221,6 +224,108 @@ TEST_F(ScriptFilesTest, AMissingFileLeavesTheEditorOnItsOwn) {
     EXPECT_THAT(model.Text(), testing::StartsWith("typed "));
     EXPECT_THAT(ReadWholeFile(ScriptPath()), testing::StartsWith("typed ")) << "saved before the switch";
     EXPECT_FALSE(FileExists(dir / "trle/script/gone.txt"));
+}
+
+// Another program appends a line to the file in the editor while the user edits it.
+void AppendAsAnotherProgram(const std::string& path, const std::string& line) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << line;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+TEST_F(ScriptFilesTest, AFileChangedOnDiskIsOverwrittenOnlyAfterAYes) {
+    using platform::MsgResult;
+    WriteMain("[Level]\n#INCLUDE \"inc.txt\"\n");
+    WriteScript("inc.txt", "Fog=1,2,0\r\n");
+    for (const std::string& path : {ScriptPath(), dir / "trle/script/inc.txt"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(files.OpenEditorFile(path));
+        model.SetSelection(0, 0);
+        model.SetSelText("; mine\r\n");
+        const std::string edited = model.Text();
+        AppendAsAnotherProgram(path, "; theirs\r\n");
+        const std::string theirs = ReadWholeFile(path);
+        ui.shown.clear();
+
+        // Unanswered, the question gives its default: No.
+        EXPECT_FALSE(files.SaveEditorFile(false));
+        ASSERT_EQ(ui.shown.size(), 1u) << "asked, and no \"saved\" notice";
+        EXPECT_THAT(ui.shown[0].text, testing::HasSubstr("The file " + path + " has been changed"));
+        EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
+        // The saves the user does not start ask the same: a build's, and the one at closing.
+        ui.messageAnswers = {MsgResult::No};
+        EXPECT_FALSE(files.SaveAnyEditorFile());
+        std::string why;
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+        EXPECT_FALSE(files.AskSaveChanges(ProgramEnd::Close, why));
+        EXPECT_THAT(why, testing::HasSubstr("could not be saved"));
+        EXPECT_EQ(ui.shown.size(), 4u);
+        EXPECT_EQ(ReadWholeFile(path), theirs);
+        EXPECT_EQ(model.Text(), edited);
+        EXPECT_TRUE(files.Changed());
+
+        ui.messageAnswers = {MsgResult::Yes};
+        EXPECT_TRUE(files.SaveEditorFile(true));
+        EXPECT_EQ(ReadWholeFile(path), edited);
+        // The program's own save is no change of another program.
+        ui.shown.clear();
+        model.SetSelText("; again\r\n");
+        EXPECT_TRUE(files.SaveEditorFile(true));
+        EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+        EXPECT_THAT(ReadWholeFile(path), testing::StartsWith("; mine\r\n; again\r\n"));
+    }
+}
+
+TEST_F(ScriptFilesTest, AFileReplacedBySameSizeAndDateCountsAsChanged) {
+    WriteMain("[Level]\nName=One\n");
+    ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
+    model.SetSelText("; mine\r\n");
+    // Another program writes a file of the same size beside it, gives it the old date and
+    // renames it over the script.
+    std::string theirs = ReadWholeFile(ScriptPath());
+    theirs.replace(theirs.find("One"), 3, "Two");
+    const std::string beside = WriteScript("script.tmp", theirs);
+    std::filesystem::last_write_time(beside, std::filesystem::last_write_time(ScriptPath()));
+    std::filesystem::rename(beside, ScriptPath());
+    ui.shown.clear();
+
+    EXPECT_FALSE(files.SaveEditorFile(true));
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(ScriptPath()), theirs);
+}
+
+TEST_F(ScriptFilesTest, MixedLineEndsAreToldOnceWhenTheFileOpens) {
+    const struct {
+        const char* bytes;
+        const char* told; // "" when nothing is to be told
+    } cases[] = {
+        {"a\r\nb\nc\r\n", "mixed line ends (CR LF and LF)"},
+        {"a\rb\r\n", "mixed line ends (CR LF and CR)"},
+        {"a\nb\rc\r\n", "mixed line ends (CR LF, LF and CR)"},
+        {"a\nb\n", ""},
+        {"a\r\nb", ""},
+    };
+    WriteMain("[Level]\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
+        const std::string path = WriteScript("inc.txt", c.bytes);
+        ui.shown.clear();
+        ASSERT_TRUE(files.OpenEditorFile(path));
+        if (*c.told == 0) {
+            EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+            continue;
+        }
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, "The file: \"" + path + "\" has " + c.told +
+                                        ".\r\nOnce saved, it has CR LF at every line end.");
+        EXPECT_EQ(ui.shown[0].icon, platform::MsgIcon::Warning);
+        // Saved once, the file has CR LF everywhere and opens without a word.
+        ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
+        EXPECT_EQ(ReadWholeFile(path), NormaliseLineBreaks(c.bytes));
+        ASSERT_TRUE(files.OpenEditorFile(path));
+        EXPECT_EQ(ui.shown.size(), 1u);
+    }
 }
 
 TEST_F(ScriptFilesTest, NewIncludeFileNeverOverwritesOne) {

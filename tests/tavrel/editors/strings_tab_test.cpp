@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace tavrel;
 using platform::MsgResult;
 using testing_support::TempDir;
@@ -101,6 +103,36 @@ TEST_F(StringsTabTest, ListsTheLanguagesAndSavesAnEditAtOnce) {
     ASSERT_TRUE(SelectListIndex(again.List_Stringhe, 1));
     EXPECT_EQ(platform::FromQString(again.Text_EditString->toPlainText()), "Tomb\nGate");
     EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+}
+
+TEST_F(StringsTabTest, AFileChangedByAnotherProgramIsOverwrittenOnlyAfterAYes) {
+    const std::string path = dir / "trle/script/english.txt";
+    {
+        std::ofstream other(path, std::ios::binary | std::ios::app);
+        other << "9: Added elsewhere\r\n";
+    }
+    const std::string theirs = dir.Read("trle/script/english.txt");
+    ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 1));
+    SetEdit("Gate");
+    tab->Pul_UpdateString->click(); // unanswered: the default, No
+
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown[0].text.find("The file " + path + " has been changed"), std::string::npos)
+        << ui.shown[0].text;
+    EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(dir.Read("trle/script/english.txt"), theirs);
+    EXPECT_EQ(Lines()[1], "  1  $0001: Gate") << "the edit is kept";
+    EXPECT_EQ(Edit(), "Gate");
+
+    ui.messageAnswers = {MsgResult::Yes};
+    tab->Pul_UpdateString->click();
+    EXPECT_EQ(ui.shown.size(), 2u);
+    EXPECT_NE(dir.Read("trle/script/english.txt").find("Hero\r\nGate\r\n"), std::string::npos);
+    // After its own save the tab does not ask again.
+    SetEdit("Gates");
+    tab->Pul_UpdateString->click();
+    EXPECT_EQ(ui.shown.size(), 2u) << ui.Messages().back();
+    EXPECT_NE(dir.Read("trle/script/english.txt").find("Hero\r\nGates\r\n"), std::string::npos);
 }
 
 TEST_F(StringsTabTest, ExtraStringsAreAddedRenumberedMovedAndRemoved) {
