@@ -247,6 +247,19 @@ bool StringsTab::EnsureShownLanguage() {
     return false;
 }
 
+void StringsTab::TakeBackUnsavedChange(int32_t key, const std::string& typed) {
+    // The record goes back to the file as it stands, so that no later save or build works from a
+    // change the file does not hold; what the user typed stays in the edit box, to be updated again.
+    selectedStringKey_ = key;
+    if (loadedPath_.empty()) return;
+    if (!ReadLanguageTxt(loadedPath_)) {
+        ShowFailedRead();
+        return;
+    }
+    ShowListaStringhe();
+    if (!typed.empty()) SetEditBoxText(typed);
+}
+
 void StringsTab::ShowFailedRead() {
     loadedPath_.clear();
     List_Stringhe->clear();
@@ -441,7 +454,7 @@ void StringsTab::Pul_UpdateString_Click() {
         return;
     }
     ShowListaStringhe();
-    SaveLanguageTxt();
+    if (!SaveLanguageTxt()) TakeBackUnsavedChange(oldKey, editText);
 }
 
 void StringsTab::Pul_AppendNewString_Click() {
@@ -472,7 +485,7 @@ void StringsTab::Pul_DeleteString_Click() {
     }
     --selectedStringKey_;
     ShowListaStringhe();
-    SaveLanguageTxt();
+    if (!SaveLanguageTxt()) TakeBackUnsavedChange(id, {});
 }
 
 void StringsTab::Pul_RilocaQVStrings_Click() {
@@ -509,9 +522,12 @@ void StringsTab::Pul_RilocaQVStrings_Click() {
         return;
     }
     ShowListaStringhe();
-    if (SaveLanguageTxt())
-        platform::Ui().Message("Changed indices of required block of strings", MsgButtons::Ok, MsgIcon::None,
-                               kBlockTitle);
+    if (!SaveLanguageTxt()) {
+        TakeBackUnsavedChange(selected ? key : selectedStringKey_, {});
+        return;
+    }
+    platform::Ui().Message("Changed indices of required block of strings", MsgButtons::Ok, MsgIcon::None,
+                           kBlockTitle);
 }
 
 void StringsTab::Pul_CreaBinaryString_Click() {

@@ -110,6 +110,10 @@ class StringsTab : public QWidget {
     // Shows the message of a failed read in the info box and empties the list: edits then have
     // nothing to change.
     void ShowFailedRead();
+    // After a save that did not happen (refused at the question about a file another program
+    // changed, or failed): the shown file is read again and the string `key` selected, with
+    // `typed` in the edit box where the user had typed it.
+    void TakeBackUnsavedChange(int32_t key, const std::string& typed);
     bool SelectedKey(int32_t& key) const; // item data of the selected line; false for none
     std::string EditBoxText() const;
     void SetEditBoxText(const std::string& text);

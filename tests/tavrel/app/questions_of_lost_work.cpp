@@ -326,8 +326,8 @@ std::vector<Question> Questions() {
              s.ask = [w] { w->parts.Strings->Pul_UpdateString->click(); };
              s.expectKept = [w] {
                  EXPECT_EQ(w->world.dir.Read("trle/script/english.txt"), w->theirs);
-                 const QListWidgetItem* first = w->parts.Strings->List_Stringhe->item(0);
-                 EXPECT_TRUE(first != nullptr && first->text().endsWith("Edited")) << "the edit is gone";
+                 // The typed text waits in the edit box; the list shows the file as it stands.
+                 EXPECT_EQ(w->parts.Strings->Text_EditString->toPlainText(), "Edited") << "the edit is gone";
              };
              return s;
          }},

@@ -112,6 +112,7 @@ TEST_F(StringsTabTest, AFileChangedByAnotherProgramIsOverwrittenOnlyAfterAYes) {
         other << "9: Added elsewhere\r\n";
     }
     const std::string theirs = dir.Read("trle/script/english.txt");
+    const std::vector<std::string> before = Lines();
     ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 1));
     SetEdit("Gate");
     tab->Pul_UpdateString->click(); // unanswered: the default, No
@@ -121,13 +122,33 @@ TEST_F(StringsTabTest, AFileChangedByAnotherProgramIsOverwrittenOnlyAfterAYes) {
         << ui.shown[0].text;
     EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
     EXPECT_EQ(dir.Read("trle/script/english.txt"), theirs);
-    EXPECT_EQ(Lines()[1], "  1  $0001: Gate") << "the edit is kept";
-    EXPECT_EQ(Edit(), "Gate");
+    // The list shows the file as it stands, so that nothing later works from an edit the file
+    // does not hold; the typed text stays in the edit box.
+    EXPECT_EQ(Lines()[1], before[1]);
+    EXPECT_EQ(Edit(), "Gate") << "the edit is kept";
+    // A build reads the file and finds it as the other program left it.
+    ASSERT_TRUE(ReadLanguageTxt(path));
+    LanguageFile onDisk;
+    ASSERT_TRUE(ParseLanguageText(theirs, path, onDisk, LanguageReport{}));
+    EXPECT_EQ(BuildLanguageText(BuildState().CurrentLanguage), BuildLanguageText(onDisk));
 
+    // Updated again, the edit joins the other program's change without a question.
+    tab->Pul_UpdateString->click();
+    EXPECT_EQ(ui.shown.size(), 1u) << ui.Messages().back();
+    const std::string both = dir.Read("trle/script/english.txt");
+    EXPECT_NE(both.find("Hero\r\nGate\r\n"), std::string::npos) << both;
+    EXPECT_NE(both.find("Added elsewhere"), std::string::npos) << both;
+
+    // Yes overwrites what another program changed.
+    {
+        std::ofstream other(path, std::ios::binary | std::ios::app);
+        other << "10: Added again\r\n";
+    }
     ui.messageAnswers = {MsgResult::Yes};
+    SetEdit("Gate!");
     tab->Pul_UpdateString->click();
     EXPECT_EQ(ui.shown.size(), 2u);
-    EXPECT_NE(dir.Read("trle/script/english.txt").find("Hero\r\nGate\r\n"), std::string::npos);
+    EXPECT_NE(dir.Read("trle/script/english.txt").find("Hero\r\nGate!\r\n"), std::string::npos);
     // After its own save the tab does not ask again.
     SetEdit("Gates");
     tab->Pul_UpdateString->click();
