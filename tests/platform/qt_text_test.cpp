@@ -1,4 +1,5 @@
 #include "platform/qt/qt_text.h"
+#include "platform/paths.h"
 #include "platform/qt/qt_ui_services.h"
 
 #include "tests/support/temp_dir.h"
@@ -93,4 +94,35 @@ TEST(QtUi, ADialogKeepsItsSettingsOutOfTheUsersHome) {
     EXPECT_EQ(Stamp(users), before);
     EXPECT_NE(Stamp(std::string(config) + "/QtProject.conf"), "none");
     EXPECT_FALSE(std::string(config).starts_with(user->pw_dir));
+}
+
+// The real save dialog offered for a file in another folder than the one the caller names opens
+// on that file: Enter gives back the file itself, not a new one elsewhere.
+TEST(QtUi, TheSaveDialogOfferedForAFileOpensOnThatFile) {
+    testing_support::TempDir dir;
+    const std::string wads = dir.MakeFolder("trle/graphics/wads");
+    const std::string wad = dir.Write("my levels/Caf\xC3\xA9 #1/a.swd", "x");
+    QtUi ui;
+    for (const std::string& folder : {wads, std::string()}) {
+        SCOPED_TRACE(folder);
+        std::string offered;
+        std::string shownFolder;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    offered = dialog->selectedFiles().join("|").toStdString(); // what Enter would give
+                    shownFolder = dialog->directory().absolutePath().toStdString();
+                    dialog->reject();
+                }
+        });
+        FileDialogRequest request;
+        request.title = "Save SWD file";
+        request.filter = "File SWD|*.swd";
+        request.initialFolder = folder;
+        request.fileName = ProgramPath(wad); // as the programs hold the path
+        std::string path;
+        EXPECT_FALSE(static_cast<UiServices&>(ui).SaveFileDialog(request, path));
+        EXPECT_EQ(shownFolder, dir.Path() + "/my levels/Caf\xC3\xA9 #1");
+        EXPECT_EQ(offered, wad);
+    }
 }
