@@ -253,10 +253,14 @@ bool ScriptFiles::LoadColouredCopy(std::string_view path) {
     }
     diskStamp_ = stamp;
     // The editor keeps every break as CR LF, so a save changes the lines that end otherwise.
-    const std::string mixedEnds = MixedLineEndsText(text);
+    const LineEnds ends = LineEndsOf(text);
+    const std::string otherEnds = ends == LineEnds::Mixed ? MixedLineEndsText(text)
+                                  : ends == LineEnds::Lf  ? std::string("LF line ends")
+                                  : ends == LineEnds::Cr  ? std::string("CR line ends")
+                                                          : std::string();
     const auto warnAboutLineEnds = [&] {
-        if (mixedEnds.empty()) return;
-        platform::Ui().Message("The file: \"" + std::string(path) + "\" has " + mixedEnds +
+        if (otherEnds.empty()) return;
+        platform::Ui().Message("The file: \"" + std::string(path) + "\" has " + otherEnds +
                                    ".\r\nOnce saved, it has CR LF at every line end.",
                                platform::MsgButtons::Ok, platform::MsgIcon::Warning);
     };

@@ -61,8 +61,8 @@ class ScriptFiles {
     // False, the editor keeping its text.
     bool SaveColouredCopy(std::string_view path);
     // Loads `path` into the editor, with its markbooks when the coloured copy is current. False
-    // (editor unchanged) when the file cannot be read. A file with mixed line ends is loaded
-    // with a warning: every save writes CR LF.
+    // (editor unchanged) when the file cannot be read. A file whose lines do not all end with
+    // CR LF is loaded with a warning: every save writes CR LF.
     bool LoadColouredCopy(std::string_view path);
     void SetEditorCaption();
 

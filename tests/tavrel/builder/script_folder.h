@@ -39,13 +39,17 @@ class ScriptFolderTest : public ::testing::Test {
     ~ScriptFolderTest() override { platform::SetProgramFolderOverride(""); }
 
     std::string WriteScript(const std::string& name, const std::string& text) {
-        return dir.Write("trle/script/" + name, text);
+        return dir.Write("trle/script/" + name, crLfScripts ? WithCrLf(text) : text);
     }
     // Language files end their lines with CR LF (a lone LF belongs to the string).
     std::string WriteLanguage(const std::string& name, std::string text) {
-        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
-            text.insert(at, "\r");
-        return WriteScript(name, text);
+        return WriteScript(name, WithCrLf(text));
+    }
+    // `text` with CR LF at every line end.
+    static std::string WithCrLf(std::string text) {
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+            if (at == 0 || text[at - 1] != '\r') text.insert(at++, "\r");
+        return text;
     }
     std::string ScriptPath() const { return dir / "trle/script/script.txt"; }
 
@@ -82,6 +86,10 @@ class ScriptFolderTest : public ::testing::Test {
         return all;
     }
 
+    // The script files written end their lines with CR LF, as the level editor's users keep
+    // them (the script editor warns about any other line end when it opens a file); else as given,
+    // for the readers that take LF too.
+    bool crLfScripts = false;
     testing_support::TempDir dir;
     tavrel::StateScope state;
     tavrel::BuildContextScope build;

@@ -21,6 +21,7 @@ namespace {
 class BuildCommandTest : public builder_test::ScriptFolderTest {
   protected:
     BuildCommandTest() {
+        crLfScripts = true;
         BuildState().SelectedMainLanguage = "english";
         tab.resize(1000, 520);
         commands.AddBuildButtons();

@@ -81,6 +81,7 @@ TEST(RtfCopyTest, StampIsTwelveLittleEndianBytes) {
 class ScriptFilesTest : public ScriptFolderTest {
   protected:
     ScriptFilesTest() {
+        crLfScripts = true;
         files.SetCaption = [this](const std::string& text) { caption = text; };
     }
 
@@ -294,7 +295,9 @@ TEST_F(ScriptFilesTest, AFileReplacedBySameSizeAndDateCountsAsChanged) {
     EXPECT_EQ(ReadWholeFile(ScriptPath()), theirs);
 }
 
-TEST_F(ScriptFilesTest, MixedLineEndsAreToldOnceWhenTheFileOpens) {
+// The editor saves CR LF at every line end: a file whose lines end otherwise is told so once,
+// when it opens.
+TEST_F(ScriptFilesTest, LineEndsOtherThanCrLfAreToldOnceWhenTheFileOpens) {
     const struct {
         const char* bytes;
         const char* told; // "" when nothing is to be told
@@ -302,14 +305,16 @@ TEST_F(ScriptFilesTest, MixedLineEndsAreToldOnceWhenTheFileOpens) {
         {"a\r\nb\nc\r\n", "mixed line ends (CR LF and LF)"},
         {"a\rb\r\n", "mixed line ends (CR LF and CR)"},
         {"a\nb\rc\r\n", "mixed line ends (CR LF, LF and CR)"},
-        {"a\nb\n", ""},
+        {"a\nb\n", "LF line ends"},
+        {"a\rb\r", "CR line ends"},
         {"a\r\nb", ""},
+        {"a", ""},
     };
     WriteMain("[Level]\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
-        const std::string path = WriteScript("inc.txt", c.bytes);
+        const std::string path = dir.Write("trle/script/inc.txt", c.bytes);
         ui.shown.clear();
         ASSERT_TRUE(files.OpenEditorFile(path));
         if (*c.told == 0) {
