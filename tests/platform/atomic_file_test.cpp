@@ -8,7 +8,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -573,4 +578,40 @@ TEST(AtomicFile, EveryNameOfAHardLinkedFileGetsTheSave) {
     EXPECT_EQ(t.Read("a.txt"), "old");
     EXPECT_EQ(t.Read("b.txt"), "old");
     EXPECT_EQ(Names(t.Path()), (std::vector<std::string>{"a.txt", "b.txt"})) << error;
+}
+
+// A hard-linked file whose write in place runs out of room: both names get the old content back,
+// the save says why, and nothing is left beside the file. The disk is a small file system of the
+// test's own, in a child process with a mount table of its own; where the system lets no test
+// mount one, the test is skipped.
+TEST(AtomicFile, AHardLinkedFileThatRunsOutOfRoomGetsItsOldContentBack) {
+    TempDir t;
+    const std::string disk = t.MakeFolder("disk");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        // Room for the old content, the new one beside it and the old one kept, but not for the
+        // new content in the file itself as well.
+        const std::string old(8 * 1024, 'o');
+        const std::string a = disk + "/a.txt";
+        const std::string b = disk + "/b.txt";
+        if (!WriteFileAtomic(a, old) || link(a.c_str(), b.c_str()) != 0) _exit(78);
+        std::string error;
+        int faults = 0;
+        if (WriteFileAtomic(a, std::string(40 * 1024, 'n'), &error)) faults |= 1;
+        if (error.find(std::strerror(ENOSPC)) == std::string::npos) faults |= 2;
+        std::string readA, readB;
+        if (!ReadFileBytes(a, readA) || !ReadFileBytes(b, readB) || readA != old || readB != old) faults |= 4;
+        if (Names(disk) != std::vector<std::string>{"a.txt", "b.txt"}) faults |= 8;
+        _exit(faults);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as saved, 2: no reason, 4: a name lost its content, "
+                                         "8: files left beside it";
 }
