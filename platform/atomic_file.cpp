@@ -159,9 +159,11 @@ bool HasOtherNames(const std::string& native) {
 
 // Writes the content of the file `from` into the file `native` itself, so that every name of it
 // has the new content, and gives it the mode and times of `from` where the user may set them.
-// False with `error` set when the content cannot be written; the file may then hold part of it.
+// False with `error` set when the content cannot be written; `touched` then tells whether the
+// file may hold part of it (false: the file was not opened for writing and is as it was).
 bool OverwriteInPlace(const std::string& from, const std::string& native, std::string* error,
-                      std::string_view shownPath) {
+                      std::string_view shownPath, bool* touched = nullptr) {
+    if (touched) *touched = false;
     std::string bytes;
     if (!ReadNativeBytes(from, ProgramPath(from), bytes, error)) return false;
     struct stat source {};
@@ -174,6 +176,7 @@ bool OverwriteInPlace(const std::string& from, const std::string& native, std::s
         SetError(error, "Cannot write", shownPath, errno);
         return false;
     }
+    if (touched) *touched = true;
     // The old length stays taken until the new content is written, so that a full disk leaves
     // room to write the old content back.
     size_t done = 0;
@@ -285,14 +288,16 @@ std::string KeptOf(std::string_view shownPath) {
 }
 
 // Puts the new content in place: the temporary file is renamed over the target, or, for a file
-// with further names, written into it and removed. False with `error` set when it fails.
-bool Place(const PendingWrite& write, std::string* error) {
+// with further names, written into it and removed. False with `error` set when it fails;
+// `touched` then tells whether the target may have changed (only a write in place that began).
+bool Place(const PendingWrite& write, std::string* error, bool& touched) {
+    touched = false;
     if (!write.inPlace) {
         if (rename(write.tmp.c_str(), write.native.c_str()) == 0) return true;
         SetError(error, "Cannot replace", write.shown, errno);
         return false;
     }
-    if (!OverwriteInPlace(write.tmp, write.native, error, write.shown)) return false;
+    if (!OverwriteInPlace(write.tmp, write.native, error, write.shown, &touched)) return false;
     RemoveMade(write.tmp, kTemporaryFile, error);
     return true;
 }
@@ -326,9 +331,11 @@ bool PlaceOne(PendingWrite& write, std::string* error) {
         RemoveMade(write.tmp, kTemporaryFile, error);
         return false;
     }
-    if (!Place(write, error)) {
+    if (bool touched = false; !Place(write, error, touched)) {
         RemoveMade(write.tmp, kTemporaryFile, error);
-        if (write.inPlace) PutBack(write, error);
+        // A file that was never opened for writing is as it was: its kept content only goes.
+        if (touched) PutBack(write, error);
+        else if (!write.kept.empty()) RemoveMade(write.kept, KeptOf(write.shown), error);
         return false;
     }
     if (!write.kept.empty()) {
@@ -384,9 +391,10 @@ bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error) {
         }
     }
     for (size_t k = 0; k < ready.size(); ++k) {
-        if (Place(ready[k], error)) continue;
+        bool touched = false;
+        if (Place(ready[k], error, touched)) continue;
         // A file written in place may hold part of its new content: it gets its old one back.
-        if (ready[k].inPlace) {
+        if (touched) {
             PutBack(ready[k], error);
             ready[k].kept.clear(); // gone with the put-back, or named where it failed
         }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
@@ -614,4 +615,39 @@ TEST(AtomicFile, AHardLinkedFileThatRunsOutOfRoomGetsItsOldContentBack) {
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small file system can be mounted here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as saved, 2: no reason, 4: a name lost its content, "
                                          "8: files left beside it";
+}
+
+// A hard-linked file that cannot be opened for writing (a program runs from it) is refused as it
+// is: the save names the reason, and says nothing of a put-back of a file it never changed.
+TEST(AtomicFile, AHardLinkedFileThatCannotBeOpenedIsLeftAsItWasAndNotCalledPutBack) {
+    TempDir t;
+    const std::string a = t / "a.txt";
+    std::string program;
+    ASSERT_TRUE(ReadFileBytes("/bin/sleep", program));
+    ASSERT_TRUE(WriteFileAtomic(a, program));
+    ASSERT_EQ(chmod(a.c_str(), 0755), 0);
+    ASSERT_EQ(link(a.c_str(), (t / "b.txt").c_str()), 0);
+    const pid_t running = fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        execl(a.c_str(), "a.txt", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Until the program runs from the file.
+    for (int k = 0; k < 200; ++k) {
+        const int fd = open(a.c_str(), O_WRONLY);
+        if (fd < 0) break;
+        close(fd);
+        usleep(10000);
+    }
+    std::string error;
+    const bool saved = WriteFileAtomic(a, "new", &error);
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(error.find(std::strerror(ETXTBSY)), std::string::npos) << error;
+    EXPECT_EQ(error.find("put back"), std::string::npos) << error;
+    EXPECT_TRUE(t.Read("a.txt") == program);
+    EXPECT_TRUE(t.Read("b.txt") == program);
+    EXPECT_EQ(Names(t.Path()), (std::vector<std::string>{"a.txt", "b.txt"})) << error;
 }
