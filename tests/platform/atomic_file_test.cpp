@@ -581,6 +581,18 @@ TEST(AtomicFile, EveryNameOfAHardLinkedFileGetsTheSave) {
     EXPECT_EQ(Names(t.Path()), (std::vector<std::string>{"a.txt", "b.txt"})) << error;
 }
 
+namespace {
+
+// Writes `text` into an existing file as it is (the files of /proc take no temporary file).
+bool WriteFileBytesTo(const char* file, const std::string& text) {
+    const int fd = open(file, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && written;
+}
+
+} // namespace
+
 // A hard-linked file whose write in place runs out of room: both names get the old content back,
 // the save says why, and nothing is left beside the file. The disk is a small file system of the
 // test's own, in a child process with a mount table of its own; where the system lets no test
@@ -591,7 +603,18 @@ TEST(AtomicFile, AHardLinkedFileThatRunsOutOfRoomGetsItsOldContentBack) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        // A user without root's rights mounts it in a user namespace of its own, as itself.
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        const auto writeTo = [](const char* file, const std::string& text) {
+            return WriteFileBytesTo(file, text);
+        };
+        if (unshare(CLONE_NEWNS) != 0 &&
+            (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeTo("/proc/self/setgroups", "deny") ||
+             !writeTo("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+             !writeTo("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")))
+            _exit(77);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
             _exit(77);
         // Room for the old content, the new one beside it and the old one kept, but not for the
