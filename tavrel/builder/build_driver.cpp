@@ -1,5 +1,7 @@
 #include "tavrel/builder/build_driver.h"
 
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
@@ -16,8 +18,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace tavrel {
 
@@ -27,6 +32,31 @@ struct RememberedLanguage {
     std::string Source;
     int32_t StringCount = 0;
 };
+
+// The modes of the built language files removed before a build, by their names in lower case:
+// the file built again in their place gets the mode the user gave the old one.
+using RemovedModes = std::map<std::string, mode_t>;
+
+void RememberMode(const std::string& file, RemovedModes& modes) {
+    struct stat st {};
+    if (stat(platform::NativePath(file).c_str(), &st) == 0)
+        modes[platform::FoldCaseText(GetFileName(file))] = st.st_mode & 07777;
+}
+
+// Copies a built file into the level-editor folder as a save would write it: a file there keeps
+// its mode (a file removed before the build gives its mode to the new one). "" on success, else
+// the reason.
+std::string CopyBuiltFile(const std::string& source, const std::string& target, const RemovedModes& removed) {
+    if (!FileExists(target)) {
+        const auto mode = removed.find(platform::FoldCaseText(GetFileName(target)));
+        // A new file takes the mode of its source, the build's own file in the script folder.
+        if (mode != removed.end()) chmod(platform::NativePath(source).c_str(), mode->second);
+    }
+    std::string error;
+    if (platform::CopyFileKeepingMode(source, target, &error)) return {};
+    if (std::string refusal = platform::ReadOnlyRefusal(target); !refusal.empty()) return refusal;
+    return error.empty() ? "the copy failed" : error;
+}
 
 // Steps 3 to 13 of a build; false when the build ends before its copies (the end wait follows
 // only some of these ends, told by `wait`).
@@ -38,6 +68,7 @@ void RunBuild(const std::string& trle, bool& wait) {
 
     // Old built files go only from a real level-editor folder: a wrong folder loses nothing.
     const bool levelEditorFolder = IsTrleFolder(trle);
+    RemovedModes removedModes;
     AddCompileLogLine("Remove old .dat files from folder: " + scriptFolder);
     if (levelEditorFolder) DeleteFolderFiles(scriptFolder, "*.dat");
     const std::string scriptPath = JoinPath(scriptFolder, "SCRIPT.TXT");
@@ -57,6 +88,7 @@ void RunBuild(const std::string& trle, bool& wait) {
         for (const std::string& file : ListFiles(trle, "*.dat", count)) {
             if (platform::EqualsNoCase(GetFileName(file), "script.dat") || !isLanguage(file)) continue;
             AddCompileLogLine("      Remove: " + GetFileName(file));
+            RememberMode(file, removedModes);
             RemoveFile(file);
         }
     }
@@ -129,14 +161,18 @@ void RunBuild(const std::string& trle, bool& wait) {
     }
 
     const std::string scriptDatTarget = JoinPath(trle, "script.dat");
-    if (CopyFileOverwrite(JoinPath(scriptFolder, "script.dat"), scriptDatTarget))
+    if (const std::string why =
+            CopyBuiltFile(JoinPath(scriptFolder, "script.dat"), scriptDatTarget, removedModes);
+        why.empty())
         AddCompileLogLine("Created: " + scriptDatTarget);
     else
-        AddBuildMessage(-1, true, GetUiText(253) + trle, "");
-    if (CopyFileOverwrite(JoinPath(scriptFolder, GetFileName(mainTarget)), mainTarget))
+        AddBuildMessage(-1, true, GetUiText(253) + trle + " (" + why + ")", "");
+    if (const std::string why =
+            CopyBuiltFile(JoinPath(scriptFolder, GetFileName(mainTarget)), mainTarget, removedModes);
+        why.empty())
         AddCompileLogLine("Created: " + mainTarget);
     else
-        AddBuildMessage(-1, true, GetUiText(254, GetFileName(mainTarget)) + trle, "");
+        AddBuildMessage(-1, true, GetUiText(254, GetFileName(mainTarget)) + trle + " (" + why + ")", "");
 
     AddCompileLogLine("******** " + GetUiText(255) + " ********");
     WriteProgramLog("Completed compilation");

@@ -7,6 +7,9 @@
 
 #include <QListWidget>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tavrel;
 using builder_test::ScriptFolderTest;
 
@@ -103,6 +106,64 @@ TEST_F(BuildDriverTest, LanguagesAreCheckedAndCopiedAfterTheWriters) {
     BuildState().SelectedMainLanguage = "german";
     CompilaTutto(false);
     EXPECT_TRUE(HasMessage(GetUiText(251, "german.txt", "5", "Extra five"), true)) << AllMessages();
+    CloseBuildWindow();
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The built files copied into the level-editor folder keep the mode the user gave the files
+// they replace, also a language file that the build removed first; a copy that cannot be made
+// says why.
+TEST_F(BuildDriverTest, TheCopiesInTheLevelEditorFolderKeepTheModeOfTheFilesTheyReplace) {
+    WriteGoodScript();
+    BuildState().WriteScriptDat = [](const std::string& path) { return WriteTextFile(path, "script"); };
+    BuildState().WriteLanguageDat = [](const std::string& path) { return WriteTextFile(path, "new"); };
+    BuildState().SelectedMainLanguage = "english";
+    const struct {
+        mode_t scriptMode;
+        mode_t languageMode;
+    } cases[] = {{0600, 0640}, {0640, 0600}, {0444, 0444}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scriptMode) + " " + std::to_string(c.languageMode));
+        const std::string script = dir.Write("trle/script.dat", "old");
+        const std::string language = dir.Write("trle/english.dat", "old");
+        ASSERT_EQ(chmod(script.c_str(), c.scriptMode), 0);
+        ASSERT_EQ(chmod(language.c_str(), c.languageMode), 0);
+        BuildState().BuildMessageList.clear();
+        CompilaTutto(false);
+        EXPECT_EQ(ErrorCount(), 0u) << AllMessages();
+        EXPECT_EQ(ReadWholeFile(script), "script");
+        EXPECT_EQ(ReadWholeFile(language), "new");
+        EXPECT_EQ(ModeOf(script), c.scriptMode);
+        EXPECT_EQ(ModeOf(language), c.languageMode);
+        chmod(script.c_str(), 0644);
+        chmod(language.c_str(), 0644);
+    }
+
+    // A read-only script.dat with a second name can only be written in place: where that is
+    // refused, the message says why, and both names keep their content.
+    const std::string script = dir.Write("trle/script.dat", "old");
+    const std::string other = dir / "other.dat";
+    ASSERT_EQ(link(script.c_str(), other.c_str()), 0);
+    ASSERT_EQ(chmod(script.c_str(), 0444), 0);
+    const bool writable = access(script.c_str(), W_OK) == 0; // root writes it all the same
+    BuildState().BuildMessageList.clear();
+    CompilaTutto(false);
+    EXPECT_EQ(ModeOf(script), 0444u);
+    if (writable) {
+        EXPECT_EQ(ErrorCount(), 0u) << AllMessages();
+        EXPECT_EQ(ReadWholeFile(other), "script");
+    } else {
+        ASSERT_EQ(ErrorCount(), 1u) << AllMessages();
+        EXPECT_TRUE(HasMessage(GetUiText(253) + trle + " (", true)) << AllMessages();
+        EXPECT_NE(Messages().back().Text.find("read-only"), std::string::npos) << AllMessages();
+        EXPECT_EQ(ReadWholeFile(script), "old");
+        EXPECT_EQ(ReadWholeFile(other), "old");
+    }
+    chmod(script.c_str(), 0644);
     CloseBuildWindow();
 }
 
