@@ -1,5 +1,6 @@
 #include "sorvane/conversion.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/text_compare.h"
@@ -60,6 +61,90 @@ int Percent(int part, int total) {
 template <typename Field> void StoreIfFits(Field& field, double value, int low, int high) {
     const double r = RoundHalfEven(value);
     if (r >= low && r <= high) field = static_cast<Field>(r);
+}
+
+// A conversion writes the map and then the project, which belong together. Until both stand, a
+// note beside the project names the map and the backups, so that a run cut short between the
+// two is found at the next load of the project and its map put back.
+constexpr std::string_view kNoteMap = "Map=";
+constexpr std::string_view kNoteMapBackup = "Map backup=";
+constexpr std::string_view kNoteProjectBackup = "Project backup=";
+
+std::string UnfinishedNotePath(std::string_view project) {
+    return std::string(project) + ".unfinished_conversion.txt";
+}
+
+bool WriteUnfinishedNote(std::string_view project, std::string_view map, std::string_view mapBackup,
+                         std::string_view projectBackup, std::string& error) {
+    const std::string text =
+        "Sorvane is converting this project and its tga map. Should this note stay, the conversion was cut "
+        "short: the next load of the project in Sorvane puts the map back from its backup when the project "
+        "was not converted." +
+        std::string(kCrLf) + std::string(kNoteMap) + std::string(map) + std::string(kCrLf) +
+        std::string(kNoteMapBackup) + std::string(mapBackup) + std::string(kCrLf) +
+        std::string(kNoteProjectBackup) + std::string(projectBackup) + std::string(kCrLf);
+    return platform::WriteFileAtomic(UnfinishedNotePath(project), text, &error);
+}
+
+// The value of the note's line that starts with `key`; "" when there is none.
+std::string NoteValue(std::string_view note, std::string_view key) {
+    for (std::string_view line : SplitText(note, '\n')) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.starts_with(key)) return std::string(line.substr(key.size()));
+    }
+    return {};
+}
+
+// Before a project is loaded: a conversion of it that was cut short after the map was written
+// and before the project was gets its map back from the backup, and the user is told. False,
+// after a message, when the files cannot be put right: the project must not be used as it is.
+bool SettleUnfinishedConversion(std::string_view project) {
+    const std::string notePath = UnfinishedNotePath(project);
+    if (!FileExists(notePath)) return true;
+    const std::string head = "An earlier conversion of this project was cut short: " + std::string(project);
+    std::string note, error;
+    if (!platform::ReadFileBytes(notePath, note, &error)) {
+        Show(head + std::string(kCrLf) + "Cann't read its note: " + error, platform::MsgIcon::Error);
+        return false;
+    }
+    const std::string map = NoteValue(note, kNoteMap);
+    const std::string mapBackup = NoteValue(note, kNoteMapBackup);
+    const std::string projectBackup = NoteValue(note, kNoteProjectBackup);
+    std::string now, before;
+    if (map.empty() || mapBackup.empty() || projectBackup.empty() ||
+        !platform::ReadFileBytes(project, now, &error) ||
+        !platform::ReadFileBytes(projectBackup, before, &error)) {
+        if (error.empty()) error = "the note doesn't name the map and its backups";
+        Show(head + std::string(kCrLf) + "Cann't tell whether its tga map was converted (" + error +
+                 "). Check the project and its map against their backups, then remove the note: " + notePath,
+             platform::MsgIcon::Error);
+        return false;
+    }
+    // The project is written last: once it changed, both files stand converted.
+    bool mapBack = false;
+    if (now == before) {
+        std::string mapNow, mapBefore;
+        const bool same = platform::ReadFileBytes(map, mapNow) &&
+                          platform::ReadFileBytes(mapBackup, mapBefore) && mapNow == mapBefore;
+        if (!same && !platform::CopyFileKeepingMode(mapBackup, map, &error)) {
+            Show(head + std::string(kCrLf) + "The tga map " + map +
+                     " was converted, the project was not. The map cann't be put back from its backup " +
+                     mapBackup + ": " + error + std::string(kCrLf) +
+                     "Put it back before the project is converted again",
+                 platform::MsgIcon::Error);
+            return false;
+        }
+        mapBack = !same;
+    }
+    RemoveFile(notePath);
+    if (mapBack) {
+        Show(head + std::string(kCrLf) +
+                 "The tga map was converted, the project was not: the map has been put "
+                 "back from its backup." +
+                 std::string(kCrLf) + "Map: " + map + std::string(kCrLf) + "Backup: " + mapBackup,
+             platform::MsgIcon::Warning);
+    }
+    return true;
 }
 
 } // namespace
@@ -139,6 +224,10 @@ bool LoadProject(SorvaneState& state) {
     state.mapPath.clear();
     state.pictureSrc = CBitmap();
     state.filesChanged = false;
+    if (!SettleUnfinishedConversion(project)) {
+        state.projectPath.clear();
+        return false;
+    }
 
     const MapNameResult found = FindTextureMapName(project);
     if (!found.opened) {
@@ -345,10 +434,19 @@ bool ConvertProject(SorvaneState& state, const ConversionRequest& request, RunVi
         return false;
     }
     // The map is replaced first (temporary file, then rename), the project after it; a failure
-    // on the way is reported with what was already written.
+    // on the way is reported with what was already written. A crash in between is found by the
+    // note at the next load.
+    const std::string note = UnfinishedNotePath(P);
     if (!repair) {
+        if (!WriteUnfinishedNote(P, M, backupMap, backupProject, error)) {
+            view.ShowProgress(0);
+            Refuse(state, "Error trying to write the note of the conversion: " + note + std::string(kCrLf) +
+                              "Error: " + error + std::string(kCrLf) + "Nothing has been changed");
+            return false;
+        }
         ShowStatus(state, view, "Saving tga map: " + M);
         if (!SaveTGA::SaveTGAinFile(M, state.pictureTarget, false, error)) {
+            RemoveFile(note);
             view.ShowProgress(0);
             Refuse(state,
                    "Error trying to save tga map file in: " + M + std::string(kCrLf) + "Error: " + error);
@@ -365,7 +463,10 @@ bool ConvertProject(SorvaneState& state, const ConversionRequest& request, RunVi
             text += std::string(kCrLf) + std::string(kCrLf) +
                     "The tga map file has already been converted: " + M + std::string(kCrLf) +
                     "Backup of previous files: " + std::string(kCrLf) + backupProject + std::string(kCrLf) +
-                    backupMap;
+                    backupMap + std::string(kCrLf) + std::string(kCrLf) +
+                    "The next load of the project puts the map back from its backup while the project "
+                    "is unchanged (see " +
+                    note + ")";
         }
         Refuse(state, text);
         return false;
@@ -373,6 +474,7 @@ bool ConvertProject(SorvaneState& state, const ConversionRequest& request, RunVi
     state.filesChanged = true;
 
     ShowStatus(state, view, "Conversion is complete");
+    if (!repair && !RemoveFile(note)) AppendLogLine(state, "WARNING: cann't remove " + note);
     view.ShowProgress(0);
     std::string closing;
     if (repair) {

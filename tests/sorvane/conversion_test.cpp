@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace sorvane;
 using namespace sorvane_test;
@@ -390,6 +393,64 @@ TEST_F(SorvaneRun, AProjectChangedDuringTheRunIsReportedAfterTheMapWasWritten) {
     EXPECT_EQ(MapOnDisk().Height(), 1024);
     EXPECT_EQ(dir.Read("cdrive/TRLE/projects/level.prj"), "PROJFILE");
     EXPECT_FALSE(Convert(64, 128)); // the map changed: load again first
+}
+
+// A run that ends between its two writes (the program is killed, or the project cannot be
+// written) never leaves a converted map beside an unconverted project for the next load: the map
+// is put back from its backup and the user is told, or both files stand converted.
+TEST_F(SorvaneRun, ARunCutShortBetweenMapAndProjectIsPutRightAtTheNextLoad) {
+    const struct {
+        const char* step;
+        bool killed; // else the project turns read-only at that step
+        bool mapPutBack;
+        bool converted;
+    } cases[] = {
+        {"Saving tga map", true, false, false},
+        {"Updating project", true, true, false},
+        {"Conversion is complete", true, false, true},
+        {"Saving tga map", false, true, false},
+    };
+    const std::string note = ProjectFile() + ".unfinished_conversion.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + (c.killed ? " (killed)" : " (read-only project)"));
+        WriteMap(MarkedMap(256, 256));
+        WriteProject({Tail(0, 0, 31, 31), Tail(64, 0, 31, 31)});
+        const std::string map = dir.Read("cdrive/TRLE/Maps/level.tga");
+        const std::string project = dir.Read("cdrive/TRLE/projects/level.prj");
+        state = SorvaneState();
+        ASSERT_TRUE(Load());
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            view.onInfo = [&](std::string_view text) {
+                if (!text.starts_with(c.step)) return;
+                if (c.killed) _exit(0);
+                chmod(ProjectFile().c_str(), 0444);
+            };
+            const bool converted = Convert(64, 128);
+            _exit(!c.killed && !converted ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run did not stop at its step";
+
+        // The next start of the program loads the project again.
+        state = SorvaneState();
+        ui.shown.clear();
+        ASSERT_TRUE(Load());
+        chmod(ProjectFile().c_str(), 0644);
+        EXPECT_EQ(ui.ShowedMessageContaining("the map has been put back from its backup"), c.mapPutBack);
+        if (c.converted) {
+            EXPECT_EQ(MapOnDisk().Height(), 1024);
+            EXPECT_EQ(ProjectVersion(), 50);
+        } else {
+            EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/level.tga") == map);
+            EXPECT_TRUE(dir.Read("cdrive/TRLE/projects/level.prj") == project);
+        }
+        EXPECT_EQ(state.pictureSrc.Height(), c.converted ? 1024 : 256);
+        EXPECT_FALSE(std::filesystem::exists(note));
+    }
 }
 
 TEST_F(SorvaneRun, ByteSearchShowsItsWaitTextAndLogsNoOffsets) {
