@@ -333,7 +333,8 @@ std::string VersionRestore::ExpandPathTags(const tavrel::VersionFileEntry& entry
 
 bool VersionRestore::InstallVersionFile(const tavrel::VersionFileEntry& entry, std::string_view source,
                                         std::string_view destination, std::string_view backupFolder) {
-    const size_t keptBefore = KeptChanges.size();
+    lastCopyTried_ = false;
+    std::string kept; // where the user's change in place was copied before the replace
     if (FileExists(destination)) {
         // A folder keeps the first copy it received of each file name.
         const std::string backup = JoinPath(backupFolder, entry.FileName);
@@ -341,12 +342,17 @@ bool VersionRestore::InstallVersionFile(const tavrel::VersionFileEntry& entry, s
             AddRestoreLogLine("\t\tPerform backup of: " + std::string(destination) + std::string(kCrLf) +
                               "\t\tin DirBackup=" + std::string(backupFolder));
             // Without its backup the installed file would be lost for good.
-            if (!CopyFileOverwrite(destination, backup)) {
-                AddRestoreLogLine(
-                    "ERROR: backup failed, the file is left as it is: " + std::string(destination), true);
+            std::string error;
+            if (!platform::CopyFileAtomic(destination, backup, &error)) {
+                AddRestoreLogLine("ERROR: backup failed, the file is left as it is: " +
+                                      std::string(destination) + std::string(kCrLf) + "\t\t" + error,
+                                  true);
+                LeftAsTheyWere.push_back(
+                    {std::string(destination), "not replaced: its backup cann't be made in " +
+                                                   std::string(backupFolder) + " (" + error + ")"});
                 return false;
             }
-        } else if (!KeepChangedContent(source, destination, backup)) {
+        } else if (!KeepChangedContent(source, destination, backup, kept)) {
             return false;
         }
         // Listed only once the backup is there: a listed file that is missing would be "restored"
@@ -362,24 +368,38 @@ bool VersionRestore::InstallVersionFile(const tavrel::VersionFileEntry& entry, s
     }
     // The restored file takes the place of the user's file, with its mode: a private file stays
     // private.
+    lastCopyTried_ = true;
     std::string error;
-    if (platform::CopyFileKeepingMode(source, destination, &error)) return true;
-    AddRestoreLogLine("\t\t" + error);
+    const bool copied = platform::CopyFileKeepingMode(source, destination, &error);
+    if (!copied) AddRestoreLogLine("\t\t" + error);
+    if (kept.empty()) return copied;
     // The file was not replaced: its content is still where the user left it, and a copy kept
     // for it would only be named as if it had been lost.
-    if (KeptChanges.size() > keptBefore && RemoveFile(KeptChanges.back().Copy)) KeptChanges.pop_back();
-    return false;
+    if (!copied && RemoveFile(kept)) {
+        AddRestoreLogLine("\t\tThe changed file is not replaced, it still holds the change (no copy of it is "
+                          "kept): " +
+                          std::string(destination));
+        LeftAsTheyWere.push_back({std::string(destination),
+                                  "still holds the user's change: it cann't be replaced (" + error + ")"});
+        return false;
+    }
+    AddRestoreLogLine("\t\tKeep changed file: " + std::string(destination) + std::string(kCrLf) +
+                      "\t\tas: " + kept);
+    KeptChanges.push_back({std::string(destination), kept});
+    return copied;
 }
 
 // The first copy stays as it is, so a later restore can still put back what was installed
-// first; content of the user's made since goes beside it under a name of its own, before the
-// file in place is replaced.
+// first; content of the user's made since goes beside it under a name of its own (`kept`), before
+// the file in place is replaced.
 bool VersionRestore::KeepChangedContent(std::string_view source, std::string_view destination,
-                                        std::string_view firstCopy) {
+                                        std::string_view firstCopy, std::string& kept) {
     std::string inPlace;
     std::string error;
     if (!platform::ReadFileBytes(destination, inPlace, &error)) {
         AddRestoreLogLine("ERROR: cann't read the file to replace, it is left as it is: " + error, true);
+        LeftAsTheyWere.push_back(
+            {std::string(destination), "not replaced: it cann't be read (" + error + ")"});
         return false;
     }
     std::string other;
@@ -388,14 +408,18 @@ bool VersionRestore::KeepChangedContent(std::string_view source, std::string_vie
     if (!platform::ReadFileBytes(source, other) || other == inPlace) return true;
 
     const std::string copy = KeptCopyName(firstCopy);
-    if (copy.empty() || !CopyFileOverwrite(destination, copy)) {
-        AddRestoreLogLine(
-            "ERROR: the changed file cann't be kept, it is left as it is: " + std::string(destination), true);
+    if (copy.empty()) error = "no free name for a copy beside " + std::string(firstCopy);
+    if (copy.empty() || !platform::CopyFileAtomic(destination, copy, &error)) {
+        AddRestoreLogLine("ERROR: the changed file cann't be kept, it is left as it is: " +
+                              std::string(destination) + std::string(kCrLf) + "\t\t" + error,
+                          true);
+        LeftAsTheyWere.push_back({std::string(destination),
+                                  "still holds the user's change: it is not replaced, because that change "
+                                  "cann't be kept in " +
+                                      GetFileFolder(firstCopy) + " (" + error + ")"});
         return false;
     }
-    AddRestoreLogLine("\t\tKeep changed file: " + std::string(destination) + std::string(kCrLf) +
-                      "\t\tas: " + copy);
-    KeptChanges.push_back({std::string(destination), copy});
+    kept = copy;
     return true;
 }
 
@@ -410,6 +434,15 @@ std::string VersionRestore::KeptChangesText() const {
     return text;
 }
 
+std::string VersionRestore::LeftAsTheyWereText() const {
+    if (LeftAsTheyWere.empty()) return {};
+    std::string text = "\r\n\r\nFile(s) left as they were: " + std::to_string(LeftAsTheyWere.size());
+    for (size_t k = 0; k < LeftAsTheyWere.size() && k < kListedFailures; ++k)
+        text += "\r\n\r\n" + LeftAsTheyWere[k].File + "\r\n    " + LeftAsTheyWere[k].Why;
+    if (LeftAsTheyWere.size() > kListedFailures) text += "\r\n\r\n...";
+    return text;
+}
+
 void VersionRestore::LogFolderList(std::string_view heading, const std::vector<std::string>& folders) {
     AddRestoreLogLine(heading);
     for (const std::string& folder : folders) AddRestoreLogLine("\t" + folder);
@@ -418,6 +451,7 @@ void VersionRestore::LogFolderList(std::string_view heading, const std::vector<s
 void VersionRestore::RunRestore() {
     FailedCopies.clear();
     KeptChanges.clear();
+    LeftAsTheyWere.clear();
     ShowStep("Locate folders...");
     AddRestoreLogLine("Start timer event");
 
@@ -494,8 +528,10 @@ void VersionRestore::RunRestore() {
                 continue;
             }
             if (!InstallVersionFile(entry, source, destination, CurrentVersionFolder)) {
-                AddRestoreLogLine("ERROR copying file from: \r\n" + source + "\r\nTo: \r\n" + destination,
-                                  true);
+                // A file left as it was before its copy has had its own error line.
+                if (lastCopyTried_)
+                    AddRestoreLogLine("ERROR copying file from: \r\n" + source + "\r\nTo: \r\n" + destination,
+                                      true);
                 FailedCopies.push_back(source + " -> " + destination);
             }
         }
@@ -522,6 +558,7 @@ void VersionRestore::RunRestore() {
         for (size_t k = 0; k < FailedCopies.size() && k < kListedFailures; ++k)
             text += "\r\n" + FailedCopies[k];
         if (FailedCopies.size() > kListedFailures) text += "\r\n...";
+        text += LeftAsTheyWereText();
         text += KeptChangesText();
         text += "\r\n\r\n(Now the Tavrel program will be performed newly)";
         platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);

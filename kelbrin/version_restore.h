@@ -75,6 +75,12 @@ class VersionRestore {
         std::string Copy;
     };
     std::vector<KeptChange> KeptChanges;
+    // A file that the restore did not replace, and why: it still holds what it held.
+    struct LeftFile {
+        std::string File;
+        std::string Why;
+    };
+    std::vector<LeftFile> LeftAsTheyWere;
     // The restore has begun to put files in place.
     bool RestoreApplied = false;
 
@@ -116,13 +122,16 @@ class VersionRestore {
     void ShowProgress(long total, long done) const;
     bool WriteInstallerSettings();
     void SettleWadMerger();
-    bool KeepChangedContent(std::string_view source, std::string_view destination,
-                            std::string_view firstCopy);
+    bool KeepChangedContent(std::string_view source, std::string_view destination, std::string_view firstCopy,
+                            std::string& kept);
     std::string KeptChangesText() const;
+    std::string LeftAsTheyWereText() const;
     void LogFolderList(std::string_view heading, const std::vector<std::string>& folders);
 
     RestoreWindow window_;
     bool logQuestionAsked_ = false;
+    // The last InstallVersionFile came as far as its copy.
+    bool lastCopyTried_ = false;
 };
 
 } // namespace kelbrin

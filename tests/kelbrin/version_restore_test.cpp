@@ -1,21 +1,27 @@
 #include "kelbrin/version_restore.h"
 
+#include "platform/atomic_file.h"
 #include "platform/fake_ui.h"
 #include "platform/recording_launcher.h"
 #include "shared/path_text.h"
 #include "tests/kelbrin/restore_fixtures.h"
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using kelbrin::VersionRestore;
 using kelbrin_testing::RestoreWorld;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -420,4 +426,103 @@ TEST_F(RestoreTest, OnlyContentFoundNowhereElseIsKept) {
             EXPECT_EQ(Contents(kept[0]), c.inPlace);
         }
     }
+}
+
+// A change of the user's that cannot be kept apart leaves the file as it is: the box says that
+// it still holds the change and why, and the log calls no copy failed that was never tried. The
+// backup folder refuses the copy by its mode, or by a name that leaves no room for a kept copy's
+// (which root cannot write either).
+TEST(RestoreKeepFailure, AChangeThatCannotBeKeptIsLeftInPlaceAndTheBoxSaysWhy) {
+    const struct {
+        const char* how;
+        std::string name;
+        bool readOnlyFolder;
+    } cases[] = {{"read-only backup folder", "editor.cfg", true},
+                 {"no room for a kept copy's name", std::string(250, 'e'), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        RestoreWorld world;
+        platform::FakeUi ui;
+        platform::RecordingLauncher launcher;
+        ui.messageAnswers = {platform::MsgResult::Ok, platform::MsgResult::No};
+        world.Install("1.5.0.10");
+        const std::string v10 = world.AddSnapshot("1.5.0.10");
+        const std::string v47 = world.AddSnapshot("1.5.0.47", "<TRLE>\\" + c.name + "\r\n");
+        world.dir.Write("program/Versions/v1_5_0_47/" + c.name, "config 1.5.0.47");
+        world.dir.Write("program/Versions/v1_5_0_10/" + c.name, "config 1.5.0.10");
+        const std::string changed = world.dir.Write("trle/" + c.name, "my own settings");
+        if (c.readOnlyFolder) {
+            fs::permissions(v10, fs::perms::owner_read | fs::perms::owner_exec);
+            if (::access(v10.c_str(), W_OK) == 0) {
+                fs::permissions(v10, fs::perms::owner_all);
+                continue; // root writes into it all the same: the other case stands for it
+            }
+        }
+
+        VersionRestore restore;
+        RunKelbrin(restore, v47);
+        fs::permissions(v10, fs::perms::owner_all);
+
+        EXPECT_EQ(world.InstalledVersion(), "1.5.0.47");
+        EXPECT_EQ(world.dir.Read("trle/" + c.name), "my own settings");
+        EXPECT_THAT(KeptBeside(v10, c.name), ElementsAre());
+        EXPECT_THAT(restore.RestoreLogText, HasSubstr("ERROR: the changed file cann't be kept, it is left as "
+                                                      "it is: " +
+                                                      changed + "\r\n"));
+        EXPECT_THAT(restore.RestoreLogText, Not(HasSubstr("ERROR copying file")));
+        EXPECT_THAT(restore.RestoreLogText, Not(HasSubstr("Keep changed file")));
+        ASSERT_GE(ui.shown.size(), 1u);
+        EXPECT_THAT(ui.shown[0].text, HasSubstr("NOT completed: 1 file(s)"));
+        EXPECT_THAT(ui.shown[0].text,
+                    HasSubstr(changed +
+                              "\r\n    still holds the user's change: it is not replaced, because "
+                              "that change cann't be kept in " +
+                              v10 + " ("));
+    }
+}
+
+// A replace that fails after the user's change was kept apart: the file still holds the change,
+// so the copy goes again, and neither the log nor the box names it. The file cannot be written
+// while a program runs from it (also for root).
+TEST_F(RestoreTest, AKeptCopyGoesAgainWhenTheReplaceFails) {
+    world.Install("1.5.0.10");
+    const std::string v10 = world.AddSnapshot("1.5.0.10");
+    const std::string v47 = world.AddSnapshot("1.5.0.47", "<TRLE>\\runner\r\n");
+    world.dir.Write("program/Versions/v1_5_0_47/runner", "runner 1.5.0.47");
+    world.dir.Write("program/Versions/v1_5_0_10/runner", "runner 1.5.0.10");
+    std::string program;
+    ASSERT_TRUE(platform::ReadFileBytes("/bin/sleep", program));
+    const std::string runner = world.dir.Write("trle/runner", program);
+    fs::permissions(runner, fs::perms::owner_all);
+    // A second name: the replace must write into the file itself.
+    fs::create_hard_link(runner, world.dir / "runner-link");
+    ui.messageAnswers = {platform::MsgResult::Ok, platform::MsgResult::No};
+
+    const pid_t running = fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        execl(runner.c_str(), "runner", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int k = 0; k < 200; ++k) { // until the program runs from the file
+        const int fd = ::open(runner.c_str(), O_WRONLY);
+        if (fd < 0) break;
+        ::close(fd);
+        usleep(10000);
+    }
+    VersionRestore restore;
+    RunKelbrin(restore, v47);
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+
+    EXPECT_TRUE(world.dir.Read("trle/runner") == program);
+    EXPECT_THAT(KeptBeside(v10, "runner"), ElementsAre());
+    EXPECT_THAT(restore.RestoreLogText, Not(HasSubstr("<kept")));
+    EXPECT_THAT(restore.RestoreLogText, HasSubstr("ERROR copying file from: \r\n" + v47 + "/runner\r\n"));
+    EXPECT_THAT(restore.RestoreLogText,
+                HasSubstr("it still holds the change (no copy of it is kept): " + runner));
+    ASSERT_GE(ui.shown.size(), 1u);
+    EXPECT_THAT(ui.shown[0].text, Not(HasSubstr("<kept")));
+    EXPECT_THAT(ui.shown[0].text,
+                HasSubstr(runner + "\r\n    still holds the user's change: it cann't be replaced ("));
 }
