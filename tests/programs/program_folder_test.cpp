@@ -152,6 +152,35 @@ TEST_F(ProgramFolderSetUp, TavrelFindsAFolderNamedWithAccentedLetters) {
     EXPECT_EQ(again.OptionFlags, 1);
 }
 
+// Settings left by the script's earlier versions are replaced: a copy that names another
+// level-editor folder, and settings that hold the folder's name in its UTF-8 bytes, which Tavrel
+// reads as another folder.
+TEST_F(ProgramFolderSetUp, SettingsOfEarlierSetUpsAreReplaced) {
+    const std::string accented = dir.MakeFolder("niveaux d\u2019\u00e9t\u00e9");
+    // The head that the earlier versions wrote: the count, the folder padded to 256 bytes, ten
+    // empty slots, the folder again and its index.
+    const auto earlierSettings = [](std::string folder) {
+        folder.resize(256, ' ');
+        return std::string("\1\0\0\0", 4) + folder + std::string(10 * 256, ' ') + folder +
+               std::string(4, '\0');
+    };
+    const struct {
+        const char* what;
+        std::string settings;
+    } cases[] = {{"another folder", earlierSettings(trle)}, {"UTF-8 bytes", earlierSettings(accented)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("program/tavrel_settings.bin", c.settings);
+        ASSERT_EQ(PrepareFor(accented), 0) << output;
+        tavrel::ProgramSettings settings;
+        std::string error;
+        ASSERT_TRUE(tavrel::ReadProgramSettings(
+            settings, platform::ProgramPath(program + "/tavrel_settings.bin"), &error))
+            << error;
+        EXPECT_EQ(platform::NativePath(settings.CurrentTrleFolder.Value()), accented);
+    }
+}
+
 // A folder that Tavrel's code page cannot name gets no program folder: Tavrel would not find it.
 TEST_F(ProgramFolderSetUp, AFolderTavrelCannotNameIsRefusedBeforeAnythingIsMade) {
     const std::string greek = dir.MakeFolder("\u03b5\u03c0\u03af\u03c0\u03b5\u03b4\u03b1");
