@@ -13,6 +13,7 @@
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/button_file.h"
 #include "tavrel/plugins/plugin_changes.h"
+#include "tavrel/plugins/plugin_door.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/slot_rename.h"
 
@@ -80,74 +81,38 @@ std::time_t ModifiedTime(std::string_view path) {
     return platform::StatPath(platform::PathBehindLinks(path), entry) ? entry.modified : 0;
 }
 
-// Keeps the target's old content, then copies the file over it. "" when done, else why not.
-std::string KeepAndCopyWhy(ChangeJournal& journal, const std::string& source, const std::string& target) {
-    if (!journal.Keep(target))
-        return "cann't keep a copy of " + target + " to put it back should the installation fail";
-    std::string error;
-    if (platform::CopyFileKeepingMode(source, target, &error)) return {};
-    return error.empty() ? "the copy failed" : error;
-}
-
-// The message of a copy that failed: the file, the folder that refused it and the system's reason.
-std::string CopyFailure(const std::string& file, const std::string& target, const std::string& why) {
-    return "ERROR trying to copy file \"" + file +
-           "\" to folder: " + GetFileFolder(platform::PathBehindLinks(target)) + "\r\nERROR: " + why;
-}
-
-// Keeps the target's old content, then writes it. False when either fails.
-bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string_view text) {
-    return journal.Keep(target) && WriteTextFile(target, text);
-}
-
-// A line of the log: a COPY line with its target and the content sum of what the installations
-// left there ("" when not known), or an OBJ_RENAME line.
-struct LogLine {
-    std::string text;
-    std::string target;
-    std::string sum;
-};
-
-struct ActionContext {
-    ChangeJournal& journal;
-    std::string name;
-    std::string pluginFolder;
-    std::string logPath;
-    // What an uninstall undoes: the earlier installations' actions, then this one's.
-    std::vector<LogLine> lines;
-    size_t changes = 0; // counts every change of `lines`
-    // Files the user let the update overwrite though changed since (native paths): not asked again.
-    std::set<std::string> accepted;
-    // The files the user kept in the plug-in's places (native paths): their KEPT lines.
-    std::map<std::string, LogLine> kept;
-    // Files whose content counts as the original the uninstall puts back, though the plug-in
-    // folder has a file of theirs: those the log cannot tell the plug-in placed here (native paths).
-    std::set<std::string> originals;
-    // The files whose content from before this step was judged already (native paths).
-    std::set<std::string> judged;
-    // What this step kept of files that were not the plug-in's, apart from the backups.
-    std::vector<KeptOriginal> keptApart;
-    bool slotNamesKeptApart = false; // the files of the slot names are among them
-};
-
 // Writes the log as it stands: the level-editor folder it belongs to, then the actions.
 bool WriteLog(ActionContext& context) {
     std::string actions;
     for (const LogLine& line : context.lines)
         actions += line.text + (line.sum.empty() ? "" : "#" + line.sum) + "\r\n";
+    for (const auto& [file, sum] : context.folderFiles)
+        actions += std::string(kFolderFileTag) + "#" + file + "#" + sum + "\r\n";
     for (const auto& [native, line] : context.kept) actions += line.text + "\r\n";
     return KeepAndWrite(context.journal, context.logPath, MakeInstallationLog(PluginTrleFolder(), actions));
 }
 
 // Step 4: the package into the plug-in folder. False when a file could not be copied (shown).
-bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder, ChangeJournal& journal) {
+bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
     bool copied = true;
     long count = 0;
+    // A log of an earlier version records none of the plug-in folder's files: they are taken as
+    // they were before, for the plug-in's.
+    const bool recorded = !context.folderFiles.empty();
     for (const std::string& source : ListFiles(sourceFolder, "*", count)) {
         const std::string name = GetFileName(source);
         if (IsInstallerOwnFile(name)) continue;
-        const std::string target = JoinPath(pluginFolder, name);
-        if (const std::string why = KeepAndCopyWhy(journal, source, target); !why.empty()) {
+        const std::string target = JoinPath(context.pluginFolder, name);
+        // What the file there holds is the plug-in's where its record says so; else the user's.
+        const auto sum = context.folderFiles.find(name);
+        std::string why;
+        if (recorded)
+            why = KeepWhatIsNotThePlugins(context.journal, target, source,
+                                          sum == context.folderFiles.end() ? "" : sum->second,
+                                          context.keptApart);
+        if (why.empty()) why = KeepAndCopy(context.journal, source, target);
+        if (why.empty()) context.folderFiles[name] = FileContentSum(target);
+        if (!why.empty()) {
             copied = false;
             platform::Ui().Message(
                 "WARNING: there has been an error trying to copy file of current plugin to its "
@@ -162,7 +127,8 @@ bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder,
 
 // Step 6: a package without a button file. False when the file the user asked for could not
 // be written (shown).
-bool OfferButtonFile(const std::string& name, const std::string& buttonFile, ChangeJournal& journal) {
+bool OfferButtonFile(ActionContext& context, const std::string& buttonFile) {
+    const std::string& name = context.name;
     if (platform::Ui().Message(GetUiText(642, GetFileName(buttonFile)), MsgButtons::YesNo,
                                MsgIcon::Question) != MsgResult::Yes)
         return true;
@@ -171,105 +137,21 @@ bool OfferButtonFile(const std::string& name, const std::string& buttonFile, Cha
     if (answer.empty()) answer = name + " plugin";
     const std::string text = "NAME#" + answer + "\r\n";
     // The program folder's copy lists the plug-in at the next start: it comes only after the
-    // plug-in folder's.
-    const bool written = KeepAndWrite(journal, buttonFile, text) &&
-                         KeepAndWrite(journal, JoinPath(platform::ProgramFolder(), name + ".btn"), text);
-    if (!written)
-        platform::Ui().Message("ERROR: cann't write the button file " + buttonFile, MsgButtons::Ok,
-                               MsgIcon::Error);
-    return written;
-}
-
-// True when `target` holds what the plug-in folder's `file` held before this installation
-// copied the package over it: the plug-in's own file, placed by an earlier installation.
-bool HoldsEarlierPlacement(ActionContext& context, const std::string& file, const std::string& target) {
-    std::string before = file;
-    context.journal.Kept(file, before);
-    return !before.empty() && SameFileBytes(before, target);
-}
-
-// The line of the log that names the file at the native path `native`; nullptr for none.
-LogLine* FindLogged(ActionContext& context, const std::string& native) {
-    for (LogLine& line : context.lines)
-        if (!line.target.empty() && platform::NativePath(line.target) == native) return &line;
-    return nullptr;
-}
-
-// True when the content `before` at a place of the plug-in's is the plug-in's own: the plug-in
-// folder's file `source` (as this installation or an earlier one left it), or what the log records
-// that the installations left there.
-bool IsPluginsOwn(ActionContext& context, const std::string& source, const std::string& before,
-                  const LogLine* logged) {
-    if (SameFileBytes(before, source) || HoldsEarlierPlacement(context, source, before)) return true;
-    return logged && !logged->sum.empty() && FileContentSum(before) == logged->sum;
-}
-
-// The one door of an installation or update to a file of the level-editor or program folder:
-// copies the plug-in folder's `source` over `target`. What the target held before this step is
-// kept first where it was not the plug-in's own: as its OLD_ backup with the COPY line `line`,
-// which the uninstall puts back, or, where the log holds the original from before the first
-// installation already, in NOT_PUT_BACK. A file the plug-in names as its own (`ownNamed`) gets a
-// line only then, the uninstall deletes it by its name otherwise. An updated line records the new
-// content's sum. "" when done, otherwise the error text.
-std::string PlaceFile(ActionContext& context, const std::string& source, const std::string& target,
-                      const std::string& line, bool ownNamed) {
-    const std::string file = GetFileName(target);
-    const std::string nativeTarget = platform::NativePath(target);
-    LogLine* logged = FindLogged(context, nativeTarget);
-    // The file from before this step: the target itself, or the copy this step kept of it when it
-    // placed a file there ("" when this step made the file).
-    std::string before = target;
-    context.journal.Kept(target, before);
-    const bool existed = !before.empty() && FileExists(before);
-    const bool users = context.judged.insert(nativeTarget).second && existed &&
-                       !IsPluginsOwn(context, source, before, logged);
-    // A file in a place the plug-in had not taken before holds the original the uninstall puts
-    // back; so does a file the user kept. A later change of the plug-in's own file is no original:
-    // the uninstall would bring the plug-in's file back with it.
-    std::string earlierCopy = source;
-    context.journal.Kept(source, earlierCopy);
-    const bool placedBefore = logged || (ownNamed && !earlierCopy.empty() && FileExists(earlierCopy));
-    const bool original =
-        !placedBefore || context.kept.contains(nativeTarget) || context.originals.contains(nativeTarget);
-    context.kept.erase(nativeTarget);
-    if (users && (logged || !original)) {
-        // What the file holds now goes apart, for the user: the log keeps the original from before
-        // the first installation, or the file has none.
-        const std::string copy = context.journal.KeepApart(target, before);
-        if (copy.empty())
-            return "ERROR: cann't keep what " + target + " holds in " +
-                   JoinPath(context.pluginFolder, kNotPutBackFolder) + " before it is overwritten";
-        context.keptApart.push_back({target, copy, KeptOriginal::Kind::Current});
-    }
-    const bool backedUp = users && !logged && original;
-    const bool newLine = !logged && (backedUp || !ownNamed);
-    // The backup of a file is known by the file's name alone. A file of the same name copied into
-    // two folders, where one of them needs a backup or one is kept already, would leave the
-    // uninstall one backup for two files: one of them would get the other's content.
-    const std::string backupName = std::string(kBackupPrefix) + file;
-    const std::string backup = JoinPath(context.pluginFolder, backupName);
-    for (const LogLine& other : context.lines) {
-        const std::string& earlier = other.target;
-        if (!newLine || earlier.empty() || !platform::EqualsNoCase(GetFileName(earlier), file)) continue;
-        if (backedUp || FileExists(backup))
-            return "ERROR in COPY tag: " + file + " is copied into two folders (" + GetFileFolder(earlier) +
-                   " and " + GetFileFolder(target) + ") and its original files would share one backup " +
-                   backupName;
-    }
-    // A backup that no line of the log names stopped the installation before it began.
-    if (backedUp)
-        if (const std::string why = KeepAndCopyWhy(context.journal, before, backup); !why.empty())
-            return "ERROR: cann't save a backup copy of " + target + "\r\nERROR: " + why;
-    if (const std::string why = KeepAndCopyWhy(context.journal, source, target); !why.empty())
-        return CopyFailure(file, target, why);
-    if (logged) {
-        logged->sum = FileContentSum(source);
-        ++context.changes;
-    } else if (newLine) {
-        context.lines.push_back({line, target, FileContentSum(source)});
-        ++context.changes;
-    }
-    return {};
+    // plug-in folder's. It is placed as any file of the plug-in's: a file of the user's there is
+    // kept as its backup, which the uninstall gives back.
+    const std::string program = platform::ProgramFolder();
+    const std::string placed = JoinPath(program, name + ".btn");
+    std::string error;
+    if (!KeepAndWrite(context.journal, buttonFile, text))
+        error = "ERROR: cann't write the button file " + buttonFile;
+    else
+        context.folderFiles[GetFileName(buttonFile)] = FileContentSum(buttonFile);
+    if (error.empty())
+        error = PlaceFile(context, buttonFile, placed, "COPY#" + name + ".btn#" + program, true);
+    if (!error.empty() && !error.starts_with("ERROR: cann't write"))
+        error = "ERROR: cann't write the button file " + placed + "\r\n" + error;
+    if (!error.empty()) platform::Ui().Message(error, MsgButtons::Ok, MsgIcon::Error);
+    return error.empty();
 }
 
 // COPY#file#folder. "" when done, otherwise the error text.
@@ -286,7 +168,10 @@ std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionCont
     if (!IsAllowedCopyFolder(folder))
         return "ERROR in COPY tag: the target folder must lie in the TRLE folder or in the program folder: " +
                std::string(fields[2]);
-    return PlaceFile(context, source, JoinPath(folder, file), line, false);
+    const std::string target = JoinPath(folder, file);
+    // A file the user kept at the question stays theirs: no action writes over it.
+    if (context.kept.contains(platform::NativePath(target))) return {};
+    return PlaceFile(context, source, target, line, false);
 }
 
 // Step 5: the files that Tavrel and the engine need, into their places. The plug-in's own files
@@ -491,6 +376,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     VouchedLines lines{earlier.Actions, {}};
     if (unrecorded) lines = SplitByWhatTheFolderShows(earlier.Actions, context.pluginFolder);
     // A file the user kept at an earlier installation is asked about again, by its own question.
+    for (const LoggedAction& file : earlier.Files) context.folderFiles[file.File] = file.Sum;
     for (const LoggedAction& kept : earlier.Kept) {
         const std::string target = JoinPath(kept.Folder, kept.File);
         context.kept[platform::NativePath(target)] = {kept.Text, target, {}};
@@ -513,7 +399,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
         const std::string target = JoinPath(action.Folder, action.File);
         const std::string copy = journal.KeepApart(target, backup);
         if (!copy.empty()) context.keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
-        if (copy.empty() || !journal.Keep(backup) || !RemoveFile(backup)) {
+        if (copy.empty() || !journal.Keep(backup) || !DeleteKeptFile(backup).empty()) {
             platform::Ui().Message("ERROR: cann't keep " + backup + ", the original of " + target + ", in " +
                                        JoinPath(context.pluginFolder, kNotPutBackFolder) +
                                        "\r\nNothing has been changed.",
@@ -536,7 +422,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
         journal.FolderMade(context.pluginFolder);
     }
     // Every failure of these two steps is shown; the actions are not tried after one.
-    const bool copied = CopyPackage(sourceFolder, context.pluginFolder, journal);
+    const bool copied = CopyPackage(sourceFolder, context);
     if (!PlacePackageFiles(context) || !copied) return result;
 
     const std::string buttonFile = JoinPath(context.pluginFolder, name + ".btn");
@@ -549,7 +435,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
                                    MsgButtons::Ok, MsgIcon::Error);
             return result;
         }
-    } else if (!OfferButtonFile(name, buttonFile, journal)) {
+    } else if (!OfferButtonFile(context, buttonFile)) {
         return result;
     }
     // The log always records the level-editor folder the installation changed: its dll and
@@ -737,6 +623,26 @@ InstallationLog ReadInstallationLog(std::string_view logText) {
         LoggedAction action;
         action.Line = number;
         action.Text = read;
+        if (platform::EqualsNoCase(fields[0], kFolderFileTag)) {
+            // The sum is written last: a file name may hold a "#".
+            const std::string file =
+                fields.size() >= 3 ? JoinFields(fields.begin() + 1, fields.end() - 1) : std::string();
+            if (fields.size() < 3 || !IsPlainFileName(file) || IsInstallerOwnFile(file) ||
+                !IsContentSum(fields.back()))
+                log.Damaged.push_back(DamagedLine(
+                    number, "a FILE line names a file of the plugin's folder and its content sum", read));
+            else
+                log.Files.push_back({LoggedAction::Kind::Copy,
+                                     file,
+                                     {},
+                                     0,
+                                     {},
+                                     {},
+                                     number,
+                                     read,
+                                     std::string(fields.back())});
+            continue;
+        }
         if (const std::string why = ReadLoggedAction(fields, action); !why.empty())
             log.Damaged.push_back(DamagedLine(number, why, read));
         else
@@ -747,6 +653,7 @@ InstallationLog ReadInstallationLog(std::string_view logText) {
     if (log.Undone) {
         log.Actions.clear();
         log.Kept.clear();
+        log.Files.clear();
         log.Damaged.clear();
     }
     return log;
