@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,7 +21,8 @@ namespace platform {
 namespace {
 
 // Reads the whole file at the native path `native`; failures name it `path`.
-bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes, std::string* error);
+bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes,
+                     std::string* error);
 
 void SetError(std::string* error, std::string_view what, std::string_view path, int err) {
     if (!error) return;
@@ -103,8 +104,9 @@ bool StepWriteAll(int fd, std::string_view bytes, off_t offset, const std::strin
     while (done < bytes.size()) {
         if (Refused(SaveStep::Write, path)) return false;
         const size_t size = std::min(kPiece, bytes.size() - done);
-        const ssize_t n = offset < 0 ? write(fd, bytes.data() + done, size)
-                                     : pwrite(fd, bytes.data() + done, size, offset + static_cast<off_t>(done));
+        const ssize_t n = offset < 0
+                              ? write(fd, bytes.data() + done, size)
+                              : pwrite(fd, bytes.data() + done, size, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
@@ -117,7 +119,7 @@ bool StepWriteAll(int fd, std::string_view bytes, off_t offset, const std::strin
 
 // An open file closed at the end of its holder.
 class OpenFile {
-public:
+  public:
     OpenFile() = default;
     explicit OpenFile(int fd) : fd_(fd) {}
     OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -135,7 +137,7 @@ public:
         if (fd_ >= 0) close(std::exchange(fd_, -1));
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -186,7 +188,8 @@ void RemoveLeftTemps(const std::string& nativeTarget) {
     std::vector<std::string> left;
     if (DIR* dir = opendir(folder.c_str())) {
         while (const dirent* entry = readdir(dir))
-            if (std::string_view(entry->d_name).starts_with(prefix)) left.push_back(folder + "/" + entry->d_name);
+            if (std::string_view(entry->d_name).starts_with(prefix))
+                left.push_back(folder + "/" + entry->d_name);
         closedir(dir);
     }
     for (const std::string& path : left) {
@@ -200,8 +203,8 @@ void RemoveLeftTemps(const std::string& nativeTarget) {
 
 // Writes the parts into a new temporary file beside `nativeTarget`, with `mode` and, where given,
 // `times`; an empty path on failure.
-TempFile WriteTemp(const std::string& nativeTarget, std::initializer_list<std::string_view> parts, mode_t mode,
-                   std::string* error, std::string_view shownPath, bool flush = true,
+TempFile WriteTemp(const std::string& nativeTarget, std::initializer_list<std::string_view> parts,
+                   mode_t mode, std::string* error, std::string_view shownPath, bool flush = true,
                    const struct timespec* times = nullptr) {
     RemoveLeftTemps(nativeTarget);
     TempFile temp;
@@ -351,8 +354,8 @@ struct PendingWrite {
 
 // Checks the target and writes the parts into a temporary file beside it. Sets the write's
 // temporary file, the file it is to replace and the name failures give it; false on failure.
-bool PrepareReplace(std::string_view path, std::initializer_list<std::string_view> parts,
-                    std::string* error, bool flush, PendingWrite& write) {
+bool PrepareReplace(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
+                    bool flush, PendingWrite& write) {
     std::string& native = write.native;
     native = NativePath(path);
     write.shown = std::string(path);
@@ -461,8 +464,8 @@ void PutBack(const PendingWrite& placed, std::string* error) {
     if (placed.kept.empty()) {
         if (StepUnlink(placed.native) == 0 || errno == ENOENT) return;
         const int err = errno;
-        AddNote(error, "'" + placed.shown + "' was new and could not be removed again (" +
-                           std::strerror(err) + ")");
+        AddNote(error,
+                "'" + placed.shown + "' was new and could not be removed again (" + std::strerror(err) + ")");
         return;
     }
     std::string why;
@@ -474,8 +477,8 @@ void PutBack(const PendingWrite& placed, std::string* error) {
         return;
     }
     if (why.empty()) why = std::strerror(errno);
-    AddNote(error, "'" + placed.shown + "' could not be put back (" + why + "): its old content is kept in '" +
-                       ProgramPath(placed.kept) + "'");
+    AddNote(error, "'" + placed.shown + "' could not be put back (" + why +
+                       "): its old content is kept in '" + ProgramPath(placed.kept) + "'");
 }
 
 // Removes the kept old content of a file whose new content stands, and flushes its folder; one
@@ -496,8 +499,10 @@ bool PlaceOne(PendingWrite& write, std::string* error) {
     if (bool touched = false; !Place(write, error, touched)) {
         RemoveMade(write.tmp, kTemporaryFile, error);
         // A file that was never opened for writing is as it was: its kept content only goes.
-        if (touched) PutBack(write, error);
-        else if (!write.kept.empty()) RemoveMade(write.kept, KeptOf(write.shown), error);
+        if (touched)
+            PutBack(write, error);
+        else if (!write.kept.empty())
+            RemoveMade(write.kept, KeptOf(write.shown), error);
         return false;
     }
     // The new content stands; a kept old content that cannot be removed is only named.
@@ -608,8 +613,10 @@ std::string TemporaryNameBeside(std::string_view path, std::string_view extensio
         return {};
     }
     if (!FollowLinks(real, error, path)) return {};
-    std::string name = NameBeside(real, kSaveInProgress, 6 + extension.size()) + "XXXXXX" + std::string(extension);
-    const int fd = Refused(SaveStep::Create, name) ? -1 : mkstemps(name.data(), static_cast<int>(extension.size()));
+    std::string name =
+        NameBeside(real, kSaveInProgress, 6 + extension.size()) + "XXXXXX" + std::string(extension);
+    const int fd =
+        Refused(SaveStep::Create, name) ? -1 : mkstemps(name.data(), static_cast<int>(extension.size()));
     if (fd < 0) {
         SetError(error, "Cannot create a temporary file beside", path, errno);
         return {};
@@ -629,8 +636,8 @@ bool ReplaceWithFinished(std::string_view finished, std::string_view path, std::
     if (!FollowLinks(real, error, path)) return false;
     struct stat st {};
     const std::string nativeFinished = NativePath(finished);
-    if (stat(real.c_str(), &st) == 0 &&
-        (Refused(SaveStep::SetMode, nativeFinished) || chmod(nativeFinished.c_str(), st.st_mode & 07777) != 0)) {
+    if (stat(real.c_str(), &st) == 0 && (Refused(SaveStep::SetMode, nativeFinished) ||
+                                         chmod(nativeFinished.c_str(), st.st_mode & 07777) != 0)) {
         SetError(error, "Cannot write", path, errno);
         return false;
     }
@@ -667,7 +674,8 @@ bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error
 
 namespace {
 
-bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes, std::string* error) {
+bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes,
+                     std::string* error) {
     bytes.clear();
     struct stat st {};
     const int fd = OpenForReading(native, path, st, error);

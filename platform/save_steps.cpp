@@ -47,16 +47,26 @@ std::string KeptName(const std::string& native, int number) {
 
 const char* SaveStepName(SaveStep step) {
     switch (step) {
-    case SaveStep::Create: return "create";
-    case SaveStep::Write: return "write";
-    case SaveStep::Truncate: return "truncate";
-    case SaveStep::SyncFile: return "sync file";
-    case SaveStep::SyncFolder: return "sync folder";
-    case SaveStep::Rename: return "rename";
-    case SaveStep::Link: return "link";
-    case SaveStep::Unlink: return "unlink";
-    case SaveStep::SetMode: return "set mode";
-    case SaveStep::SetTimes: return "set times";
+    case SaveStep::Create:
+        return "create";
+    case SaveStep::Write:
+        return "write";
+    case SaveStep::Truncate:
+        return "truncate";
+    case SaveStep::SyncFile:
+        return "sync file";
+    case SaveStep::SyncFolder:
+        return "sync folder";
+    case SaveStep::Rename:
+        return "rename";
+    case SaveStep::Link:
+        return "link";
+    case SaveStep::Unlink:
+        return "unlink";
+    case SaveStep::SetMode:
+        return "set mode";
+    case SaveStep::SetTimes:
+        return "set times";
     }
     return "?";
 }
@@ -89,7 +99,8 @@ std::vector<std::string> KeptCopiesOf(const std::string& native) {
         if (lstat(name.c_str(), &st) != 0) break;
         // A further name of the file itself (a save cut short before its rename) holds nothing
         // the file does not.
-        if (!S_ISREG(st.st_mode) || (exists && st.st_dev == file.st_dev && st.st_ino == file.st_ino)) continue;
+        if (!S_ISREG(st.st_mode) || (exists && st.st_dev == file.st_dev && st.st_ino == file.st_ino))
+            continue;
         kept.push_back(name);
     }
     return kept;

@@ -24,7 +24,18 @@ std::string NameBeside(const std::string& native, std::string_view suffix, size_
 std::string KeptName(const std::string& native, int number);
 inline constexpr int kMostKeptNames = 100;
 
-enum class SaveStep { Create, Write, Truncate, SyncFile, SyncFolder, Rename, Link, Unlink, SetMode, SetTimes };
+enum class SaveStep {
+    Create,
+    Write,
+    Truncate,
+    SyncFile,
+    SyncFolder,
+    Rename,
+    Link,
+    Unlink,
+    SetMode,
+    SetTimes
+};
 const char* SaveStepName(SaveStep step);
 
 // For tests: runs before every step of a save that changes the file system, with the file it

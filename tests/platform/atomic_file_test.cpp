@@ -4,15 +4,15 @@
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <string>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <sched.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -402,9 +402,10 @@ TEST(AtomicFile, ASaveInASharedFolderLeavesNothingTheUserCannotRemove) {
              return WriteFilesAtomic({{mine, "my new"}, {theirs, "their new"}}, &e);
          },
          "their new"},
-        {"a single save", [](auto&, auto& theirs, auto& e) { return WriteFileAtomic(theirs, "their new", &e); },
-         "their new"},
-        {"a copy", [](auto& mine, auto& theirs, auto& e) { return CopyFileAtomic(mine, theirs, &e); }, "my old"},
+        {"a single save",
+         [](auto&, auto& theirs, auto& e) { return WriteFileAtomic(theirs, "their new", &e); }, "their new"},
+        {"a copy", [](auto& mine, auto& theirs, auto& e) { return CopyFileAtomic(mine, theirs, &e); },
+         "my old"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -531,9 +532,11 @@ TEST(AtomicFile, EveryNameOfAHardLinkedFileGetsTheSave) {
         Save save;
         std::vector<std::string> left; // the names in the folder after the save
     } saves[] = {
-        {"write", [](const TempDir&, const std::string& a, std::string* e) { return WriteFileAtomic(a, "new", e); },
+        {"write",
+         [](const TempDir&, const std::string& a, std::string* e) { return WriteFileAtomic(a, "new", e); },
          {"a.txt", "b.txt"}},
-        {"work file", [](const TempDir&, const std::string& a, std::string* e) { return WriteWorkFile(a, "new", e); },
+        {"work file",
+         [](const TempDir&, const std::string& a, std::string* e) { return WriteWorkFile(a, "new", e); },
          {"a.txt", "b.txt"}},
         {"files together",
          [](const TempDir& t, const std::string& a, std::string* e) {
@@ -541,7 +544,9 @@ TEST(AtomicFile, EveryNameOfAHardLinkedFileGetsTheSave) {
          },
          {"a.txt", "b.txt", "other.txt"}},
         {"copy",
-         [source](const TempDir& t, const std::string& a, std::string* e) { return CopyFileAtomic(source(t), a, e); },
+         [source](const TempDir& t, const std::string& a, std::string* e) {
+             return CopyFileAtomic(source(t), a, e);
+         },
          {"a.txt", "b.txt", "source.txt"}},
         {"copy keeping the mode",
          [source](const TempDir& t, const std::string& a, std::string* e) {
@@ -549,7 +554,9 @@ TEST(AtomicFile, EveryNameOfAHardLinkedFileGetsTheSave) {
          },
          {"a.txt", "b.txt", "source.txt"}},
         {"move",
-         [source](const TempDir& t, const std::string& a, std::string* e) { return MoveFileAtomic(source(t), a, e); },
+         [source](const TempDir& t, const std::string& a, std::string* e) {
+             return MoveFileAtomic(source(t), a, e);
+         },
          {"a.txt", "b.txt"}},
         {"finished by another program",
          [source](const TempDir& t, const std::string& a, std::string* e) {
@@ -567,7 +574,8 @@ TEST(AtomicFile, EveryNameOfAHardLinkedFileGetsTheSave) {
         ASSERT_TRUE(c.save(t, a, &error)) << error;
         EXPECT_EQ(t.Read("a.txt"), "new");
         EXPECT_EQ(t.Read("b.txt"), "new");
-        struct stat sa {}, sb {};
+        struct stat sa {
+        }, sb{};
         ASSERT_EQ(stat(a.c_str(), &sa), 0);
         ASSERT_EQ(stat((t / "b.txt").c_str(), &sb), 0);
         EXPECT_EQ(sa.st_ino, sb.st_ino);
@@ -632,10 +640,12 @@ TEST(AtomicFile, AHardLinkedFileThatRunsOutOfRoomGetsItsOldContentBack) {
         // A save alone, and one of files written together.
         for (const bool together : {false, true}) {
             std::string error;
-            if (together ? WriteFilesAtomic({{a, fresh}}, &error) : WriteFileAtomic(a, fresh, &error)) faults |= 1;
+            if (together ? WriteFilesAtomic({{a, fresh}}, &error) : WriteFileAtomic(a, fresh, &error))
+                faults |= 1;
             if (error.find(std::strerror(ENOSPC)) == std::string::npos) faults |= 2;
             std::string readA, readB;
-            if (!ReadFileBytes(a, readA) || !ReadFileBytes(b, readB) || readA != old || readB != old) faults |= 4;
+            if (!ReadFileBytes(a, readA) || !ReadFileBytes(b, readB) || readA != old || readB != old)
+                faults |= 4;
             if (Names(disk) != std::vector<std::string>{"a.txt", "b.txt"}) faults |= 8;
         }
         _exit(faults);
@@ -695,8 +705,8 @@ TEST(AtomicFile, AWriteInPlaceGivesTheFileTheModeAndTimesOfTheSave) {
         bool sourceTime; // else a time of the save
     } cases[] = {
         {"copy", [](auto& source, auto& a, auto e) { return CopyFileAtomic(source, a, e); }, 0600, true},
-        {"copy keeping the mode", [](auto& source, auto& a, auto e) { return CopyFileKeepingMode(source, a, e); },
-         0640, true},
+        {"copy keeping the mode",
+         [](auto& source, auto& a, auto e) { return CopyFileKeepingMode(source, a, e); }, 0640, true},
         {"move", [](auto& source, auto& a, auto e) { return MoveFileAtomic(source, a, e); }, 0600, true},
         {"save", [](auto&, auto& a, auto e) { return WriteFileAtomic(a, "new", e); }, 0640, false},
     };

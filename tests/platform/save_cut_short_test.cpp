@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,32 +34,30 @@ struct Helper {
     const char* name;
     // Saves kNew into `a` (and, for files written together, "new c" into c.txt beside it).
     std::function<bool(const TempDir&, const std::string& a, std::string*)> save;
-    bool flushed = true;   // the content goes to the disk before it is put in place
+    bool flushed = true; // the content goes to the disk before it is put in place
     bool togetherWithC = false;
 };
 
 const std::vector<Helper>& Helpers() {
     static const std::vector<Helper> helpers = {
-        {"WriteFileAtomic", [](const TempDir&, const std::string& a, std::string* e) { return WriteFileAtomic(a, kNew, e); }},
+        {"WriteFileAtomic",
+         [](const TempDir&, const std::string& a, std::string* e) { return WriteFileAtomic(a, kNew, e); }},
         {"WriteFilesAtomic",
          [](const TempDir& t, const std::string& a, std::string* e) {
              return WriteFilesAtomic({{a, kNew}, {t / "c.txt", "new c"}}, e);
          },
          true, true},
-        {"WriteWorkFile", [](const TempDir&, const std::string& a, std::string* e) { return WriteWorkFile(a, kNew, e); },
+        {"WriteWorkFile",
+         [](const TempDir&, const std::string& a, std::string* e) { return WriteWorkFile(a, kNew, e); },
          false},
-        {"CopyFileAtomic",
-         [](const TempDir& t, const std::string& a, std::string* e) { return CopyFileAtomic(t / "source.txt", a, e); }},
-        {"CopyFileKeepingMode",
-         [](const TempDir& t, const std::string& a, std::string* e) {
-             return CopyFileKeepingMode(t / "source.txt", a, e);
-         }},
-        {"MoveFileAtomic",
-         [](const TempDir& t, const std::string& a, std::string* e) { return MoveFileAtomic(t / "source.txt", a, e); }},
-        {"ReplaceWithFinished",
-         [](const TempDir& t, const std::string& a, std::string* e) {
-             return ReplaceWithFinished(t / "source.txt", a, e);
-         }},
+        {"CopyFileAtomic", [](const TempDir& t, const std::string& a,
+                              std::string* e) { return CopyFileAtomic(t / "source.txt", a, e); }},
+        {"CopyFileKeepingMode", [](const TempDir& t, const std::string& a,
+                                   std::string* e) { return CopyFileKeepingMode(t / "source.txt", a, e); }},
+        {"MoveFileAtomic", [](const TempDir& t, const std::string& a,
+                              std::string* e) { return MoveFileAtomic(t / "source.txt", a, e); }},
+        {"ReplaceWithFinished", [](const TempDir& t, const std::string& a,
+                                   std::string* e) { return ReplaceWithFinished(t / "source.txt", a, e); }},
     };
     return helpers;
 }
@@ -131,7 +129,8 @@ TEST(SaveCutShort, EverySaveStoppedAtAnyStepLeavesTheFileWholeOrItsOldContentKep
                 if (ended == 1) {
                     // Done: the new content under every name, nothing beside it.
                     for (const SavedFile& file : files)
-                        for (const std::string& name : file.names) EXPECT_TRUE(ReadWhole(name) == file.newContent) << name;
+                        for (const std::string& name : file.names)
+                            EXPECT_TRUE(ReadWhole(name) == file.newContent) << name;
                     EXPECT_TRUE(KeptBeforeSave(t / "a.txt").empty());
                     break;
                 }
@@ -224,8 +223,10 @@ TEST(SaveCutShort, TheNextReadOrSaveNamesTheKeptOldContent) {
         EXPECT_EQ(kept[0], t / "a.txt.kept-before-save");
         FakeUi ui;
         std::string bytes, error;
-        if (readFirst) ASSERT_TRUE(ReadFileBytes(t / "a.txt", bytes, &error)) << error;
-        else ASSERT_TRUE(WriteFileAtomic(t / "a.txt", "newer", &error)) << error;
+        if (readFirst)
+            ASSERT_TRUE(ReadFileBytes(t / "a.txt", bytes, &error)) << error;
+        else
+            ASSERT_TRUE(WriteFileAtomic(t / "a.txt", "newer", &error)) << error;
         ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_NE(ui.shown[0].text.find("'" + kept[0] + "'"), std::string::npos) << ui.shown[0].text;
         EXPECT_NE(ui.shown[0].text.find("cut short"), std::string::npos) << ui.shown[0].text;

@@ -64,7 +64,8 @@ inline std::string CheckLeftFiles(const std::string& folder, const std::vector<S
             continue;
         }
         if (isKept) {
-            if (ReadWhole(path) != owner->oldContent) fault << "'" << nameOf(path) << "' holds no whole old content; ";
+            if (ReadWhole(path) != owner->oldContent)
+                fault << "'" << nameOf(path) << "' holds no whole old content; ";
             kept[owner].push_back(path);
         }
     }
@@ -94,8 +95,8 @@ struct JournalStep {
 // over a saved file until the new content is flushed (not for a work file, `flushed` false); the
 // removal of a kept old content until the saved file's content and name are flushed. Else the
 // first step that does not wait.
-inline std::string CheckStepOrder(const std::vector<JournalStep>& journal, const std::vector<std::string>& saved,
-                                  bool flushed) {
+inline std::string CheckStepOrder(const std::vector<JournalStep>& journal,
+                                  const std::vector<std::string>& saved, bool flushed) {
     using platform::SaveStep;
     std::set<std::string> dirty;    // content or mode not yet on the disk
     std::set<std::string> unnamed;  // entries whose folder is not yet flushed
@@ -111,8 +112,8 @@ inline std::string CheckStepOrder(const std::vector<JournalStep>& journal, const
     const auto folderOf = [](const std::string& path) { return path.substr(0, path.find_last_of('/')); };
     for (size_t k = 0; k < journal.size(); ++k) {
         const JournalStep& s = journal[k];
-        const std::string where = "step " + std::to_string(k + 1) + " (" + platform::SaveStepName(s.step) + " " +
-                                  s.path + (s.to.empty() ? "" : " -> " + s.to) + "): ";
+        const std::string where = "step " + std::to_string(k + 1) + " (" + platform::SaveStepName(s.step) +
+                                  " " + s.path + (s.to.empty() ? "" : " -> " + s.to) + "): ";
         switch (s.step) {
         case SaveStep::Write:
         case SaveStep::Truncate:
@@ -126,16 +127,22 @@ inline std::string CheckStepOrder(const std::vector<JournalStep>& journal, const
             [[fallthrough]];
         case SaveStep::SetMode:
         case SaveStep::SetTimes:
-        case SaveStep::Create: dirty.insert(s.path); break;
-        case SaveStep::SyncFile: dirty.erase(s.path); break;
+        case SaveStep::Create:
+            dirty.insert(s.path);
+            break;
+        case SaveStep::SyncFile:
+            dirty.erase(s.path);
+            break;
         case SaveStep::SyncFolder:
             std::erase_if(unnamed, [&](const std::string& name) { return folderOf(name) == s.path; });
             break;
         case SaveStep::Rename:
             if (isSaved(s.to) && flushed && dirty.contains(s.path))
                 return where + "puts a content in place before it is on the disk";
-            if (dirty.contains(s.path)) dirty.insert(s.to);
-            else dirty.erase(s.to);
+            if (dirty.contains(s.path))
+                dirty.insert(s.to);
+            else
+                dirty.erase(s.to);
             dirty.erase(s.path);
             existing.erase(s.path);
             unnamed.erase(s.path);
