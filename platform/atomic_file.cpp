@@ -20,6 +20,16 @@
 namespace platform {
 namespace {
 
+using detail::OpenFile;
+using detail::Refused;
+using detail::StepLink;
+using detail::StepRename;
+using detail::StepRenameNoReplace;
+using detail::StepSync;
+using detail::StepUnlink;
+using detail::StepWriteAll;
+using detail::SyncFolderOf;
+
 // Reads the whole file at the native path `native`; failures name it `path`.
 bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes,
                      std::string* error);
@@ -41,105 +51,6 @@ void AddNote(std::string* error, const std::string& note) {
     if (!error->empty()) *error += "; ";
     *error += note;
 }
-
-// The steps that change the file system, each announced to the test hook first, which may
-// make it fail.
-bool Refused(SaveStep step, const std::string& path, const std::string& to = {}) {
-    const int err = detail::BeforeSaveStep(step, path, to);
-    if (err != 0) errno = err;
-    return err != 0;
-}
-
-int StepUnlink(const std::string& path) {
-    return Refused(SaveStep::Unlink, path) ? -1 : unlink(path.c_str());
-}
-
-int StepRename(const std::string& from, const std::string& to) {
-    return Refused(SaveStep::Rename, from, to) ? -1 : rename(from.c_str(), to.c_str());
-}
-
-int StepLink(const std::string& from, const std::string& to) {
-    return Refused(SaveStep::Link, from, to) ? -1 : link(from.c_str(), to.c_str());
-}
-
-// A rename that never replaces a file standing at `to` (EEXIST then).
-int StepRenameNoReplace(const std::string& from, const std::string& to) {
-    if (Refused(SaveStep::Rename, from, to)) return -1;
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    // A file system without it: a link, or a look first.
-    if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0 || errno == ENOENT ? 0 : -1;
-    if (errno == EEXIST) return -1;
-    struct stat st {};
-    if (lstat(to.c_str(), &st) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return rename(from.c_str(), to.c_str());
-}
-
-int StepSync(int fd, const std::string& path) {
-    return Refused(SaveStep::SyncFile, path) ? -1 : fsync(fd);
-}
-
-// Flushes the entries of the folder of `native` to the disk. A file system that cannot flush a
-// folder counts as done.
-bool SyncFolderOf(const std::string& native) {
-    const std::string folder = FolderOf(native);
-    if (Refused(SaveStep::SyncFolder, folder)) return false;
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-    const int err = errno;
-    close(fd);
-    errno = err;
-    return synced;
-}
-
-// Writes all of `bytes` at `offset` (-1: where the file stands), one step per piece so that a
-// test can stop the write half way.
-bool StepWriteAll(int fd, std::string_view bytes, off_t offset, const std::string& path) {
-    constexpr size_t kPiece = 64 * 1024;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        if (Refused(SaveStep::Write, path)) return false;
-        const size_t size = std::min(kPiece, bytes.size() - done);
-        const ssize_t n = offset < 0
-                              ? write(fd, bytes.data() + done, size)
-                              : pwrite(fd, bytes.data() + done, size, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// An open file closed at the end of its holder.
-class OpenFile {
-  public:
-    OpenFile() = default;
-    explicit OpenFile(int fd) : fd_(fd) {}
-    OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OpenFile& operator=(OpenFile&& other) noexcept {
-        if (this != &other) {
-            Close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~OpenFile() { Close(); }
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-    void Close() {
-        if (fd_ >= 0) close(std::exchange(fd_, -1));
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 // Removes a file these helpers made (a temporary file, a kept old content). One that cannot be
 // removed is named in `error`, with what it holds, so that the user can find it and remove it.
@@ -646,9 +557,8 @@ bool ReplaceWithFinished(std::string_view finished, std::string_view path, std::
 
 namespace {
 
-// The file `path` names, past its links; "" when it names none.
-std::string FileBehindLinks(std::string_view path) {
-    std::string native = NativePath(path);
+// The file that the native path `native` names, past its links; "" when it names none.
+std::string FileBehindLinks(std::string native, std::string_view path) {
     if (!native.empty() && !FollowLinks(native, nullptr, path)) return {};
     return native;
 }
@@ -656,7 +566,7 @@ std::string FileBehindLinks(std::string_view path) {
 } // namespace
 
 std::vector<std::string> KeptBeforeSave(std::string_view path) {
-    const std::string native = FileBehindLinks(path);
+    const std::string native = FileBehindLinks(NativePath(path), path);
     std::vector<std::string> kept;
     if (!native.empty())
         for (const std::string& name : detail::KeptCopiesOf(native)) kept.push_back(ProgramPath(name));
@@ -664,12 +574,14 @@ std::vector<std::string> KeptBeforeSave(std::string_view path) {
 }
 
 void TellOfCutShortSave(std::string_view path) {
-    if (const std::string native = FileBehindLinks(path); !native.empty()) detail::TellOfKeptCopies(native);
+    if (const std::string native = FileBehindLinks(NativePath(path), path); !native.empty())
+        detail::TellOfKeptCopies(native);
 }
 
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error) {
-    TellOfCutShortSave(path);
-    return ReadNativeBytes(NativePath(path), path, bytes, error);
+    const std::string native = NativePath(path);
+    if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);
+    return ReadNativeBytes(native, path, bytes, error);
 }
 
 namespace {
@@ -715,9 +627,10 @@ bool ReadFileStart(std::string_view path, size_t count, std::string& bytes, uint
                    std::string* error) {
     bytes.clear();
     fileLength = 0;
-    TellOfCutShortSave(path);
+    const std::string native = NativePath(path);
+    if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);
     struct stat st {};
-    const int fd = OpenForReading(NativePath(path), path, st, error);
+    const int fd = OpenForReading(native, path, st, error);
     if (fd < 0) return false;
     fileLength = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
     bytes.resize(count);

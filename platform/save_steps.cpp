@@ -4,10 +4,15 @@
 #include "platform/paths.h"
 #include "platform/ui_services.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace platform {
@@ -120,6 +125,82 @@ void TellOfKeptCopies(const std::string& native) {
                          "' once you no longer need it.",
                      MsgButtons::Ok, MsgIcon::Warning);
     }
+}
+
+// The steps that change the file system, each announced to the test hook first, which may
+// make it fail.
+bool Refused(SaveStep step, const std::string& path, const std::string& to) {
+    const int err = detail::BeforeSaveStep(step, path, to);
+    if (err != 0) errno = err;
+    return err != 0;
+}
+
+int StepUnlink(const std::string& path) {
+    return Refused(SaveStep::Unlink, path) ? -1 : unlink(path.c_str());
+}
+
+int StepRename(const std::string& from, const std::string& to) {
+    return Refused(SaveStep::Rename, from, to) ? -1 : rename(from.c_str(), to.c_str());
+}
+
+int StepLink(const std::string& from, const std::string& to) {
+    return Refused(SaveStep::Link, from, to) ? -1 : link(from.c_str(), to.c_str());
+}
+
+// A rename that never replaces a file standing at `to` (EEXIST then).
+int StepRenameNoReplace(const std::string& from, const std::string& to) {
+    if (Refused(SaveStep::Rename, from, to)) return -1;
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without it: a link, or a look first.
+    if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0 || errno == ENOENT ? 0 : -1;
+    if (errno == EEXIST) return -1;
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return rename(from.c_str(), to.c_str());
+}
+
+int StepSync(int fd, const std::string& path) {
+    return Refused(SaveStep::SyncFile, path) ? -1 : fsync(fd);
+}
+
+// Flushes the entries of the folder of `native` to the disk. A file system that cannot flush a
+// folder counts as done.
+bool SyncFolderOf(const std::string& native) {
+    const size_t slash = native.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    if (Refused(SaveStep::SyncFolder, folder)) return false;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return synced;
+}
+
+// Writes all of `bytes` at `offset` (-1: where the file stands), one step per piece so that a
+// test can stop the write half way.
+bool StepWriteAll(int fd, std::string_view bytes, off_t offset, const std::string& path) {
+    constexpr size_t kPiece = 64 * 1024;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        if (Refused(SaveStep::Write, path)) return false;
+        const size_t size = std::min(kPiece, bytes.size() - done);
+        const ssize_t n = offset < 0
+                              ? write(fd, bytes.data() + done, size)
+                              : pwrite(fd, bytes.data() + done, size, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 } // namespace detail

@@ -4,6 +4,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -50,6 +53,45 @@ int BeforeSaveStep(SaveStep step, const std::string& path, const std::string& to
 // The kept old contents of the file `native` that saves cut short left, and the notice of them.
 std::vector<std::string> KeptCopiesOf(const std::string& native);
 void TellOfKeptCopies(const std::string& native);
+
+// The steps a save takes, each announced to the hook first, which may make it fail (-1 or false
+// with errno set, as the system calls they stand for).
+bool Refused(SaveStep step, const std::string& path, const std::string& to = {});
+int StepUnlink(const std::string& path);
+int StepRename(const std::string& from, const std::string& to);
+int StepLink(const std::string& from, const std::string& to);
+// A rename that never replaces a file standing at `to` (EEXIST then).
+int StepRenameNoReplace(const std::string& from, const std::string& to);
+int StepSync(int fd, const std::string& path);
+// Flushes the entries of the folder of `native`; a file system that cannot counts as done.
+bool SyncFolderOf(const std::string& native);
+// Writes all of `bytes` at `offset` (-1: where the file stands), a step per piece.
+bool StepWriteAll(int fd, std::string_view bytes, off_t offset, const std::string& path);
+
+// An open file closed at the end of its holder.
+class OpenFile {
+  public:
+    OpenFile() = default;
+    explicit OpenFile(int fd) : fd_(fd) {}
+    OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenFile& operator=(OpenFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~OpenFile() { Close(); }
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+    void Close() {
+        if (fd_ >= 0) close(std::exchange(fd_, -1));
+    }
+
+  private:
+    int fd_ = -1;
+};
+
 } // namespace detail
 
 } // namespace platform
