@@ -4,6 +4,7 @@
 #include "platform/save_steps.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -98,9 +99,14 @@ void RemoveLeftTemps(const std::string& nativeTarget) {
     const std::string folder = FolderOf(nativeTarget);
     std::vector<std::string> left;
     if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir))
-            if (std::string_view(entry->d_name).starts_with(prefix))
+        while (const dirent* entry = readdir(dir)) {
+            // Only names these saves make: the prefix and six letters or digits.
+            const std::string_view name(entry->d_name);
+            if (name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+                std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
                 left.push_back(folder + "/" + entry->d_name);
+        }
         closedir(dir);
     }
     for (const std::string& path : left) {
