@@ -1,14 +1,18 @@
 #include "platform/atomic_file.h"
 
 #include "platform/paths.h"
+#include "platform/save_steps.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -17,8 +21,19 @@
 namespace platform {
 namespace {
 
+using detail::OpenFile;
+using detail::Refused;
+using detail::StepLink;
+using detail::StepRename;
+using detail::StepRenameNoReplace;
+using detail::StepSync;
+using detail::StepUnlink;
+using detail::StepWriteAll;
+using detail::SyncFolderOf;
+
 // Reads the whole file at the native path `native`; failures name it `path`.
-bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes, std::string* error);
+bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes,
+                     std::string* error);
 
 void SetError(std::string* error, std::string_view what, std::string_view path, int err) {
     if (!error) return;
@@ -41,7 +56,7 @@ void AddNote(std::string* error, const std::string& note) {
 // Removes a file these helpers made (a temporary file, a kept old content). One that cannot be
 // removed is named in `error`, with what it holds, so that the user can find it and remove it.
 bool RemoveMade(const std::string& native, std::string_view what, std::string* error) {
-    if (unlink(native.c_str()) == 0 || errno == ENOENT) return true;
+    if (StepUnlink(native) == 0 || errno == ENOENT) return true;
     const int err = errno;
     AddNote(error, std::string(what) + " could not be removed: '" + ProgramPath(native) + "' (" +
                        std::strerror(err) + ")");
@@ -69,41 +84,67 @@ bool CanRemove(const std::string& native, const struct stat& st, int& err) {
     return true;
 }
 
-// Writes the parts into a new temporary file beside `nativeTarget`; returns its path or "".
-std::string WriteTemp(const std::string& nativeTarget, std::initializer_list<std::string_view> parts,
-                      mode_t mode, std::string* error, std::string_view shownPath, bool flush = true) {
-    std::string tmpl = FolderOf(nativeTarget) + "/.tmp_save_XXXXXX";
-    const int fd = mkstemp(tmpl.data());
+// A temporary file beside a target, open and locked while its save runs, so that another save
+// of the same file can tell it from one that a save cut short left.
+struct TempFile {
+    std::string path;
+    OpenFile lock;
+};
+
+// Removes what saves of `nativeTarget` that were cut short left of their new content: the
+// temporary files beside it that no save holds.
+void RemoveLeftTemps(const std::string& nativeTarget) {
+    const std::string start = NameBeside(nativeTarget, kSaveInProgress, 6);
+    const std::string prefix = start.substr(start.find_last_of('/') + 1);
+    const std::string folder = FolderOf(nativeTarget);
+    std::vector<std::string> left;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            // Only names these saves make: the prefix and six letters or digits.
+            const std::string_view name(entry->d_name);
+            if (name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+                std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+                left.push_back(folder + "/" + entry->d_name);
+        }
+        closedir(dir);
+    }
+    for (const std::string& path : left) {
+        const OpenFile file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (file.Get() >= 0 && fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+            flock(file.Get(), LOCK_EX | LOCK_NB) == 0)
+            (void)StepUnlink(path);
+    }
+}
+
+// Writes the parts into a new temporary file beside `nativeTarget`, with `mode` and, where given,
+// `times`; an empty path on failure.
+TempFile WriteTemp(const std::string& nativeTarget, std::initializer_list<std::string_view> parts,
+                   mode_t mode, std::string* error, std::string_view shownPath, bool flush = true,
+                   const struct timespec* times = nullptr) {
+    RemoveLeftTemps(nativeTarget);
+    TempFile temp;
+    std::string name = NameBeside(nativeTarget, kSaveInProgress, 6) + "XXXXXX";
+    const int fd = Refused(SaveStep::Create, name) ? -1 : mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         SetError(error, "Cannot create a temporary file beside", shownPath, errno);
         return {};
     }
-    for (const std::string_view bytes : parts) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                SetError(error, "Cannot write", shownPath, errno);
-                close(fd);
-                RemoveMade(tmpl, kTemporaryFile, error);
-                return {};
-            }
-            done += static_cast<size_t>(n);
-        }
-    }
-    if ((flush && fsync(fd) != 0) || fchmod(fd, mode) != 0) {
+    temp.lock = OpenFile(fd);
+    (void)flock(fd, LOCK_EX); // a new file: nobody else holds it
+    bool written = true;
+    for (const std::string_view bytes : parts) written = written && StepWriteAll(fd, bytes, -1, name);
+    written = written && !Refused(SaveStep::SetMode, name) && fchmod(fd, mode) == 0;
+    if (written && times && !Refused(SaveStep::SetTimes, name)) (void)futimens(fd, times);
+    if (!written || (flush && StepSync(fd, name) != 0)) {
         SetError(error, "Cannot write", shownPath, errno);
-        close(fd);
-        RemoveMade(tmpl, kTemporaryFile, error);
+        temp.lock.Close();
+        RemoveMade(name, kTemporaryFile, error);
         return {};
     }
-    if (close(fd) != 0) {
-        SetError(error, "Cannot write", shownPath, errno);
-        RemoveMade(tmpl, kTemporaryFile, error);
-        return {};
-    }
-    return tmpl;
+    temp.path = std::move(name);
+    return temp;
 }
 
 // The file a save really replaces: a symbolic link is followed (also one that points at a file
@@ -151,16 +192,26 @@ mode_t TargetMode(const std::string& nativeTarget, mode_t fallback) {
 
 // Whether a save must write into the file itself rather than rename a new file over it: a file
 // with further names (hard links) shares its content with them, and a rename would leave those
-// names the old content.
-bool HasOtherNames(const std::string& native) {
+// names the old content; a file of another owner would become the user's. A kept name of the
+// file itself (a save cut short before its rename) is no name of the user's.
+bool MustWriteInPlace(const std::string& native) {
     struct stat st {};
-    return stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+    if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (st.st_uid != geteuid()) return true;
+    nlink_t names = st.st_nlink;
+    for (int number = 1; names > 1 && number <= kMostKeptNames; ++number) {
+        struct stat kept {};
+        if (lstat(KeptName(native, number).c_str(), &kept) != 0) break;
+        if (kept.st_dev == st.st_dev && kept.st_ino == st.st_ino) --names;
+    }
+    return names > 1;
 }
 
 // Writes the content of the file `from` into the file `native` itself, so that every name of it
 // has the new content, and gives it the mode and times of `from` where the user may set them.
-// False with `error` set when the content cannot be written; `touched` then tells whether the
-// file may hold part of it (false: the file was not opened for writing and is as it was).
+// The content is on the disk when this returns true. False with `error` set when the content
+// cannot be written; `touched` then tells whether the file may hold part of it (false: the file
+// was not opened for writing and is as it was).
 bool OverwriteInPlace(const std::string& from, const std::string& native, std::string* error,
                       std::string_view shownPath, bool* touched = nullptr) {
     if (touched) *touched = false;
@@ -171,7 +222,8 @@ bool OverwriteInPlace(const std::string& from, const std::string& native, std::s
         SetError(error, "Cannot read", ProgramPath(from), errno);
         return false;
     }
-    const int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC);
+    OpenFile file(open(native.c_str(), O_WRONLY | O_CLOEXEC));
+    const int fd = file.Get();
     if (fd < 0) {
         SetError(error, "Cannot write", shownPath, errno);
         return false;
@@ -179,28 +231,18 @@ bool OverwriteInPlace(const std::string& from, const std::string& native, std::s
     if (touched) *touched = true;
     // The old length stays taken until the new content is written, so that a full disk leaves
     // room to write the old content back.
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            SetError(error, "Cannot write", shownPath, n < 0 ? errno : EIO);
-            close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || fsync(fd) != 0) {
+    if (!StepWriteAll(fd, bytes, 0, native) || Refused(SaveStep::Truncate, native) ||
+        ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
         SetError(error, "Cannot write", shownPath, errno);
-        close(fd);
         return false;
     }
     struct stat there {};
-    if (fstat(fd, &there) == 0 && (there.st_mode & 07777) != (source.st_mode & 07777))
+    if (fstat(fd, &there) == 0 && (there.st_mode & 07777) != (source.st_mode & 07777) &&
+        !Refused(SaveStep::SetMode, native))
         (void)fchmod(fd, source.st_mode & 07777);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    (void)futimens(fd, times);
-    if (close(fd) != 0) {
+    if (!Refused(SaveStep::SetTimes, native)) (void)futimens(fd, times);
+    if (StepSync(fd, native) != 0 || close(file.Release()) != 0) {
         SetError(error, "Cannot write", shownPath, errno);
         return false;
     }
@@ -215,12 +257,12 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string*
 
 namespace {
 
-// A file on its way to its place: the temporary file with the new bytes, the file it replaces,
-// whether that file has further names (then its content is overwritten in place instead of
-// being renamed over), and, when the old content must stay until every file is in place, the
-// name that keeps it.
+// A file on its way to its place: the temporary file with the new bytes (and its lock), the
+// file it replaces, whether that file is written in place instead of being renamed over, and,
+// when the old content must stay until the file is in place, the name that keeps it.
 struct PendingWrite {
     std::string tmp;
+    OpenFile lock;
     std::string native;
     std::string shown; // the name failures give the file
     bool inPlace = false;
@@ -229,8 +271,8 @@ struct PendingWrite {
 
 // Checks the target and writes the parts into a temporary file beside it. Sets the write's
 // temporary file, the file it is to replace and the name failures give it; false on failure.
-bool PrepareReplace(std::string_view path, std::initializer_list<std::string_view> parts,
-                    std::string* error, bool flush, PendingWrite& write) {
+bool PrepareReplace(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
+                    bool flush, PendingWrite& write) {
     std::string& native = write.native;
     native = NativePath(path);
     write.shown = std::string(path);
@@ -241,6 +283,7 @@ bool PrepareReplace(std::string_view path, std::initializer_list<std::string_vie
     const std::string given = native;
     if (!FollowLinks(native, error, path)) return false;
     write.shown = ShownTarget(given, native);
+    detail::TellOfKeptCopies(native);
     struct stat st {};
     if (stat(native.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -253,33 +296,58 @@ bool PrepareReplace(std::string_view path, std::initializer_list<std::string_vie
             return false;
         }
     }
-    write.inPlace = HasOtherNames(native);
-    write.tmp = WriteTemp(native, parts, TargetMode(native, 0666), error, write.shown, flush);
+    write.inPlace = MustWriteInPlace(native);
+    TempFile temp = WriteTemp(native, parts, TargetMode(native, 0666), error, write.shown, flush);
+    write.tmp = std::move(temp.path);
+    write.lock = std::move(temp.lock);
     return !write.tmp.empty();
 }
 
-// Keeps the target's present content under a name beside it that the user can remove again: a
-// hard link where the user may remove it and the content is not to be overwritten in place,
-// else (another user's file in a shared folder, a file system without links, a file with further
-// names) a copy of the user's own with the same mode and times. False with `error` set when the
-// old content cannot be kept; an empty `kept` and true when there is no old file.
+// Keeps the target's present content under a name beside it that says whose old content it is
+// and that the user can remove: a further name of the file where it is to be renamed over (the
+// user's name then takes a new file), else a copy of the user's own with the same mode and
+// times, on the disk with its name before this returns, since the file itself is to be written
+// into. False with `error` set when the old content cannot be kept; an empty `kept` and true
+// when there is no old file.
 bool KeepOldContent(PendingWrite& write, std::string* error) {
     struct stat st {};
     if (stat(write.native.c_str(), &st) != 0) return true;
     int err = 0;
     if (!write.inPlace && CanRemove(write.native, st, err)) {
-        const std::string name = write.tmp + ".old";
-        if (link(write.native.c_str(), name.c_str()) == 0) {
-            write.kept = name;
-            return true;
+        for (int number = 1; number <= kMostKeptNames; ++number) {
+            const std::string name = KeptName(write.native, number);
+            if (StepLink(write.native, name) == 0) {
+                write.kept = name;
+                return true;
+            }
+            if (errno != EEXIST) break;
         }
     }
     std::string old;
     if (!ReadNativeBytes(write.native, write.shown, old, error)) return false;
-    write.kept = WriteTemp(write.native, {old}, st.st_mode & 07777, error, write.shown);
-    if (write.kept.empty()) return false;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    utimensat(AT_FDCWD, write.kept.c_str(), times, 0);
+    TempFile copy = WriteTemp(write.native, {old}, st.st_mode & 07777, error, write.shown, true, times);
+    if (copy.path.empty()) return false;
+    // Earlier kept contents stay: the copy takes the first free name.
+    int renamed = -1;
+    std::string name;
+    for (int number = 1; number <= kMostKeptNames && renamed != 0; ++number) {
+        name = KeptName(write.native, number);
+        renamed = StepRenameNoReplace(copy.path, name);
+        if (renamed != 0 && errno != EEXIST) break;
+    }
+    if (renamed != 0) {
+        SetError(error, "Cannot keep the old content of", write.shown, errno);
+        RemoveMade(copy.path, kTemporaryFile, error);
+        return false;
+    }
+    write.kept = name;
+    if (!SyncFolderOf(name)) {
+        SetError(error, "Cannot keep the old content of", write.shown, errno);
+        RemoveMade(name, "the old content of '" + write.shown + "'", error);
+        write.kept.clear();
+        return false;
+    }
     return true;
 }
 
@@ -287,18 +355,23 @@ std::string KeptOf(std::string_view shownPath) {
     return "the old content of '" + std::string(shownPath) + "', kept for the put-back,";
 }
 
-// Puts the new content in place: the temporary file is renamed over the target, or, for a file
-// with further names, written into it and removed. False with `error` set when it fails;
-// `touched` then tells whether the target may have changed (only a write in place that began).
-bool Place(const PendingWrite& write, std::string* error, bool& touched) {
+// Puts the new content in place: the temporary file is renamed over the target, or written into
+// it and removed. False with `error` set when it fails; `touched` then tells whether the target
+// may have changed (only a write in place that began).
+bool Place(PendingWrite& write, std::string* error, bool& touched) {
     touched = false;
     if (!write.inPlace) {
-        if (rename(write.tmp.c_str(), write.native.c_str()) == 0) return true;
-        SetError(error, "Cannot replace", write.shown, errno);
-        return false;
+        if (StepRename(write.tmp, write.native) != 0) {
+            SetError(error, "Cannot replace", write.shown, errno);
+            return false;
+        }
+        write.lock.Close();
+        (void)SyncFolderOf(write.native);
+        return true;
     }
     if (!OverwriteInPlace(write.tmp, write.native, error, write.shown, &touched)) return false;
     RemoveMade(write.tmp, kTemporaryFile, error);
+    write.lock.Close();
     return true;
 }
 
@@ -306,26 +379,35 @@ bool Place(const PendingWrite& write, std::string* error, bool& touched) {
 // fails, `error` says so and where the old content is kept.
 void PutBack(const PendingWrite& placed, std::string* error) {
     if (placed.kept.empty()) {
-        if (unlink(placed.native.c_str()) == 0 || errno == ENOENT) return;
+        if (StepUnlink(placed.native) == 0 || errno == ENOENT) return;
         const int err = errno;
-        AddNote(error, "'" + placed.shown + "' was new and could not be removed again (" +
-                           std::strerror(err) + ")");
+        AddNote(error,
+                "'" + placed.shown + "' was new and could not be removed again (" + std::strerror(err) + ")");
         return;
     }
     std::string why;
     if (placed.inPlace ? OverwriteInPlace(placed.kept, placed.native, &why, placed.shown)
-                       : rename(placed.kept.c_str(), placed.native.c_str()) == 0) {
+                       : StepRename(placed.kept, placed.native) == 0) {
+        (void)SyncFolderOf(placed.native);
         // A rename between two names of one file leaves both: the kept name goes all the same.
         RemoveMade(placed.kept, KeptOf(placed.shown), error);
         return;
     }
     if (why.empty()) why = std::strerror(errno);
-    AddNote(error, "'" + placed.shown + "' could not be put back (" + why + "): its old content is kept in '" +
-                       ProgramPath(placed.kept) + "'");
+    AddNote(error, "'" + placed.shown + "' could not be put back (" + why +
+                       "): its old content is kept in '" + ProgramPath(placed.kept) + "'");
 }
 
-// Puts a prepared file in place. A file with further names is written in place; its old content
-// is kept beside it until then, and written back should the write fail.
+// Removes the kept old content of a file whose new content stands, and flushes its folder; one
+// that cannot be removed is named in `left`.
+void DropKept(const PendingWrite& placed, std::string* left) {
+    if (placed.kept.empty()) return;
+    RemoveMade(placed.kept, KeptOf(placed.shown), left);
+    (void)SyncFolderOf(placed.kept);
+}
+
+// Puts a prepared file in place. A file written in place has its old content kept beside it
+// until then, and written back should the write fail.
 bool PlaceOne(PendingWrite& write, std::string* error) {
     if (write.inPlace && !KeepOldContent(write, error)) {
         RemoveMade(write.tmp, kTemporaryFile, error);
@@ -334,16 +416,16 @@ bool PlaceOne(PendingWrite& write, std::string* error) {
     if (bool touched = false; !Place(write, error, touched)) {
         RemoveMade(write.tmp, kTemporaryFile, error);
         // A file that was never opened for writing is as it was: its kept content only goes.
-        if (touched) PutBack(write, error);
-        else if (!write.kept.empty()) RemoveMade(write.kept, KeptOf(write.shown), error);
+        if (touched)
+            PutBack(write, error);
+        else if (!write.kept.empty())
+            RemoveMade(write.kept, KeptOf(write.shown), error);
         return false;
     }
-    if (!write.kept.empty()) {
-        // The new content stands; a kept old content that cannot be removed is only named.
-        std::string left;
-        RemoveMade(write.kept, KeptOf(write.shown), &left);
-        if (!left.empty() && error) *error = left;
-    }
+    // The new content stands; a kept old content that cannot be removed is only named.
+    std::string left;
+    DropKept(write, &left);
+    if (!left.empty() && error) *error = left;
     return true;
 }
 
@@ -406,8 +488,7 @@ bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error) {
     // Every file is in place: the change stands even when a kept old content cannot be removed,
     // and `error` names what is left.
     std::string left;
-    for (size_t k = 0; k < ready.size(); ++k)
-        if (!ready[k].kept.empty()) RemoveMade(ready[k].kept, KeptOf(ready[k].shown), &left);
+    for (const PendingWrite& placed : ready) DropKept(placed, &left);
     if (!left.empty() && error) *error = left;
     return true;
 }
@@ -449,15 +530,17 @@ std::string TemporaryNameBeside(std::string_view path, std::string_view extensio
         return {};
     }
     if (!FollowLinks(real, error, path)) return {};
-    std::string name = FolderOf(real) + "/.tmp_save_XXXXXX" + std::string(extension);
-    const int fd = mkstemps(name.data(), static_cast<int>(extension.size()));
+    std::string name =
+        NameBeside(real, kSaveInProgress, 6 + extension.size()) + "XXXXXX" + std::string(extension);
+    const int fd =
+        Refused(SaveStep::Create, name) ? -1 : mkstemps(name.data(), static_cast<int>(extension.size()));
     if (fd < 0) {
         SetError(error, "Cannot create a temporary file beside", path, errno);
         return {};
     }
     // The name is kept by its owner: the writer makes the file afresh.
     close(fd);
-    unlink(name.c_str());
+    (void)StepUnlink(name);
     return ProgramPath(name);
 }
 
@@ -469,20 +552,48 @@ bool ReplaceWithFinished(std::string_view finished, std::string_view path, std::
     std::string real = NativePath(path);
     if (!FollowLinks(real, error, path)) return false;
     struct stat st {};
-    if (stat(real.c_str(), &st) == 0 && chmod(NativePath(finished).c_str(), st.st_mode & 07777) != 0) {
+    const std::string nativeFinished = NativePath(finished);
+    if (stat(real.c_str(), &st) == 0 && (Refused(SaveStep::SetMode, nativeFinished) ||
+                                         chmod(nativeFinished.c_str(), st.st_mode & 07777) != 0)) {
         SetError(error, "Cannot write", path, errno);
         return false;
     }
     return MoveFileAtomic(finished, path, error);
 }
 
+namespace {
+
+// The file that the native path `native` names, past its links; "" when it names none.
+std::string FileBehindLinks(std::string native, std::string_view path) {
+    if (!native.empty() && !FollowLinks(native, nullptr, path)) return {};
+    return native;
+}
+
+} // namespace
+
+std::vector<std::string> KeptBeforeSave(std::string_view path) {
+    const std::string native = FileBehindLinks(NativePath(path), path);
+    std::vector<std::string> kept;
+    if (!native.empty())
+        for (const std::string& name : detail::KeptCopiesOf(native)) kept.push_back(ProgramPath(name));
+    return kept;
+}
+
+void TellOfCutShortSave(std::string_view path) {
+    if (const std::string native = FileBehindLinks(NativePath(path), path); !native.empty())
+        detail::TellOfKeptCopies(native);
+}
+
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error) {
-    return ReadNativeBytes(NativePath(path), path, bytes, error);
+    const std::string native = NativePath(path);
+    if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);
+    return ReadNativeBytes(native, path, bytes, error);
 }
 
 namespace {
 
-bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes, std::string* error) {
+bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes,
+                     std::string* error) {
     bytes.clear();
     struct stat st {};
     const int fd = OpenForReading(native, path, st, error);
@@ -522,8 +633,10 @@ bool ReadFileStart(std::string_view path, size_t count, std::string& bytes, uint
                    std::string* error) {
     bytes.clear();
     fileLength = 0;
+    const std::string native = NativePath(path);
+    if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);
     struct stat st {};
-    const int fd = OpenForReading(NativePath(path), path, st, error);
+    const int fd = OpenForReading(native, path, st, error);
     if (fd < 0) return false;
     fileLength = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
     bytes.resize(count);
@@ -568,17 +681,19 @@ bool CopyReplacing(std::string_view source, std::string_view target, bool keepTa
     // Like a save, the copy replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
+    detail::TellOfKeptCopies(real);
     PendingWrite write;
     write.native = real;
     write.shown = ShownTarget(nativeTarget, real);
-    write.inPlace = HasOtherNames(real);
+    write.inPlace = MustWriteInPlace(real);
     struct stat there {};
     const mode_t mode =
         (keepTargetMode && stat(real.c_str(), &there) == 0 ? there.st_mode : src.st_mode) & 07777;
-    write.tmp = WriteTemp(real, {bytes}, mode, error, write.shown);
-    if (write.tmp.empty()) return false;
     const struct timespec times[2] = {src.st_atim, src.st_mtim};
-    utimensat(AT_FDCWD, write.tmp.c_str(), times, 0);
+    TempFile temp = WriteTemp(real, {bytes}, mode, error, write.shown, true, times);
+    write.tmp = std::move(temp.path);
+    write.lock = std::move(temp.lock);
+    if (write.tmp.empty()) return false;
     return PlaceOne(write, error);
 }
 
@@ -602,10 +717,20 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     // Like a save, the move replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
-    // A target with further names gets the content written into it, as a save does: a rename
-    // would leave those names the old content.
-    if (!HasOtherNames(real)) {
-        if (rename(nativeSource.c_str(), real.c_str()) == 0) return true;
+    detail::TellOfKeptCopies(real);
+    // A target with further names, or of another owner, gets the content written into it, as a
+    // save does: a rename would leave those names the old content, or give the file to the user.
+    if (!MustWriteInPlace(real)) {
+        // The content goes to the disk before its name replaces the old file.
+        if (const OpenFile moved(open(nativeSource.c_str(), O_RDONLY | O_CLOEXEC));
+            moved.Get() >= 0 && StepSync(moved.Get(), nativeSource) != 0 && errno != EINVAL) {
+            SetError(error, "Cannot write", ShownTarget(nativeTarget, real), errno);
+            return false;
+        }
+        if (StepRename(nativeSource, real) == 0) {
+            (void)SyncFolderOf(real);
+            return true;
+        }
         if (const int err = errno; err != EXDEV) {
             SetError(error, "Cannot replace", ShownTarget(nativeTarget, real), err);
             return false;
@@ -622,7 +747,7 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
         return false;
     }
     if (!CopyFileAtomic(source, target, error)) return false;
-    if (unlink(nativeSource.c_str()) != 0) {
+    if (StepUnlink(nativeSource) != 0) {
         const int err = errno;
         SetError(error, "'" + std::string(target) + "' is written, but cannot delete", source, err);
         return false;

@@ -1,16 +1,21 @@
 #pragma once
 // Every save of the suite goes through these: the bytes go to a temporary file beside the
-// target, are flushed, and the temporary file is renamed over the target. A failed save
-// leaves the previous file as it was and reports why. Paths are program path texts.
-// A file with further names (hard links) is written in place instead, so that every name of it
-// gets the new content: its old content is kept beside it until the write is done, and written
-// back should the write fail.
+// target ("<name>.save-in-progress-XXXXXX"), are flushed, and the temporary file is renamed over
+// the target, whose folder is flushed then. A failed save leaves the previous file as it was and
+// reports why. Paths are program path texts.
+// A file with further names (hard links), and a file of another owner that the user may write,
+// is written in place instead, so that every name of it gets the new content and it keeps its
+// owner: its old content is first kept whole and flushed beside it ("<name>.kept-before-save"),
+// and removed only once the new content is on the disk; should the write fail, it is written
+// back. A save cut short at any moment thus leaves the old or the new content under the file's
+// names, or the old content in the kept file, which the next read or save of the file names.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -74,6 +79,13 @@ std::string TemporaryNameBeside(std::string_view path, std::string_view extensio
 // the file it replaces, a read-only target is refused and left as it is, and a link stays. On
 // failure the finished file stays where it is, for the caller to remove.
 bool ReplaceWithFinished(std::string_view finished, std::string_view path, std::string* error = nullptr);
+
+// The files in which saves of `path` (links followed) that were cut short kept its old content.
+std::vector<std::string> KeptBeforeSave(std::string_view path);
+// Tells the user of each of them, once in the life of the program, that an earlier save was cut
+// short and where the old content lies. The reads and saves here do so themselves; a program
+// that opens a document another way calls this.
+void TellOfCutShortSave(std::string_view path);
 
 // Reads a whole file; false (with a reason) when it cannot be read.
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error = nullptr);

@@ -1,17 +1,18 @@
 #include "platform/atomic_file.h"
+#include "platform/save_steps.h"
 #include "tests/support/followed_child.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <string>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <sched.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -383,23 +384,28 @@ constexpr uid_t kOtherOwner = 65533; // the owner of the file in the shared fold
 
 TEST(AtomicFile, ASaveInASharedFolderLeavesNothingTheUserCannotRemove) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user and to run as a third";
-    // Another user's file cannot be replaced in a shared folder, though anyone may write it;
-    // each kind of save says so and leaves the folder as it was, try after try.
+    // Another user's file that anyone may write, in a shared folder: a rename could not replace
+    // it (and elsewhere would give it to the user). Each kind of save writes it in place, so it
+    // keeps its owner and mode, and leaves nothing beside it, try after try.
     const struct {
         const char* what;
         std::function<bool(const std::string& mine, const std::string& theirs, std::string& error)> call;
+        const char* content; // theirs.txt after the save
     } cases[] = {
         {"the file alone",
          [](auto&, auto& theirs, auto& e) {
              return WriteFilesAtomic({{theirs, "their new"}}, &e);
-         }},
+         },
+         "their new"},
         {"after one of the user's own",
          [](auto& mine, auto& theirs, auto& e) {
              return WriteFilesAtomic({{mine, "my new"}, {theirs, "their new"}}, &e);
-         }},
+         },
+         "their new"},
         {"a single save",
-         [](auto&, auto& theirs, auto& e) { return WriteFileAtomic(theirs, "their new", &e); }},
-        {"a copy", [](auto& mine, auto& theirs, auto& e) { return CopyFileAtomic(mine, theirs, &e); }},
+         [](auto&, auto& theirs, auto& e) { return WriteFileAtomic(theirs, "their new", &e); }, "their new"},
+        {"a copy", [](auto& mine, auto& theirs, auto& e) { return CopyFileAtomic(mine, theirs, &e); },
+         "my old"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,14 +420,13 @@ TEST(AtomicFile, ASaveInASharedFolderLeavesNothingTheUserCannotRemove) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             const ChildResult result = RunAsWriter([&](std::string& e) { return c.call(mine, theirs, e); });
             ASSERT_TRUE(result.ran) << "the child could not take the writer's id";
-            EXPECT_FALSE(result.ok);
-            EXPECT_NE(result.error.find("theirs.txt"), std::string::npos) << result.error;
+            EXPECT_TRUE(result.ok) << result.error;
             EXPECT_EQ(Names(shared), (std::vector<std::string>{"mine.txt", "theirs.txt"}));
-            EXPECT_EQ(t.Read("shared/theirs.txt"), "their old");
-            EXPECT_EQ(t.Read("shared/mine.txt"), "my old");
+            EXPECT_EQ(t.Read("shared/theirs.txt"), c.content);
             struct stat st {};
-            ASSERT_EQ(stat(mine.c_str(), &st), 0);
-            EXPECT_EQ(st.st_uid, kWriter); // the user's own file came back as it was
+            ASSERT_EQ(stat(theirs.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, kOtherOwner);
+            EXPECT_EQ(st.st_mode & 07777, 0666u);
         }
     }
 }
@@ -527,9 +532,11 @@ TEST(AtomicFile, EveryNameOfAHardLinkedFileGetsTheSave) {
         Save save;
         std::vector<std::string> left; // the names in the folder after the save
     } saves[] = {
-        {"write", [](const TempDir&, const std::string& a, std::string* e) { return WriteFileAtomic(a, "new", e); },
+        {"write",
+         [](const TempDir&, const std::string& a, std::string* e) { return WriteFileAtomic(a, "new", e); },
          {"a.txt", "b.txt"}},
-        {"work file", [](const TempDir&, const std::string& a, std::string* e) { return WriteWorkFile(a, "new", e); },
+        {"work file",
+         [](const TempDir&, const std::string& a, std::string* e) { return WriteWorkFile(a, "new", e); },
          {"a.txt", "b.txt"}},
         {"files together",
          [](const TempDir& t, const std::string& a, std::string* e) {
@@ -537,7 +544,9 @@ TEST(AtomicFile, EveryNameOfAHardLinkedFileGetsTheSave) {
          },
          {"a.txt", "b.txt", "other.txt"}},
         {"copy",
-         [source](const TempDir& t, const std::string& a, std::string* e) { return CopyFileAtomic(source(t), a, e); },
+         [source](const TempDir& t, const std::string& a, std::string* e) {
+             return CopyFileAtomic(source(t), a, e);
+         },
          {"a.txt", "b.txt", "source.txt"}},
         {"copy keeping the mode",
          [source](const TempDir& t, const std::string& a, std::string* e) {
@@ -545,7 +554,9 @@ TEST(AtomicFile, EveryNameOfAHardLinkedFileGetsTheSave) {
          },
          {"a.txt", "b.txt", "source.txt"}},
         {"move",
-         [source](const TempDir& t, const std::string& a, std::string* e) { return MoveFileAtomic(source(t), a, e); },
+         [source](const TempDir& t, const std::string& a, std::string* e) {
+             return MoveFileAtomic(source(t), a, e);
+         },
          {"a.txt", "b.txt"}},
         {"finished by another program",
          [source](const TempDir& t, const std::string& a, std::string* e) {
@@ -563,7 +574,8 @@ TEST(AtomicFile, EveryNameOfAHardLinkedFileGetsTheSave) {
         ASSERT_TRUE(c.save(t, a, &error)) << error;
         EXPECT_EQ(t.Read("a.txt"), "new");
         EXPECT_EQ(t.Read("b.txt"), "new");
-        struct stat sa {}, sb {};
+        struct stat sa {
+        }, sb{};
         ASSERT_EQ(stat(a.c_str(), &sa), 0);
         ASSERT_EQ(stat((t / "b.txt").c_str(), &sb), 0);
         EXPECT_EQ(sa.st_ino, sb.st_ino);
@@ -623,13 +635,19 @@ TEST(AtomicFile, AHardLinkedFileThatRunsOutOfRoomGetsItsOldContentBack) {
         const std::string a = disk + "/a.txt";
         const std::string b = disk + "/b.txt";
         if (!WriteFileAtomic(a, old) || link(a.c_str(), b.c_str()) != 0) _exit(78);
-        std::string error;
+        const std::string fresh(40 * 1024, 'n');
         int faults = 0;
-        if (WriteFileAtomic(a, std::string(40 * 1024, 'n'), &error)) faults |= 1;
-        if (error.find(std::strerror(ENOSPC)) == std::string::npos) faults |= 2;
-        std::string readA, readB;
-        if (!ReadFileBytes(a, readA) || !ReadFileBytes(b, readB) || readA != old || readB != old) faults |= 4;
-        if (Names(disk) != std::vector<std::string>{"a.txt", "b.txt"}) faults |= 8;
+        // A save alone, and one of files written together.
+        for (const bool together : {false, true}) {
+            std::string error;
+            if (together ? WriteFilesAtomic({{a, fresh}}, &error) : WriteFileAtomic(a, fresh, &error))
+                faults |= 1;
+            if (error.find(std::strerror(ENOSPC)) == std::string::npos) faults |= 2;
+            std::string readA, readB;
+            if (!ReadFileBytes(a, readA) || !ReadFileBytes(b, readB) || readA != old || readB != old)
+                faults |= 4;
+            if (Names(disk) != std::vector<std::string>{"a.txt", "b.txt"}) faults |= 8;
+        }
         _exit(faults);
     }
     int status = 0;
@@ -673,4 +691,58 @@ TEST(AtomicFile, AHardLinkedFileThatCannotBeOpenedIsLeftAsItWasAndNotCalledPutBa
     EXPECT_TRUE(t.Read("a.txt") == program);
     EXPECT_TRUE(t.Read("b.txt") == program);
     EXPECT_EQ(Names(t.Path()), (std::vector<std::string>{"a.txt", "b.txt"})) << error;
+}
+
+// A file written in place (it has a second name) takes the mode and times the save gives it: a
+// copy the source's (the target's mode where it keeps the mode), a save its own new time. A write
+// in place that fails gets the old content back with the old mode and times.
+TEST(AtomicFile, AWriteInPlaceGivesTheFileTheModeAndTimesOfTheSave) {
+    constexpr time_t kSourceTime = 1000000000, kOldTime = 500000000;
+    const struct {
+        const char* what;
+        std::function<bool(const std::string& source, const std::string& a, std::string* e)> save;
+        mode_t mode;
+        bool sourceTime; // else a time of the save
+    } cases[] = {
+        {"copy", [](auto& source, auto& a, auto e) { return CopyFileAtomic(source, a, e); }, 0600, true},
+        {"copy keeping the mode",
+         [](auto& source, auto& a, auto e) { return CopyFileKeepingMode(source, a, e); }, 0640, true},
+        {"move", [](auto& source, auto& a, auto e) { return MoveFileAtomic(source, a, e); }, 0600, true},
+        {"save", [](auto&, auto& a, auto e) { return WriteFileAtomic(a, "new", e); }, 0640, false},
+    };
+    const auto setTime = [](const std::string& path, time_t when) {
+        const struct timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    for (const bool failing : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (failing ? ", failing" : ""));
+            TempDir t;
+            const std::string source = t.Write("source.txt", "new");
+            ASSERT_EQ(chmod(source.c_str(), 0600), 0);
+            setTime(source, kSourceTime);
+            const std::string a = t.Write("a.txt", "old");
+            ASSERT_EQ(chmod(a.c_str(), 0640), 0);
+            ASSERT_EQ(link(a.c_str(), (t / "b.txt").c_str()), 0);
+            setTime(a, kOldTime);
+            // The flush of the file's new content fails, after its mode and times are set.
+            SetSaveStepHook([&](SaveStep step, const std::string& path, const std::string&) {
+                return failing && step == SaveStep::SyncFile && path == a ? EIO : 0;
+            });
+            std::string error;
+            const bool saved = c.save(source, a, &error);
+            SetSaveStepHook({});
+            ASSERT_EQ(saved, !failing) << error;
+            struct stat st {};
+            ASSERT_EQ(stat((t / "b.txt").c_str(), &st), 0);
+            EXPECT_EQ(st.st_nlink, 2u);
+            EXPECT_EQ(t.Read("b.txt"), failing ? "old" : "new");
+            EXPECT_EQ(st.st_mode & 07777, failing ? 0640u : c.mode);
+            const time_t wanted = failing ? kOldTime : c.sourceTime ? kSourceTime : 0;
+            if (wanted != 0) {
+                EXPECT_EQ(st.st_mtim.tv_sec, wanted);
+            } else {
+                EXPECT_GT(st.st_mtim.tv_sec, kSourceTime);
+            }
+        }
 }

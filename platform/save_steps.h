@@ -1,0 +1,97 @@
+#pragma once
+// The names a save gives the files it makes beside the file it saves, and the steps by which it
+// changes the file system. Tests stop or fail a save at any of these steps through the hook.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// A new content on its way, not yet in place: "<name>.save-in-progress-XXXXXX". One that no save
+// holds any more is the leftover of a save cut short; the next save of the file removes it.
+inline constexpr std::string_view kSaveInProgress = ".save-in-progress-";
+// The old content of a file that a save writes into, kept until the new content is on the disk:
+// "<name>.kept-before-save", then "-2", "-3" when earlier ones are still there. Only the user
+// removes one that a save cut short left.
+inline constexpr std::string_view kKeptBeforeSave = ".kept-before-save";
+
+// The native path beside the file `native` whose name is the file's name followed by `suffix`,
+// the file's name shortened where the whole would not fit the file system with `more` further
+// bytes after it.
+std::string NameBeside(const std::string& native, std::string_view suffix, size_t more = 0);
+// The `number`th name (from 1) that may keep the old content of `native`.
+std::string KeptName(const std::string& native, int number);
+inline constexpr int kMostKeptNames = 100;
+
+enum class SaveStep {
+    Create,
+    Write,
+    Truncate,
+    SyncFile,
+    SyncFolder,
+    Rename,
+    Link,
+    Unlink,
+    SetMode,
+    SetTimes
+};
+const char* SaveStepName(SaveStep step);
+
+// For tests: runs before every step of a save that changes the file system, with the file it
+// changes (a rename or link: from `path` to `to`; a create: the pattern of the name). An errno
+// value makes the step fail with it; 0 lets it run. An empty hook removes it. Returns the last.
+using SaveStepHook = std::function<int(SaveStep step, const std::string& path, const std::string& to)>;
+SaveStepHook SetSaveStepHook(SaveStepHook hook);
+
+namespace detail {
+// 0 when no hook is set, else what the hook says about the step.
+int BeforeSaveStep(SaveStep step, const std::string& path, const std::string& to = {});
+// The kept old contents of the file `native` that saves cut short left, and the notice of them.
+std::vector<std::string> KeptCopiesOf(const std::string& native);
+void TellOfKeptCopies(const std::string& native);
+
+// The steps a save takes, each announced to the hook first, which may make it fail (-1 or false
+// with errno set, as the system calls they stand for).
+bool Refused(SaveStep step, const std::string& path, const std::string& to = {});
+int StepUnlink(const std::string& path);
+int StepRename(const std::string& from, const std::string& to);
+int StepLink(const std::string& from, const std::string& to);
+// A rename that never replaces a file standing at `to` (EEXIST then).
+int StepRenameNoReplace(const std::string& from, const std::string& to);
+int StepSync(int fd, const std::string& path);
+// Flushes the entries of the folder of `native`; a file system that cannot counts as done.
+bool SyncFolderOf(const std::string& native);
+// Writes all of `bytes` at `offset` (-1: where the file stands), a step per piece.
+bool StepWriteAll(int fd, std::string_view bytes, off_t offset, const std::string& path);
+
+// An open file closed at the end of its holder.
+class OpenFile {
+  public:
+    OpenFile() = default;
+    explicit OpenFile(int fd) : fd_(fd) {}
+    OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenFile& operator=(OpenFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~OpenFile() { Close(); }
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+    void Close() {
+        if (fd_ >= 0) close(std::exchange(fd_, -1));
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+} // namespace detail
+
+} // namespace platform
