@@ -78,6 +78,31 @@ TEST(ScriptEdits, ClosingWithAChangedFileAsksToSaveItDiscardItOrStay) {
     }
 }
 
+// The user's Yes to saving at the close meets the question about another program's change to the
+// file, answered No: the close box's end is not taken, and says why once.
+TEST(ScriptEdits, ACloseStoppedAtTheQuestionAboutAnotherProgramsChangeSaysWhy) {
+    EditorWorld app;
+    app.Type("Typed ");
+    const std::string theirs = std::string(kScript) + "; theirs\r\n";
+    app.world.dir.Write("trle/script/script.txt", theirs);
+    app.world.ui.shown.clear();
+    app.world.ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+
+    EXPECT_FALSE(app.window.close());
+    const std::vector<std::string> messages = app.world.ui.Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_THAT(messages[0], HasSubstr("Do you want to save the changes before Tavrel closes?"));
+    EXPECT_THAT(messages[1], HasSubstr("has been changed by another program"));
+    EXPECT_EQ(messages[2],
+              "Tavrel has not been closed, because you chose not to overwrite the change another "
+              "program made to " +
+                  app.ScriptPath() + ".");
+    EXPECT_EQ(app.ended, 0);
+    EXPECT_TRUE(app.window.isVisible());
+    EXPECT_EQ(app.world.dir.Read("trle/script/script.txt"), theirs);
+    EXPECT_EQ(app.EditorText(), "Typed " + std::string(kScript));
+}
+
 TEST(ScriptEdits, AFileAsOpenedOrSavedClosesWithoutAQuestion) {
     for (const bool saveFirst : {false, true}) {
         SCOPED_TRACE(saveFirst ? "typed and saved" : "as opened");
