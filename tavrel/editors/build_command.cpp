@@ -67,6 +67,7 @@ ScriptCommands::~ScriptCommands() {
         installedIn_->PutBackMarkbooks = nullptr;
         installedIn_->ResetScriptUndo = nullptr;
         installedIn_->MayLoseScriptEdits = nullptr;
+        installedIn_->IsScriptOverwriteRefusal = nullptr;
     }
 }
 
@@ -75,6 +76,9 @@ void ScriptCommands::InstallStartupHooks(StartupHooks& hooks) {
     hooks.OpenScriptFile = [this](const std::string& path) { files_.OpenEditorFile(path); };
     hooks.MayLoseScriptEdits = [this](ProgramEnd end, std::string& why) {
         return files_.AskSaveChanges(end, why);
+    };
+    hooks.IsScriptOverwriteRefusal = [this](const std::string& why) {
+        return files_.IsOverwriteRefusal(why);
     };
     hooks.ClearMarkbooks = [this] {
         ScriptEditorModel& model = tab_.Model();
@@ -205,8 +209,20 @@ void ScriptCommands::CompilaScript() {
     const std::string rememberedPath = files_.EditorFile.Path;
 
     // The build reads script.txt from disk: every file of the editor must be saved, and a failed
-    // save stops the build rather than building the stale file.
-    if (files_.IncludeFileOpen() && !files_.OpenEditorFile(ScriptFiles::MainScriptPath())) return;
+    // save stops the build rather than building the stale file. A save the user refused leaves
+    // no box behind it, so the info line says why nothing was built.
+    const auto sayWhyNotBuilt = [&] {
+        if (files_.LastSave() == EditorSave::Refused)
+            model.SetInfoText("The build did not start: " + files_.RefusalReason() + ".");
+    };
+    std::vector<std::string> readAgain; // the files taken as another program left them
+    if (files_.IncludeFileOpen()) {
+        if (!files_.OpenEditorFile(ScriptFiles::MainScriptPath())) {
+            sayWhyNotBuilt();
+            return;
+        }
+        if (files_.LastSave() == EditorSave::ReadAgain) readAgain.push_back(GetFileName(rememberedPath));
+    }
     if (TrimBlanks(files_.EditorFile.Path).empty()) {
         platform::Ui().Message("No script.txt loaded to build");
         return;
@@ -217,9 +233,11 @@ void ScriptCommands::CompilaScript() {
         model.SetSelection(caret, 0);
     };
     if (!files_.SaveEditorFile(true)) {
+        sayWhyNotBuilt();
         putBack();
         return;
     }
+    if (files_.LastSave() == EditorSave::ReadAgain) readAgain.push_back(GetFileName(files_.EditorFile.Path));
     ReadPluginDeclarations(DeclarationSource::ScriptFile);
     if (!CheckPluginDeclarations()) {
         putBack();
@@ -245,6 +263,8 @@ void ScriptCommands::CompilaScript() {
         model.SetInfoText(GetUiText(232));
         platform::Ui().Beep();
     }
+    // The files read again before the build are named with its result.
+    if (!readAgain.empty()) model.SetInfoText(ReadAgainNote(readAgain) + ". " + model.InfoText());
     if (SelectLanguage && language >= 0) SelectLanguage(language);
 }
 

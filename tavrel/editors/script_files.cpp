@@ -156,15 +156,49 @@ void ScriptFiles::SetEditorCaption() {
 }
 
 bool ScriptFiles::SaveEditorFile(bool quiet) {
+    const EditorSave outcome = SaveOrReadAgain(quiet);
+    return outcome == EditorSave::Written || outcome == EditorSave::ReadAgain;
+}
+
+EditorSave ScriptFiles::SaveOrReadAgain(bool quiet) {
+    lastSave_ = EditorSave::Failed;
     if (TrimBlanks(EditorFile.Path).empty()) {
         if (!quiet) platform::Ui().Message("No file loaded to save");
-        return false;
+        return lastSave_;
     }
-    if (!SaveColouredCopy(EditorFile.Path)) return false;
+    const std::string& path = EditorFile.Path;
+    const FileStamp onDisk = StampOfFile(path);
+    if (!Changed() && onDisk.Exists && onDisk != diskStamp_) {
+        // Nothing typed is at stake: the step works with the file as the other program left it,
+        // and no question offers to throw that change away for nothing.
+        if (ReadEditorFileAgain()) lastSave_ = EditorSave::ReadAgain;
+        return lastSave_;
+    }
+    // Another program's change to the file is never lost without the user's word.
+    if (!MayOverwriteFile(path, diskStamp_)) {
+        refusedPath_ = path;
+        return lastSave_ = EditorSave::Refused;
+    }
+    if (!WriteColouredCopy(path)) return lastSave_;
     if (!quiet) {
         model_.SetInfoText("");
-        platform::Ui().Message(GetUiText(297) + EditorFile.Path);
+        platform::Ui().Message(GetUiText(297) + path);
     }
+    return lastSave_ = EditorSave::Written;
+}
+
+std::string ScriptFiles::RefusalReason() const {
+    return "you chose not to overwrite the change another program made to " + refusedPath_;
+}
+
+bool ScriptFiles::ReadEditorFileAgain() {
+    const int32_t caret = model_.SelStart();
+    std::string lineEnds;
+    if (!LoadColouredCopy(EditorFile.Path, &lineEnds)) return false;
+    model_.SetSelection(caret, 0);
+    std::string note = ReadAgainNote({GetFileName(EditorFile.Path)});
+    if (!lineEnds.empty()) note += "; " + lineEnds;
+    model_.SetInfoText(note);
     return true;
 }
 
@@ -187,10 +221,17 @@ bool ScriptFiles::AskSaveChanges(ProgramEnd end, std::string& why) {
         return false;
     }
     if (answer == platform::MsgResult::Yes && !SaveEditorFile(true)) {
-        why = "the changed script " + EditorFile.Path + " could not be saved";
+        why = lastSave_ == EditorSave::Refused
+                  ? RefusalReason()
+                  : "the changed script " + EditorFile.Path + " could not be saved";
+        overwriteRefusal_ = lastSave_ == EditorSave::Refused ? why : std::string();
         return false;
     }
     return true;
+}
+
+bool ScriptFiles::IsOverwriteRefusal(std::string_view why) const {
+    return !why.empty() && why == overwriteRefusal_;
 }
 
 bool ScriptFiles::SaveAnyEditorFile() {
@@ -203,22 +244,17 @@ void ScriptFiles::TakeRewrittenFile(std::string_view text) {
     diskStamp_ = StampOfFile(EditorFile.Path);
 }
 
-bool ScriptFiles::SaveColouredCopy(std::string_view path) {
+bool ScriptFiles::WriteColouredCopy(std::string_view path) {
     const auto fail = [&](const std::string& reason) {
         ShowCritical("Internal error: error saving .txt/,rtf file [" + std::string(path) + "]: " + reason);
     };
-    // Another program's change to the file is never lost without the user's word.
-    const bool editorFile = platform::EqualsNoCase(path, EditorFile.Path);
-    if (editorFile && !MayOverwriteFile(path, diskStamp_)) return false;
     std::string error;
     if (!platform::WriteFileAtomic(path, model_.Text(), &error)) {
         fail(error);
         return false;
     }
-    if (editorFile) {
-        savedText_ = model_.Text();
-        diskStamp_ = StampOfFile(path);
-    }
+    savedText_ = model_.Text();
+    diskStamp_ = StampOfFile(path);
     // The text is safe from here on; the coloured copy only keeps the markbooks.
     ColourStamp stamp;
     const std::string stampPath = ColourStampPath(path);
@@ -236,7 +272,7 @@ bool ScriptFiles::SaveColouredCopy(std::string_view path) {
     return true;
 }
 
-bool ScriptFiles::LoadColouredCopy(std::string_view path) {
+bool ScriptFiles::LoadColouredCopy(std::string_view path, std::string* lineEndsNote) {
     if (!FileExists(path)) {
         // The editor keeps the file it holds, so nothing can overwrite the missing file's name
         // or the file in the editor with an empty text.
@@ -259,7 +295,11 @@ bool ScriptFiles::LoadColouredCopy(std::string_view path) {
                                   : ends == LineEnds::Cr  ? std::string("CR line ends")
                                                           : std::string();
     const auto warnAboutLineEnds = [&] {
-        if (otherEnds.empty()) return;
+        if (lineEndsNote)
+            *lineEndsNote = otherEnds.empty()
+                                ? std::string()
+                                : "it has " + otherEnds + ": once saved, it has CR LF at every line end";
+        if (otherEnds.empty() || lineEndsNote) return;
         platform::Ui().Message("The file: \"" + std::string(path) + "\" has " + otherEnds +
                                    ".\r\nOnce saved, it has CR LF at every line end.",
                                platform::MsgButtons::Ok, platform::MsgIcon::Warning);
@@ -383,7 +423,8 @@ void ScriptFiles::InsertFirstFreeId() {
     std::string examined;
     size_t anchor = 0;
     if (IncludeFileOpen()) {
-        if (!SaveColouredCopy(EditorFile.Path)) return;
+        // A file read again here has another text than the line the key was pressed on.
+        if (SaveOrReadAgain(true) != EditorSave::Written) return;
         CloseIncludeFiles();
         int32_t firstId = -1;
         if (!ReadIncludeDirectives(EditorFile.Path, name, firstId)) return;
@@ -453,6 +494,14 @@ void ScriptFiles::InsertFirstFreeId() {
             return;
         }
     }
+}
+
+std::string ReadAgainNote(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    return names.size() == 1
+               ? "Read again as another program changed it (it held no unsaved edits): " + list
+               : "Read again as another program changed them (they held no unsaved edits): " + list;
 }
 
 bool CollectUsedIds(std::string_view text, std::string_view name, std::vector<int32_t>& ids) {

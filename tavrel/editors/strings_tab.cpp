@@ -247,17 +247,43 @@ bool StringsTab::EnsureShownLanguage() {
     return false;
 }
 
-void StringsTab::TakeBackUnsavedChange(int32_t key, const std::string& typed) {
+ChosenString StringsTab::ChosenFromList(int32_t key) const {
+    return DescribeChosenString(shownFile_, shownSectionIndex_, extraSectionShown_, key);
+}
+
+bool StringsTab::RecordStillShown(const ChosenString& chosen, const std::string& typed) {
+    if (BuildStringListLines(BuildState().CurrentLanguage, shownSectionIndex_, extraSectionShown_) ==
+        BuildStringListLines(shownFile_, shownSectionIndex_, extraSectionShown_))
+        return true;
+    ShowChangeToMakeAgain(chosen, typed);
+    return false;
+}
+
+void StringsTab::TakeBackUnsavedChange(const ChosenString& chosen, const std::string& typed) {
     // The record goes back to the file as it stands, so that no later save or build works from a
-    // change the file does not hold; what the user typed stays in the edit box, to be updated again.
-    selectedStringKey_ = key;
+    // change the file does not hold.
     if (loadedPath_.empty()) return;
     if (!ReadLanguageTxt(loadedPath_)) {
         ShowFailedRead();
         return;
     }
+    ShowChangeToMakeAgain(chosen, typed);
+}
+
+void StringsTab::ShowChangeToMakeAgain(const ChosenString& chosen, const std::string& typed) {
+    // Another program may have added or removed strings above: a selection kept by its place
+    // would put the user's next change on another string.
+    const int32_t key =
+        FindChosenString(BuildState().CurrentLanguage, shownSectionIndex_, extraSectionShown_, chosen);
+    selectedStringKey_ = key;
     ShowListaStringhe();
     if (!typed.empty()) SetEditBoxText(typed);
+    const std::string file = GetFileName(loadedPath_);
+    if (chosen.Valid && key < 0)
+        SetInfo("Not saved: " + file + " was read again as it stands, and none of its strings is the one " +
+                "you changed as it was: select it and make your change again.");
+    else
+        SetInfo("Not saved: " + file + " was read again as it stands: make your change again.");
 }
 
 void StringsTab::ShowFailedRead() {
@@ -332,7 +358,8 @@ void StringsTab::Combo_Language_Click() {
     }
     shownLanguageIndex_ = index;
     SetInfo({});
-    if (ReadLanguageTxt(path)) {
+    // Read under the name the folder holds, which the questions and messages about it then use.
+    if (ReadLanguageTxt(PathAsSpelledOnDisk(path))) {
         loadedPath_ = BuildState().CurrentLanguage.FilePath;
         ShowListaStringhe();
     } else {
@@ -370,6 +397,7 @@ void StringsTab::ShowListaStringhe() {
         UpdateExternalStringButton();
         return;
     }
+    shownFile_ = BuildState().CurrentLanguage;
     int selectRow = -1;
     for (const StringListLine& line :
          BuildStringListLines(BuildState().CurrentLanguage, shownSectionIndex_, extraSectionShown_)) {
@@ -439,7 +467,8 @@ void StringsTab::Pul_UpdateString_Click() {
         return;
     }
     const std::string editText = EditBoxText();
-    if (!EnsureShownLanguage()) return;
+    const ChosenString chosen = ChosenFromList(oldKey);
+    if (!EnsureShownLanguage() || !RecordStillShown(chosen, editText)) return;
     LanguageFile& language = BuildState().CurrentLanguage;
     std::string error;
     if (extraSectionShown_) {
@@ -454,7 +483,7 @@ void StringsTab::Pul_UpdateString_Click() {
         return;
     }
     ShowListaStringhe();
-    if (!SaveLanguageTxt()) TakeBackUnsavedChange(oldKey, editText);
+    if (!SaveLanguageTxt()) TakeBackUnsavedChange(chosen, editText);
 }
 
 void StringsTab::Pul_AppendNewString_Click() {
@@ -477,7 +506,8 @@ void StringsTab::Pul_DeleteString_Click() {
         platform::Ui().Message("No string selected");
         return;
     }
-    if (!extraSectionShown_ || !EnsureShownLanguage()) return;
+    const ChosenString chosen = ChosenFromList(id);
+    if (!extraSectionShown_ || !EnsureShownLanguage() || !RecordStillShown(chosen, {})) return;
     std::string error;
     if (!DeleteExtraString(BuildState().CurrentLanguage, id, error)) {
         platform::Ui().Message(error);
@@ -485,7 +515,7 @@ void StringsTab::Pul_DeleteString_Click() {
     }
     --selectedStringKey_;
     ShowListaStringhe();
-    if (!SaveLanguageTxt()) TakeBackUnsavedChange(id, {});
+    if (!SaveLanguageTxt()) TakeBackUnsavedChange(chosen, {});
 }
 
 void StringsTab::Pul_RilocaQVStrings_Click() {
@@ -504,6 +534,7 @@ void StringsTab::Pul_RilocaQVStrings_Click() {
     };
     int32_t key = 0;
     const bool selected = SelectedKey(key);
+    const ChosenString chosen = selected ? ChosenFromList(key) : ChosenString{};
     int32_t first = 0, last = 0, newFirst = 0;
     if (!ask("You can change indices of a block of contiguous strings, moving them to another base index, "
              "preserving the sorting and relative difference between strings of first block\r\n\r\n"
@@ -514,7 +545,7 @@ void StringsTab::Pul_RilocaQVStrings_Click() {
     if (!ask("Type the new index for first qv string (with index = " + std::to_string(first) + ")", {},
              newFirst))
         return;
-    if (!EnsureShownLanguage()) return;
+    if (!EnsureShownLanguage() || !RecordStillShown(chosen, {})) return;
     std::string error;
     bool severe = false;
     if (!MoveExtraStringBlock(BuildState().CurrentLanguage, first, last, newFirst, error, severe)) {
@@ -523,7 +554,7 @@ void StringsTab::Pul_RilocaQVStrings_Click() {
     }
     ShowListaStringhe();
     if (!SaveLanguageTxt()) {
-        TakeBackUnsavedChange(selected ? key : selectedStringKey_, {});
+        TakeBackUnsavedChange(chosen, {});
         return;
     }
     platform::Ui().Message("Changed indices of required block of strings", MsgButtons::Ok, MsgIcon::None,

@@ -5,6 +5,8 @@
 // text files of "@" strings. Every change is saved into the language file at once. The tab also
 // chooses the main language, whose .dat the build copies into the level-editor folder. The main
 // window puts it into its strings frame; the rules live in strings_tab_logic.h.
+#include "tavrel/editors/strings_tab_logic.h"
+
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -110,10 +112,19 @@ class StringsTab : public QWidget {
     // Shows the message of a failed read in the info box and empties the list: edits then have
     // nothing to change.
     void ShowFailedRead();
+    // What the list shows of the string `key`, to find that string again after a re-read.
+    ChosenString ChosenFromList(int32_t key) const;
+    // False when the record no longer holds what the list shows (a build read the file again as
+    // another program left it): the list then shows the record, and nothing is changed before
+    // the user has seen it.
+    bool RecordStillShown(const ChosenString& chosen, const std::string& typed);
     // After a save that did not happen (refused at the question about a file another program
-    // changed, or failed): the shown file is read again and the string `key` selected, with
-    // `typed` in the edit box where the user had typed it.
-    void TakeBackUnsavedChange(int32_t key, const std::string& typed);
+    // changed, or failed): the shown file is read again.
+    void TakeBackUnsavedChange(const ChosenString& chosen, const std::string& typed);
+    // The list as the record holds it: the string the user chose selected again where it is
+    // found by what it held (none else), `typed` back in the edit box, and the info line saying
+    // that the change is to be made again.
+    void ShowChangeToMakeAgain(const ChosenString& chosen, const std::string& typed);
     bool SelectedKey(int32_t& key) const; // item data of the selected line; false for none
     std::string EditBoxText() const;
     void SetEditBoxText(const std::string& text);
@@ -127,6 +138,7 @@ class StringsTab : public QWidget {
     bool extraSectionShown_ = false;
     int32_t selectedStringKey_ = 0;
     std::string loadedPath_; // the language file the list shows; "" for none
+    LanguageFile shownFile_; // the record as the list shows it
 };
 
 } // namespace tavrel

@@ -1,5 +1,6 @@
 #include "tavrel/editors/strings_tab_logic.h"
 
+#include "platform/paths.h"
 #include "platform/text_compare.h"
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
@@ -21,6 +22,16 @@ bool IsValidExtraId(int64_t id) {
     return id >= 0 && id <= kMaxExtraStringId;
 }
 
+// The keys of standard section `sectionIndex`: first, up to but not including end.
+bool SectionRange(const LanguageFile& file, int32_t sectionIndex, int32_t& first, int32_t& end) {
+    if (sectionIndex < 0 || sectionIndex >= file.SectionCount || sectionIndex >= kMaxLanguageSections)
+        return false;
+    const auto total = static_cast<int32_t>(file.Strings.size());
+    first = std::clamp(file.SectionFirst[static_cast<size_t>(sectionIndex)], 0, total);
+    end = std::clamp(file.SectionFirst[static_cast<size_t>(sectionIndex) + 1], first, total);
+    return true;
+}
+
 } // namespace
 
 std::string FormatStandardStringLine(int32_t index, std::string_view storedLine) {
@@ -40,11 +51,9 @@ std::vector<StringListLine> BuildStringListLines(const LanguageFile& file, int32
             lines.push_back({FormatExtraStringLine(extra), extra.Id});
         return lines;
     }
-    if (sectionIndex < 0 || sectionIndex >= file.SectionCount || sectionIndex >= kMaxLanguageSections)
-        return lines;
-    const auto total = static_cast<int32_t>(file.Strings.size());
-    const int32_t first = std::clamp(file.SectionFirst[static_cast<size_t>(sectionIndex)], 0, total);
-    const int32_t end = std::clamp(file.SectionFirst[static_cast<size_t>(sectionIndex) + 1], first, total);
+    int32_t first = 0;
+    int32_t end = 0;
+    if (!SectionRange(file, sectionIndex, first, end)) return lines;
     for (int32_t i = first; i < end; ++i)
         lines.push_back({FormatStandardStringLine(i, file.Strings[static_cast<size_t>(i)]), i});
     return lines;
@@ -78,6 +87,57 @@ std::string UpperCaseBinaryString(std::string text) {
 
 std::string ExtraEditText(const ExtraString& extra) {
     return std::to_string(extra.Id) + ": " + StoredToEditText(extra.Text);
+}
+
+ChosenString DescribeChosenString(const LanguageFile& file, int32_t sectionIndex, bool extraSection,
+                                  int32_t key) {
+    ChosenString chosen;
+    if (extraSection) {
+        const int32_t slot = FindExtraString(file, key);
+        if (slot < 0) return chosen;
+        chosen = {true, key, file.ExtraStrings[static_cast<size_t>(slot)].Text, 0, 0};
+        for (size_t i = 0; i < file.ExtraStrings.size(); ++i) {
+            if (file.ExtraStrings[i].Text != chosen.Text) continue;
+            if (static_cast<int32_t>(i) < slot) ++chosen.Place;
+            ++chosen.EqualCount;
+        }
+        return chosen;
+    }
+    int32_t first = 0;
+    int32_t end = 0;
+    if (!SectionRange(file, sectionIndex, first, end) || key < first || key >= end) return chosen;
+    chosen.Valid = true;
+    chosen.Key = key;
+    chosen.Text = file.Strings[static_cast<size_t>(key)];
+    for (int32_t i = first; i < end; ++i) {
+        if (file.Strings[static_cast<size_t>(i)] != chosen.Text) continue;
+        if (i < key) ++chosen.Place;
+        ++chosen.EqualCount;
+    }
+    return chosen;
+}
+
+int32_t FindChosenString(const LanguageFile& file, int32_t sectionIndex, bool extraSection,
+                         const ChosenString& chosen) {
+    if (!chosen.Valid) return -1;
+    // The keys of the strings that hold the chosen text, in the order of the list.
+    std::vector<int32_t> equal;
+    if (extraSection) {
+        // The same number and text is the same string; another program may also have renumbered it.
+        const int32_t slot = FindExtraString(file, chosen.Key);
+        if (slot >= 0 && file.ExtraStrings[static_cast<size_t>(slot)].Text == chosen.Text) return chosen.Key;
+        for (const ExtraString& extra : file.ExtraStrings)
+            if (extra.Text == chosen.Text) equal.push_back(extra.Id);
+    } else {
+        int32_t first = 0;
+        int32_t end = 0;
+        if (!SectionRange(file, sectionIndex, first, end)) return -1;
+        for (int32_t i = first; i < end; ++i)
+            if (file.Strings[static_cast<size_t>(i)] == chosen.Text) equal.push_back(i);
+    }
+    // More or fewer equal texts than before: which of them was the user's cannot be told.
+    if (static_cast<int32_t>(equal.size()) != chosen.EqualCount) return -1;
+    return equal[static_cast<size_t>(chosen.Place)];
 }
 
 int32_t FindExtraString(const LanguageFile& file, int32_t id) {
@@ -270,6 +330,12 @@ std::string BinaryStringFileName(std::string_view typedName) {
 }
 
 // ---- language files and the main language ----
+
+std::string PathAsSpelledOnDisk(std::string_view path) {
+    if (!FileExists(path)) return std::string(path);
+    const std::string onDisk = GetFileName(platform::ProgramPath(platform::NativePath(path)));
+    return onDisk.empty() ? std::string(path) : JoinPath(GetFileFolder(path), onDisk);
+}
 
 std::string StringsExportFileName(std::string_view language, std::string_view section) {
     return "List_" + BlankFileNameChars(language) + "_" + BlankFileNameChars(section) + ".txt";

@@ -21,6 +21,7 @@ inline constexpr int32_t kExtraSectionIndex = 3;
 struct StringListLine {
     std::string Text;
     int32_t Key = 0;
+    bool operator==(const StringListLine&) const = default;
 };
 
 // ' 12  $000C: Tomb': the index right-aligned in three characters, two blanks, "$", four
@@ -50,6 +51,23 @@ int32_t FindExtraString(const LanguageFile& file, int32_t id);
 // exponent), rounded to a whole number, halves to even. False for anything else, or a value
 // that does not fit in 32 bits.
 bool ParseTypedNumber(std::string_view text, int32_t& value);
+
+// What a string of the list held when the user chose it, to find that string again once the
+// file was read again: its text and its place among the strings of its section that hold the
+// same text (an extra string with its Id and text unchanged is found first).
+struct ChosenString {
+    bool Valid = false;
+    int32_t Key = 0;
+    std::string Text;
+    int32_t Place = 0;      // strings with an equal text before it in its section
+    int32_t EqualCount = 0; // strings of the section that hold that text, itself included
+};
+ChosenString DescribeChosenString(const LanguageFile& file, int32_t sectionIndex, bool extraSection,
+                                  int32_t key);
+// The key of that string in `file`; -1 when no string holds what it held, or when the strings
+// holding that text are more or fewer than before, so that it cannot be told from the others.
+int32_t FindChosenString(const LanguageFile& file, int32_t sectionIndex, bool extraSection,
+                         const ChosenString& chosen);
 
 // ---- changes; each gives false with the message to show and leaves the file untouched ----
 
@@ -91,6 +109,10 @@ std::string ExternalFileName(std::string_view reference);
 std::string BinaryStringFileName(std::string_view typedName);
 
 // ---- language files and the main language ----
+
+// `path` with its file name spelled as the folder holds it (a script may name "ENGLISH.TXT" for
+// english.txt); unchanged when there is no such file.
+std::string PathAsSpelledOnDisk(std::string_view path);
 
 // The export file: "List_" + language + "_" + section + ".txt", file-name characters blanked.
 std::string StringsExportFileName(std::string_view language, std::string_view section);

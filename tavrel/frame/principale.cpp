@@ -3,6 +3,7 @@
 #include "platform/program_folder.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_compare.h"
+#include "platform/ui_services.h"
 #include "shared/file_ops.h"
 #include "shared/formats/version_snapshots.h"
 #include "shared/path_text.h"
@@ -308,6 +309,12 @@ void Principale::closeEvent(QCloseEvent* event) {
     // end follows, and saves nothing.
     std::string why;
     if (!MayEndProgram(ProgramEnd::Close, why)) {
+        // Cancel and a failed save spoke for themselves; a No about another program's change
+        // was an answer about that file, not about the close.
+        const auto& refusedOverwrite = State().Hooks.IsScriptOverwriteRefusal;
+        if (refusedOverwrite && refusedOverwrite(why))
+            platform::Ui().Message("Tavrel has not been closed, because " + why + ".",
+                                   platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         event->ignore();
         return;
     }

@@ -55,6 +55,9 @@ struct StartupHooks {
     // user answers; false keeps the program open, and `why` says why (Cancel, or a save that
     // failed).
     std::function<bool(ProgramEnd end, std::string& why)> MayLoseScriptEdits;
+    // True when that `why` is the user's No at the question about another program's change to
+    // the file: the close box, which says no why of its own, says this one.
+    std::function<bool(const std::string& why)> IsScriptOverwriteRefusal;
     std::function<void()> LoadLanguageList; // also selects the first language
     std::function<void(int pixels)> SetReferenceListExtent;
     std::function<void()> FillTrleFolderCombo; // the Settings tab's list of level-editor folders

@@ -1,9 +1,11 @@
 // The script editor's changes are never lost unasked: closing the main window asks about a
 // changed file, and a folder switch is not taken when the file cannot be saved first.
+#include "shared/file_ops.h"
 #include "shared/widgets/click_handlers.h"
 #include "tavrel/editors/strings_tab.h"
 #include "tavrel/frame/settings_tab.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tavrel/plugins/plugins_tab.h"
 #include "tests/tavrel/app/editor_world.h"
 
 #include <QApplication>
@@ -75,6 +77,54 @@ TEST(ScriptEdits, ClosingWithAChangedFileAsksToSaveItDiscardItOrStay) {
                 EXPECT_EQ(app.world.dir.Read(name), original);
             }
         }
+    }
+}
+
+// The user's Yes to saving at the close meets the question about another program's change to the
+// file, answered No: the close box's end is not taken, and says why once.
+TEST(ScriptEdits, ACloseStoppedAtTheQuestionAboutAnotherProgramsChangeSaysWhy) {
+    EditorWorld app;
+    app.Type("Typed ");
+    const std::string theirs = std::string(kScript) + "; theirs\r\n";
+    app.world.dir.Write("trle/script/script.txt", theirs);
+    app.world.ui.shown.clear();
+    app.world.ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+
+    EXPECT_FALSE(app.window.close());
+    const std::vector<std::string> messages = app.world.ui.Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_THAT(messages[0], HasSubstr("Do you want to save the changes before Tavrel closes?"));
+    EXPECT_THAT(messages[1], HasSubstr("has been changed by another program"));
+    EXPECT_EQ(messages[2],
+              "Tavrel has not been closed, because you chose not to overwrite the change another "
+              "program made to " +
+                  app.ScriptPath() + ".");
+    EXPECT_EQ(app.ended, 0);
+    EXPECT_TRUE(app.window.isVisible());
+    EXPECT_EQ(app.world.dir.Read("trle/script/script.txt"), theirs);
+    EXPECT_EQ(app.EditorText(), "Typed " + std::string(kScript));
+}
+
+// A plug-in's removal makes its declarations remarks in script.txt and hands the editor the text
+// it wrote: whether the editor showed the script or an include file, the script's next save is
+// no overwrite of another program's change.
+TEST(ScriptEdits, AScriptRewrittenByAPlugInStepSavesWithoutAQuestion) {
+    for (const bool include : {false, true}) {
+        SCOPED_TRACE(include ? "include file open" : "script.txt open");
+        EditorWorld app;
+        if (include) app.OpenInclude();
+        const std::string rewritten = "; UNINSTALLED PLUGIN: " + std::string(kScript);
+        ASSERT_TRUE(WriteTextFile(app.ScriptPath(), rewritten));
+        ASSERT_TRUE(app.parts.Plugins->ScriptFileRewritten);
+        app.parts.Plugins->ScriptFileRewritten(app.ScriptPath(), rewritten);
+        if (include) app.Files().BackToMainScript();
+        EXPECT_EQ(app.EditorText(), rewritten);
+        app.world.ui.shown.clear();
+
+        app.Type("Typed ");
+        EXPECT_TRUE(app.Files().SaveEditorFile(true));
+        EXPECT_TRUE(app.world.ui.shown.empty()) << app.world.ui.Messages().front();
+        EXPECT_EQ(app.world.dir.Read("trle/script/script.txt"), "Typed " + rewritten);
     }
 }
 

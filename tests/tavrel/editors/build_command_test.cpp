@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cstdlib>
+#include <fstream>
 #include <gmock/gmock.h>
 
 namespace tavrel {
@@ -128,6 +129,59 @@ TEST_F(BuildCommandTest, NoBuildOnAFailedSaveOrAnUndeclaredPlugin) {
     commands.CompilaScript();
     EXPECT_THAT(ui.Messages().back(), testing::StartsWith("Internal error: error saving .txt/,rtf file ["));
     EXPECT_TRUE(BuildState().BuildLogText.empty()) << "no build on a file that could not be saved";
+}
+
+// The file in the editor, script.txt or an include file, without edits and changed by another
+// program (so is the other one): the build takes them as they stand, with no question, and its
+// info line names the one the editor read again.
+TEST_F(BuildCommandTest, FilesWithoutEditsChangedOnDiskAreBuiltAsTheyStand) {
+    const std::string include = dir / "trle/script/level2.txt";
+    for (const std::string& open : {include, ScriptPath()}) {
+        SCOPED_TRACE(open);
+        ASSERT_TRUE(commands.Files().OpenEditorFile(open));
+        for (const std::string& path : {include, ScriptPath()}) {
+            std::ofstream other(path, std::ios::binary | std::ios::app);
+            other << "; theirs\r\n";
+        }
+        const std::string theirs = ReadWholeFile(open);
+        const std::string theirScript = ReadWholeFile(ScriptPath());
+        const std::string theirInclude = ReadWholeFile(include);
+        ui.shown.clear();
+        BuildState().BuildLogText.clear();
+        commands.CompilaScript();
+
+        EXPECT_FALSE(BuildState().BuildLogText.empty()) << "built";
+        ASSERT_FALSE(Messages().empty());
+        EXPECT_EQ(ui.Messages(),
+                  (std::vector<std::string>{GetUiText(233, std::to_string(ErrorCount()),
+                                                      std::to_string(Messages().size() - ErrorCount()))}))
+            << "no question about the other program's change";
+        EXPECT_THAT(Info(), testing::StartsWith(ReadAgainNote({GetFileName(open)}) + ". [1/"));
+        EXPECT_EQ(ReadWholeFile(include), theirInclude);
+        EXPECT_EQ(ReadWholeFile(ScriptPath()), theirScript);
+        ASSERT_TRUE(commands.Files().OpenEditorFile(open));
+        EXPECT_EQ(Model().Text(), theirs);
+    }
+}
+
+// A build whose save the user refused at the question about another program's change says why
+// it did not run, once, in its info line.
+TEST_F(BuildCommandTest, ABuildStoppedAtTheQuestionSaysWhy) {
+    ASSERT_TRUE(commands.Files().OpenEditorFile(ScriptPath()));
+    Model().SetSelText("; mine\r\n");
+    {
+        std::ofstream other(ScriptPath(), std::ios::binary | std::ios::app);
+        other << "; theirs\r\n";
+    }
+    commands.CompilaScript(); // unanswered: No
+    ASSERT_EQ(ui.shown.size(), 1u) << "only the question";
+    EXPECT_THAT(ui.shown[0].text, testing::HasSubstr("has been changed by another program"));
+    EXPECT_EQ(Info(),
+              "The build did not start: you chose not to overwrite the change another program made to " +
+                  ScriptPath() + ".");
+    EXPECT_TRUE(BuildState().BuildLogText.empty()) << "no build";
+    EXPECT_THAT(ReadWholeFile(ScriptPath()), testing::EndsWith("; theirs\r\n"));
+    EXPECT_TRUE(commands.Files().Changed()) << "the edit stays";
 }
 
 TEST_F(BuildCommandTest, SyntaxHintFollowsTheCaretWithoutMessages) {

@@ -259,7 +259,8 @@ TEST_F(ScriptFilesTest, AFileChangedOnDiskIsOverwrittenOnlyAfterAYes) {
         std::string why;
         ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
         EXPECT_FALSE(files.AskSaveChanges(ProgramEnd::Close, why));
-        EXPECT_THAT(why, testing::HasSubstr("could not be saved"));
+        EXPECT_EQ(why, "you chose not to overwrite the change another program made to " + path);
+        EXPECT_TRUE(files.IsOverwriteRefusal(why));
         EXPECT_EQ(ui.shown.size(), 4u);
         EXPECT_EQ(ReadWholeFile(path), theirs);
         EXPECT_EQ(model.Text(), edited);
@@ -275,6 +276,70 @@ TEST_F(ScriptFilesTest, AFileChangedOnDiskIsOverwrittenOnlyAfterAYes) {
         EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
         EXPECT_THAT(ReadWholeFile(path), testing::StartsWith("; mine\r\n; again\r\n"));
     }
+}
+
+// Nothing typed in the file: the steps that save it first take it as another program left it,
+// without a question that would offer to throw that change away, and say so in the info line.
+TEST_F(ScriptFilesTest, AFileWithoutEditsChangedOnDiskIsReadAgainInsteadOfAsked) {
+    WriteMain("[Level]\nName=One\n#INCLUDE \"inc.txt\"\n");
+    WriteScript("inc.txt", "Fog=1,2,0\r\n");
+    const std::string include = dir / "trle/script/inc.txt";
+    model.Hooks.OpenIncludeAtCaret = [this] { files.OpenIncludeAtCaret(); };
+    model.Hooks.BackToMainScript = [this] { files.BackToMainScript(); };
+    ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
+    ui.shown.clear();
+
+    // F5 on the script, which another program changed.
+    CaretOn("#INCLUDE");
+    AppendAsAnotherProgram(ScriptPath(), "; theirs\r\n");
+    const std::string theirs = ReadWholeFile(ScriptPath());
+    model.KeyDown(EditorKey::F5, false, false, false);
+    EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+    EXPECT_EQ(ReadWholeFile(ScriptPath()), theirs);
+    ASSERT_EQ(files.EditorFile.Path, include);
+    EXPECT_EQ(model.InfoText(),
+              "Read again as another program changed it (it held no unsaved edits): script.txt");
+
+    // F6 from the include file, changed too; the script then opens as the other program left it.
+    AppendAsAnotherProgram(include, "; theirs too\r\n");
+    model.KeyDown(EditorKey::F6, false, false, false);
+    EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+    EXPECT_EQ(ReadWholeFile(include), "Fog=1,2,0\r\n; theirs too\r\n");
+    EXPECT_EQ(files.EditorFile.Path, ScriptPath());
+    EXPECT_EQ(model.Text(), theirs);
+    EXPECT_FALSE(files.Changed());
+
+    // Read again, the file is the editor's: a save after typing asks nothing.
+    AppendAsAnotherProgram(ScriptPath(), "; LF only\n");
+    EXPECT_TRUE(files.SaveEditorFile(true));
+    EXPECT_EQ(model.Text(), theirs + "; LF only\r\n");
+    EXPECT_THAT(model.InfoText(), testing::EndsWith("script.txt; it has mixed line ends (CR LF and LF): "
+                                                    "once saved, it has CR LF at every line end"));
+    model.SetSelection(0, 0);
+    model.SetSelText("; mine\r\n");
+    EXPECT_TRUE(files.SaveEditorFile(true));
+    EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+    EXPECT_EQ(ReadWholeFile(ScriptPath()), "; mine\r\n" + theirs + "; LF only\r\n");
+}
+
+// A plug-in step rewrites script.txt while the editor shows it (its declarations become
+// remarks): the editor takes the text as written, and its next save is no overwrite of another
+// program's change.
+TEST_F(ScriptFilesTest, AScriptRewrittenForTheEditorSavesWithoutAQuestion) {
+    WriteMain("[Level]\nName=One\n");
+    ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
+    const std::string rewritten = "; UNINSTALLED PLUGIN: " + ReadWholeFile(ScriptPath());
+    ASSERT_TRUE(WriteTextFile(ScriptPath(), rewritten));
+    files.TakeRewrittenFile(rewritten);
+    EXPECT_EQ(model.Text(), rewritten);
+    EXPECT_FALSE(files.Changed());
+    ui.shown.clear();
+
+    model.SetSelection(model.TextLength(), 0);
+    model.SetSelText("; mine\r\n");
+    EXPECT_TRUE(files.SaveEditorFile(true));
+    EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+    EXPECT_EQ(ReadWholeFile(ScriptPath()), rewritten + "; mine\r\n");
 }
 
 TEST_F(ScriptFilesTest, AFileReplacedBySameSizeAndDateCountsAsChanged) {

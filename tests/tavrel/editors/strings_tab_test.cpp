@@ -2,6 +2,7 @@
 #include "platform/program_folder.h"
 #include "platform/qt/qt_text.h"
 #include "platform/recording_launcher.h"
+#include "shared/path_text.h"
 #include "shared/widgets/click_handlers.h"
 #include "tavrel/builder/build_context.h"
 #include "tavrel/builder/language_file.h"
@@ -154,6 +155,123 @@ TEST_F(StringsTabTest, AFileChangedByAnotherProgramIsOverwrittenOnlyAfterAYes) {
     tab->Pul_UpdateString->click();
     EXPECT_EQ(ui.shown.size(), 2u) << ui.Messages().back();
     EXPECT_NE(dir.Read("trle/script/english.txt").find("Hero\r\nGates\r\n"), std::string::npos);
+}
+
+// Another program changes the language file while the user changes a string; the save is refused
+// at the question (No, the default) and the change made again: it lands on the string the user
+// changed, found by what it held, or on none, and the info line says so.
+TEST_F(StringsTabTest, AChangeMadeAgainAfterNoLandsOnTheStringTheUserChanged) {
+    const std::string standardTail = "[PSXStrings]\r\nPSX one\r\n[PCStrings]\r\nPC one\r\n"
+                                     "[ExtraQV]\r\n0: Zero\r\n1: @intro.txt\r\n7: Seven\r\n";
+    const std::string extraHead = "[Strings]\r\nHero\r\nTomb\r\n&4a0b\r\n[PSXStrings]\r\nPSX "
+                                  "one\r\n[PCStrings]\r\nPC one\r\n[ExtraQV]\r\n";
+    enum class Step { Update, Delete, Move };
+    const struct {
+        const char* name;
+        Step step;
+        int row;              // the line changed: Tomb in [Strings], Seven in [ExtraQV]
+        std::string theirs;   // the file as the other program leaves it
+        const char* selected; // the line selected after No; "" for none
+        std::string again;    // the file once the change is made again
+    } cases[] = {
+        {"update, a string inserted above", Step::Update, 1,
+         "[Strings]\r\nNew\r\nHero\r\nTomb\r\n&4a0b\r\n" + standardTail, "  2  $0002: Tomb",
+         "[Strings]\r\nNew\r\nHero\r\nGate\r\n&4a0b\r\n" + standardTail},
+        {"update, a string deleted above", Step::Update, 1, "[Strings]\r\nTomb\r\n&4a0b\r\n" + standardTail,
+         "  0  $0000: Tomb", "[Strings]\r\nGate\r\n&4a0b\r\n" + standardTail},
+        {"update, an equal string inserted above", Step::Update, 1,
+         "[Strings]\r\nTomb\r\nHero\r\nTomb\r\n&4a0b\r\n" + standardTail, "",
+         "[Strings]\r\nTomb\r\nHero\r\nTomb\r\n&4a0b\r\n" + standardTail},
+        {"delete, a string inserted above", Step::Delete, 2,
+         extraHead + "0: Zero\r\n1: @intro.txt\r\n7: New\r\n8: Seven\r\n", "  8  $008: Seven",
+         extraHead + "0: Zero\r\n1: @intro.txt\r\n7: New\r\n"},
+        {"delete, a string deleted above", Step::Delete, 2, extraHead + "0: Zero\r\n6: Seven\r\n",
+         "  6  $006: Seven", extraHead + "0: Zero\r\n"},
+        {"block move, a string inserted above", Step::Move, 2,
+         extraHead + "0: Zero\r\n1: @intro.txt\r\n7: New\r\n8: Seven\r\n", "  8  $008: Seven",
+         extraHead + "0: Zero\r\n1: @intro.txt\r\n7: New\r\n20: Seven\r\n"},
+    };
+    const std::string path = dir / "trle/script/english.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("trle/script/english.txt", kEnglish);
+        tab->LoadLanguageList();
+        ASSERT_TRUE(SelectListIndex(tab->Combo_SezioneStringhe, c.step == Step::Update ? 0 : 3));
+        ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, c.row));
+        const auto take = [&](const std::string& first) {
+            if (c.step == Step::Update) {
+                tab->Pul_UpdateString->click();
+            } else if (c.step == Step::Delete) {
+                tab->Pul_DeleteString->click();
+            } else {
+                ui.inputAnswers = {first, first, "20"};
+                tab->Pul_RilocaQVStrings->click();
+            }
+        };
+        SetEdit("Gate");
+        dir.Write("trle/script/english.txt", c.theirs);
+        ui.shown.clear();
+        ui.inputDefaults.clear();
+        take("7"); // unanswered: No
+
+        ASSERT_FALSE(ui.shown.empty());
+        EXPECT_NE(ui.shown.back().text.find("The file " + path + " has been changed"), std::string::npos);
+        EXPECT_EQ(dir.Read("trle/script/english.txt"), c.theirs);
+        const QListWidgetItem* item = tab->List_Stringhe->currentItem();
+        const bool selected = item != nullptr && item->isSelected();
+        EXPECT_EQ(selected ? platform::FromQString(item->text()) : std::string(), c.selected);
+        EXPECT_EQ(Info().rfind("Not saved: english.txt was read again as it stands", 0), 0u) << Info();
+        if (c.step == Step::Update) {
+            EXPECT_EQ(Edit(), "Gate") << "what the user typed stays";
+        }
+
+        // The change made again, a block move from the number it proposes.
+        const size_t asked = ui.shown.size();
+        const std::string proposed =
+            c.selected[0] == 0 ? "" : TrimBlanks(std::string(c.selected).substr(0, 3));
+        take(proposed);
+        if (c.step == Step::Move) {
+            ASSERT_FALSE(ui.inputDefaults.empty());
+            EXPECT_EQ(ui.inputDefaults[ui.inputDefaults.size() - 3], proposed);
+        }
+        EXPECT_EQ(dir.Read("trle/script/english.txt"), c.again);
+        for (size_t i = asked; i < ui.shown.size(); ++i)
+            EXPECT_EQ(ui.shown[i].text.find("has been changed"), std::string::npos) << "no second question";
+    }
+}
+
+// A build reads the language file after another program changed it: the list no longer shows
+// what the record holds, so an update is not made on the old place but shown first.
+TEST_F(StringsTabTest, AFileReadAgainByABuildIsShownBeforeAChange) {
+    ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 1));
+    SetEdit("Gate");
+    const std::string theirs = "[Strings]\r\nNew\r\nHero\r\nTomb\r\n&4a0b\r\n[PSXStrings]\r\n[PCStrings]\r\n";
+    dir.Write("trle/script/english.txt", theirs);
+    ASSERT_TRUE(ReadLanguageTxt(dir / "trle/script/english.txt"));
+    tab->Pul_UpdateString->click();
+    EXPECT_EQ(dir.Read("trle/script/english.txt"), theirs);
+    EXPECT_EQ(tab->List_Stringhe->currentRow(), 2);
+    EXPECT_EQ(Edit(), "Gate");
+    tab->Pul_UpdateString->click();
+    EXPECT_EQ(dir.Read("trle/script/english.txt"),
+              "[Strings]\r\nNew\r\nHero\r\nGate\r\n&4a0b\r\n[PSXStrings]\r\n[PCStrings]\r\n");
+    EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+}
+
+// The script may name a language file in other letters than the folder holds it: the question
+// about another program's change names the file as it is on disk.
+TEST_F(StringsTabTest, TheQuestionNamesTheFileAsTheFolderSpellsIt) {
+    dir.Write("trle/script/script.txt", "[Language]\r\nFile=0,ENGLISH.TXT\r\n");
+    tab->LoadLanguageList();
+    ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 1));
+    dir.Write("trle/script/english.txt", std::string(kEnglish) + "9: Added elsewhere\r\n");
+    SetEdit("Gate");
+    tab->Pul_UpdateString->click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown[0].text.find("The file " + (dir / "trle/script/english.txt") + " has been changed"),
+              std::string::npos)
+        << ui.shown[0].text;
+    EXPECT_EQ(Info().rfind("Not saved: english.txt ", 0), 0u) << Info();
 }
 
 TEST_F(StringsTabTest, ExtraStringsAreAddedRenumberedMovedAndRemoved) {
