@@ -178,24 +178,35 @@ void ChangeJournal::PutBackSlotNames(std::vector<Left>& left, std::vector<std::s
     }
 }
 
-std::string ChangeJournal::KeepLasting(const Change& change) const {
+std::string ChangeJournal::KeepLasting(const Change& change, std::string* why) const {
     // The plug-in folder first, beside the plug-in's other files; where that cannot be written, the
     // program folder's own: both outlast a restart, which the private folder may not.
     std::vector<std::string> places;
     if (!lastingFolder_.empty()) places.push_back(lastingFolder_);
     places.push_back(platform::ProgramFolder());
     const std::string name = GetFileName(change.path);
+    std::string tried;
     for (const std::string& place : places) {
         const std::string folder = JoinPath(place, kNotPutBackFolder);
+        const auto refused = [&tried, &folder](const std::string& reason) {
+            tried += (tried.empty() ? "" : " nor in ") + folder + " (" + reason + ")";
+        };
         // The plug-in folder may be one the take-back removed again: it is made anew for the copy.
-        if (!MakeFolder(place) || !MakeFolder(folder)) continue;
+        errno = 0;
+        if (!MakeFolder(place) || !MakeFolder(folder)) {
+            refused(errno != 0 ? std::strerror(errno) : "the folder cann't be made");
+            continue;
+        }
         std::string path = JoinPath(folder, name);
         // A copy kept by an earlier take-back is never replaced.
         platform::DirEntry there;
         for (int n = 2; platform::StatPath(path, there); ++n)
             path =
                 JoinPath(folder, GetBareFileName(name) + " (" + std::to_string(n) + ")" + GetExtension(name));
-        if (!platform::CopyFileAtomic(change.kept, path)) continue;
+        if (std::string error; !platform::CopyFileAtomic(change.kept, path, &error)) {
+            refused(error.empty() ? "the copy failed" : error);
+            continue;
+        }
         // What each copy belongs to is told beside it: its name alone may be another file's.
         const std::string index = JoinPath(folder, kKeptCopiesIndex);
         std::string lines;
@@ -207,6 +218,7 @@ std::string ChangeJournal::KeepLasting(const Change& change) const {
             WriteProgramLog("Cann't write file: " + index);
         return path;
     }
+    if (why) *why = "cann't be kept in " + tried;
     return {};
 }
 
@@ -230,7 +242,7 @@ std::vector<KeptCopy> ListKeptCopies(const std::string& folder, std::string_view
     return copies;
 }
 
-std::string ChangeJournal::KeepApart(const std::string& path, const std::string& content) {
+std::string ChangeJournal::KeepApart(const std::string& path, const std::string& content, std::string* why) {
     // The folder of kept copies that the copy made is taken back with it: the plug-in folder's,
     // or the program folder's where that one cannot be written.
     std::vector<std::string> absent;
@@ -238,10 +250,14 @@ std::string ChangeJournal::KeepApart(const std::string& path, const std::string&
         if (!place.empty() && !FolderExists(JoinPath(place, kNotPutBackFolder)))
             absent.push_back(platform::NativePath(JoinPath(place, kNotPutBackFolder)));
     // The index beside the copies goes back with them.
-    for (const std::string& place : {lastingFolder_, platform::ProgramFolder()})
-        if (!place.empty() && !Keep(JoinPath(JoinPath(place, kNotPutBackFolder), kKeptCopiesIndex)))
+    for (const std::string& place : {lastingFolder_, platform::ProgramFolder()}) {
+        const std::string index = JoinPath(JoinPath(place, kNotPutBackFolder), kKeptCopiesIndex);
+        if (std::string error; !place.empty() && !Keep(index, &error)) {
+            if (why) *why = "cann't be kept: " + index + " cann't be read (" + error + ")";
             return {};
-    const std::string copy = KeepLasting({path, content});
+        }
+    }
+    const std::string copy = KeepLasting({path, content}, why);
     if (copy.empty()) return {};
     const std::string folder = GetFileFolder(copy);
     if (std::find(absent.begin(), absent.end(), platform::NativePath(folder)) != absent.end())
@@ -307,9 +323,9 @@ std::string KeepUsersSlotNames(ChangeJournal& journal, const std::map<int32_t, s
         std::string before = *path;
         journal.Kept(*path, before);
         if (before.empty()) continue;
-        const std::string copy = journal.KeepApart(*path, before);
-        if (copy.empty())
-            return "cann't keep a copy of " + *path + " in a folder " + std::string(kNotPutBackFolder);
+        std::string why;
+        const std::string copy = journal.KeepApart(*path, before, &why);
+        if (copy.empty()) return "a copy of " + *path + " " + why;
         keptApart.push_back({*path, copy, KeptOriginal::Kind::Current});
     }
     return {};

@@ -17,6 +17,8 @@
 #include "tavrel/plugins/slot_rename.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <set>
@@ -139,25 +141,29 @@ bool WriteLog(ActionContext& context) {
     return KeepAndWrite(context.journal, context.logPath, MakeInstallationLog(PluginTrleFolder(), actions));
 }
 
-// Step 4: the package into the plug-in folder. False when a file could not be copied (shown).
+// Step 4: the package into the plug-in folder. False when a file could not be copied: one box
+// names every such file (a folder that refuses one refuses them all).
 bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder, ChangeJournal& journal) {
-    bool copied = true;
+    std::string failed;
     long count = 0;
     for (const std::string& source : ListFiles(sourceFolder, "*", count)) {
         const std::string name = GetFileName(source);
         if (IsInstallerOwnFile(name)) continue;
         const std::string target = JoinPath(pluginFolder, name);
         if (const std::string why = KeepAndCopyWhy(journal, source, target); !why.empty()) {
-            copied = false;
-            platform::Ui().Message(
-                "WARNING: there has been an error trying to copy file of current plugin to its "
-                "folder: " +
-                    GetFileFolder(platform::PathBehindLinks(target)) + "\r\nERROR: cann't copy the file " +
-                    source + "\r\nERROR: " + why,
-                MsgButtons::Ok);
+            // The folder that refused it: past a link, the folder the link leads to.
+            const std::string folder = GetFileFolder(platform::PathBehindLinks(target));
+            failed += "\r\nERROR: cann't copy the file " + source +
+                      (folder == pluginFolder ? std::string() : " to the folder " + folder) +
+                      "\r\nERROR: " + why;
         }
     }
-    return copied;
+    if (failed.empty()) return true;
+    platform::Ui().Message(
+        "WARNING: there has been an error trying to copy file of current plugin to its folder: " +
+            pluginFolder + failed,
+        MsgButtons::Ok);
+    return false;
 }
 
 // Step 6: a package without a button file. False when the file the user asked for could not
@@ -211,34 +217,91 @@ bool IsPluginsOwn(ActionContext& context, const std::string& source, const std::
 // installation already, in NOT_PUT_BACK. A file the plug-in names as its own (`ownNamed`) gets a
 // line only then, the uninstall deletes it by its name otherwise. An updated line records the new
 // content's sum. "" when done, otherwise the error text.
-std::string PlaceFile(ActionContext& context, const std::string& source, const std::string& target,
-                      const std::string& line, bool ownNamed) {
-    const std::string file = GetFileName(target);
+// How a step judges a place of the plug-in's before it copies over it.
+struct Placement {
+    LogLine* logged = nullptr; // the line of the log that names it
+    std::string before;        // the file from before this step ("" when this step made it)
+    bool users = false;        // what it held before this step is not the plug-in's own
+    bool keptByUser = false;   // the user kept it at an earlier installation
+    bool original = false;     // what it held before this step is the original the uninstall puts back
+};
+
+Placement JudgePlacement(ActionContext& context, const std::string& source, const std::string& target,
+                         bool ownNamed) {
+    Placement placement;
     const std::string nativeTarget = platform::NativePath(target);
-    LogLine* logged = FindLogged(context, nativeTarget);
+    placement.logged = FindLogged(context, nativeTarget);
     // The file from before this step: the target itself, or the copy this step kept of it when it
-    // placed a file there ("" when this step made the file).
-    std::string before = target;
-    context.journal.Kept(target, before);
-    const bool existed = !before.empty() && FileExists(before);
-    const bool users = context.judged.insert(nativeTarget).second && existed &&
-                       !IsPluginsOwn(context, source, before, logged);
+    // placed a file there.
+    placement.before = target;
+    context.journal.Kept(target, placement.before);
+    const bool existed = !placement.before.empty() && FileExists(placement.before);
+    placement.users = !context.judged.contains(nativeTarget) && existed &&
+                      !IsPluginsOwn(context, source, placement.before, placement.logged);
     // A file in a place the plug-in had not taken before holds the original the uninstall puts
     // back; so does a file the user kept. A later change of the plug-in's own file is no original:
     // the uninstall would bring the plug-in's file back with it.
     std::string earlierCopy = source;
     context.journal.Kept(source, earlierCopy);
-    const bool placedBefore = logged || (ownNamed && !earlierCopy.empty() && FileExists(earlierCopy));
-    const bool original =
-        !placedBefore || context.kept.contains(nativeTarget) || context.originals.contains(nativeTarget);
+    const bool placedBefore =
+        placement.logged || (ownNamed && !earlierCopy.empty() && FileExists(earlierCopy));
+    placement.keptByUser = context.kept.contains(nativeTarget);
+    placement.original = !placedBefore || placement.keptByUser || context.originals.contains(nativeTarget);
+    return placement;
+}
+
+// What Yes at the question before `source` is copied over `target` does with what the target holds.
+std::string WhatYesKeeps(ActionContext& context, const std::string& source, const std::string& target,
+                         bool ownNamed) {
+    const Placement placement = JudgePlacement(context, source, target, ownNamed);
+    const std::string backup =
+        JoinPath(context.pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
+    const std::string apart = JoinPath(context.pluginFolder, kNotPutBackFolder);
+    const bool hasBackup = FileExists(backup);
+    if (!placement.users) return "What it holds is the plugin's own file: Yes loses nothing of yours.";
+    if (placement.logged && placement.keptByUser)
+        return "Yes keeps what it holds as the backup " + backup +
+               ", which the uninstall of the plugin puts back in its place" +
+               (hasBackup ? "; the original from before the first installation, which that backup holds now, "
+                            "is kept in " +
+                                apart
+                          : std::string()) +
+               ".";
+    if (placement.logged || !placement.original)
+        return "Yes keeps what it holds in " + apart + ", for you; the uninstall of the plugin " +
+               (hasBackup ? "puts back the file that was there before its first installation."
+                          : "deletes the plugin's file.");
+    return "Yes keeps what it holds as the backup " + backup +
+           ", which the uninstall of the plugin puts back in its place.";
+}
+
+std::string PlaceFile(ActionContext& context, const std::string& source, const std::string& target,
+                      const std::string& line, bool ownNamed) {
+    const std::string file = GetFileName(target);
+    const std::string nativeTarget = platform::NativePath(target);
+    const Placement placement = JudgePlacement(context, source, target, ownNamed);
+    LogLine* logged = placement.logged;
+    const std::string& before = placement.before;
+    const bool users = placement.users;
+    const bool original = placement.original;
+    context.judged.insert(nativeTarget);
     context.kept.erase(nativeTarget);
-    if (users && (logged || !original)) {
+    const std::string backupName = std::string(kBackupPrefix) + file;
+    const std::string backup = JoinPath(context.pluginFolder, backupName);
+    // A file the user kept is the user's like any other: what it holds becomes the backup that
+    // the uninstall puts back, and the original that backup held is kept apart.
+    const bool replacesBackup = users && logged && placement.keptByUser;
+    if (replacesBackup && FileExists(backup)) {
+        std::string why;
+        const std::string copy = context.journal.KeepApart(target, backup, &why);
+        if (copy.empty()) return "ERROR: the original of " + target + " in " + backup + " " + why;
+        context.keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
+    } else if (users && (logged || !original)) {
         // What the file holds now goes apart, for the user: the log keeps the original from before
         // the first installation, or the file has none.
-        const std::string copy = context.journal.KeepApart(target, before);
-        if (copy.empty())
-            return "ERROR: cann't keep what " + target + " holds in " +
-                   JoinPath(context.pluginFolder, kNotPutBackFolder) + " before it is overwritten";
+        std::string why;
+        const std::string copy = context.journal.KeepApart(target, before, &why);
+        if (copy.empty()) return "ERROR: what " + target + " holds, before it is overwritten, " + why;
         context.keptApart.push_back({target, copy, KeptOriginal::Kind::Current});
     }
     const bool backedUp = users && !logged && original;
@@ -246,8 +309,6 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
     // The backup of a file is known by the file's name alone. A file of the same name copied into
     // two folders, where one of them needs a backup or one is kept already, would leave the
     // uninstall one backup for two files: one of them would get the other's content.
-    const std::string backupName = std::string(kBackupPrefix) + file;
-    const std::string backup = JoinPath(context.pluginFolder, backupName);
     for (const LogLine& other : context.lines) {
         const std::string& earlier = other.target;
         if (!newLine || earlier.empty() || !platform::EqualsNoCase(GetFileName(earlier), file)) continue;
@@ -257,7 +318,7 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
                    backupName;
     }
     // A backup that no line of the log names stopped the installation before it began.
-    if (backedUp)
+    if (backedUp || replacesBackup)
         if (const std::string why = KeepAndCopyWhy(context.journal, before, backup); !why.empty())
             return "ERROR: cann't save a backup copy of " + target + "\r\nERROR: " + why;
     if (const std::string why = KeepAndCopyWhy(context.journal, source, target); !why.empty())
@@ -305,16 +366,27 @@ bool PlacePackageFiles(ActionContext& context) {
         const std::string target = JoinPath(folder, name);
         const std::string native = platform::NativePath(target);
         const std::string field = folder == PluginTrleFolder() ? std::string("$TRLE$") : folder;
+        const bool ownNamed = platform::EqualsNoCase(GetBareFileName(name), context.name);
         // A newer file is the user's work, and a file the user kept at an earlier installation is
         // asked about again: Return, Escape and the close box keep it, as the user's.
-        if (FileExists(target) && !context.accepted.contains(native)) {
-            const bool ask = context.kept.contains(native) || ModifiedTime(target) > ModifiedTime(file);
-            if (ask && !platform::AgreesToLoseWork(GetUiText(617, name), MsgIcon::Question)) {
+        const bool kept = context.kept.contains(native);
+        if (FileExists(target) && !context.accepted.contains(native) &&
+            (kept || ModifiedTime(target) > ModifiedTime(file))) {
+            // Once a file could not be placed the installation has failed: it asks nothing more.
+            if (!placed) continue;
+            // A file kept at an earlier installation may be older than the package's: the question
+            // says why it asks, and each says what Yes does with what the file holds.
+            const std::string question =
+                (kept ? "The file " + name +
+                            " already in its place is the one you kept at an earlier installation of the "
+                            "plugin.\r\nReplace it with the plugin's file all the same?"
+                      : GetUiText(617, name)) +
+                "\r\n" + WhatYesKeeps(context, file, target, ownNamed);
+            if (!platform::AgreesToLoseWork(question, MsgIcon::Question)) {
                 context.kept[native] = {std::string(kKeptTag) + "#" + name + "#" + field, target, {}};
                 continue;
             }
         }
-        const bool ownNamed = platform::EqualsNoCase(GetBareFileName(name), context.name);
         const std::string error = PlaceFile(context, file, target, "COPY#" + name + "#" + field, ownNamed);
         if (error.empty()) continue;
         placed = false;
@@ -511,12 +583,13 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
             });
         if (action.Type != LoggedAction::Kind::Copy || shared || !FileExists(backup)) continue;
         const std::string target = JoinPath(action.Folder, action.File);
-        const std::string copy = journal.KeepApart(target, backup);
+        std::string why;
+        const std::string copy = journal.KeepApart(target, backup, &why);
         if (!copy.empty()) context.keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
-        if (copy.empty() || !journal.Keep(backup) || !RemoveFile(backup)) {
-            platform::Ui().Message("ERROR: cann't keep " + backup + ", the original of " + target + ", in " +
-                                       JoinPath(context.pluginFolder, kNotPutBackFolder) +
-                                       "\r\nNothing has been changed.",
+        if (copy.empty() || !journal.Keep(backup, &why) || !RemoveFile(backup)) {
+            if (why.empty()) why = std::strerror(errno);
+            platform::Ui().Message("ERROR: cann't keep " + backup + ", the original of " + target + ": " +
+                                       why + "\r\nNothing has been changed.",
                                    MsgButtons::Ok, MsgIcon::Error);
             return result;
         }
@@ -535,9 +608,10 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
         }
         journal.FolderMade(context.pluginFolder);
     }
-    // Every failure of these two steps is shown; the actions are not tried after one.
-    const bool copied = CopyPackage(sourceFolder, context.pluginFolder, journal);
-    if (!PlacePackageFiles(context) || !copied) return result;
+    // An installation that failed already asks nothing more: it only says so. The actions are not
+    // tried after a failure either.
+    if (!CopyPackage(sourceFolder, context.pluginFolder, journal) || !PlacePackageFiles(context))
+        return result;
 
     const std::string buttonFile = JoinPath(context.pluginFolder, name + ".btn");
     if (FileExists(buttonFile)) {
@@ -595,8 +669,11 @@ bool IsSlotIdentifier(std::string_view name) {
 }
 
 std::string ExpandTrleMarker(std::string_view folder) {
+    return ExpandTrleMarker(folder, PluginTrleFolder());
+}
+
+std::string ExpandTrleMarker(std::string_view folder, std::string_view trle) {
     constexpr std::string_view kMarker = "$TRLE$";
-    const std::string trle = PluginTrleFolder();
     std::string out;
     size_t from = 0;
     for (size_t found = platform::FindNoCase(folder, kMarker, 0); found != std::string_view::npos;
@@ -610,7 +687,10 @@ std::string ExpandTrleMarker(std::string_view folder) {
 }
 
 bool IsAllowedCopyFolder(std::string_view folder) {
-    const std::string trle = PluginTrleFolder();
+    return IsAllowedCopyFolder(folder, PluginTrleFolder());
+}
+
+bool IsAllowedCopyFolder(std::string_view folder, std::string_view trle) {
     return (!trle.empty() && LiesUnder(folder, trle)) || LiesUnder(folder, platform::ProgramFolder());
 }
 
@@ -666,8 +746,10 @@ bool ReadFileAndFolder(std::vector<std::string_view>::const_iterator from,
     return false;
 }
 
-// Why a logged action cannot be carried out as written; "" when it can. Fills `action`.
-std::string ReadLoggedAction(const std::vector<std::string_view>& fields, LoggedAction& action) {
+// Why a logged action cannot be carried out as written; "" when it can. Fills `action`, "$TRLE$"
+// standing for `trle`, the level-editor folder the log was written for.
+std::string ReadLoggedAction(const std::vector<std::string_view>& fields, std::string_view trle,
+                             LoggedAction& action) {
     const std::string_view tag = fields[0];
     const bool kept = platform::EqualsNoCase(tag, kKeptTag);
     if (kept || platform::EqualsNoCase(tag, "COPY")) {
@@ -683,11 +765,12 @@ std::string ReadLoggedAction(const std::vector<std::string_view>& fields, Logged
             if (!kept && fields.size() == 4) return "its last field is no content sum";
             return kept ? "a KEPT line names a file and a folder" : "a COPY line names a file and a folder";
         }
-        action.Folder = ExpandTrleMarker(folder);
+        action.Folder = ExpandTrleMarker(folder, trle);
         if (!IsPlainFileName(action.File) || IsInstallerOwnFile(action.File))
             return "its file cann't be the name of a copied file";
         // The log is a file like any other: it may only name places an installation may write to.
-        if (!IsAllowedCopyFolder(action.Folder)) return "its folder is no folder an installation may copy to";
+        if (!IsAllowedCopyFolder(action.Folder, trle))
+            return "its folder is no folder an installation may copy to";
         return {};
     }
     if (platform::EqualsNoCase(tag, "OBJ_RENAME")) {
@@ -706,13 +789,30 @@ std::string ReadLoggedAction(const std::vector<std::string_view>& fields, Logged
     return "its tag is no action of an installation";
 }
 
+// The folder the first TRLE line of a log names; "" for none.
+std::string RecordedTrleFolder(const std::vector<std::string>& lines) {
+    for (const std::string& read : lines) {
+        const std::string line = TrimLine(read);
+        const size_t tag = kTrleFolderTag.size();
+        if (line.size() > tag && line[tag] == '#' && platform::StartsWithNoCase(line, kTrleFolderTag))
+            return TrimLine(std::string_view(line).substr(tag + 1));
+    }
+    return {};
+}
+
 } // namespace
 
 InstallationLog ReadInstallationLog(std::string_view logText) {
     InstallationLog log;
     size_t number = 0;
     bool folderRead = false;
-    for (const std::string& read : SplitIntoLines(logText)) {
+    const std::vector<std::string> lines = SplitIntoLines(logText);
+    // "$TRLE$" in a line is the folder the log was written for: the current one only where they
+    // are one folder, so that the files of another folder are never taken for its own.
+    const std::string recorded = RecordedTrleFolder(lines);
+    const std::string current = PluginTrleFolder();
+    const std::string trle = recorded.empty() || IsSameFolder(recorded, current) ? current : recorded;
+    for (const std::string& read : lines) {
         ++number;
         const std::string line = TrimLine(read);
         if (line.empty()) continue;
@@ -737,7 +837,7 @@ InstallationLog ReadInstallationLog(std::string_view logText) {
         LoggedAction action;
         action.Line = number;
         action.Text = read;
-        if (const std::string why = ReadLoggedAction(fields, action); !why.empty())
+        if (const std::string why = ReadLoggedAction(fields, trle, action); !why.empty())
             log.Damaged.push_back(DamagedLine(number, why, read));
         else
             (platform::EqualsNoCase(fields[0], kKeptTag) ? log.Kept : log.Actions)

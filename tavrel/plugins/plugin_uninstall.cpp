@@ -53,10 +53,8 @@ std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& p
         return {};
     std::string copy = path;
     journal.Kept(path, copy);
-    copy = journal.KeepApart(path, copy);
-    if (copy.empty())
-        return "what it holds is not the plugin's, and cann't be kept in a folder " +
-               std::string(kNotPutBackFolder);
+    copy = journal.KeepApart(path, copy, &why);
+    if (copy.empty()) return "what it holds is not the plugin's, and " + why;
     keptApart.push_back({path, copy, KeptOriginal::Kind::Current});
     return {};
 }
@@ -183,8 +181,8 @@ void RemovePluginFolder(const std::string& name, const std::string& folder, bool
         filesLeft.push_back({platform::ProgramPath(platform::NativePath(kept)), {}, std::move(copies)});
         // What else keeps the folder is the user's, named as when there are no copies.
         if (const std::string others = ListLeftInFolder(folder, kNotPutBackFolder); !others.empty())
-            filesLeft.push_back({folder, "it stays for what is not the plugin's; left in it besides " +
-                                             std::string(kNotPutBackFolder) + ": " + others});
+            filesLeft.push_back(
+                {folder, "besides " + std::string(kNotPutBackFolder) + ": " + others, {}, true});
         return;
     }
     std::string why = RemoveFolderSaysWhy(folder);
@@ -197,7 +195,8 @@ void RemovePluginFolder(const std::string& name, const std::string& folder, bool
             why = RemoveFolderSaysWhy(folder);
         if (why.empty()) return;
     }
-    filesLeft.push_back({folder, why});
+    // Every file of the plug-in is gone when it asks: what keeps the folder then is the user's.
+    filesLeft.push_back({folder, why, {}, askAgain && !ListLeftInFolder(folder).empty()});
 }
 
 // The slots the log renamed, each with the name the plug-in gave it last and the one it had before
@@ -286,13 +285,13 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
                 if (action.Type == LoggedAction::Kind::Copy &&
                     platform::EqualsNoCase(action.File, fileName.substr(kBackupPrefix.size())))
                     target = JoinPath(action.Folder, action.File);
-            if (const std::string copy = journal.KeepApart(target, file); !copy.empty()) {
+            std::string why;
+            if (const std::string copy = journal.KeepApart(target, file, &why); !copy.empty()) {
                 keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
                 deletable.push_back(file);
             } else {
                 filesLeft.push_back(
-                    {platform::ProgramPath(platform::NativePath(file)),
-                     "the original it keeps cann't be kept in " + JoinPath(folder, kNotPutBackFolder)});
+                    {platform::ProgramPath(platform::NativePath(file)), "the original it keeps " + why});
             }
         }
     for (const std::string& file : deletable)
@@ -435,12 +434,12 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
             !FileExists(backup))
             continue;
         const std::string target = JoinPath(action.Folder, action.File);
-        if (const std::string copy = journal.KeepApart(target, backup); !copy.empty()) {
+        std::string why;
+        if (const std::string copy = journal.KeepApart(target, backup, &why); !copy.empty()) {
             keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
         } else {
-            failed.push_back(backup + " keeps the original of " + target +
-                             ", which is not put back, and cann't be kept in " +
-                             JoinPath(folder, kNotPutBackFolder));
+            failed.push_back(backup + " keeps the original of " + target + ", which is not put back, and " +
+                             why);
         }
     }
     // An undone log is never used again: it goes, or, where it cannot be deleted, is marked.
@@ -514,7 +513,12 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
                std::string(scriptLeft) +
                " could not be made remarks. Make them remarks yourself before the next build.\r\n\r\n" + text;
     std::string notDeleted;
+    std::string yours;
     for (const FileNotDeleted& file : filesLeft) {
+        if (file.Users) {
+            yours += "The folder " + file.Path + " stays for what is yours in it (" + file.Reason + ").\r\n";
+            continue;
+        }
         if (file.KeptCopies.empty()) {
             notDeleted += "\t" + file.Path + " (" + file.Reason + ")\r\n";
             continue;
@@ -536,9 +540,10 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
             text +=
                 std::string(keptApart.empty() ? "" : "the files named above and of ") +
                 "these files of yours, which an earlier installation, update or uninstall of the plugin " +
-                std::string(name) + " could not put back:\r\n" + others;
+                std::string(name) + " kept for you:\r\n" + others;
         text += "Put back what you need of them; only then delete the folder.\r\n\r\n";
     }
+    if (!yours.empty()) text += yours + "\r\n";
     if (notDeleted.empty()) return text + GetUiText(620);
     return text + "ERROR: cann't delete these files of the plugin " + std::string(name) + ":\r\n" +
            notDeleted + "Remove them yourself: a restart does not remove them.\r\nRestart Tavrel now?";

@@ -307,7 +307,8 @@ TEST_F(PluginInstall, AReinstallAsksFirstAndKeepsTheFirstBackup) {
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
     EXPECT_TRUE(InstallPluginFiles(package).Installed);
     EXPECT_EQ(ui.Messages()[0], GetUiText(636, "plugin_x"));
-    EXPECT_THAT(ui.Messages(), testing::Contains(GetUiText(617, "plugin_x.trg")));
+    EXPECT_THAT(ui.Messages(),
+                testing::Contains(testing::StartsWith(GetUiText(617, "plugin_x.trg") + "\r\n")));
     EXPECT_EQ(dir.Read("trle/extra.dat"), "plug-in data 2");
     EXPECT_EQ(dir.Read("program/plugin_x/OLD_extra.dat"), "the user's data");
 
@@ -367,7 +368,7 @@ TEST_F(PluginInstall, ANewerFileInThePluginsPlaceIsTheUsersUnlessYesAndTheUninst
         ui.closeUnanswered = c.closed;
         EXPECT_TRUE(InstallPluginFiles(package).Installed);
         ui.closeUnanswered = false;
-        EXPECT_EQ(ui.Messages(), std::vector<std::string>{GetUiText(617, "plugin_x.trg")});
+        EXPECT_THAT(ui.Messages(), ElementsAre(testing::StartsWith(GetUiText(617, "plugin_x.trg") + "\r\n")));
         if (ui.shown.size() == 1) {
             EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
         }
@@ -472,6 +473,11 @@ TEST_F(PluginInstall, TheUsersBytesOutliveEveryStepOfThePluginsLife) {
         const auto mentions = [&c](const std::string& text) {
             return text.find(c.file) != std::string::npos;
         };
+        // 617, or the question about a file the user kept at an earlier installation.
+        const auto asksAboutIt = [&c](const std::string& text) {
+            return text.starts_with(GetUiText(617, c.file) + "\r\n") ||
+                   text.starts_with("The file " + c.file + " already in its place is the one you kept");
+        };
         std::string lastBox;
         for (const Step& step : c.steps) {
             ui.shown.clear();
@@ -496,12 +502,11 @@ TEST_F(PluginInstall, TheUsersBytesOutliveEveryStepOfThePluginsLife) {
             const InstallResult result = InstallPluginFiles(package);
             EXPECT_TRUE(result.Installed) << ShownMessages();
             const std::vector<std::string> messages = ui.Messages();
-            const long asked = std::count(messages.begin(), messages.end(), GetUiText(617, c.file));
+            const long asked = std::count_if(messages.begin(), messages.end(), asksAboutIt);
             EXPECT_EQ(asked, step.at617 ? 1 : 0) << ShownMessages();
             // 617 is the only question about it.
             for (const std::string& message : messages) {
-                if (message != GetUiText(617, c.file) &&
-                    !message.starts_with("The installation of the plugin")) {
+                if (!asksAboutIt(message) && !message.starts_with("The installation of the plugin")) {
                     EXPECT_FALSE(mentions(message)) << message;
                 }
             }
@@ -853,6 +858,122 @@ TEST_F(PluginInstall, ACopyTheReadOnlyPluginFolderCannotTakeIsKeptInTheProgramFo
     // Beside it, what it belongs to and for which plug-in: the program folder's copies are several's.
     EXPECT_EQ(dir.Read("program/NOT_PUT_BACK/NOT_PUT_BACK.txt"), "x.dat\t" + trle + "/x.dat\tplugin_x\r\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp_of_the_child"));
+}
+
+// The question about a file the user kept at an earlier installation says so, older as it may be
+// than the package's, and what Yes does with what it holds; the files then hold what it said.
+TEST_F(PluginInstall, TheQuestionAboutAKeptFileSaysSoAndWhatYesKeeps) {
+    using Clock = std::filesystem::file_time_type::clock;
+    dir.MakeFolder("trle/sub");
+    const std::string package = Package("package", Files());
+    dir.Write("trle/plugin_x.trg", "the user's triggers");
+    std::filesystem::last_write_time(dir / "trle/plugin_x.trg", Clock::now() + std::chrono::hours(1));
+    const std::string yesKeeps =
+        "Yes keeps what it holds as the backup " + program +
+        "/plugin_x/OLD_plugin_x.trg, which the uninstall of the plugin puts back in its "
+        "place.";
+    ui.messageAnswers = {MsgResult::No};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed);
+    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(617, "plugin_x.trg") + "\r\n" + yesKeeps));
+
+    // Now older than the package's: it is asked about as the file the user kept.
+    std::filesystem::last_write_time(dir / "trle/plugin_x.trg", Clock::now() - std::chrono::hours(2));
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed);
+    EXPECT_THAT(ui.Messages(),
+                ElementsAre("The file plugin_x.trg already in its place is the one you kept at "
+                            "an earlier installation of the plugin.\r\nReplace it with the "
+                            "plugin's file all the same?\r\n" +
+                            yesKeeps));
+    EXPECT_EQ(dir.Read("program/plugin_x/OLD_plugin_x.trg"), "the user's triggers");
+    std::vector<FileNotDeleted> left;
+    ASSERT_TRUE(RemovePluginFiles("plugin_x", left));
+    EXPECT_EQ(dir.Read("trle/plugin_x.trg"), "the user's triggers");
+}
+
+// A file the user kept while it held the plug-in's bytes, edited since, is the user's like any
+// other: Yes at the next update makes the edit the backup the uninstall puts back, and the
+// original from before the first installation is kept apart, not lost.
+TEST_F(PluginInstall, AKeptFileEditedSinceBecomesTheBackupTheUninstallPutsBack) {
+    using Clock = std::filesystem::file_time_type::clock;
+    std::vector<std::pair<std::string, std::string>> files = Files();
+    files.emplace_back("extra.trg", "the plug-in's triggers");
+    dir.MakeFolder("trle/sub");
+    const std::string package = Package("package", files);
+    dir.Write("trle/extra.trg", "the user's original");
+    std::filesystem::last_write_time(dir / "trle/extra.trg", Clock::now() - std::chrono::hours(1));
+    ASSERT_TRUE(InstallPluginFiles(package).Installed);
+    ASSERT_EQ(dir.Read("program/plugin_x/OLD_extra.trg"), "the user's original");
+    // The plug-in's bytes, with a newer date: kept at 617.
+    std::filesystem::last_write_time(dir / "trle/extra.trg", Clock::now() + std::chrono::hours(1));
+    ui.messageAnswers = {MsgResult::No};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    dir.Write("trle/extra.trg", "the user's edit");
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_THAT(ui.Messages()[0],
+                HasSubstr("Yes keeps what it holds as the backup " + program +
+                          "/plugin_x/OLD_extra.trg, which the uninstall of the plugin puts "
+                          "back in its place; the original from before the first installation, "
+                          "which that backup holds now, is kept in " +
+                          program + "/plugin_x/NOT_PUT_BACK."));
+    EXPECT_EQ(dir.Read("trle/extra.trg"), "the plug-in's triggers");
+    EXPECT_EQ(dir.Read("program/plugin_x/OLD_extra.trg"), "the user's edit");
+
+    std::vector<FileNotDeleted> left;
+    ASSERT_TRUE(RemovePluginFiles("plugin_x", left));
+    EXPECT_EQ(dir.Read("trle/extra.trg"), "the user's edit");
+    EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/extra.trg"), "the user's original");
+}
+
+// An update that cannot copy the package or place a file has failed: it asks no 617 about a file of
+// the user's after that, and a plug-in folder that refuses the package gives one box for all its files.
+TEST_F(PluginInstall, AFailedUpdateAsksNothingMoreAndNamesEveryFileInOneBox) {
+    struct Case {
+        const char* what;
+        std::string readOnly;
+        bool copyFails;
+    };
+    for (const Case& c : {Case{"the plug-in folder refuses the package", program + "/plugin_x", true},
+                          Case{"the level-editor folder refuses the dll", trle, false}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "program");
+        dir.MakeFolder("program");
+        dir.MakeFolder("trle/sub");
+        const std::string package = Package("package", Files());
+        ASSERT_TRUE(InstallPluginFiles(package).Installed);
+        // The constants file is newer than the package's now: 617 would ask about it.
+        std::filesystem::last_write_time(dir / "program/plugin_x.script",
+                                         std::filesystem::file_time_type::clock::now() +
+                                             std::chrono::hours(1));
+        const std::string shown = AsAnotherUser([&] {
+            chmod(c.readOnly.c_str(), 0555);
+            ui.shown.clear();
+            ui.everyQuestion = MsgResult::Yes;
+            const bool installed = InstallPluginFiles(package).Installed;
+            return std::string(installed ? "installed\n" : "") + ShownMessages();
+        });
+        chmod(c.readOnly.c_str(), 0755);
+        EXPECT_THAT(shown, testing::Not(HasSubstr("T617[")));
+        EXPECT_THAT(shown, testing::Not(HasSubstr("installed\n")));
+        if (!c.copyFails) continue;
+        // One box, naming every file of the package that its folder refused.
+        const size_t box = shown.find("[WARNING: there has been an error trying to copy file");
+        ASSERT_NE(box, std::string::npos) << shown;
+        const std::string text = shown.substr(box, shown.find("]\n", box) - box);
+        EXPECT_EQ(shown.find("[WARNING: there has been an error trying to copy file", box + 1),
+                  std::string::npos)
+            << shown;
+        for (const auto& [file, bytes] : Files()) {
+            if (!IsInstallerOwnFile(file)) {
+                EXPECT_THAT(text, HasSubstr(dir / ("package/" + file))) << file;
+            }
+        }
+    }
 }
 
 // The box names each file as this system spells it, whatever spelling the log gave its folder.

@@ -1,6 +1,8 @@
 #include "tavrel/plugins/plugin_uninstall.h"
 
 #include "shared/file_ops.h"
+#include "shared/path_text.h"
+#include "tavrel/plugins/button_file.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugins_tab.h"
@@ -715,7 +717,7 @@ TEST_F(PluginUninstall, CopiesKeptForTheUserStayAndAreNamedAsTheOnlyCopies) {
                   "The folder " + program +
                       "/plugin_x/NOT_PUT_BACK stays: it holds the only copies of these files of "
                       "yours, which an earlier installation, update or uninstall of the plugin "
-                      "plugin_x could not put back:\r\n\tobjects (2).h\r\n\tx.dat\r\nPut back "
+                      "plugin_x kept for you:\r\n\tobjects (2).h\r\n\tx.dat\r\nPut back "
                       "what you need of them; only then delete the folder.\r\n\r\n" +
                       GetUiText(620));
         EXPECT_EQ(ui.shown.back().icon, platform::MsgIcon::Warning);
@@ -846,6 +848,143 @@ TEST_F(PluginUninstall, APluginWhoseFolderIsGoneCanBeRemovedFromTheProgramFolder
     // It can be installed again in B now.
     ui.shown.clear();
     EXPECT_TRUE(InstallPluginFiles(dir / "package_x").Installed) << ShownMessages();
+}
+
+// The closing box tells copies kept on purpose (at an update's Yes) and what the user put in the
+// plug-in folder apart from what could not be deleted: neither is called a failure, and it never
+// tells the user to remove a folder that holds the only copies.
+TEST_F(PluginUninstall, TheClosingBoxTellsKeptCopiesAndTheUsersOwnThingsApartFromFailures) {
+    struct Case {
+        const char* what;
+        bool keptAtAnUpdate;
+        bool usersThings;
+    };
+    for (const Case& c : {Case{"a copy kept at an update", true, false},
+                          Case{"a copy kept at an update, and a link and a folder of the user's", true, true},
+                          Case{"a link and a folder of the user's", false, true}}) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"program", "trle", "outside"}) {
+            std::filesystem::remove_all(dir / folder);
+            dir.MakeFolder(folder);
+        }
+        dir.Write("trle/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
+        ReadObjectsH(trle + "/objects.h");
+        State().Plugins.Table.Records.clear();
+        Install("x");
+        if (c.keptAtAnUpdate) {
+            dir.Write("trle/sub/x.cfg", "the user's edit");
+            ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+            ASSERT_TRUE(InstallPluginFiles(dir / "package_x").Installed) << ShownMessages();
+            ASSERT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.cfg"), "the user's edit");
+        }
+        if (c.usersThings) {
+            dir.Write("program/plugin_x/docs/manual.txt", "the user's manual");
+            dir.Write("outside/notes.txt", "the user's notes");
+            std::filesystem::create_symlink("../../outside/notes.txt", dir / "program/plugin_x/notes.txt");
+        }
+        State().Settings.CurrentPluginName.Set("plugin_x");
+        PluginsTab tab;
+        tab.Fill();
+        ui.shown.clear();
+        // Without copies kept, the folder the user's things keep is asked about once more.
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+        if (!c.keptAtAnUpdate) ui.messageAnswers.push_back(MsgResult::No);
+        tab.Pul_PluginRimuovi_Click();
+        EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
+        const std::string end = ui.Messages().back();
+        for (const char* never : {"could not put back", "ERROR", "Remove them yourself"})
+            EXPECT_THAT(end, testing::Not(testing::HasSubstr(never))) << end;
+        EXPECT_NE(ui.shown.back().icon, platform::MsgIcon::Error);
+        if (c.keptAtAnUpdate) {
+            EXPECT_THAT(end, testing::HasSubstr("\tx.cfg, the content of " + trle + "/sub/x.cfg\r\n"));
+            EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.cfg"), "the user's edit");
+        }
+        if (c.usersThings) {
+            EXPECT_THAT(end, testing::HasSubstr("docs (a folder)"));
+            EXPECT_THAT(end, testing::HasSubstr("notes.txt (a link to " + dir / "outside/notes.txt" + ")"));
+            EXPECT_EQ(dir.Read("program/plugin_x/docs/manual.txt"), "the user's manual");
+            EXPECT_TRUE(std::filesystem::is_symlink(dir / "program/plugin_x/notes.txt"));
+        }
+    }
+}
+
+// A step that cannot keep what a file of the user's holds changes nothing, and says which folders
+// it tried and why each refused: here a file stands where each folder of kept copies must be made.
+TEST_F(PluginUninstall, AKeepThatFailsNamesTheFoldersTriedAndTheSystemsReason) {
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "the update" : "the uninstall");
+        for (const char* folder : {"program", "trle"}) {
+            std::filesystem::remove_all(dir / folder);
+            dir.MakeFolder(folder);
+        }
+        dir.Write("trle/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
+        ReadObjectsH(trle + "/objects.h");
+        State().Plugins.Table.Records.clear();
+        Install("x");
+        dir.Write("trle/sub/x.cfg", "the user's edit");
+        dir.Write("program/plugin_x/NOT_PUT_BACK", "a file of the user's");
+        dir.Write("program/NOT_PUT_BACK", "another file of the user's");
+        const std::map<std::string, std::string> before = Snapshot();
+        ui.shown.clear();
+        // The update asks first whether to update the plug-in installed already; both whether to
+        // lose the change.
+        ui.messageAnswers = {MsgResult::Yes};
+        if (update) ui.messageAnswers.push_back(MsgResult::Yes);
+        std::vector<FileNotDeleted> left;
+        EXPECT_FALSE(update ? InstallPluginFiles(dir / "package_x").Installed
+                            : RemovePluginFiles("plugin_x", left));
+        EXPECT_EQ(Snapshot(), before);
+        ASSERT_FALSE(ui.Messages().empty());
+        EXPECT_THAT(ui.Messages().back(), testing::HasSubstr("cann't be kept in " + program +
+                                                             "/plugin_x/NOT_PUT_BACK (File exists) nor in " +
+                                                             program + "/NOT_PUT_BACK (File exists)"))
+            << ShownMessages();
+    }
+}
+
+// The originals a removal from Tavrel only keeps are the files of the folder the plug-in was
+// installed into: the current folder's files of the same names are not named as theirs.
+TEST_F(PluginUninstall, TheRemovalFromTavrelOnlyNamesTheFilesOfTheFolderTheOriginalsCameFrom) {
+    dir.Write("trle/sub/x.cfg", "A's config");
+    Install("x");
+    State().Settings.CurrentPluginName.Set("plugin_x");
+    // Folder A, which the log records, is moved away.
+    std::filesystem::rename(trle, dir / "trle_a");
+    const std::string c = dir.MakeFolder("trle_c");
+    dir.Write("trle_c/x.dat", "C's data");
+    dir.Write("trle_c/sub/x.cfg", "C's config");
+    dir.Write("trle_c/objects.h", dir.Read("merger/objects.h"));
+    State().Settings.CurrentTrleFolder.Set(c);
+    ReadObjectsH(c + "/objects.h");
+
+    PluginsTab tab;
+    tab.Fill();
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes, MsgResult::No};
+    tab.Pul_PluginRimuovi_Click();
+    ASSERT_EQ(ui.Messages().size(), 3u) << ShownMessages();
+    const std::string end = ui.Messages()[2];
+    EXPECT_EQ(dir.Read("trle_c/x.dat"), "C's data");
+    EXPECT_EQ(dir.Read("trle_c/sub/x.cfg"), "C's config");
+    EXPECT_THAT(end, testing::Not(testing::HasSubstr(c)));
+
+    // Each copy holds the original of the file its index line and the box name.
+    const std::map<std::string, std::string> originals = {{trle + "/x.dat", "the user's data"},
+                                                          {trle + "/sub/x.cfg", "A's config"}};
+    std::map<std::string, std::string> named;
+    for (const std::string& line :
+         SplitIntoLines(dir.Read("program/plugin_x/NOT_PUT_BACK/NOT_PUT_BACK.txt"))) {
+        const std::vector<std::string_view> fields = SplitText(line, '\t');
+        ASSERT_GE(fields.size(), 2u) << line;
+        named[std::string(fields[1])] = dir.Read("program/plugin_x/NOT_PUT_BACK/" + std::string(fields[0]));
+        EXPECT_THAT(end, testing::HasSubstr(std::string(fields[1]) + ": its original is kept in " + program +
+                                            "/plugin_x/NOT_PUT_BACK/" + std::string(fields[0])));
+    }
+    EXPECT_EQ(named, originals);
 }
 
 TEST(CommentOutPluginLines, NamesThePluginAsAWholeWord) {
