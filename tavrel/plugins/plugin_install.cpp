@@ -13,12 +13,11 @@
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/button_file.h"
 #include "tavrel/plugins/plugin_changes.h"
+#include "tavrel/plugins/plugin_door.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/slot_rename.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <set>
@@ -82,56 +81,6 @@ std::time_t ModifiedTime(std::string_view path) {
     return platform::StatPath(platform::PathBehindLinks(path), entry) ? entry.modified : 0;
 }
 
-// Keeps the target's old content, then copies the file over it. "" when done, else why not.
-std::string KeepAndCopyWhy(ChangeJournal& journal, const std::string& source, const std::string& target) {
-    if (!journal.Keep(target))
-        return "cann't keep a copy of " + target + " to put it back should the installation fail";
-    std::string error;
-    if (platform::CopyFileKeepingMode(source, target, &error)) return {};
-    return error.empty() ? "the copy failed" : error;
-}
-
-// The message of a copy that failed: the file, the folder that refused it and the system's reason.
-std::string CopyFailure(const std::string& file, const std::string& target, const std::string& why) {
-    return "ERROR trying to copy file \"" + file +
-           "\" to folder: " + GetFileFolder(platform::PathBehindLinks(target)) + "\r\nERROR: " + why;
-}
-
-// Keeps the target's old content, then writes it. False when either fails.
-bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string_view text) {
-    return journal.Keep(target) && WriteTextFile(target, text);
-}
-
-// A line of the log: a COPY line with its target and the content sum of what the installations
-// left there ("" when not known), or an OBJ_RENAME line.
-struct LogLine {
-    std::string text;
-    std::string target;
-    std::string sum;
-};
-
-struct ActionContext {
-    ChangeJournal& journal;
-    std::string name;
-    std::string pluginFolder;
-    std::string logPath;
-    // What an uninstall undoes: the earlier installations' actions, then this one's.
-    std::vector<LogLine> lines;
-    size_t changes = 0; // counts every change of `lines`
-    // Files the user let the update overwrite though changed since (native paths): not asked again.
-    std::set<std::string> accepted;
-    // The files the user kept in the plug-in's places (native paths): their KEPT lines.
-    std::map<std::string, LogLine> kept;
-    // Files whose content counts as the original the uninstall puts back, though the plug-in
-    // folder has a file of theirs: those the log cannot tell the plug-in placed here (native paths).
-    std::set<std::string> originals;
-    // The files whose content from before this step was judged already (native paths).
-    std::set<std::string> judged;
-    // What this step kept of files that were not the plug-in's, apart from the backups.
-    std::vector<KeptOriginal> keptApart;
-    bool slotNamesKeptApart = false; // the files of the slot names are among them
-};
-
 // Writes the log as it stands: the level-editor folder it belongs to, then the actions.
 bool WriteLog(ActionContext& context) {
     std::string actions;
@@ -150,7 +99,7 @@ bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder,
         const std::string name = GetFileName(source);
         if (IsInstallerOwnFile(name)) continue;
         const std::string target = JoinPath(pluginFolder, name);
-        if (const std::string why = KeepAndCopyWhy(journal, source, target); !why.empty()) {
+        if (const std::string why = KeepAndCopy(journal, source, target); !why.empty()) {
             // The folder that refused it: past a link, the folder the link leads to.
             const std::string folder = GetFileFolder(platform::PathBehindLinks(target));
             failed += "\r\nERROR: cann't copy the file " + source +
@@ -184,153 +133,6 @@ bool OfferButtonFile(const std::string& name, const std::string& buttonFile, Cha
         platform::Ui().Message("ERROR: cann't write the button file " + buttonFile, MsgButtons::Ok,
                                MsgIcon::Error);
     return written;
-}
-
-// True when `target` holds what the plug-in folder's `file` held before this installation
-// copied the package over it: the plug-in's own file, placed by an earlier installation.
-bool HoldsEarlierPlacement(ActionContext& context, const std::string& file, const std::string& target) {
-    std::string before = file;
-    context.journal.Kept(file, before);
-    return !before.empty() && SameFileBytes(before, target);
-}
-
-// The line of the log that names the file at the native path `native`; nullptr for none.
-LogLine* FindLogged(ActionContext& context, const std::string& native) {
-    for (LogLine& line : context.lines)
-        if (!line.target.empty() && platform::NativePath(line.target) == native) return &line;
-    return nullptr;
-}
-
-// True when the content `before` at a place of the plug-in's is the plug-in's own: the plug-in
-// folder's file `source` (as this installation or an earlier one left it), or what the log records
-// that the installations left there.
-bool IsPluginsOwn(ActionContext& context, const std::string& source, const std::string& before,
-                  const LogLine* logged) {
-    if (SameFileBytes(before, source) || HoldsEarlierPlacement(context, source, before)) return true;
-    return logged && !logged->sum.empty() && FileContentSum(before) == logged->sum;
-}
-
-// The one door of an installation or update to a file of the level-editor or program folder:
-// copies the plug-in folder's `source` over `target`. What the target held before this step is
-// kept first where it was not the plug-in's own: as its OLD_ backup with the COPY line `line`,
-// which the uninstall puts back, or, where the log holds the original from before the first
-// installation already, in NOT_PUT_BACK. A file the plug-in names as its own (`ownNamed`) gets a
-// line only then, the uninstall deletes it by its name otherwise. An updated line records the new
-// content's sum. "" when done, otherwise the error text.
-// How a step judges a place of the plug-in's before it copies over it.
-struct Placement {
-    LogLine* logged = nullptr; // the line of the log that names it
-    std::string before;        // the file from before this step ("" when this step made it)
-    bool users = false;        // what it held before this step is not the plug-in's own
-    bool keptByUser = false;   // the user kept it at an earlier installation
-    bool original = false;     // what it held before this step is the original the uninstall puts back
-};
-
-Placement JudgePlacement(ActionContext& context, const std::string& source, const std::string& target,
-                         bool ownNamed) {
-    Placement placement;
-    const std::string nativeTarget = platform::NativePath(target);
-    placement.logged = FindLogged(context, nativeTarget);
-    // The file from before this step: the target itself, or the copy this step kept of it when it
-    // placed a file there.
-    placement.before = target;
-    context.journal.Kept(target, placement.before);
-    const bool existed = !placement.before.empty() && FileExists(placement.before);
-    placement.users = !context.judged.contains(nativeTarget) && existed &&
-                      !IsPluginsOwn(context, source, placement.before, placement.logged);
-    // A file in a place the plug-in had not taken before holds the original the uninstall puts
-    // back; so does a file the user kept. A later change of the plug-in's own file is no original:
-    // the uninstall would bring the plug-in's file back with it.
-    std::string earlierCopy = source;
-    context.journal.Kept(source, earlierCopy);
-    const bool placedBefore =
-        placement.logged || (ownNamed && !earlierCopy.empty() && FileExists(earlierCopy));
-    placement.keptByUser = context.kept.contains(nativeTarget);
-    placement.original = !placedBefore || placement.keptByUser || context.originals.contains(nativeTarget);
-    return placement;
-}
-
-// What Yes at the question before `source` is copied over `target` does with what the target holds.
-std::string WhatYesKeeps(ActionContext& context, const std::string& source, const std::string& target,
-                         bool ownNamed) {
-    const Placement placement = JudgePlacement(context, source, target, ownNamed);
-    const std::string backup =
-        JoinPath(context.pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
-    const std::string apart = JoinPath(context.pluginFolder, kNotPutBackFolder);
-    const bool hasBackup = FileExists(backup);
-    if (!placement.users) return "What it holds is the plugin's own file: Yes loses nothing of yours.";
-    if (placement.logged && placement.keptByUser)
-        return "Yes keeps what it holds as the backup " + backup +
-               ", which the uninstall of the plugin puts back in its place" +
-               (hasBackup ? "; the original from before the first installation, which that backup holds now, "
-                            "is kept in " +
-                                apart
-                          : std::string()) +
-               ".";
-    if (placement.logged || !placement.original)
-        return "Yes keeps what it holds in " + apart + ", for you; the uninstall of the plugin " +
-               (hasBackup ? "puts back the file that was there before its first installation."
-                          : "deletes the plugin's file.");
-    return "Yes keeps what it holds as the backup " + backup +
-           ", which the uninstall of the plugin puts back in its place.";
-}
-
-std::string PlaceFile(ActionContext& context, const std::string& source, const std::string& target,
-                      const std::string& line, bool ownNamed) {
-    const std::string file = GetFileName(target);
-    const std::string nativeTarget = platform::NativePath(target);
-    const Placement placement = JudgePlacement(context, source, target, ownNamed);
-    LogLine* logged = placement.logged;
-    const std::string& before = placement.before;
-    const bool users = placement.users;
-    const bool original = placement.original;
-    context.judged.insert(nativeTarget);
-    context.kept.erase(nativeTarget);
-    const std::string backupName = std::string(kBackupPrefix) + file;
-    const std::string backup = JoinPath(context.pluginFolder, backupName);
-    // A file the user kept is the user's like any other: what it holds becomes the backup that
-    // the uninstall puts back, and the original that backup held is kept apart.
-    const bool replacesBackup = users && logged && placement.keptByUser;
-    if (replacesBackup && FileExists(backup)) {
-        std::string why;
-        const std::string copy = context.journal.KeepApart(target, backup, &why);
-        if (copy.empty()) return "ERROR: the original of " + target + " in " + backup + " " + why;
-        context.keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
-    } else if (users && (logged || !original)) {
-        // What the file holds now goes apart, for the user: the log keeps the original from before
-        // the first installation, or the file has none.
-        std::string why;
-        const std::string copy = context.journal.KeepApart(target, before, &why);
-        if (copy.empty()) return "ERROR: what " + target + " holds, before it is overwritten, " + why;
-        context.keptApart.push_back({target, copy, KeptOriginal::Kind::Current});
-    }
-    const bool backedUp = users && !logged && original;
-    const bool newLine = !logged && (backedUp || !ownNamed);
-    // The backup of a file is known by the file's name alone. A file of the same name copied into
-    // two folders, where one of them needs a backup or one is kept already, would leave the
-    // uninstall one backup for two files: one of them would get the other's content.
-    for (const LogLine& other : context.lines) {
-        const std::string& earlier = other.target;
-        if (!newLine || earlier.empty() || !platform::EqualsNoCase(GetFileName(earlier), file)) continue;
-        if (backedUp || FileExists(backup))
-            return "ERROR in COPY tag: " + file + " is copied into two folders (" + GetFileFolder(earlier) +
-                   " and " + GetFileFolder(target) + ") and its original files would share one backup " +
-                   backupName;
-    }
-    // A backup that no line of the log names stopped the installation before it began.
-    if (backedUp || replacesBackup)
-        if (const std::string why = KeepAndCopyWhy(context.journal, before, backup); !why.empty())
-            return "ERROR: cann't save a backup copy of " + target + "\r\nERROR: " + why;
-    if (const std::string why = KeepAndCopyWhy(context.journal, source, target); !why.empty())
-        return CopyFailure(file, target, why);
-    if (logged) {
-        logged->sum = FileContentSum(source);
-        ++context.changes;
-    } else if (newLine) {
-        context.lines.push_back({line, target, FileContentSum(source)});
-        ++context.changes;
-    }
-    return {};
 }
 
 // COPY#file#folder. "" when done, otherwise the error text.
@@ -586,8 +388,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
         std::string why;
         const std::string copy = journal.KeepApart(target, backup, &why);
         if (!copy.empty()) context.keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
-        if (copy.empty() || !journal.Keep(backup, &why) || !RemoveFile(backup)) {
-            if (why.empty()) why = std::strerror(errno);
+        if (copy.empty() || !journal.Keep(backup, &why) || !(why = DeleteKeptFile(backup)).empty()) {
             platform::Ui().Message("ERROR: cann't keep " + backup + ", the original of " + target + ": " +
                                        why + "\r\nNothing has been changed.",
                                    MsgButtons::Ok, MsgIcon::Error);

@@ -9,6 +9,7 @@
 #include "tavrel/frame/startup_hooks.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/plugins/button_file.h"
+#include "tavrel/plugins/plugin_door.h"
 
 #include <algorithm>
 
@@ -54,11 +55,7 @@ bool LoadPluginRecord(std::string_view name) {
     const std::string folder = JoinPath(program, name);
     const std::string buttonFile = JoinPath(program, std::string(name) + ".btn");
 
-    if (!FolderExists(folder)) {
-        MakeFolder(folder);
-        if (FileExists(buttonFile))
-            CopyFileOverwrite(buttonFile, JoinPath(folder, std::string(name) + ".btn"));
-    }
+    MakeMissingPluginFolder(folder, buttonFile);
 
     PluginRecord record;
     record.Name = std::string(name);

@@ -12,52 +12,22 @@
 #include "tavrel/frame/ui_texts.h"
 #include "tavrel/plugins/button_file.h"
 #include "tavrel/plugins/plugin_changes.h"
+#include "tavrel/plugins/plugin_door.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/slot_rename.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <unistd.h>
 #include <vector>
 
 namespace tavrel {
 
 namespace {
 
-// Deletes a file (a missing one counts as deleted): "" when done, else the reason the system gave.
-std::string RemoveFileSaysWhy(const std::string& path) {
-    errno = 0;
-    if (RemoveFile(path)) return {};
-    return errno != 0 ? std::strerror(errno) : "the file cann't be deleted";
-}
-
 LogRemover g_logRemover = nullptr;
 
 } // namespace
-
-std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& path,
-                                    const std::string& pluginsCopy, const std::string& sum,
-                                    std::vector<KeptOriginal>& keptApart) {
-    std::string why;
-    // What this step wrote there is its own.
-    if (std::string earlier; journal.Kept(path, earlier)) return {};
-    if (!journal.Keep(path, &why))
-        return "cann't keep a copy of it to put it back should the step fail: " + why;
-    if (!FileExists(path)) return {};
-    if (!sum.empty() ? FileContentSum(path) == sum
-                     : FileExists(pluginsCopy) && SameFileBytes(path, pluginsCopy))
-        return {};
-    std::string copy = path;
-    journal.Kept(path, copy);
-    copy = journal.KeepApart(path, copy, &why);
-    if (copy.empty()) return "what it holds is not the plugin's, and " + why;
-    keptApart.push_back({path, copy, KeptOriginal::Kind::Current});
-    return {};
-}
 
 std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
                                              std::string_view pluginFolder, ChangeJournal& journal,
@@ -82,54 +52,15 @@ std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& ac
         const std::string backup = JoinPath(pluginFolder, std::string(kBackupPrefix) + action.File);
         // The place that refuses is the file behind the user's links, as the system spells it.
         const std::string real = platform::PathBehindLinks(target);
-        // The backup replaces the plug-in's file in one step; without one the file was the
-        // plug-in's. Either way a symbolic link of the user's stays: the file it names changes.
-        std::string why = KeepWhatIsNotThePlugins(journal, target, JoinPath(pluginFolder, action.File),
-                                                  action.Sum, keptApart);
-        if (why.empty() && !FileExists(backup))
-            why = RemoveFileSaysWhy(real);
-        else if (why.empty() && !platform::CopyFileAtomic(backup, target, &why) && why.empty())
-            why = "the copy failed";
-        if (!why.empty()) failed.push_back(real + " (" + why + ")");
+        if (const std::string why =
+                UndoCopy(journal, target, JoinPath(pluginFolder, action.File), action.Sum, backup, keptApart);
+            !why.empty())
+            failed.push_back(real + " (" + why + ")");
     }
     return failed;
 }
 
 namespace {
-
-// Marks an undone log that cannot be deleted, in place, so that it is never used again. "" when
-// done, else the system's reason; the log then holds what it held before.
-std::string MarkLogUndone(const std::string& log, std::string_view trleFolder) {
-    const std::string mark =
-        std::string(kUndoneTag) +
-        "#the installation of this log has been undone: delete this file and its folder\r\n" +
-        (trleFolder.empty() ? std::string() : MakeInstallationLog(trleFolder, ""));
-    std::string old;
-    std::string error;
-    if (!platform::ReadFileBytes(log, old, &error)) return error;
-    const int fd = open(platform::NativePath(log).c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        // Through a link the file behind it is what refuses.
-        const std::string why = std::strerror(errno);
-        const std::string behind = platform::PathBehindLinks(log);
-        return platform::NativePath(behind) == platform::NativePath(log) ? why : behind + ": " + why;
-    }
-    const auto writeAll = [fd](const std::string& bytes) {
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (n <= 0) return errno != 0 ? errno : EIO;
-            done += static_cast<size_t>(n);
-        }
-        return ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0 ? 0 : errno;
-    };
-    // Written over the old lines, never truncated first: a write that fails half-way puts the old
-    // lines back, so the log never tells less than it did.
-    errno = 0;
-    const int err = writeAll(mark);
-    if (err != 0) writeAll(old);
-    close(fd);
-    return err == 0 ? std::string() : std::strerror(err);
-}
 
 // What stands in a folder, each entry by its name; a link of the user's also by the file it leads
 // to, a folder said to be one. "" for an empty folder.
@@ -152,11 +83,10 @@ std::string ListLeftInFolder(const std::string& folder, std::string_view besides
 // system's reason and what is left in it (what is not the plug-in's to delete: a link or a folder
 // of the user's), so that the user knows what keeps it.
 std::string RemoveFolderSaysWhy(const std::string& folder) {
-    if (rmdir(platform::NativePath(folder).c_str()) == 0) return {};
-    const int err = errno;
-    if (!FolderExists(folder)) return {};
+    const std::string why = RemoveEmptyFolder(folder);
+    if (why.empty()) return {};
     const std::string left = ListLeftInFolder(folder);
-    return std::strerror(err) + (left.empty() ? std::string() : "; left in it: " + left);
+    return why + (left.empty() ? std::string() : "; left in it: " + left);
 }
 
 // Removes the plug-in folder once its files are gone; what could not be removed goes into
@@ -174,8 +104,7 @@ void RemovePluginFolder(const std::string& name, const std::string& folder, bool
     // An empty one keeps nothing.
     std::vector<KeptCopy> copies = ListKeptCopies(kept);
     if (copies.empty()) {
-        RemoveFile(JoinPath(kept, kKeptCopiesIndex));
-        rmdir(platform::NativePath(kept).c_str());
+        RemoveEmptyKeptCopies(kept);
     }
     if (FolderExists(kept)) {
         filesLeft.push_back({platform::ProgramPath(platform::NativePath(kept)), {}, std::move(copies)});
@@ -295,7 +224,7 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
             }
         }
     for (const std::string& file : deletable)
-        if (const std::string why = RemoveFileSaysWhy(file); !why.empty())
+        if (const std::string why = DeleteKeptFile(file); !why.empty())
             filesLeft.push_back({platform::ProgramPath(platform::NativePath(file)), why});
     RemovePluginFolder(name, folder, false, filesLeft);
     return true;
@@ -445,7 +374,7 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     // An undone log is never used again: it goes, or, where it cannot be deleted, is marked.
     std::string logLeft;
     if (damaged.empty() && failed.empty() && logFound) {
-        logLeft = g_logRemover ? g_logRemover(log) : RemoveFileSaysWhy(log);
+        logLeft = g_logRemover ? g_logRemover(log) : DeleteKeptFile(log);
         if (!logLeft.empty() && !actions.Undone) {
             if (const std::string why = MarkLogUndone(log, actions.TrleFolder); !why.empty())
                 failed.push_back(log + " cann't be deleted (" + logLeft + ") nor marked as undone (" + why +
@@ -465,7 +394,7 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     // A file of the plug-in left behind would still be used (the dll by the engine, the button
     // file lists the plug-in again at the next start): each is named to the user.
     const auto removeOwn = [&filesLeft](const std::string& path) {
-        if (const std::string why = RemoveFileSaysWhy(path); !why.empty())
+        if (const std::string why = DeleteKeptFile(path); !why.empty())
             filesLeft.push_back({platform::ProgramPath(platform::NativePath(path)), why});
     };
     // A file of the plug-in's name that the log names is the user's, put back above.
@@ -474,10 +403,7 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     for (const LoggedAction& file : actions.Kept)
         if (const std::string target = JoinPath(file.Folder, file.File); FileExists(target))
             keptApart.push_back({target, {}, KeptOriginal::Kind::Users});
-    if (!trle.empty()) {
-        RemoveFile(JoinPath(trle, n + "_warm_up_log.txt"));
-        RemoveFile(JoinPath(JoinPath(trle, "TEMP_LOGs"), n + "_warm_up_log.txt"));
-    }
+    if (!trle.empty()) RemoveWarmUpLogs(trle, n);
 
     if (!FolderExists(folder)) {
         platform::Ui().Message("Warning: oddly the \"" + folder + "\" folder was already missing",
@@ -596,7 +522,7 @@ bool CommentOutPluginDeclarations(std::string_view name, std::string& newText) {
     const std::string path = JoinPath(JoinPath(trle, "script"), "script.txt");
     if (trle.empty() || !FileExists(path)) return false;
     newText = CommentOutPluginLines(ReadWholeFile(path), name);
-    if (WriteTextFile(path, newText)) return true;
+    if (WriteScriptRemarks(path, newText)) return true;
     platform::Ui().Message("ERROR: cann't write the file " + path, platform::MsgButtons::Ok,
                            platform::MsgIcon::Error);
     return false;

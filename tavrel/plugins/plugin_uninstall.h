@@ -3,6 +3,7 @@
 // the actions that its installation.log records (files put back from their OLD_ backups, slot
 // names given back), its plug-in folder and its record; its declarations and defines in
 // script.txt become remarks.
+#include "tavrel/plugins/plugin_door.h"
 #include "tavrel/plugins/plugin_install.h"
 
 #include <cstdint>
@@ -20,14 +21,6 @@ namespace tavrel {
 std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
                                              std::string_view pluginFolder, ChangeJournal& journal,
                                              std::vector<KeptOriginal>& keptApart);
-
-// The one door of an uninstall to a file it deletes or overwrites: keeps the file in `journal` for a
-// take-back first; where it holds none of the plug-in's own bytes (the content sum its line records
-// or, without one, the plug-in folder's copy `pluginsCopy`), keeps what it holds apart, in a folder
-// NOT_PUT_BACK, and adds it to `keptApart`. "" when the file may be changed; else why not.
-std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& path,
-                                    const std::string& pluginsCopy, const std::string& sum,
-                                    std::vector<KeptOriginal>& keptApart);
 
 // A file of the plug-in that could not be deleted, and the reason the system gave. Or, with
 // `KeptCopies`, the folder NOT_PUT_BACK of the plug-in folder, which stays on purpose: the names of

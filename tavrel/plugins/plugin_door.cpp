@@ -1,4 +1,4 @@
-#include "tavrel/plugins/plugin_install.h"
+#include "tavrel/plugins/plugin_door.h"
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -10,6 +10,7 @@
 #include "tavrel/frame/program_log.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/plugins/button_file.h"
+#include "tavrel/plugins/plugin_changes.h"
 #include "tavrel/plugins/slot_rename.h"
 
 #include <algorithm>
@@ -362,6 +363,266 @@ std::string DescribeNotTakenBack(const TakeBackResult& left) {
     }
     for (const std::string& note : left.notes) text += (text.empty() ? "WARNING: " : "\r\nWARNING: ") + note;
     return text;
+}
+
+namespace {
+
+// The message of a copy that failed: the file, the folder that refused it and the system's reason.
+std::string CopyFailure(const std::string& file, const std::string& target, const std::string& why) {
+    return "ERROR trying to copy file \"" + file +
+           "\" to folder: " + GetFileFolder(platform::PathBehindLinks(target)) + "\r\nERROR: " + why;
+}
+
+// True when `target` holds what the plug-in folder's `file` held before this installation
+// copied the package over it: the plug-in's own file, placed by an earlier installation.
+bool HoldsEarlierPlacement(ActionContext& context, const std::string& file, const std::string& target) {
+    std::string before = file;
+    context.journal.Kept(file, before);
+    return !before.empty() && SameFileBytes(before, target);
+}
+
+// The line of the log that names the file at the native path `native`; nullptr for none.
+LogLine* FindLogged(ActionContext& context, const std::string& native) {
+    for (LogLine& line : context.lines)
+        if (!line.target.empty() && platform::NativePath(line.target) == native) return &line;
+    return nullptr;
+}
+
+// True when the content `before` at a place of the plug-in's is the plug-in's own: the plug-in
+// folder's file `source` (as this installation or an earlier one left it), or what the log records
+// that the installations left there.
+bool IsPluginsOwn(ActionContext& context, const std::string& source, const std::string& before,
+                  const LogLine* logged) {
+    if (SameFileBytes(before, source) || HoldsEarlierPlacement(context, source, before)) return true;
+    return logged && !logged->sum.empty() && FileContentSum(before) == logged->sum;
+}
+
+// How a step judges a place of the plug-in's before it copies over it.
+struct Placement {
+    LogLine* logged = nullptr; // the line of the log that names it
+    std::string before;        // the file from before this step ("" when this step made it)
+    bool users = false;        // what it held before this step is not the plug-in's own
+    bool keptByUser = false;   // the user kept it at an earlier installation
+    bool original = false;     // what it held before this step is the original the uninstall puts back
+};
+
+Placement JudgePlacement(ActionContext& context, const std::string& source, const std::string& target,
+                         bool ownNamed) {
+    Placement placement;
+    const std::string nativeTarget = platform::NativePath(target);
+    placement.logged = FindLogged(context, nativeTarget);
+    // The file from before this step: the target itself, or the copy this step kept of it when it
+    // placed a file there.
+    placement.before = target;
+    context.journal.Kept(target, placement.before);
+    const bool existed = !placement.before.empty() && FileExists(placement.before);
+    placement.users = !context.judged.contains(nativeTarget) && existed &&
+                      !IsPluginsOwn(context, source, placement.before, placement.logged);
+    // A file in a place the plug-in had not taken before holds the original the uninstall puts
+    // back; so does a file the user kept. A later change of the plug-in's own file is no original:
+    // the uninstall would bring the plug-in's file back with it.
+    std::string earlierCopy = source;
+    context.journal.Kept(source, earlierCopy);
+    const bool placedBefore =
+        placement.logged || (ownNamed && !earlierCopy.empty() && FileExists(earlierCopy));
+    placement.keptByUser = context.kept.contains(nativeTarget);
+    placement.original = !placedBefore || placement.keptByUser || context.originals.contains(nativeTarget);
+    return placement;
+}
+
+} // namespace
+
+std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target) {
+    if (!journal.Keep(target))
+        return "cann't keep a copy of " + target + " to put it back should the installation fail";
+    std::string error;
+    if (platform::CopyFileKeepingMode(source, target, &error)) return {};
+    return error.empty() ? "the copy failed" : error;
+}
+
+bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string_view text) {
+    return journal.Keep(target) && WriteTextFile(target, text);
+}
+
+std::string WhatYesKeeps(ActionContext& context, const std::string& source, const std::string& target,
+                         bool ownNamed) {
+    const Placement placement = JudgePlacement(context, source, target, ownNamed);
+    const std::string backup =
+        JoinPath(context.pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
+    const std::string apart = JoinPath(context.pluginFolder, kNotPutBackFolder);
+    const bool hasBackup = FileExists(backup);
+    if (!placement.users) return "What it holds is the plugin's own file: Yes loses nothing of yours.";
+    if (placement.logged && placement.keptByUser)
+        return "Yes keeps what it holds as the backup " + backup +
+               ", which the uninstall of the plugin puts back in its place" +
+               (hasBackup ? "; the original from before the first installation, which that backup holds now, "
+                            "is kept in " +
+                                apart
+                          : std::string()) +
+               ".";
+    if (placement.logged || !placement.original)
+        return "Yes keeps what it holds in " + apart + ", for you; the uninstall of the plugin " +
+               (hasBackup ? "puts back the file that was there before its first installation."
+                          : "deletes the plugin's file.");
+    return "Yes keeps what it holds as the backup " + backup +
+           ", which the uninstall of the plugin puts back in its place.";
+}
+
+std::string PlaceFile(ActionContext& context, const std::string& source, const std::string& target,
+                      const std::string& line, bool ownNamed) {
+    const std::string file = GetFileName(target);
+    const std::string nativeTarget = platform::NativePath(target);
+    const Placement placement = JudgePlacement(context, source, target, ownNamed);
+    LogLine* logged = placement.logged;
+    const std::string& before = placement.before;
+    const bool users = placement.users;
+    const bool original = placement.original;
+    context.judged.insert(nativeTarget);
+    context.kept.erase(nativeTarget);
+    const std::string backupName = std::string(kBackupPrefix) + file;
+    const std::string backup = JoinPath(context.pluginFolder, backupName);
+    // A file the user kept is the user's like any other: what it holds becomes the backup that
+    // the uninstall puts back, and the original that backup held is kept apart.
+    const bool replacesBackup = users && logged && placement.keptByUser;
+    if (replacesBackup && FileExists(backup)) {
+        std::string why;
+        const std::string copy = context.journal.KeepApart(target, backup, &why);
+        if (copy.empty()) return "ERROR: the original of " + target + " in " + backup + " " + why;
+        context.keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
+    } else if (users && (logged || !original)) {
+        // What the file holds now goes apart, for the user: the log keeps the original from before
+        // the first installation, or the file has none.
+        std::string why;
+        const std::string copy = context.journal.KeepApart(target, before, &why);
+        if (copy.empty()) return "ERROR: what " + target + " holds, before it is overwritten, " + why;
+        context.keptApart.push_back({target, copy, KeptOriginal::Kind::Current});
+    }
+    const bool backedUp = users && !logged && original;
+    const bool newLine = !logged && (backedUp || !ownNamed);
+    // The backup of a file is known by the file's name alone. A file of the same name copied into
+    // two folders, where one of them needs a backup or one is kept already, would leave the
+    // uninstall one backup for two files: one of them would get the other's content.
+    for (const LogLine& other : context.lines) {
+        const std::string& earlier = other.target;
+        if (!newLine || earlier.empty() || !platform::EqualsNoCase(GetFileName(earlier), file)) continue;
+        if (backedUp || FileExists(backup))
+            return "ERROR in COPY tag: " + file + " is copied into two folders (" + GetFileFolder(earlier) +
+                   " and " + GetFileFolder(target) + ") and its original files would share one backup " +
+                   backupName;
+    }
+    // A backup that no line of the log names stopped the installation before it began.
+    if (backedUp || replacesBackup)
+        if (const std::string why = KeepAndCopy(context.journal, before, backup); !why.empty())
+            return "ERROR: cann't save a backup copy of " + target + "\r\nERROR: " + why;
+    if (const std::string why = KeepAndCopy(context.journal, source, target); !why.empty())
+        return CopyFailure(file, target, why);
+    if (logged) {
+        logged->sum = FileContentSum(source);
+        ++context.changes;
+    } else if (newLine) {
+        context.lines.push_back({line, target, FileContentSum(source)});
+        ++context.changes;
+    }
+    return {};
+}
+
+std::string DeleteKeptFile(const std::string& path) {
+    errno = 0;
+    if (RemoveFile(path)) return {};
+    return SystemReason("the file cann't be deleted");
+}
+
+std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& path,
+                                    const std::string& pluginsCopy, const std::string& sum,
+                                    std::vector<KeptOriginal>& keptApart) {
+    std::string why;
+    // What this step wrote there is its own.
+    if (std::string earlier; journal.Kept(path, earlier)) return {};
+    if (!journal.Keep(path, &why))
+        return "cann't keep a copy of it to put it back should the step fail: " + why;
+    if (!FileExists(path)) return {};
+    if (!sum.empty() ? FileContentSum(path) == sum
+                     : FileExists(pluginsCopy) && SameFileBytes(path, pluginsCopy))
+        return {};
+    std::string copy = path;
+    journal.Kept(path, copy);
+    copy = journal.KeepApart(path, copy, &why);
+    if (copy.empty()) return "what it holds is not the plugin's, and " + why;
+    keptApart.push_back({path, copy, KeptOriginal::Kind::Current});
+    return {};
+}
+
+std::string UndoCopy(ChangeJournal& journal, const std::string& target, const std::string& pluginsCopy,
+                     const std::string& sum, const std::string& backup,
+                     std::vector<KeptOriginal>& keptApart) {
+    // The backup replaces the plug-in's file in one step; without one the file was the
+    // plug-in's. Either way a symbolic link of the user's stays: the file it names changes.
+    std::string why = KeepWhatIsNotThePlugins(journal, target, pluginsCopy, sum, keptApart);
+    if (!why.empty()) return why;
+    if (!FileExists(backup)) return DeleteKeptFile(platform::PathBehindLinks(target));
+    if (!platform::CopyFileAtomic(backup, target, &why) && why.empty()) why = "the copy failed";
+    return why;
+}
+
+// Marks an undone log that cannot be deleted, in place, so that it is never used again. "" when
+// done, else the system's reason; the log then holds what it held before.
+std::string MarkLogUndone(const std::string& log, std::string_view trleFolder) {
+    const std::string mark =
+        std::string(kUndoneTag) +
+        "#the installation of this log has been undone: delete this file and its folder\r\n" +
+        (trleFolder.empty() ? std::string() : MakeInstallationLog(trleFolder, ""));
+    std::string old;
+    std::string error;
+    if (!platform::ReadFileBytes(log, old, &error)) return error;
+    const int fd = open(platform::NativePath(log).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Through a link the file behind it is what refuses.
+        const std::string why = std::strerror(errno);
+        const std::string behind = platform::PathBehindLinks(log);
+        return platform::NativePath(behind) == platform::NativePath(log) ? why : behind + ": " + why;
+    }
+    const auto writeAll = [fd](const std::string& bytes) {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n <= 0) return errno != 0 ? errno : EIO;
+            done += static_cast<size_t>(n);
+        }
+        return ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0 ? 0 : errno;
+    };
+    // Written over the old lines, never truncated first: a write that fails half-way puts the old
+    // lines back, so the log never tells less than it did.
+    errno = 0;
+    const int err = writeAll(mark);
+    if (err != 0) writeAll(old);
+    close(fd);
+    return err == 0 ? std::string() : std::strerror(err);
+}
+
+std::string RemoveEmptyFolder(const std::string& folder) {
+    if (rmdir(platform::NativePath(folder).c_str()) == 0) return {};
+    const int err = errno;
+    if (!FolderExists(folder)) return {};
+    return std::strerror(err);
+}
+
+void RemoveEmptyKeptCopies(const std::string& folder) {
+    RemoveFile(JoinPath(folder, kKeptCopiesIndex));
+    rmdir(platform::NativePath(folder).c_str());
+}
+
+void RemoveWarmUpLogs(const std::string& trleFolder, std::string_view name) {
+    const std::string log = std::string(name) + "_warm_up_log.txt";
+    RemoveFile(JoinPath(trleFolder, log));
+    RemoveFile(JoinPath(JoinPath(trleFolder, "TEMP_LOGs"), log));
+}
+
+bool WriteScriptRemarks(const std::string& path, std::string_view text) {
+    return WriteTextFile(path, text);
+}
+
+void MakeMissingPluginFolder(const std::string& folder, const std::string& buttonFile) {
+    if (FolderExists(folder) || !MakeFolder(folder)) return;
+    if (FileExists(buttonFile)) CopyFileOverwrite(buttonFile, JoinPath(folder, GetFileName(buttonFile)));
 }
 
 } // namespace tavrel

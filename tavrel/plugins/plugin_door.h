@@ -1,0 +1,109 @@
+#pragma once
+// The one door of the plug-in steps (installation, update, uninstall, take-back) to the files of
+// the level-editor folder, the program folder and the plug-in folder. Every delete, overwrite or
+// rename they make there is one of these functions: each keeps the old content for a take-back
+// first, and keeps apart and names what it cannot show to be the plug-in's own (its package copy,
+// its recorded sum, or what this step wrote). No other file of the steps calls the file system's
+// remove, rename, copy or write functions; a test reads their sources to hold that.
+#include "tavrel/plugins/plugin_install.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+// A line of an installation's log: a COPY line with its target and the content sum of what the
+// installations left there ("" when not known), or an OBJ_RENAME line.
+struct LogLine {
+    std::string text;
+    std::string target;
+    std::string sum;
+};
+
+// What an installation or update knows while it places files and carries out actions.
+struct ActionContext {
+    ChangeJournal& journal;
+    std::string name;
+    std::string pluginFolder;
+    std::string logPath;
+    // What an uninstall undoes: the earlier installations' actions, then this one's.
+    std::vector<LogLine> lines;
+    size_t changes = 0; // counts every change of `lines`
+    // Files the user let the update overwrite though changed since (native paths): not asked again.
+    std::set<std::string> accepted;
+    // The files the user kept in the plug-in's places (native paths): their KEPT lines.
+    std::map<std::string, LogLine> kept;
+    // Files whose content counts as the original the uninstall puts back, though the plug-in
+    // folder has a file of theirs: those the log cannot tell the plug-in placed here (native paths).
+    std::set<std::string> originals;
+    // The files whose content from before this step was judged already (native paths).
+    std::set<std::string> judged;
+    // What this step kept of files that were not the plug-in's, apart from the backups.
+    std::vector<KeptOriginal> keptApart;
+    bool slotNamesKeptApart = false; // the files of the slot names are among them
+};
+
+// Copies the plug-in folder's `source` over `target` for an installation or update. What the
+// target held before this step is kept first where it was not the plug-in's own: as its OLD_
+// backup with the COPY line `line`, which the uninstall puts back, or, where the log holds the
+// original from before the first installation already, in NOT_PUT_BACK. A file the plug-in names
+// as its own (`ownNamed`) gets a line only then, the uninstall deletes it by its name otherwise.
+// An updated line records the new content's sum. "" when done, otherwise the error text.
+std::string PlaceFile(ActionContext& context, const std::string& source, const std::string& target,
+                      const std::string& line, bool ownNamed);
+
+// What Yes at the question before PlaceFile copies `source` over `target` does with what the
+// target holds: the sentence that ends the question.
+std::string WhatYesKeeps(ActionContext& context, const std::string& source, const std::string& target,
+                         bool ownNamed);
+
+// Keeps the target's old content for a take-back, then copies `source` over it keeping its
+// mode. "" when done, else why not.
+std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target);
+
+// Keeps the target's old content for a take-back, then writes `text` into it. False when either
+// fails.
+bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string_view text);
+
+// The door of an uninstall to a file it deletes or overwrites: keeps the file in `journal` for a
+// take-back first; where it holds none of the plug-in's own bytes (the content sum its line records
+// or, without one, the plug-in folder's copy `pluginsCopy`), keeps what it holds apart, in a folder
+// NOT_PUT_BACK, and adds it to `keptApart`. "" when the file may be changed; else why not.
+std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& path,
+                                    const std::string& pluginsCopy, const std::string& sum,
+                                    std::vector<KeptOriginal>& keptApart);
+
+// Undoes one COPY line: through KeepWhatIsNotThePlugins first, then puts back the original its
+// OLD_ backup `backup` keeps, or deletes the plug-in's file where there is none. "" when done, else
+// the system's reason.
+std::string UndoCopy(ChangeJournal& journal, const std::string& target, const std::string& pluginsCopy,
+                     const std::string& sum, const std::string& backup, std::vector<KeptOriginal>& keptApart);
+
+// Deletes a file that went through the door before (KeepWhatIsNotThePlugins, Keep); a missing one
+// counts as deleted. "" when done, else the reason the system gave.
+std::string DeleteKeptFile(const std::string& path);
+
+// Marks an undone log that cannot be deleted, in place, so that it is never used again. "" when
+// done, else the system's reason; the log then holds what it held before.
+std::string MarkLogUndone(const std::string& log, std::string_view trleFolder);
+
+// Removes an empty folder: "" when done (or already gone), else the system's reason.
+std::string RemoveEmptyFolder(const std::string& folder);
+
+// Removes a folder NOT_PUT_BACK that keeps no copy: its index, then the folder.
+void RemoveEmptyKeptCopies(const std::string& folder);
+
+// Deletes the logs the engine writes for the plug-in at each run in the level-editor folder.
+void RemoveWarmUpLogs(const std::string& trleFolder, std::string_view name);
+
+// Writes the script with the plug-in's declarations made remarks. False when it cannot.
+bool WriteScriptRemarks(const std::string& path, std::string_view text);
+
+// Makes the plug-in folder a start finds missing, with a copy of the plug-in's button file when
+// there is one; nothing is overwritten.
+void MakeMissingPluginFolder(const std::string& folder, const std::string& buttonFile);
+
+} // namespace tavrel
