@@ -244,6 +244,63 @@ bool IsLoggedTarget(const std::vector<LoggedAction>& actions, const std::string&
 bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>& filesLeft,
                               std::vector<KeptOriginal>& keptApart);
 
+// A file of this plug-in's log that another installed plug-in copied over since: this plug-in's
+// line, and that plug-in's OLD_ backup of the file, which holds this plug-in's file.
+struct PlacedOver {
+    LoggedAction action;
+    std::string othersBackup;
+};
+
+// The COPY lines among `actions` whose file holds what another plug-in's log records that its
+// installations left there: that plug-in placed its own file over this one's. The file stays that
+// plug-in's; what this plug-in's backup keeps is handed on to it instead of being put back.
+std::vector<PlacedOver> FilesPlacedOverByOthers(const std::vector<LoggedAction>& actions,
+                                                std::string_view name) {
+    std::vector<std::pair<std::string, InstallationLog>> others;
+    long count = 0;
+    for (const std::string& folder : ListSubfolders(platform::ProgramFolder(), count)) {
+        const std::string log = JoinPath(folder, kInstallationLogName);
+        if (platform::EqualsNoCase(GetFileName(folder), name) || !FileExists(log)) continue;
+        InstallationLog read = ReadInstallationLog(ReadWholeFile(log));
+        if (!read.Undone && read.Damaged.empty()) others.emplace_back(folder, std::move(read));
+    }
+    std::vector<PlacedOver> found;
+    for (const LoggedAction& action : actions) {
+        const std::string target = JoinPath(action.Folder, action.File);
+        if (action.Type != LoggedAction::Kind::Copy || !FileExists(target)) continue;
+        // What the file holds may be this plug-in's too, where both carry the same bytes.
+        const std::string sum = FileContentSum(target);
+        const std::string native = platform::NativePath(target);
+        for (const auto& [folder, log] : others) {
+            const auto placed =
+                std::find_if(log.Actions.begin(), log.Actions.end(), [&](const LoggedAction& other) {
+                    return other.Type == LoggedAction::Kind::Copy && other.Sum == sum &&
+                           platform::NativePath(JoinPath(other.Folder, other.File)) == native;
+                });
+            if (placed == log.Actions.end()) continue;
+            found.push_back({action, JoinPath(folder, std::string(kBackupPrefix) + placed->File)});
+            break;
+        }
+    }
+    return found;
+}
+
+// Hands the original this plug-in's backup keeps of a file on to the plug-in that placed its own
+// file over it, whose backup holds this plug-in's file (or nothing): the other's uninstall puts
+// the original back. Without an original of this plug-in's, a backup of the other's that holds
+// this plug-in's own bytes goes, so that the other's uninstall does not bring them back. "" when
+// done.
+std::string HandOnOriginal(ChangeJournal& journal, const std::string& pluginFolder, const PlacedOver& over) {
+    const std::string mine = JoinPath(pluginFolder, std::string(kBackupPrefix) + over.action.File);
+    if (FileExists(mine)) return KeepAndCopy(journal, mine, over.othersBackup);
+    if (over.action.Sum.empty() || !FileExists(over.othersBackup) ||
+        FileContentSum(over.othersBackup) != over.action.Sum)
+        return {};
+    std::string why;
+    if (!journal.Keep(over.othersBackup, &why)) return why;
+    return DeleteKeptFile(over.othersBackup);
+}
+
 } // namespace
 
 std::string MissingInstallFolder(std::string_view name) {
@@ -330,6 +387,13 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     for (const LoggedAction& action : lines.Vouched)
         if (WithoutKeptFiles({action}, actions.Kept).empty()) leftAsTheyAre.push_back(action);
     lines.Vouched = vouched;
+    // A file another installed plug-in placed over this one's stays that plug-in's, unasked.
+    const std::vector<PlacedOver> placedOver =
+        unrecorded || actions.Undone ? std::vector<PlacedOver>() : FilesPlacedOverByOthers(lines.Vouched, n);
+    std::erase_if(lines.Vouched, [&placedOver](const LoggedAction& action) {
+        return std::any_of(placedOver.begin(), placedOver.end(),
+                           [&action](const PlacedOver& over) { return over.action.Line == action.Line; });
+    });
     // A file or slot changed since the installation is lost only when the user says so.
     if (damaged.empty() && failed.empty() && !actions.Undone &&
         !MayDiscardLaterChanges(PluginStep::Uninstall, n, lines.Vouched, folder, ownFiles, nullptr, nullptr,
@@ -345,6 +409,12 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
             failed.push_back("(no folder for the copies that let the uninstall be taken back)");
         else
             failed = UndoInstallationLog(lines.Vouched, folder, journal, keptApart);
+        for (const PlacedOver& over : placedOver)
+            if (const std::string why =
+                    failed.empty() ? HandOnOriginal(journal, folder, over) : std::string();
+                !why.empty())
+                failed.push_back(over.othersBackup + " cann't take the original of " +
+                                 JoinPath(over.action.Folder, over.action.File) + " (" + why + ")");
     }
     // The plug-in's files named as the plug-in go by their names below: what is not the plug-in's
     // in them is kept first.

@@ -946,6 +946,55 @@ TEST_F(PluginUninstall, AKeepThatFailsNamesTheFoldersTriedAndTheSystemsReason) {
     }
 }
 
+// Two plug-ins place the same file over the user's older one. Whatever the order of the
+// uninstalls, a plug-in still installed keeps its file, and after the last one the user's
+// original is back in place.
+TEST_F(PluginUninstall, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTheLast) {
+    struct Case {
+        const char* what;
+        bool firstInstalledFirst;
+        bool sameBytes; // both carry the same file
+    };
+    for (const Case& c :
+         {Case{"A, then B uninstalled", true, false}, Case{"B, then A uninstalled", false, false},
+          Case{"the same bytes, A, then B uninstalled", true, true},
+          Case{"the same bytes, B, then A uninstalled", false, true}}) {
+        SCOPED_TRACE(c.what);
+        const bool firstInstalledFirst = c.firstInstalledFirst;
+        const auto triggers = [&c](const std::string& plugin) {
+            return c.sameBytes ? std::string("the plug-ins' triggers") : plugin + "'s triggers";
+        };
+        for (const char* folder : {"program", "trle"}) {
+            std::filesystem::remove_all(dir / folder);
+            dir.MakeFolder(folder);
+        }
+        dir.Write("trle/objects.h", ObjectsH(kSlots));
+        dir.Write("trle/shared.trg", "the user's original");
+        std::filesystem::last_write_time(
+            dir / "trle/shared.trg", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        for (const std::string plugin : {"a", "b"})
+            ASSERT_TRUE(InstallPluginFiles(
+                            Package("package_" + plugin, {{"plugin_" + plugin + ".dll", "dll"},
+                                                          {"plugin_" + plugin + ".btn", "NAME#" + plugin},
+                                                          {"shared.trg", triggers(plugin)}}))
+                            .Installed)
+                << ShownMessages();
+        ASSERT_EQ(dir.Read("trle/shared.trg"), triggers("b"));
+        const std::string first = firstInstalledFirst ? "a" : "b";
+        const std::string second = firstInstalledFirst ? "b" : "a";
+        ui.everyQuestion = MsgResult::Yes;
+        std::vector<FileNotDeleted> left;
+        ASSERT_TRUE(RemovePluginFiles("plugin_" + first, left)) << ShownMessages();
+        EXPECT_EQ(dir.Read("trle/shared.trg"), triggers(second));
+        ASSERT_TRUE(RemovePluginFiles("plugin_" + second, left)) << ShownMessages();
+        EXPECT_EQ(dir.Read("trle/shared.trg"), "the user's original");
+        // Nothing of the user's is left to put back by hand.
+        EXPECT_FALSE(dir.Exists("program/plugin_a")) << ShownMessages();
+        EXPECT_FALSE(dir.Exists("program/plugin_b")) << ShownMessages();
+        ui.everyQuestion.reset();
+    }
+}
+
 // The originals a removal from Tavrel only keeps are the files of the folder the plug-in was
 // installed into: the current folder's files of the same names are not named as theirs.
 TEST_F(PluginUninstall, TheRemovalFromTavrelOnlyNamesTheFilesOfTheFolderTheOriginalsCameFrom) {
