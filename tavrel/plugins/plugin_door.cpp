@@ -199,9 +199,11 @@ std::string ChangeJournal::KeepLasting(const Change& change, std::string* why) c
             continue;
         }
         std::string path = JoinPath(folder, name);
-        // A copy kept by an earlier take-back is never replaced.
+        // A copy kept by an earlier take-back is never replaced, and none takes the index's name.
         platform::DirEntry there;
-        for (int n = 2; platform::StatPath(path, there); ++n)
+        for (int n = 2;
+             platform::StatPath(path, there) || platform::EqualsNoCase(GetFileName(path), kKeptCopiesIndex);
+             ++n)
             path =
                 JoinPath(folder, GetBareFileName(name) + " (" + std::to_string(n) + ")" + GetExtension(name));
         if (std::string error; !platform::CopyFileAtomic(change.kept, path, &error)) {
@@ -339,6 +341,9 @@ std::string DescribeKeptFile(const KeptOriginal& kept) {
         return file + ": stays as it is, yours, as you chose at the installation";
     case KeptOriginal::Kind::Current:
         return file + ": what it held is kept in " + kept.Copy;
+    case KeptOriginal::Kind::Away:
+        return file + ": what it held is kept in " + kept.Copy +
+               ", where it does not bring the plugin back at the next start";
     case KeptOriginal::Kind::Original:
         break;
     }

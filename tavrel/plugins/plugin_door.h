@@ -44,6 +44,8 @@ struct ActionContext {
     // What this step kept of files that were not the plug-in's, apart from the backups.
     std::vector<KeptOriginal> keptApart;
     bool slotNamesKeptApart = false; // the files of the slot names are among them
+    // The files the installations wrote into the plug-in folder, each with its content sum.
+    std::map<std::string, std::string> folderFiles;
 };
 
 // Copies the plug-in folder's `source` over `target` for an installation or update. What the

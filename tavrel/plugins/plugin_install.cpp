@@ -86,38 +86,53 @@ bool WriteLog(ActionContext& context) {
     std::string actions;
     for (const LogLine& line : context.lines)
         actions += line.text + (line.sum.empty() ? "" : "#" + line.sum) + "\r\n";
+    for (const auto& [file, sum] : context.folderFiles)
+        actions += std::string(kFolderFileTag) + "#" + file + "#" + sum + "\r\n";
     for (const auto& [native, line] : context.kept) actions += line.text + "\r\n";
     return KeepAndWrite(context.journal, context.logPath, MakeInstallationLog(PluginTrleFolder(), actions));
 }
 
 // Step 4: the package into the plug-in folder. False when a file could not be copied: one box
 // names every such file (a folder that refuses one refuses them all).
-bool CopyPackage(std::string_view sourceFolder, const std::string& pluginFolder, ChangeJournal& journal) {
+bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
     std::string failed;
     long count = 0;
+    // A log of an earlier version records none of the plug-in folder's files: they are taken as
+    // they were before, for the plug-in's.
+    const bool recorded = !context.folderFiles.empty();
     for (const std::string& source : ListFiles(sourceFolder, "*", count)) {
         const std::string name = GetFileName(source);
         if (IsInstallerOwnFile(name)) continue;
-        const std::string target = JoinPath(pluginFolder, name);
-        if (const std::string why = KeepAndCopy(journal, source, target); !why.empty()) {
+        const std::string target = JoinPath(context.pluginFolder, name);
+        // What the file there holds is the plug-in's where its record says so; else the user's.
+        const auto sum = context.folderFiles.find(name);
+        std::string why;
+        if (recorded)
+            why = KeepWhatIsNotThePlugins(context.journal, target, source,
+                                          sum == context.folderFiles.end() ? "" : sum->second,
+                                          context.keptApart);
+        if (why.empty()) why = KeepAndCopy(context.journal, source, target);
+        if (why.empty()) context.folderFiles[name] = FileContentSum(target);
+        if (!why.empty()) {
             // The folder that refused it: past a link, the folder the link leads to.
             const std::string folder = GetFileFolder(platform::PathBehindLinks(target));
             failed += "\r\nERROR: cann't copy the file " + source +
-                      (folder == pluginFolder ? std::string() : " to the folder " + folder) +
+                      (folder == context.pluginFolder ? std::string() : " to the folder " + folder) +
                       "\r\nERROR: " + why;
         }
     }
     if (failed.empty()) return true;
     platform::Ui().Message(
         "WARNING: there has been an error trying to copy file of current plugin to its folder: " +
-            pluginFolder + failed,
+            context.pluginFolder + failed,
         MsgButtons::Ok);
     return false;
 }
 
 // Step 6: a package without a button file. False when the file the user asked for could not
 // be written (shown).
-bool OfferButtonFile(const std::string& name, const std::string& buttonFile, ChangeJournal& journal) {
+bool OfferButtonFile(ActionContext& context, const std::string& buttonFile) {
+    const std::string& name = context.name;
     if (platform::Ui().Message(GetUiText(642, GetFileName(buttonFile)), MsgButtons::YesNo,
                                MsgIcon::Question) != MsgResult::Yes)
         return true;
@@ -126,13 +141,21 @@ bool OfferButtonFile(const std::string& name, const std::string& buttonFile, Cha
     if (answer.empty()) answer = name + " plugin";
     const std::string text = "NAME#" + answer + "\r\n";
     // The program folder's copy lists the plug-in at the next start: it comes only after the
-    // plug-in folder's.
-    const bool written = KeepAndWrite(journal, buttonFile, text) &&
-                         KeepAndWrite(journal, JoinPath(platform::ProgramFolder(), name + ".btn"), text);
-    if (!written)
-        platform::Ui().Message("ERROR: cann't write the button file " + buttonFile, MsgButtons::Ok,
-                               MsgIcon::Error);
-    return written;
+    // plug-in folder's. It is placed as any file of the plug-in's: a file of the user's there is
+    // kept as its backup, which the uninstall gives back.
+    const std::string program = platform::ProgramFolder();
+    const std::string placed = JoinPath(program, name + ".btn");
+    std::string error;
+    if (!KeepAndWrite(context.journal, buttonFile, text))
+        error = "ERROR: cann't write the button file " + buttonFile;
+    else
+        context.folderFiles[GetFileName(buttonFile)] = FileContentSum(buttonFile);
+    if (error.empty())
+        error = PlaceFile(context, buttonFile, placed, "COPY#" + name + ".btn#" + program, true);
+    if (!error.empty() && !error.starts_with("ERROR: cann't write"))
+        error = "ERROR: cann't write the button file " + placed + "\r\n" + error;
+    if (!error.empty()) platform::Ui().Message(error, MsgButtons::Ok, MsgIcon::Error);
+    return error.empty();
 }
 
 // COPY#file#folder. "" when done, otherwise the error text.
@@ -149,7 +172,10 @@ std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionCont
     if (!IsAllowedCopyFolder(folder))
         return "ERROR in COPY tag: the target folder must lie in the TRLE folder or in the program folder: " +
                std::string(fields[2]);
-    return PlaceFile(context, source, JoinPath(folder, file), line, false);
+    const std::string target = JoinPath(folder, file);
+    // A file the user kept at the question stays theirs: no action writes over it.
+    if (context.kept.contains(platform::NativePath(target))) return {};
+    return PlaceFile(context, source, target, line, false);
 }
 
 // Step 5: the files that Tavrel and the engine need, into their places. The plug-in's own files
@@ -365,6 +391,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     VouchedLines lines{earlier.Actions, {}};
     if (unrecorded) lines = SplitByWhatTheFolderShows(earlier.Actions, context.pluginFolder);
     // A file the user kept at an earlier installation is asked about again, by its own question.
+    for (const LoggedAction& file : earlier.Files) context.folderFiles[file.File] = file.Sum;
     for (const LoggedAction& kept : earlier.Kept) {
         const std::string target = JoinPath(kept.Folder, kept.File);
         context.kept[platform::NativePath(target)] = {kept.Text, target, {}};
@@ -411,8 +438,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     }
     // An installation that failed already asks nothing more: it only says so. The actions are not
     // tried after a failure either.
-    if (!CopyPackage(sourceFolder, context.pluginFolder, journal) || !PlacePackageFiles(context))
-        return result;
+    if (!CopyPackage(sourceFolder, context) || !PlacePackageFiles(context)) return result;
 
     const std::string buttonFile = JoinPath(context.pluginFolder, name + ".btn");
     if (FileExists(buttonFile)) {
@@ -424,7 +450,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
                                    MsgButtons::Ok, MsgIcon::Error);
             return result;
         }
-    } else if (!OfferButtonFile(name, buttonFile, journal)) {
+    } else if (!OfferButtonFile(context, buttonFile)) {
         return result;
     }
     // The log always records the level-editor folder the installation changed: its dll and
@@ -638,6 +664,26 @@ InstallationLog ReadInstallationLog(std::string_view logText) {
         LoggedAction action;
         action.Line = number;
         action.Text = read;
+        if (platform::EqualsNoCase(fields[0], kFolderFileTag)) {
+            // The sum is written last: a file name may hold a "#".
+            const std::string file =
+                fields.size() >= 3 ? JoinFields(fields.begin() + 1, fields.end() - 1) : std::string();
+            if (fields.size() < 3 || !IsPlainFileName(file) || IsInstallerOwnFile(file) ||
+                !IsContentSum(fields.back()))
+                log.Damaged.push_back(DamagedLine(
+                    number, "a FILE line names a file of the plugin's folder and its content sum", read));
+            else
+                log.Files.push_back({LoggedAction::Kind::Copy,
+                                     file,
+                                     {},
+                                     0,
+                                     {},
+                                     {},
+                                     number,
+                                     read,
+                                     std::string(fields.back())});
+            continue;
+        }
         if (const std::string why = ReadLoggedAction(fields, trle, action); !why.empty())
             log.Damaged.push_back(DamagedLine(number, why, read));
         else
@@ -648,6 +694,7 @@ InstallationLog ReadInstallationLog(std::string_view logText) {
     if (log.Undone) {
         log.Actions.clear();
         log.Kept.clear();
+        log.Files.clear();
         log.Damaged.clear();
     }
     return log;

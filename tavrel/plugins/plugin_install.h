@@ -165,6 +165,10 @@ inline constexpr std::string_view kTrleFolderTag = "TRLE";
 // not copied over it): the tag, the file and the folder, as a COPY line names them. The uninstall
 // leaves such a file as it is; an update asks about it again.
 inline constexpr std::string_view kKeptTag = "KEPT";
+// The line that records a file an installation wrote into the plug-in folder: the tag, the file
+// and its content sum. A file of that folder without one, or that holds other bytes now, is the
+// user's.
+inline constexpr std::string_view kFolderFileTag = "FILE";
 // The line that marks a log whose installation was undone, when the uninstall could not delete
 // it: such a log and the backups beside it are never used again.
 inline constexpr std::string_view kUndoneTag = "UNDONE";
@@ -176,7 +180,8 @@ struct InstallationLog {
     std::string TrleFolder;
     bool Undone = false;
     std::vector<LoggedAction> Actions;
-    std::vector<LoggedAction> Kept; // the files the user kept (KEPT lines), read as COPY lines
+    std::vector<LoggedAction> Kept;  // the files the user kept (KEPT lines), read as COPY lines
+    std::vector<LoggedAction> Files; // the plug-in folder's files the installations wrote (FILE lines)
     std::vector<std::string> Damaged;
 };
 
@@ -224,6 +229,7 @@ struct KeptOriginal {
         Original, // the original kept at an installation, not put back: the file stays as it is
         Current,  // what the file held before the step deleted or overwrote it
         Users,    // a file the user kept at the installation, left in place
+        Away,     // a file that would bring the plug-in back at the next start, kept apart
     };
     std::string Target;
     std::string Copy;

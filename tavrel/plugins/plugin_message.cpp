@@ -86,7 +86,8 @@ void PluginMessageChannel::AcceptWaiting() {
         }
         Connection& entry = connections_[connection];
         entry.notifier = new QSocketNotifier(connection, QSocketNotifier::Read, this);
-        connect(entry.notifier, &QSocketNotifier::activated, this, [this, connection] { ReadFrom(connection); });
+        connect(entry.notifier, &QSocketNotifier::activated, this,
+                [this, connection] { ReadFrom(connection); });
     }
 }
 
@@ -317,9 +318,10 @@ uint32_t PluginRelayWindow() {
         WriteProgramLog("Plug-in message: no channel, a Windows plug-in program cannot send its message");
         return 0;
     }
-    const std::string program = plugins.RelayProgram.empty()
-                                    ? JoinPath(GetFileFolder(platform::RunningProgramPath()), kRelayProgramName)
-                                    : plugins.RelayProgram;
+    const std::string program =
+        plugins.RelayProgram.empty()
+            ? JoinPath(GetFileFolder(platform::RunningProgramPath()), kRelayProgramName)
+            : plugins.RelayProgram;
     return plugins.Channel->RelayWindow(program);
 }
 

@@ -18,7 +18,8 @@ bool ParseNumber(std::string_view text, int32_t& value) {
 } // namespace
 
 bool PluginChannelPath(bool make, std::string& path, std::string& error) {
-    return platform::LocalChannelPath("tavrel", kPluginMessageName, kPluginChannelVariable, make, path, error);
+    return platform::LocalChannelPath("tavrel", kPluginMessageName, kPluginChannelVariable, make, path,
+                                      error);
 }
 
 bool ParsePluginRequest(std::string_view line, int32_t& wParam, int32_t& lParam) {

@@ -153,11 +153,52 @@ std::string SlotsLeftRenamed(const std::vector<LoggedAction>& actions) {
     return text;
 }
 
+// A file of the plug-in folder but its log and backups, through the door: the plug-in's where the
+// log records its content sum; any other is the user's and is kept apart. A log of an earlier
+// version records none of them: its folder's files are taken as they were before, for the
+// plug-in's. "" when it may be deleted; else why not.
+std::string KeepPluginFolderFile(ChangeJournal& journal, const std::string& file,
+                                 const std::vector<LoggedAction>& folderFiles,
+                                 std::vector<KeptOriginal>& keptApart) {
+    std::string why;
+    if (folderFiles.empty())
+        return journal.Keep(file, &why)
+                   ? std::string()
+                   : "cann't keep a copy of it to put it back should the step fail: " + why;
+    std::string sum;
+    for (const LoggedAction& recorded : folderFiles)
+        if (recorded.File == GetFileName(file)) sum = recorded.Sum;
+    return KeepWhatIsNotThePlugins(journal, file, {}, sum, keptApart);
+}
+
+// Each file of the plug-in folder through the door before the uninstall changes anything: the
+// backups are kept for a take-back, any other file as KeepPluginFolderFile keeps it. What could
+// not be kept, each named with the reason.
+std::vector<std::string> KeepPluginFolderFiles(ChangeJournal& journal, const std::string& folder,
+                                               const InstallationLog& log,
+                                               std::vector<KeptOriginal>& keptApart) {
+    std::vector<std::string> failed;
+    long count = 0;
+    for (const std::string& file : ListFiles(folder, "*", count)) {
+        const std::string name = GetFileName(file);
+        if (platform::EqualsNoCase(name, kInstallationLogName)) continue;
+        std::string why;
+        if (!platform::StartsWithNoCase(name, kBackupPrefix))
+            why = KeepPluginFolderFile(journal, file, log.Files, keptApart);
+        else if (!journal.Keep(file, &why))
+            why = "cann't keep a copy of it to put it back should the step fail: " + why;
+        if (!why.empty())
+            failed.push_back(platform::ProgramPath(platform::NativePath(file)) + " (" + why + ")");
+    }
+    return failed;
+}
+
 // The plug-in's files of the program folder, for a plug-in whose level-editor folder is gone: after
 // a question, its constants, button and OCB files and its plug-in folder go; the files of every
 // level-editor folder stay as they are. False on No (nothing changed).
 bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gone, const std::string& folder,
                                  const std::vector<LoggedAction>& actions,
+                                 const std::vector<LoggedAction>& folderFiles,
                                  std::vector<FileNotDeleted>& filesLeft,
                                  std::vector<KeptOriginal>& keptApart) {
     const std::string program = platform::ProgramFolder();
@@ -204,8 +245,16 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
     if (FolderExists(folder))
         for (const std::string& file : ListFiles(folder, "*", count)) {
             const std::string fileName = GetFileName(file);
-            if (!platform::StartsWithNoCase(fileName, kBackupPrefix)) {
+            if (platform::EqualsNoCase(fileName, kInstallationLogName)) {
                 deletable.push_back(file);
+                continue;
+            }
+            if (!platform::StartsWithNoCase(fileName, kBackupPrefix)) {
+                if (const std::string why = KeepPluginFolderFile(journal, file, folderFiles, keptApart);
+                    !why.empty())
+                    filesLeft.push_back({platform::ProgramPath(platform::NativePath(file)), why});
+                else
+                    deletable.push_back(file);
                 continue;
             }
             // The original of a file of the gone folder: the only copy of it the user has.
@@ -348,8 +397,8 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     if (logFound) actions = ReadInstallationLog(ReadWholeFile(log));
     // A folder that no longer exists cannot be chosen: the way out touches no level-editor folder.
     if (!actions.TrleFolder.empty() && !FolderExists(actions.TrleFolder))
-        return RemoveFromProgramFolderOnly(n, actions.TrleFolder, folder, actions.Actions, filesLeft,
-                                           keptApart);
+        return RemoveFromProgramFolderOnly(n, actions.TrleFolder, folder, actions.Actions, actions.Files,
+                                           filesLeft, keptApart);
     // A plug-in is undone only in the level-editor folder it was installed into.
     if (const std::string other = CheckLogFolder(actions, n, "uninstall"); !other.empty()) {
         platform::Ui().Message(other, platform::MsgButtons::Ok, platform::MsgIcon::Error);
@@ -404,28 +453,59 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     // leaves the plug-in installed and its log for another uninstall.
     ChangeJournal journal;
     journal.KeepLeftFilesIn(folder);
-    if (damaged.empty() && failed.empty() && !actions.Actions.empty()) {
-        if (!journal.Ready())
-            failed.push_back("(no folder for the copies that let the uninstall be taken back)");
+    if (damaged.empty() && failed.empty() && !journal.Ready())
+        failed.push_back("(no folder for the copies that let the uninstall be taken back)");
+    // The plug-in folder's files go with it: the user's among them are kept first.
+    if (damaged.empty() && failed.empty())
+        failed = KeepPluginFolderFiles(journal, folder, actions, keptApart);
+    if (damaged.empty() && failed.empty() && !actions.Actions.empty())
+        failed = UndoInstallationLog(lines.Vouched, folder, journal, keptApart);
+    for (const PlacedOver& over : placedOver)
+        if (const std::string why =
+                damaged.empty() && failed.empty() ? HandOnOriginal(journal, folder, over) : std::string();
+            !why.empty())
+            failed.push_back(over.othersBackup + " cann't take the original of " +
+                             JoinPath(over.action.Folder, over.action.File) + " (" + why + ")");
+    // Under the plug-in's name in the program folder a file lists or loads the plug-in again at the
+    // next start: what stands there for the user (an original put back, a file kept at the
+    // installation) is kept apart instead, and the file goes.
+    std::vector<std::string> away;
+    const auto keepAway = [&](const std::string& file) {
+        const bool named = std::any_of(
+            kProgramFolderPluginKinds.begin(), kProgramFolderPluginKinds.end(), [&](std::string_view kind) {
+                return platform::NativePath(file) ==
+                       platform::NativePath(JoinPath(program, n + std::string(kind)));
+            });
+        if (!named || !FileExists(file)) return false;
+        std::string why;
+        std::string copy;
+        if (!journal.Keep(file, &why))
+            why = "cann't be read: " + why;
         else
-            failed = UndoInstallationLog(lines.Vouched, folder, journal, keptApart);
-        for (const PlacedOver& over : placedOver)
-            if (const std::string why =
-                    failed.empty() ? HandOnOriginal(journal, folder, over) : std::string();
-                !why.empty())
-                failed.push_back(over.othersBackup + " cann't take the original of " +
-                                 JoinPath(over.action.Folder, over.action.File) + " (" + why + ")");
-    }
+            copy = journal.KeepApart(file, file, &why);
+        if (copy.empty())
+            failed.push_back(platform::ProgramPath(platform::NativePath(file)) +
+                             " (it would bring the plugin back at the next start, and what it holds " + why +
+                             ")");
+        else
+            keptApart.push_back({file, copy, KeptOriginal::Kind::Away});
+        away.push_back(file);
+        return true;
+    };
     // The plug-in's files named as the plug-in go by their names below: what is not the plug-in's
-    // in them is kept first.
+    // in them is kept first. Without the plug-in folder's copy nothing shows a file to be its own.
     for (const std::string& own : ownFiles) {
-        if (!damaged.empty() || !failed.empty() || IsLoggedTarget(actions.Actions, own)) continue;
+        if (!damaged.empty() || !failed.empty()) break;
+        if (IsLoggedTarget(actions.Actions, own)) {
+            keepAway(own);
+            continue;
+        }
         const std::string copy = JoinPath(folder, GetFileName(own));
-        // Without the plug-in folder's copy nothing tells it: the file named as the plug-in is its own.
-        if (!FileExists(copy)) continue;
         if (const std::string why = KeepWhatIsNotThePlugins(journal, own, copy, {}, keptApart); !why.empty())
             failed.push_back(platform::ProgramPath(platform::NativePath(own)) + " (" + why + ")");
     }
+    for (const LoggedAction& file : actions.Kept)
+        if (damaged.empty() && failed.empty()) keepAway(JoinPath(file.Folder, file.File));
     // The originals not put back outlast the plug-in folder's files.
     for (const LoggedAction& action : leftAsTheyAre) {
         const std::string backup = JoinPath(folder, std::string(kBackupPrefix) + action.File);
@@ -470,8 +550,10 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     // A file of the plug-in's name that the log names is the user's, put back above.
     for (const std::string& own : ownFiles)
         if (!IsLoggedTarget(actions.Actions, own)) removeOwn(own);
+    for (const std::string& file : away) removeOwn(file);
     for (const LoggedAction& file : actions.Kept)
-        if (const std::string target = JoinPath(file.Folder, file.File); FileExists(target))
+        if (const std::string target = JoinPath(file.Folder, file.File);
+            FileExists(target) && std::find(away.begin(), away.end(), target) == away.end())
             keptApart.push_back({target, {}, KeptOriginal::Kind::Users});
     if (!trle.empty()) RemoveWarmUpLogs(trle, n);
 

@@ -10,7 +10,6 @@
 
 namespace tavrel {
 
-
 // Fills the swap record from the window and writes it to `path`. `mainWindow` is the handle
 // the plug-in program sends its message to (the relay's window; 0 for a native program).
 void FillSwapRecord(const std::string& path, int32_t pluginIndex, uint32_t mainWindow);

@@ -33,7 +33,8 @@ bool ReadSwapText(platform::BinaryReader& reader, const char* what, std::string&
     present = length > 0;
     if (!present) return true;
     if (static_cast<size_t>(length) > reader.Remaining()) {
-        error = std::string("the ") + what + " of " + std::to_string(length) + " bytes runs past the end of the file";
+        error = std::string("the ") + what + " of " + std::to_string(length) +
+                " bytes runs past the end of the file";
         return false;
     }
     return reader.Bytes(static_cast<size_t>(length), text);
@@ -151,18 +152,16 @@ std::array<std::string, 6> DataPathFolders(bool forWindowsProgram) {
         const std::string path = TrimBlanks(TrimNulls(setting));
         return path.empty() ? std::string() : form(GetFileFolder(path));
     };
-    return {form(TrimBlanks(settings.CurrentTrleFolder.Value())),
-            form(platform::ProgramFolder()),
-            toolFolder(settings.WadMergerPath.Value()),
-            toolFolder(settings.StrPixPath.Value()),
-            toolFolder(settings.MetaSequoiaPath.Value()),
-            toolFolder(settings.TrViewerPath.Value())};
+    return {form(TrimBlanks(settings.CurrentTrleFolder.Value())), form(platform::ProgramFolder()),
+            toolFolder(settings.WadMergerPath.Value()),           toolFolder(settings.StrPixPath.Value()),
+            toolFolder(settings.MetaSequoiaPath.Value()),         toolFolder(settings.TrViewerPath.Value())};
 }
 
 bool WriteDataPathFile(const std::string& program) {
     const std::string path = JoinPath(GetFileFolder(program), "datapath.bin");
     std::string tooLong;
-    const std::string bytes = EncodeFolderPaths(DataPathFolders(platform::IsWindowsProgram(program)), &tooLong);
+    const std::string bytes =
+        EncodeFolderPaths(DataPathFolders(platform::IsWindowsProgram(program)), &tooLong);
     if (!tooLong.empty())
         WriteProgramLog("datapath.bin: folder " + tooLong + " is longer than " +
                         std::to_string(kFolderFieldBytes) + " characters and is left blank");

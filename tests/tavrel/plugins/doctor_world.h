@@ -102,8 +102,10 @@ class DoctorWorld : public frame_testing::FrameWorld {
     static constexpr size_t kWadMergerMarker = 177037;
 
     void MakeCleanInstallation() {
-        for (const char* name : {"default_bckground.jpg", "Help_Edit_Font.txt", "help_new_script_command.txt", "help_ocb_list.txt",
-                                 "help_old_script_command.txt", "help_wmv_encoder.txt", "def_plugin_logo.jpg", "ObjImages.od", "kelbrin", "SetFont.bin", "lame", "madplay"})
+        for (const char* name :
+             {"default_bckground.jpg", "Help_Edit_Font.txt", "help_new_script_command.txt",
+              "help_ocb_list.txt", "help_old_script_command.txt", "help_wmv_encoder.txt",
+              "def_plugin_logo.jpg", "ObjImages.od", "kelbrin", "SetFont.bin", "lame", "madplay"})
             dir.Write(std::string("program/") + name, "x");
         for (const char* name :
              {"EDGEPTR.PCX", "Load.bmp", "qvlt.exe", "brindlow.exe", "Objects.h", "Morvesk.dll",

@@ -12,6 +12,7 @@
 #include "tests/support/followed_child.h"
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
@@ -37,6 +38,17 @@ inline std::string ObjectsH(const std::vector<std::string>& slotNames) {
            "DEFAULT_SPRITES\r\n};\r\n"
            "enum object_types {\r\n" +
            members + "        NUMBER_OBJECTS\r\n};\r\n#define LAST 1\r\n";
+}
+
+// An installation.log without its lines of the plug-in folder's files (FILE#...): its actions.
+inline std::string WithoutFolderFiles(const std::string& log) {
+    std::string out;
+    for (size_t at = 0; at < log.size();) {
+        const size_t end = std::min(log.find('\n', at), log.size() - 1) + 1;
+        if (log.compare(at, 5, "FILE#") != 0) out += log.substr(at, end - at);
+        at = end;
+    }
+    return out;
 }
 
 class PluginFixture : public ::testing::Test {

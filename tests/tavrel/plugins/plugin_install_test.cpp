@@ -167,10 +167,19 @@ TEST_F(PluginInstall, FromAFolderPlacesTheFilesRunsTheActionsAndOffersTheRestart
     EXPECT_EQ(dir.Read("merger/TR4Objects.dat"),
               MakeTr4ObjectNames({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BIG_BADDY", "BADDY_2"}, "TAIL"));
     // The log records the level-editor folder, and what each copy left at its target.
-    EXPECT_EQ(dir.Read("program/plugin_x/installation.log"),
-              "TRLE#" + trle + "\r\nCOPY#extra.dat#$TRLE$#" + FileContentSum(trle + "/extra.dat") +
-                  "\r\ncopy#tool.cfg#$trle$\\sub#" + FileContentSum(trle + "/sub/tool.cfg") +
-                  "\r\nOBJ_RENAME#3#BADDY_1#BIG_BADDY\r\n");
+    EXPECT_EQ(
+        dir.Read("program/plugin_x/installation.log"),
+        "TRLE#" + trle + "\r\nCOPY#extra.dat#$TRLE$#" + FileContentSum(trle + "/extra.dat") +
+            "\r\ncopy#tool.cfg#$trle$\\sub#" + FileContentSum(trle + "/sub/tool.cfg") +
+            "\r\nOBJ_RENAME#3#BADDY_1#BIG_BADDY\r\n" + [this] {
+                // Then every file it wrote into the plug-in folder, with its sum.
+                std::string files;
+                for (const char* file : {"Plugin_X.ocb", "extra.dat", "plugin_x.btn", "plugin_x.dll",
+                                         "plugin_x.script", "plugin_x.trg", "readme.txt", "tool.cfg"})
+                    files += std::string("FILE#") + file + "#" +
+                             FileContentSum(program + "/plugin_x/" + file) + "\r\n";
+                return files;
+            }());
 
     // Registered, shown, then the restart through Kelbrin.
     EXPECT_EQ(Installed(), "plugin_x");
@@ -604,7 +613,7 @@ TEST_F(PluginInstall, APackageWithoutButtonFileGetsOneOnlyWhenAsked) {
         EXPECT_EQ(result.PluginName, "plugin_y");
         EXPECT_EQ(ui.shown[0].text, GetUiText(642, "plugin_y.btn"));
         // The log records the level-editor folder even where the package has no actions.
-        EXPECT_EQ(dir.Read("program/plugin_y/installation.log"), "TRLE#" + trle + "\r\n");
+        EXPECT_EQ(WithoutFolderFiles(dir.Read("program/plugin_y/installation.log")), "TRLE#" + trle + "\r\n");
         if (c.expected.empty()) {
             EXPECT_FALSE(dir.Exists("program/plugin_y.btn"));
             EXPECT_TRUE(ui.inputDefaults.empty());

@@ -28,10 +28,17 @@ TEST(PluginRequest, OnlyTwoNumbersMakeARequest) {
         bool ok;
         int32_t wParam, lParam;
     } cases[] = {
-        {"1 0", true, 1, 0},         {"1 12\r", true, 1, 12},      {"2 -3", true, 2, -3},
-        {"1", false, 0, 0},          {"1 x", false, 0, 0},         {"1  2", false, 0, 0},
-        {" 1 2", false, 0, 0},       {"1 2 3", false, 0, 0},       {"1 99999999999", false, 0, 0},
-        {"1 +2", false, 0, 0},       {"1 0000000000000000000000000000001", false, 0, 0},
+        {"1 0", true, 1, 0},
+        {"1 12\r", true, 1, 12},
+        {"2 -3", true, 2, -3},
+        {"1", false, 0, 0},
+        {"1 x", false, 0, 0},
+        {"1  2", false, 0, 0},
+        {" 1 2", false, 0, 0},
+        {"1 2 3", false, 0, 0},
+        {"1 99999999999", false, 0, 0},
+        {"1 +2", false, 0, 0},
+        {"1 0000000000000000000000000000001", false, 0, 0},
     };
     for (const auto& c : cases) {
         int32_t w = 0, l = 0;
@@ -50,7 +57,8 @@ std::string Exchange(const std::string& path, const std::string& request) {
     (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string answer;
     char buffer[128];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, static_cast<size_t>(n));
     ::close(fd);
     return answer;
 }
@@ -104,7 +112,7 @@ TEST_F(PluginChannelTest, BadRequestsAreClosedUnanswered) {
     std::string error;
     ASSERT_TRUE(channel.Open(path, error)) << error;
     for (const std::string& request : {std::string(40, '1'), std::string("1 2 3\n"), std::string("hello\n"),
-                                      std::string("1 ") + std::string(40, '0') + "\n"}) {
+                                       std::string("1 ") + std::string(40, '0') + "\n"}) {
         std::string answer = "pending";
         std::thread client([&] { answer = Exchange(path, request); });
         SpinUntil([&] { return answer != "pending"; });
@@ -158,10 +166,10 @@ TEST_F(PluginChannelTest, ClosingWhileApplyingWaitsForTheRequestToReturn) {
 // never waits for nothing; the channel's close ends the relay.
 TEST_F(PluginChannelTest, TheRelaysRequestsAreAppliedAndAnsweredOnItsInput) {
     platform::RecordingLauncher launcher;
-    launcher.results.push_back({true, "", 0,
-                                "4660\n1 3\n1 x\n1 " + std::string(40, '0') + "\n2 5\n1 2" + std::string(40, ' ') +
-                                    "tail\n1 4\n",
-                                true});
+    launcher.results.push_back(
+        {true, "", 0,
+         "4660\n1 3\n1 x\n1 " + std::string(40, '0') + "\n2 5\n1 2" + std::string(40, ' ') + "tail\n1 4\n",
+         true});
     std::vector<std::pair<int32_t, int32_t>> applied;
     PluginMessageChannel channel([&](int32_t wParam, int32_t index) {
         applied.emplace_back(wParam, index);

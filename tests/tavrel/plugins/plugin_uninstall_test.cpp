@@ -444,7 +444,8 @@ TEST_F(PluginUninstall, AHalfRemovedPluginListedAgainAfterARestartIsRemovedWitho
     EXPECT_THAT(messages, testing::EndsWith("removed;"));
     EXPECT_FALSE(dir.Exists("program/plugin_y.btn"));
     EXPECT_FALSE(dir.Exists("program/plugin_y.script"));
-    EXPECT_FALSE(dir.Exists("program/plugin_y"));
+    // Once its folder is gone nothing shows the constants file to be the plug-in's: it is kept.
+    EXPECT_EQ(dir.Read("program/plugin_y/NOT_PUT_BACK/plugin_y.script"), "constants");
 }
 
 TEST_F(PluginUninstall, ALogThatCanNeitherBeDeletedNorMarkedStopsTheUninstall) {
@@ -551,7 +552,7 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
     dir.Write("outside/x.dat", "keep");
     Install("x");
     const std::string log = program + "/plugin_x/installation.log";
-    ASSERT_THAT(dir.Read("program/plugin_x/installation.log"),
+    ASSERT_THAT(WithoutFolderFiles(dir.Read("program/plugin_x/installation.log")),
                 testing::MatchesRegex("TRLE#" + trle +
                                       "\r\nCOPY#x.dat#\\$TRLE\\$#[0-9a-f]{16}\r\nCOPY#x.cfg#\\$trle\\$"
                                       "\\\\sub#[0-9a-f]{16}\r\nOBJ_RENAME#3#BADDY_1#SLOT_x\r\n"));
@@ -647,6 +648,7 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
 
 TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMore) {
     dir.Write("program/plugin_x/plugin_x.dll", "dll");
+    dir.Write("trle/plugin_x.dll", "dll");
     // A folder and a link of the user's inside: neither is the plug-in's to delete.
     dir.Write("program/plugin_x/docs/manual.txt", "a folder of the user's inside");
     dir.Write("outside/notes.txt", "the user's notes");

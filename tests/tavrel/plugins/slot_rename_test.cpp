@@ -121,7 +121,7 @@ TEST_F(SlotRename, AnInstallChangesOnlyTheNamesAndItsUninstallGivesBackEveryByte
         EXPECT_EQ(dir.Read("merger/TR4Objects.dat"),
                   MakeTr4ObjectNames({"HERO", "PISTOLS_ANIM", "UZI", "BIG_BADDY", "BADDY_2"}, "TAIL"));
         // The log names the identifiers, never a value or a comment.
-        EXPECT_EQ(dir.Read("program/plugin_x/installation.log"),
+        EXPECT_EQ(WithoutFolderFiles(dir.Read("program/plugin_x/installation.log")),
                   "TRLE#" + trle +
                       "\r\nOBJ_RENAME#0#LARA#HERO\r\nOBJ_RENAME#2#UZI_ANIM#UZI\r\nOBJ_RENAME#3#BADDY_1#BIG_"
                       "BADDY\r\n");
@@ -259,7 +259,7 @@ TEST_F(SlotRename, ANameTheSlotHasAlreadyChangesAndRecordsNothing) {
     std::map<std::string, std::string> after = Snapshot();
     for (const char* file : {"trle/objects.h", "merger/objects.h", "merger/TR4Objects.dat"})
         EXPECT_EQ(after[file], before.at(file)) << file;
-    EXPECT_EQ(dir.Read("program/plugin_x/installation.log"), "TRLE#" + trle + "\r\n");
+    EXPECT_EQ(WithoutFolderFiles(dir.Read("program/plugin_x/installation.log")), "TRLE#" + trle + "\r\n");
 }
 
 TEST_F(SlotRename, AMissingWadMergerHeaderGetsTheRenamedOne) {

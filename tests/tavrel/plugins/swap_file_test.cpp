@@ -100,7 +100,8 @@ TEST(SwapFile, ReadingChecksEveryLengthAgainstTheBytesLeft) {
         {"texts", FileWith(3, 2), SwapReadResult::Ok, "sss", "ll"},
         {"length 0 keeps the text", FileWith(0, 0), SwapReadResult::Ok, "old script", "old language"},
         {"negative length keeps it", FileWith(-5, 1), SwapReadResult::Ok, "old script", "l"},
-        {"bad check text", FileWith(3, 2, "12345679"), SwapReadResult::BadCheck, "old script", "old language"},
+        {"bad check text", FileWith(3, 2, "12345679"), SwapReadResult::BadCheck, "old script",
+         "old language"},
         {"bytes after the check are not read", big + "tail", SwapReadResult::Ok, "sss", "ll"},
         {"script past the end", FileWith(0, 0).substr(0, 318) + std::string("\x00\x00\x01\x00", 4) + "abc",
          SwapReadResult::ReadError, "old script", "old language"},
@@ -135,9 +136,10 @@ TEST(SwapFile, LoadAndSaveReportTheirFailures) {
     ASSERT_EQ(ui.shown.size(), 4u);
     EXPECT_EQ(ui.shown[0].text, "Warning: can't find file: " + (dir / "none.bin"));
     EXPECT_EQ(ui.shown[1].text, "Warning: bad alignment in Swap.bin file");
-    EXPECT_THAT(ui.shown[2].text, ::testing::StartsWith("Warning. Error loading Swap.bin file: the file ends"));
-    EXPECT_THAT(ui.shown[3].text,
-                ::testing::StartsWith("Error trying to save file: " + (dir / "missing/Swap.bin") + "\r\nError Message: "));
+    EXPECT_THAT(ui.shown[2].text,
+                ::testing::StartsWith("Warning. Error loading Swap.bin file: the file ends"));
+    EXPECT_THAT(ui.shown[3].text, ::testing::StartsWith("Error trying to save file: " +
+                                                        (dir / "missing/Swap.bin") + "\r\nError Message: "));
 
     // A shorter file replaces a longer one wholly.
     data.ScriptText = std::string(100, 'x');
@@ -149,8 +151,8 @@ TEST(SwapFile, LoadAndSaveReportTheirFailures) {
 
 TEST(FolderPaths, FieldsAreBlankPaddedAndNeverCut) {
     std::string tooLong;
-    const std::string bytes =
-        EncodeFolderPaths({"/trle", "/prog", "", "/strpix", std::string(257, 'x'), std::string(256, 'y')}, &tooLong);
+    const std::string bytes = EncodeFolderPaths(
+        {"/trle", "/prog", "", "/strpix", std::string(257, 'x'), std::string(256, 'y')}, &tooLong);
     ASSERT_EQ(bytes.size(), 1536u);
     EXPECT_EQ(bytes.substr(0, 256), "/trle" + std::string(251, ' '));
     EXPECT_EQ(bytes.substr(512, 256), std::string(256, ' '));
@@ -161,8 +163,8 @@ TEST(FolderPaths, FieldsAreBlankPaddedAndNeverCut) {
 
 TEST(FolderPaths, SwapWordIsAWholeWord) {
     const std::pair<const char*, bool> cases[] = {
-        {"SWAP", true},        {"-x swap", true},      {"a  Swap b", true}, {"swapfile", false},
-        {"noswap -w", false},  {"", false},            {"SWAP,", false},
+        {"SWAP", true},       {"-x swap", true}, {"a  Swap b", true}, {"swapfile", false},
+        {"noswap -w", false}, {"", false},       {"SWAP,", false},
     };
     for (const auto& [argument, asks] : cases) EXPECT_EQ(ArgumentAsksForSwap(argument), asks) << argument;
 }
@@ -179,7 +181,8 @@ TEST(FolderPaths, ProgramButtonWritesBothFilesBeforeTheStart) {
     const std::string trle = dir.MakeFolder("trle");
     State().Settings.CurrentTrleFolder.Set(trle + "  ");
     State().Settings.StrPixPath.Set(dir / "tools/strpix/StrPix.exe");
-    dir.Write("program/plugin_kit.btn", "NAME#Kit\r\nBUTTON#Edit#bin\\edit.sh#-a swap\r\nBUTTON#Plain#bin\\plain.sh\r\n");
+    dir.Write("program/plugin_kit.btn",
+              "NAME#Kit\r\nBUTTON#Edit#bin\\edit.sh#-a swap\r\nBUTTON#Plain#bin\\plain.sh\r\n");
     dir.Write("program/plugin_kit/bin/edit.sh", "");
     dir.Write("program/plugin_kit/bin/plain.sh", "");
     dir.Write("lang/english.txt", "[Strings]\r\nHello");

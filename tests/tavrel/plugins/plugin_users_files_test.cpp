@@ -1,0 +1,155 @@
+// A file nothing shows to be a plug-in's is the user's: an installation, update or uninstall
+// keeps it and names it, and what an uninstall keeps never brings the plug-in back.
+#include "shared/path_text.h"
+#include "tavrel/frame/mnemonic_constants.h"
+#include "tavrel/plugins/plugin_install.h"
+#include "tavrel/plugins/plugin_table.h"
+#include "tavrel/plugins/plugin_uninstall.h"
+#include "tests/tavrel/plugins/plugin_fixture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <string>
+#include <vector>
+
+using namespace tavrel;
+using namespace plugin_testing;
+using platform::MsgResult;
+using testing::HasSubstr;
+
+namespace {
+
+class PluginUsersFiles : public PluginFixture {
+  protected:
+    // Makes the file an hour newer than the package's, so that the installation asks about it.
+    void MakeNewer(const std::string& file) {
+        std::filesystem::last_write_time(dir / file, std::filesystem::file_time_type::clock::now() +
+                                                         std::chrono::hours(1));
+    }
+
+    // Uninstalls the plug-in, which must say it is done; the box that ends it.
+    std::string Uninstall(const std::string& name) {
+        std::vector<FileNotDeleted> left;
+        std::vector<KeptOriginal> kept;
+        EXPECT_TRUE(RemovePluginFiles(name, left, &kept)) << ShownMessages();
+        for (const FileNotDeleted& file : left)
+            EXPECT_FALSE(file.KeptCopies.empty()) << file.Path << ": " << file.Reason;
+        return DescribeUninstallEnd(name, left, {}, kept);
+    }
+
+    // The file is in the plug-in folder's NOT_PUT_BACK with `content`, and the box names it with
+    // the file it came from.
+    void ExpectKept(const std::string& box, const std::string& name, const std::string& copy,
+                    const std::string& from, const std::string& content) {
+        SCOPED_TRACE(from);
+        const std::string kept = "program/" + name + "/NOT_PUT_BACK/" + copy;
+        EXPECT_EQ(dir.Read(kept), content);
+        EXPECT_THAT(box, HasSubstr(dir / from));
+        EXPECT_THAT(box, HasSubstr(dir / kept));
+        bool indexed = false;
+        for (const KeptCopy& listed : ListKeptCopies(dir / ("program/" + name + "/NOT_PUT_BACK"), name))
+            indexed |= listed.Name == copy && listed.BelongsTo == dir / from;
+        EXPECT_TRUE(indexed) << dir.Read("program/" + name + "/NOT_PUT_BACK/NOT_PUT_BACK.txt");
+    }
+
+    // A start after the uninstall lists no such plug-in and loads nothing of it.
+    void ExpectNothingBringsItBack(const std::string& name) {
+        LoadPluginTable();
+        EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
+        for (const std::string& file : ListPluginScriptFiles())
+            EXPECT_THAT(file, testing::Not(HasSubstr(name))) << file;
+        for (const char* kind : {".btn", ".script", ".ocb"})
+            EXPECT_FALSE(dir.Exists("program/" + name + kind)) << kind;
+    }
+};
+
+// The package carries only its dll and button file: the user's own files named as the plug-in are
+// not its to delete.
+TEST_F(PluginUsersFiles, AFileNamedAsThePluginThatThePackageLacksIsKeptAndNamed) {
+    const std::string package = Package("package", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y\r\n"}});
+    const std::vector<std::string> users = {"program/plugin_y.script", "program/plugin_y.ocb",
+                                            "trle/plugin_y.trg"};
+    for (const std::string& file : users) dir.Write(file, "the user's " + file);
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    for (const std::string& file : users) EXPECT_EQ(dir.Read(file), "the user's " + file);
+    const std::string box = Uninstall("plugin_y");
+    for (const std::string& file : users)
+        ExpectKept(box, "plugin_y", GetFileName(file), file, "the user's " + file);
+    EXPECT_FALSE(dir.Exists("trle/plugin_y.dll"));
+    ExpectNothingBringsItBack("plugin_y");
+}
+
+// The button file the installer offers for a package without one keeps the user's own as its
+// backup; the uninstall gives it back where it lists no plug-in.
+TEST_F(PluginUsersFiles, TheOfferedButtonFileKeepsTheUsersOwn) {
+    const std::string package = Package("package", {{"plugin_y.dll", "dll"}});
+    dir.Write("program/plugin_y.btn", "NAME#the user's buttons\r\n");
+    ui.messageAnswers = {MsgResult::Yes};
+    ui.inputAnswers = {"Mine"};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    EXPECT_EQ(dir.Read("program/plugin_y.btn"), "NAME#Mine\r\n");
+    EXPECT_EQ(dir.Read("program/plugin_y/OLD_plugin_y.btn"), "NAME#the user's buttons\r\n");
+    EXPECT_THAT(dir.Read("program/plugin_y/installation.log"),
+                HasSubstr("COPY#plugin_y.btn#" + program + "#"));
+    const std::string box = Uninstall("plugin_y");
+    ExpectKept(box, "plugin_y", "plugin_y.btn", "program/plugin_y.btn", "NAME#the user's buttons\r\n");
+    ExpectNothingBringsItBack("plugin_y");
+}
+
+// Files the user put into the plug-in folder are kept apart, not deleted with it; one named as
+// the index of the kept copies gets a name of its own beside it.
+TEST_F(PluginUsersFiles, AFileTheUserPutIntoThePluginFolderIsKept) {
+    const std::string package = Package(
+        "package", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y\r\n"}, {"readme.txt", "read me"}});
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    dir.Write("program/plugin_y/notes.txt", "the user's notes");
+    dir.Write("program/plugin_y/NOT_PUT_BACK.txt", "the user's list");
+    const std::string box = Uninstall("plugin_y");
+    ExpectKept(box, "plugin_y", "notes.txt", "program/plugin_y/notes.txt", "the user's notes");
+    ExpectKept(box, "plugin_y", "NOT_PUT_BACK (2).txt", "program/plugin_y/NOT_PUT_BACK.txt",
+               "the user's list");
+    // The package's own files go.
+    for (const char* gone : {"readme.txt", "plugin_y.dll", "plugin_y.btn", "installation.log"})
+        EXPECT_FALSE(dir.Exists(std::string("program/plugin_y/") + gone)) << gone;
+}
+
+// A file the user keeps at the question about a newer file is not written over by the button
+// file's own COPY action in the same installation.
+TEST_F(PluginUsersFiles, AFileKeptAtTheQuestionIsNotCopiedOverByAnAction) {
+    const std::string package = Package("package", {{"plugin_y.dll", "dll"},
+                                                    {"plugin_y.btn", "NAME#y\r\nCOPY#extra.trg#$TRLE$\r\n"},
+                                                    {"extra.trg", "the plug-in's triggers"}});
+    dir.Write("trle/extra.trg", "the user's triggers");
+    MakeNewer("trle/extra.trg");
+    ui.messageAnswers = {MsgResult::No};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    EXPECT_THAT(ui.Messages(),
+                testing::ElementsAre(testing::StartsWith(GetUiText(617, "extra.trg") + "\r\n")));
+    EXPECT_EQ(dir.Read("trle/extra.trg"), "the user's triggers");
+    EXPECT_FALSE(dir.Exists("program/plugin_y/OLD_extra.trg"));
+    EXPECT_THAT(dir.Read("program/plugin_y/installation.log"), HasSubstr("KEPT#extra.trg#$TRLE$"));
+    Uninstall("plugin_y");
+    EXPECT_EQ(dir.Read("trle/extra.trg"), "the user's triggers");
+}
+
+// The plug-in's files the user kept at the installation stay the user's, where they bring the
+// plug-in back no more.
+TEST_F(PluginUsersFiles, WhatTheUserKeptNeverBringsThePluginBack) {
+    const std::vector<std::string> kinds = {".btn", ".script", ".ocb"};
+    std::vector<std::pair<std::string, std::string>> files = {{"plugin_y.dll", "dll"}};
+    for (const std::string& kind : kinds) {
+        files.push_back({"plugin_y" + kind, kind == ".btn" ? "NAME#y\r\n" : "the plug-in's " + kind});
+        dir.Write("program/plugin_y" + kind, "the user's " + kind);
+        MakeNewer("program/plugin_y" + kind);
+    }
+    const std::string package = Package("package", files);
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    EXPECT_EQ(ui.Messages().size(), kinds.size()) << ShownMessages();
+    const std::string box = Uninstall("plugin_y");
+    for (const std::string& kind : kinds)
+        ExpectKept(box, "plugin_y", "plugin_y" + kind, "program/plugin_y" + kind, "the user's " + kind);
+    ExpectNothingBringsItBack("plugin_y");
+}
+
+} // namespace
