@@ -140,6 +140,15 @@ struct StartRun {
     }
 };
 
+// Why a start without a level-editor folder ends Tavrel, and what happens next. A Reload ends
+// Tavrel only once the open work may go: the box says so instead of telling to start Tavrel anew,
+// which the Reload's own refusal would contradict.
+std::string NoTrleFolderText(const StartRun& run) {
+    if (!run.before) return std::string(kNoTrleFolder);
+    return "Tavrel cann't work without a TRLE folder\r\nTavrel closes now, once it has asked about the "
+           "work that is not saved: where you keep that work, Tavrel stays open as it was before the Reload.";
+}
+
 // What the user can do once the start stopped short of a fatal path.
 constexpr std::string_view kOnceFolderIsBack = "Reload once the TRLE folder is back";
 constexpr std::string_view kOnceFolderLoads = "Reload once the TRLE folder can be loaded";
@@ -265,7 +274,7 @@ InitialiseResult LoadFolderData(StartRun& run) {
         ShowFrameMessage(reason + "\r\nPlease select now the TRLE folder you mean use",
                          platform::MsgIcon::Error);
         if (!AddTrleFolder())
-            return EndProgram(run, kNoTrleFolder, kExitNoLevelEditorFolder, kOnceFolderLoads);
+            return EndProgram(run, NoTrleFolderText(run), kExitNoLevelEditorFolder, kOnceFolderLoads);
         SetCurrentFolderFromIndex();
         SettleTempFolders();
         WriteProgramLog("User chose the folder: " + state.Settings.CurrentTrleFolder.Value());
@@ -406,7 +415,7 @@ InitialiseResult InitialiseSteps(StartRun& run) {
 
     WriteProgramLog("' =================== IMPOSTAZIONE CARTELLA TRLE ==============================");
     if (!SettleTrleFolder()) // 7-9
-        return EndProgram(run, kNoTrleFolder, kExitNoLevelEditorFolder, kOnceFolderIsBack);
+        return EndProgram(run, NoTrleFolderText(run), kExitNoLevelEditorFolder, kOnceFolderIsBack);
 
     WriteProgramLog("' ================== IMPOSTAZIONE CARTELLE TEMP TRLE ===============================");
     SettleTempFolders(); // 10

@@ -179,17 +179,25 @@ void ChangeJournal::PutBackSlotNames(std::vector<Left>& left, std::vector<std::s
     }
 }
 
-std::string ChangeJournal::KeepLasting(const Change& change) const {
+std::string ChangeJournal::KeepLasting(const Change& change, std::string* why) const {
     // The plug-in folder first, beside the plug-in's other files; where that cannot be written, the
     // program folder's own: both outlast a restart, which the private folder may not.
     std::vector<std::string> places;
     if (!lastingFolder_.empty()) places.push_back(lastingFolder_);
     places.push_back(platform::ProgramFolder());
     const std::string name = GetFileName(change.path);
+    std::string tried;
     for (const std::string& place : places) {
         const std::string folder = JoinPath(place, kNotPutBackFolder);
+        const auto refused = [&tried, &folder](const std::string& reason) {
+            tried += (tried.empty() ? "" : " nor in ") + folder + " (" + reason + ")";
+        };
         // The plug-in folder may be one the take-back removed again: it is made anew for the copy.
-        if (!MakeFolder(place) || !MakeFolder(folder)) continue;
+        errno = 0;
+        if (!MakeFolder(place) || !MakeFolder(folder)) {
+            refused(errno != 0 ? std::strerror(errno) : "the folder cann't be made");
+            continue;
+        }
         std::string path = JoinPath(folder, name);
         // A copy kept by an earlier take-back is never replaced, and none takes the index's name.
         platform::DirEntry there;
@@ -198,7 +206,10 @@ std::string ChangeJournal::KeepLasting(const Change& change) const {
              ++n)
             path =
                 JoinPath(folder, GetBareFileName(name) + " (" + std::to_string(n) + ")" + GetExtension(name));
-        if (!platform::CopyFileAtomic(change.kept, path)) continue;
+        if (std::string error; !platform::CopyFileAtomic(change.kept, path, &error)) {
+            refused(error.empty() ? "the copy failed" : error);
+            continue;
+        }
         // What each copy belongs to is told beside it: its name alone may be another file's.
         const std::string index = JoinPath(folder, kKeptCopiesIndex);
         std::string lines;
@@ -210,6 +221,7 @@ std::string ChangeJournal::KeepLasting(const Change& change) const {
             WriteProgramLog("Cann't write file: " + index);
         return path;
     }
+    if (why) *why = "cann't be kept in " + tried;
     return {};
 }
 
@@ -233,7 +245,7 @@ std::vector<KeptCopy> ListKeptCopies(const std::string& folder, std::string_view
     return copies;
 }
 
-std::string ChangeJournal::KeepApart(const std::string& path, const std::string& content) {
+std::string ChangeJournal::KeepApart(const std::string& path, const std::string& content, std::string* why) {
     // The folder of kept copies that the copy made is taken back with it: the plug-in folder's,
     // or the program folder's where that one cannot be written.
     std::vector<std::string> absent;
@@ -241,10 +253,14 @@ std::string ChangeJournal::KeepApart(const std::string& path, const std::string&
         if (!place.empty() && !FolderExists(JoinPath(place, kNotPutBackFolder)))
             absent.push_back(platform::NativePath(JoinPath(place, kNotPutBackFolder)));
     // The index beside the copies goes back with them.
-    for (const std::string& place : {lastingFolder_, platform::ProgramFolder()})
-        if (!place.empty() && !Keep(JoinPath(JoinPath(place, kNotPutBackFolder), kKeptCopiesIndex)))
+    for (const std::string& place : {lastingFolder_, platform::ProgramFolder()}) {
+        const std::string index = JoinPath(JoinPath(place, kNotPutBackFolder), kKeptCopiesIndex);
+        if (std::string error; !place.empty() && !Keep(index, &error)) {
+            if (why) *why = "cann't be kept: " + index + " cann't be read (" + error + ")";
             return {};
-    const std::string copy = KeepLasting({path, content});
+        }
+    }
+    const std::string copy = KeepLasting({path, content}, why);
     if (copy.empty()) return {};
     const std::string folder = GetFileFolder(copy);
     if (std::find(absent.begin(), absent.end(), platform::NativePath(folder)) != absent.end())
@@ -310,9 +326,9 @@ std::string KeepUsersSlotNames(ChangeJournal& journal, const std::map<int32_t, s
         std::string before = *path;
         journal.Kept(*path, before);
         if (before.empty()) continue;
-        const std::string copy = journal.KeepApart(*path, before);
-        if (copy.empty())
-            return "cann't keep a copy of " + *path + " in a folder " + std::string(kNotPutBackFolder);
+        std::string why;
+        const std::string copy = journal.KeepApart(*path, before, &why);
+        if (copy.empty()) return "a copy of " + *path + " " + why;
         keptApart.push_back({*path, copy, KeptOriginal::Kind::Current});
     }
     return {};
@@ -386,6 +402,39 @@ bool IsPluginsOwn(ActionContext& context, const std::string& source, const std::
     return logged && !logged->sum.empty() && FileContentSum(before) == logged->sum;
 }
 
+// How a step judges a place of the plug-in's before it copies over it.
+struct Placement {
+    LogLine* logged = nullptr; // the line of the log that names it
+    std::string before;        // the file from before this step ("" when this step made it)
+    bool users = false;        // what it held before this step is not the plug-in's own
+    bool keptByUser = false;   // the user kept it at an earlier installation
+    bool original = false;     // what it held before this step is the original the uninstall puts back
+};
+
+Placement JudgePlacement(ActionContext& context, const std::string& source, const std::string& target,
+                         bool ownNamed) {
+    Placement placement;
+    const std::string nativeTarget = platform::NativePath(target);
+    placement.logged = FindLogged(context, nativeTarget);
+    // The file from before this step: the target itself, or the copy this step kept of it when it
+    // placed a file there.
+    placement.before = target;
+    context.journal.Kept(target, placement.before);
+    const bool existed = !placement.before.empty() && FileExists(placement.before);
+    placement.users = !context.judged.contains(nativeTarget) && existed &&
+                      !IsPluginsOwn(context, source, placement.before, placement.logged);
+    // A file in a place the plug-in had not taken before holds the original the uninstall puts
+    // back; so does a file the user kept. A later change of the plug-in's own file is no original:
+    // the uninstall would bring the plug-in's file back with it.
+    std::string earlierCopy = source;
+    context.journal.Kept(source, earlierCopy);
+    const bool placedBefore =
+        placement.logged || (ownNamed && !earlierCopy.empty() && FileExists(earlierCopy));
+    placement.keptByUser = context.kept.contains(nativeTarget);
+    placement.original = !placedBefore || placement.keptByUser || context.originals.contains(nativeTarget);
+    return placement;
+}
+
 } // namespace
 
 std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target) {
@@ -400,34 +449,57 @@ bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string
     return journal.Keep(target) && WriteTextFile(target, text);
 }
 
+std::string WhatYesKeeps(ActionContext& context, const std::string& source, const std::string& target,
+                         bool ownNamed) {
+    const Placement placement = JudgePlacement(context, source, target, ownNamed);
+    const std::string backup =
+        JoinPath(context.pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
+    const std::string apart = JoinPath(context.pluginFolder, kNotPutBackFolder);
+    const bool hasBackup = FileExists(backup);
+    if (!placement.users) return "What it holds is the plugin's own file: Yes loses nothing of yours.";
+    if (placement.logged && placement.keptByUser)
+        return "Yes keeps what it holds as the backup " + backup +
+               ", which the uninstall of the plugin puts back in its place" +
+               (hasBackup ? "; the original from before the first installation, which that backup holds now, "
+                            "is kept in " +
+                                apart
+                          : std::string()) +
+               ".";
+    if (placement.logged || !placement.original)
+        return "Yes keeps what it holds in " + apart + ", for you; the uninstall of the plugin " +
+               (hasBackup ? "puts back the file that was there before its first installation."
+                          : "deletes the plugin's file.");
+    return "Yes keeps what it holds as the backup " + backup +
+           ", which the uninstall of the plugin puts back in its place.";
+}
+
 std::string PlaceFile(ActionContext& context, const std::string& source, const std::string& target,
                       const std::string& line, bool ownNamed) {
     const std::string file = GetFileName(target);
     const std::string nativeTarget = platform::NativePath(target);
-    LogLine* logged = FindLogged(context, nativeTarget);
-    // The file from before this step: the target itself, or the copy this step kept of it when it
-    // placed a file there ("" when this step made the file).
-    std::string before = target;
-    context.journal.Kept(target, before);
-    const bool existed = !before.empty() && FileExists(before);
-    const bool users = context.judged.insert(nativeTarget).second && existed &&
-                       !IsPluginsOwn(context, source, before, logged);
-    // A file in a place the plug-in had not taken before holds the original the uninstall puts
-    // back; so does a file the user kept. A later change of the plug-in's own file is no original:
-    // the uninstall would bring the plug-in's file back with it.
-    std::string earlierCopy = source;
-    context.journal.Kept(source, earlierCopy);
-    const bool placedBefore = logged || (ownNamed && !earlierCopy.empty() && FileExists(earlierCopy));
-    const bool original =
-        !placedBefore || context.kept.contains(nativeTarget) || context.originals.contains(nativeTarget);
+    const Placement placement = JudgePlacement(context, source, target, ownNamed);
+    LogLine* logged = placement.logged;
+    const std::string& before = placement.before;
+    const bool users = placement.users;
+    const bool original = placement.original;
+    context.judged.insert(nativeTarget);
     context.kept.erase(nativeTarget);
-    if (users && (logged || !original)) {
+    const std::string backupName = std::string(kBackupPrefix) + file;
+    const std::string backup = JoinPath(context.pluginFolder, backupName);
+    // A file the user kept is the user's like any other: what it holds becomes the backup that
+    // the uninstall puts back, and the original that backup held is kept apart.
+    const bool replacesBackup = users && logged && placement.keptByUser;
+    if (replacesBackup && FileExists(backup)) {
+        std::string why;
+        const std::string copy = context.journal.KeepApart(target, backup, &why);
+        if (copy.empty()) return "ERROR: the original of " + target + " in " + backup + " " + why;
+        context.keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
+    } else if (users && (logged || !original)) {
         // What the file holds now goes apart, for the user: the log keeps the original from before
         // the first installation, or the file has none.
-        const std::string copy = context.journal.KeepApart(target, before);
-        if (copy.empty())
-            return "ERROR: cann't keep what " + target + " holds in " +
-                   JoinPath(context.pluginFolder, kNotPutBackFolder) + " before it is overwritten";
+        std::string why;
+        const std::string copy = context.journal.KeepApart(target, before, &why);
+        if (copy.empty()) return "ERROR: what " + target + " holds, before it is overwritten, " + why;
         context.keptApart.push_back({target, copy, KeptOriginal::Kind::Current});
     }
     const bool backedUp = users && !logged && original;
@@ -435,8 +507,6 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
     // The backup of a file is known by the file's name alone. A file of the same name copied into
     // two folders, where one of them needs a backup or one is kept already, would leave the
     // uninstall one backup for two files: one of them would get the other's content.
-    const std::string backupName = std::string(kBackupPrefix) + file;
-    const std::string backup = JoinPath(context.pluginFolder, backupName);
     for (const LogLine& other : context.lines) {
         const std::string& earlier = other.target;
         if (!newLine || earlier.empty() || !platform::EqualsNoCase(GetFileName(earlier), file)) continue;
@@ -446,7 +516,7 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
                    backupName;
     }
     // A backup that no line of the log names stopped the installation before it began.
-    if (backedUp)
+    if (backedUp || replacesBackup)
         if (const std::string why = KeepAndCopy(context.journal, before, backup); !why.empty())
             return "ERROR: cann't save a backup copy of " + target + "\r\nERROR: " + why;
     if (const std::string why = KeepAndCopy(context.journal, source, target); !why.empty())
@@ -481,10 +551,8 @@ std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& p
         return {};
     std::string copy = path;
     journal.Kept(path, copy);
-    copy = journal.KeepApart(path, copy);
-    if (copy.empty())
-        return "what it holds is not the plugin's, and cann't be kept in a folder " +
-               std::string(kNotPutBackFolder);
+    copy = journal.KeepApart(path, copy, &why);
+    if (copy.empty()) return "what it holds is not the plugin's, and " + why;
     keptApart.push_back({path, copy, KeptOriginal::Kind::Current});
     return {};
 }

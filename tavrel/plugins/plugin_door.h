@@ -57,6 +57,11 @@ struct ActionContext {
 std::string PlaceFile(ActionContext& context, const std::string& source, const std::string& target,
                       const std::string& line, bool ownNamed);
 
+// What Yes at the question before PlaceFile copies `source` over `target` does with what the
+// target holds: the sentence that ends the question.
+std::string WhatYesKeeps(ActionContext& context, const std::string& source, const std::string& target,
+                         bool ownNamed);
+
 // Keeps the target's old content for a take-back, then copies `source` over it keeping its
 // mode. "" when done, else why not.
 std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target);

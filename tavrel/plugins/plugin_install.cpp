@@ -92,9 +92,10 @@ bool WriteLog(ActionContext& context) {
     return KeepAndWrite(context.journal, context.logPath, MakeInstallationLog(PluginTrleFolder(), actions));
 }
 
-// Step 4: the package into the plug-in folder. False when a file could not be copied (shown).
+// Step 4: the package into the plug-in folder. False when a file could not be copied: one box
+// names every such file (a folder that refuses one refuses them all).
 bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
-    bool copied = true;
+    std::string failed;
     long count = 0;
     // A log of an earlier version records none of the plug-in folder's files: they are taken as
     // they were before, for the plug-in's.
@@ -113,16 +114,19 @@ bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
         if (why.empty()) why = KeepAndCopy(context.journal, source, target);
         if (why.empty()) context.folderFiles[name] = FileContentSum(target);
         if (!why.empty()) {
-            copied = false;
-            platform::Ui().Message(
-                "WARNING: there has been an error trying to copy file of current plugin to its "
-                "folder: " +
-                    GetFileFolder(platform::PathBehindLinks(target)) + "\r\nERROR: cann't copy the file " +
-                    source + "\r\nERROR: " + why,
-                MsgButtons::Ok);
+            // The folder that refused it: past a link, the folder the link leads to.
+            const std::string folder = GetFileFolder(platform::PathBehindLinks(target));
+            failed += "\r\nERROR: cann't copy the file " + source +
+                      (folder == context.pluginFolder ? std::string() : " to the folder " + folder) +
+                      "\r\nERROR: " + why;
         }
     }
-    return copied;
+    if (failed.empty()) return true;
+    platform::Ui().Message(
+        "WARNING: there has been an error trying to copy file of current plugin to its folder: " +
+            context.pluginFolder + failed,
+        MsgButtons::Ok);
+    return false;
 }
 
 // Step 6: a package without a button file. False when the file the user asked for could not
@@ -190,16 +194,27 @@ bool PlacePackageFiles(ActionContext& context) {
         const std::string target = JoinPath(folder, name);
         const std::string native = platform::NativePath(target);
         const std::string field = folder == PluginTrleFolder() ? std::string("$TRLE$") : folder;
+        const bool ownNamed = platform::EqualsNoCase(GetBareFileName(name), context.name);
         // A newer file is the user's work, and a file the user kept at an earlier installation is
         // asked about again: Return, Escape and the close box keep it, as the user's.
-        if (FileExists(target) && !context.accepted.contains(native)) {
-            const bool ask = context.kept.contains(native) || ModifiedTime(target) > ModifiedTime(file);
-            if (ask && !platform::AgreesToLoseWork(GetUiText(617, name), MsgIcon::Question)) {
+        const bool kept = context.kept.contains(native);
+        if (FileExists(target) && !context.accepted.contains(native) &&
+            (kept || ModifiedTime(target) > ModifiedTime(file))) {
+            // Once a file could not be placed the installation has failed: it asks nothing more.
+            if (!placed) continue;
+            // A file kept at an earlier installation may be older than the package's: the question
+            // says why it asks, and each says what Yes does with what the file holds.
+            const std::string question =
+                (kept ? "The file " + name +
+                            " already in its place is the one you kept at an earlier installation of the "
+                            "plugin.\r\nReplace it with the plugin's file all the same?"
+                      : GetUiText(617, name)) +
+                "\r\n" + WhatYesKeeps(context, file, target, ownNamed);
+            if (!platform::AgreesToLoseWork(question, MsgIcon::Question)) {
                 context.kept[native] = {std::string(kKeptTag) + "#" + name + "#" + field, target, {}};
                 continue;
             }
         }
-        const bool ownNamed = platform::EqualsNoCase(GetBareFileName(name), context.name);
         const std::string error = PlaceFile(context, file, target, "COPY#" + name + "#" + field, ownNamed);
         if (error.empty()) continue;
         placed = false;
@@ -397,12 +412,12 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
             });
         if (action.Type != LoggedAction::Kind::Copy || shared || !FileExists(backup)) continue;
         const std::string target = JoinPath(action.Folder, action.File);
-        const std::string copy = journal.KeepApart(target, backup);
+        std::string why;
+        const std::string copy = journal.KeepApart(target, backup, &why);
         if (!copy.empty()) context.keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
-        if (copy.empty() || !journal.Keep(backup) || !DeleteKeptFile(backup).empty()) {
-            platform::Ui().Message("ERROR: cann't keep " + backup + ", the original of " + target + ", in " +
-                                       JoinPath(context.pluginFolder, kNotPutBackFolder) +
-                                       "\r\nNothing has been changed.",
+        if (copy.empty() || !journal.Keep(backup, &why) || !(why = DeleteKeptFile(backup)).empty()) {
+            platform::Ui().Message("ERROR: cann't keep " + backup + ", the original of " + target + ": " +
+                                       why + "\r\nNothing has been changed.",
                                    MsgButtons::Ok, MsgIcon::Error);
             return result;
         }
@@ -421,9 +436,9 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
         }
         journal.FolderMade(context.pluginFolder);
     }
-    // Every failure of these two steps is shown; the actions are not tried after one.
-    const bool copied = CopyPackage(sourceFolder, context);
-    if (!PlacePackageFiles(context) || !copied) return result;
+    // An installation that failed already asks nothing more: it only says so. The actions are not
+    // tried after a failure either.
+    if (!CopyPackage(sourceFolder, context) || !PlacePackageFiles(context)) return result;
 
     const std::string buttonFile = JoinPath(context.pluginFolder, name + ".btn");
     if (FileExists(buttonFile)) {
@@ -481,8 +496,11 @@ bool IsSlotIdentifier(std::string_view name) {
 }
 
 std::string ExpandTrleMarker(std::string_view folder) {
+    return ExpandTrleMarker(folder, PluginTrleFolder());
+}
+
+std::string ExpandTrleMarker(std::string_view folder, std::string_view trle) {
     constexpr std::string_view kMarker = "$TRLE$";
-    const std::string trle = PluginTrleFolder();
     std::string out;
     size_t from = 0;
     for (size_t found = platform::FindNoCase(folder, kMarker, 0); found != std::string_view::npos;
@@ -496,7 +514,10 @@ std::string ExpandTrleMarker(std::string_view folder) {
 }
 
 bool IsAllowedCopyFolder(std::string_view folder) {
-    const std::string trle = PluginTrleFolder();
+    return IsAllowedCopyFolder(folder, PluginTrleFolder());
+}
+
+bool IsAllowedCopyFolder(std::string_view folder, std::string_view trle) {
     return (!trle.empty() && LiesUnder(folder, trle)) || LiesUnder(folder, platform::ProgramFolder());
 }
 
@@ -552,8 +573,10 @@ bool ReadFileAndFolder(std::vector<std::string_view>::const_iterator from,
     return false;
 }
 
-// Why a logged action cannot be carried out as written; "" when it can. Fills `action`.
-std::string ReadLoggedAction(const std::vector<std::string_view>& fields, LoggedAction& action) {
+// Why a logged action cannot be carried out as written; "" when it can. Fills `action`, "$TRLE$"
+// standing for `trle`, the level-editor folder the log was written for.
+std::string ReadLoggedAction(const std::vector<std::string_view>& fields, std::string_view trle,
+                             LoggedAction& action) {
     const std::string_view tag = fields[0];
     const bool kept = platform::EqualsNoCase(tag, kKeptTag);
     if (kept || platform::EqualsNoCase(tag, "COPY")) {
@@ -569,11 +592,12 @@ std::string ReadLoggedAction(const std::vector<std::string_view>& fields, Logged
             if (!kept && fields.size() == 4) return "its last field is no content sum";
             return kept ? "a KEPT line names a file and a folder" : "a COPY line names a file and a folder";
         }
-        action.Folder = ExpandTrleMarker(folder);
+        action.Folder = ExpandTrleMarker(folder, trle);
         if (!IsPlainFileName(action.File) || IsInstallerOwnFile(action.File))
             return "its file cann't be the name of a copied file";
         // The log is a file like any other: it may only name places an installation may write to.
-        if (!IsAllowedCopyFolder(action.Folder)) return "its folder is no folder an installation may copy to";
+        if (!IsAllowedCopyFolder(action.Folder, trle))
+            return "its folder is no folder an installation may copy to";
         return {};
     }
     if (platform::EqualsNoCase(tag, "OBJ_RENAME")) {
@@ -592,13 +616,30 @@ std::string ReadLoggedAction(const std::vector<std::string_view>& fields, Logged
     return "its tag is no action of an installation";
 }
 
+// The folder the first TRLE line of a log names; "" for none.
+std::string RecordedTrleFolder(const std::vector<std::string>& lines) {
+    for (const std::string& read : lines) {
+        const std::string line = TrimLine(read);
+        const size_t tag = kTrleFolderTag.size();
+        if (line.size() > tag && line[tag] == '#' && platform::StartsWithNoCase(line, kTrleFolderTag))
+            return TrimLine(std::string_view(line).substr(tag + 1));
+    }
+    return {};
+}
+
 } // namespace
 
 InstallationLog ReadInstallationLog(std::string_view logText) {
     InstallationLog log;
     size_t number = 0;
     bool folderRead = false;
-    for (const std::string& read : SplitIntoLines(logText)) {
+    const std::vector<std::string> lines = SplitIntoLines(logText);
+    // "$TRLE$" in a line is the folder the log was written for: the current one only where they
+    // are one folder, so that the files of another folder are never taken for its own.
+    const std::string recorded = RecordedTrleFolder(lines);
+    const std::string current = PluginTrleFolder();
+    const std::string trle = recorded.empty() || IsSameFolder(recorded, current) ? current : recorded;
+    for (const std::string& read : lines) {
         ++number;
         const std::string line = TrimLine(read);
         if (line.empty()) continue;
@@ -643,7 +684,7 @@ InstallationLog ReadInstallationLog(std::string_view logText) {
                                      std::string(fields.back())});
             continue;
         }
-        if (const std::string why = ReadLoggedAction(fields, action); !why.empty())
+        if (const std::string why = ReadLoggedAction(fields, trle, action); !why.empty())
             log.Damaged.push_back(DamagedLine(number, why, read));
         else
             (platform::EqualsNoCase(fields[0], kKeptTag) ? log.Kept : log.Actions)

@@ -42,9 +42,13 @@ bool IsSlotIdentifier(std::string_view name);
 bool ParseSlotNumber(std::string_view text, int32_t& slot);
 // `folder` with every "$TRLE$" (any case) replaced by the trimmed level-editor folder.
 std::string ExpandTrleMarker(std::string_view folder);
+// The same with the level-editor folder `trle`.
+std::string ExpandTrleMarker(std::string_view folder, std::string_view trle);
 // True when the (expanded) folder lies in the level-editor folder's tree or the program
 // folder's, named without "." or ".." parts and reached without symbolic links.
 bool IsAllowedCopyFolder(std::string_view folder);
+// The same with the level-editor folder `trle`.
+bool IsAllowedCopyFolder(std::string_view folder, std::string_view trle);
 
 // The folder that keeps the old content of the files a take-back could not put back: the only copy
 // of each, under the file's own name. It lies in the plug-in folder, or in the program folder where
@@ -98,8 +102,8 @@ class ChangeJournal {
     // Keeps the file `content` as the old content of `path`, where a take-back keeps what it could
     // not put back (see KeepLeftFilesIn): for an original that is not put back, so that it outlasts
     // the folder it was kept in. The copy goes again when the change is taken back. Its path; ""
-    // when it cannot be kept there.
-    std::string KeepApart(const std::string& path, const std::string& content);
+    // when it cannot be kept there: `why` then names each folder tried, with the system's reason.
+    std::string KeepApart(const std::string& path, const std::string& content, std::string* why = nullptr);
     // The three files of the slot names and the loaded names, before a slot rename.
     bool KeepSlotNames();
     // Puts back what changed: the three files of the slot names together, then every other file,
@@ -131,7 +135,7 @@ class ChangeJournal {
     // Copies the old content of a change not put back to a NOT_PUT_BACK folder (see
     // KeepLeftFilesIn), under the file's name (with a number where an earlier one has that name).
     // Its path there; "" when it cannot be kept so.
-    std::string KeepLasting(const Change& change) const;
+    std::string KeepLasting(const Change& change, std::string* why = nullptr) const;
     platform::PrivateTempFolder store_;
     std::string lastingFolder_;
     std::vector<Change> changes_;

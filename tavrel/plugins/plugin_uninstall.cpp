@@ -110,8 +110,8 @@ void RemovePluginFolder(const std::string& name, const std::string& folder, bool
         filesLeft.push_back({platform::ProgramPath(platform::NativePath(kept)), {}, std::move(copies)});
         // What else keeps the folder is the user's, named as when there are no copies.
         if (const std::string others = ListLeftInFolder(folder, kNotPutBackFolder); !others.empty())
-            filesLeft.push_back({folder, "it stays for what is not the plugin's; left in it besides " +
-                                             std::string(kNotPutBackFolder) + ": " + others});
+            filesLeft.push_back(
+                {folder, "besides " + std::string(kNotPutBackFolder) + ": " + others, {}, true});
         return;
     }
     std::string why = RemoveFolderSaysWhy(folder);
@@ -124,7 +124,8 @@ void RemovePluginFolder(const std::string& name, const std::string& folder, bool
             why = RemoveFolderSaysWhy(folder);
         if (why.empty()) return;
     }
-    filesLeft.push_back({folder, why});
+    // Every file of the plug-in is gone when it asks: what keeps the folder then is the user's.
+    filesLeft.push_back({folder, why, {}, askAgain && !ListLeftInFolder(folder).empty()});
 }
 
 // The slots the log renamed, each with the name the plug-in gave it last and the one it had before
@@ -262,13 +263,13 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
                 if (action.Type == LoggedAction::Kind::Copy &&
                     platform::EqualsNoCase(action.File, fileName.substr(kBackupPrefix.size())))
                     target = JoinPath(action.Folder, action.File);
-            if (const std::string copy = journal.KeepApart(target, file); !copy.empty()) {
+            std::string why;
+            if (const std::string copy = journal.KeepApart(target, file, &why); !copy.empty()) {
                 keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
                 deletable.push_back(file);
             } else {
                 filesLeft.push_back(
-                    {platform::ProgramPath(platform::NativePath(file)),
-                     "the original it keeps cann't be kept in " + JoinPath(folder, kNotPutBackFolder)});
+                    {platform::ProgramPath(platform::NativePath(file)), "the original it keeps " + why});
             }
         }
     for (const std::string& file : deletable)
@@ -291,6 +292,63 @@ bool IsLoggedTarget(const std::vector<LoggedAction>& actions, const std::string&
 
 bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>& filesLeft,
                               std::vector<KeptOriginal>& keptApart);
+
+// A file of this plug-in's log that another installed plug-in copied over since: this plug-in's
+// line, and that plug-in's OLD_ backup of the file, which holds this plug-in's file.
+struct PlacedOver {
+    LoggedAction action;
+    std::string othersBackup;
+};
+
+// The COPY lines among `actions` whose file holds what another plug-in's log records that its
+// installations left there: that plug-in placed its own file over this one's. The file stays that
+// plug-in's; what this plug-in's backup keeps is handed on to it instead of being put back.
+std::vector<PlacedOver> FilesPlacedOverByOthers(const std::vector<LoggedAction>& actions,
+                                                std::string_view name) {
+    std::vector<std::pair<std::string, InstallationLog>> others;
+    long count = 0;
+    for (const std::string& folder : ListSubfolders(platform::ProgramFolder(), count)) {
+        const std::string log = JoinPath(folder, kInstallationLogName);
+        if (platform::EqualsNoCase(GetFileName(folder), name) || !FileExists(log)) continue;
+        InstallationLog read = ReadInstallationLog(ReadWholeFile(log));
+        if (!read.Undone && read.Damaged.empty()) others.emplace_back(folder, std::move(read));
+    }
+    std::vector<PlacedOver> found;
+    for (const LoggedAction& action : actions) {
+        const std::string target = JoinPath(action.Folder, action.File);
+        if (action.Type != LoggedAction::Kind::Copy || !FileExists(target)) continue;
+        // What the file holds may be this plug-in's too, where both carry the same bytes.
+        const std::string sum = FileContentSum(target);
+        const std::string native = platform::NativePath(target);
+        for (const auto& [folder, log] : others) {
+            const auto placed =
+                std::find_if(log.Actions.begin(), log.Actions.end(), [&](const LoggedAction& other) {
+                    return other.Type == LoggedAction::Kind::Copy && other.Sum == sum &&
+                           platform::NativePath(JoinPath(other.Folder, other.File)) == native;
+                });
+            if (placed == log.Actions.end()) continue;
+            found.push_back({action, JoinPath(folder, std::string(kBackupPrefix) + placed->File)});
+            break;
+        }
+    }
+    return found;
+}
+
+// Hands the original this plug-in's backup keeps of a file on to the plug-in that placed its own
+// file over it, whose backup holds this plug-in's file (or nothing): the other's uninstall puts
+// the original back. Without an original of this plug-in's, a backup of the other's that holds
+// this plug-in's own bytes goes, so that the other's uninstall does not bring them back. "" when
+// done.
+std::string HandOnOriginal(ChangeJournal& journal, const std::string& pluginFolder, const PlacedOver& over) {
+    const std::string mine = JoinPath(pluginFolder, std::string(kBackupPrefix) + over.action.File);
+    if (FileExists(mine)) return KeepAndCopy(journal, mine, over.othersBackup);
+    if (over.action.Sum.empty() || !FileExists(over.othersBackup) ||
+        FileContentSum(over.othersBackup) != over.action.Sum)
+        return {};
+    std::string why;
+    if (!journal.Keep(over.othersBackup, &why)) return why;
+    return DeleteKeptFile(over.othersBackup);
+}
 
 } // namespace
 
@@ -378,6 +436,13 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     for (const LoggedAction& action : lines.Vouched)
         if (WithoutKeptFiles({action}, actions.Kept).empty()) leftAsTheyAre.push_back(action);
     lines.Vouched = vouched;
+    // A file another installed plug-in placed over this one's stays that plug-in's, unasked.
+    const std::vector<PlacedOver> placedOver =
+        unrecorded || actions.Undone ? std::vector<PlacedOver>() : FilesPlacedOverByOthers(lines.Vouched, n);
+    std::erase_if(lines.Vouched, [&placedOver](const LoggedAction& action) {
+        return std::any_of(placedOver.begin(), placedOver.end(),
+                           [&action](const PlacedOver& over) { return over.action.Line == action.Line; });
+    });
     // A file or slot changed since the installation is lost only when the user says so.
     if (damaged.empty() && failed.empty() && !actions.Undone &&
         !MayDiscardLaterChanges(PluginStep::Uninstall, n, lines.Vouched, folder, ownFiles, nullptr, nullptr,
@@ -395,6 +460,12 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
         failed = KeepPluginFolderFiles(journal, folder, actions, keptApart);
     if (damaged.empty() && failed.empty() && !actions.Actions.empty())
         failed = UndoInstallationLog(lines.Vouched, folder, journal, keptApart);
+    for (const PlacedOver& over : placedOver)
+        if (const std::string why =
+                damaged.empty() && failed.empty() ? HandOnOriginal(journal, folder, over) : std::string();
+            !why.empty())
+            failed.push_back(over.othersBackup + " cann't take the original of " +
+                             JoinPath(over.action.Folder, over.action.File) + " (" + why + ")");
     // Under the plug-in's name in the program folder a file lists or loads the plug-in again at the
     // next start: what stands there for the user (an original put back, a file kept at the
     // installation) is kept apart instead, and the file goes.
@@ -408,12 +479,14 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
         if (!named || !FileExists(file)) return false;
         std::string why;
         std::string copy;
-        if (journal.Keep(file, &why)) copy = journal.KeepApart(file, file);
+        if (!journal.Keep(file, &why))
+            why = "cann't be read: " + why;
+        else
+            copy = journal.KeepApart(file, file, &why);
         if (copy.empty())
-            failed.push_back(
-                platform::ProgramPath(platform::NativePath(file)) +
-                " (it would bring the plugin back at the next start, and what it holds cann't be kept in " +
-                JoinPath(folder, kNotPutBackFolder) + (why.empty() ? "" : ": " + why) + ")");
+            failed.push_back(platform::ProgramPath(platform::NativePath(file)) +
+                             " (it would bring the plugin back at the next start, and what it holds " + why +
+                             ")");
         else
             keptApart.push_back({file, copy, KeptOriginal::Kind::Away});
         away.push_back(file);
@@ -440,12 +513,12 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
             !FileExists(backup))
             continue;
         const std::string target = JoinPath(action.Folder, action.File);
-        if (const std::string copy = journal.KeepApart(target, backup); !copy.empty()) {
+        std::string why;
+        if (const std::string copy = journal.KeepApart(target, backup, &why); !copy.empty()) {
             keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
         } else {
-            failed.push_back(backup + " keeps the original of " + target +
-                             ", which is not put back, and cann't be kept in " +
-                             JoinPath(folder, kNotPutBackFolder));
+            failed.push_back(backup + " keeps the original of " + target + ", which is not put back, and " +
+                             why);
         }
     }
     // An undone log is never used again: it goes, or, where it cannot be deleted, is marked.
@@ -518,7 +591,12 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
                std::string(scriptLeft) +
                " could not be made remarks. Make them remarks yourself before the next build.\r\n\r\n" + text;
     std::string notDeleted;
+    std::string yours;
     for (const FileNotDeleted& file : filesLeft) {
+        if (file.Users) {
+            yours += "The folder " + file.Path + " stays for what is yours in it (" + file.Reason + ").\r\n";
+            continue;
+        }
         if (file.KeptCopies.empty()) {
             notDeleted += "\t" + file.Path + " (" + file.Reason + ")\r\n";
             continue;
@@ -540,9 +618,10 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
             text +=
                 std::string(keptApart.empty() ? "" : "the files named above and of ") +
                 "these files of yours, which an earlier installation, update or uninstall of the plugin " +
-                std::string(name) + " could not put back:\r\n" + others;
+                std::string(name) + " kept for you:\r\n" + others;
         text += "Put back what you need of them; only then delete the folder.\r\n\r\n";
     }
+    if (!yours.empty()) text += yours + "\r\n";
     if (notDeleted.empty()) return text + GetUiText(620);
     return text + "ERROR: cann't delete these files of the plugin " + std::string(name) + ":\r\n" +
            notDeleted + "Remove them yourself: a restart does not remove them.\r\nRestart Tavrel now?";

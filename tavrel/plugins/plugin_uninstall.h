@@ -25,10 +25,12 @@ std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& ac
 // A file of the plug-in that could not be deleted, and the reason the system gave. Or, with
 // `KeptCopies`, the folder NOT_PUT_BACK of the plug-in folder, which stays on purpose: the names of
 // what it holds, the only copies of the user's files that a take-back could not put back.
+// With `Users`, the plug-in folder, which stays for what the user put in it: `Reason` names it.
 struct FileNotDeleted {
     std::string Path;
     std::string Reason;
     std::vector<KeptCopy> KeptCopies;
+    bool Users = false;
 };
 
 // The level-editor folder that the plug-in's installation.log records, when that folder no longer

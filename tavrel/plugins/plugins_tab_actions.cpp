@@ -94,10 +94,12 @@ void PluginsTab::Pul_PluginRimuovi_Click() {
         }
     }
 
-    // Copies kept for the user are no failure of this uninstall.
+    // Copies kept for the user, and what the user put in the plug-in folder, are no failure of this
+    // uninstall.
     const bool failed = !scriptLeft.empty() ||
-                        std::any_of(filesLeft.begin(), filesLeft.end(),
-                                    [](const FileNotDeleted& file) { return file.KeptCopies.empty(); });
+                        std::any_of(filesLeft.begin(), filesLeft.end(), [](const FileNotDeleted& file) {
+                            return file.KeptCopies.empty() && !file.Users;
+                        });
     const MsgIcon icon = failed ? MsgIcon::Error : filesLeft.empty() ? MsgIcon::Question : MsgIcon::Warning;
     if (platform::Ui().Message(DescribeUninstallEnd(name, filesLeft, scriptLeft, keptApart),
                                MsgButtons::YesNo, icon) != MsgResult::Yes)

@@ -308,6 +308,9 @@ TEST(TavrelEnds, AReloadWithoutItsFolderAsksTheToolWindowsBeforeItEndsTavrel) {
             return text.find("Tavrel cann't work without a TRLE folder") != std::string::npos;
         });
         ASSERT_NE(why, shown.end());
+        // The box before the question tells what the answer leads to, not to start Tavrel anew.
+        EXPECT_THAT(*why, Not(HasSubstr("launch newly")));
+        EXPECT_THAT(*why, HasSubstr("Tavrel stays open as it was before the Reload"));
         const auto asked = std::find(why, shown.end(), question);
         ASSERT_NE(asked, shown.end()) << "the question follows the folder's message";
         const std::vector<std::string> after(asked + 1, shown.end());

@@ -316,7 +316,8 @@ TEST_F(PluginInstall, AReinstallAsksFirstAndKeepsTheFirstBackup) {
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
     EXPECT_TRUE(InstallPluginFiles(package).Installed);
     EXPECT_EQ(ui.Messages()[0], GetUiText(636, "plugin_x"));
-    EXPECT_THAT(ui.Messages(), testing::Contains(GetUiText(617, "plugin_x.trg")));
+    EXPECT_THAT(ui.Messages(),
+                testing::Contains(testing::StartsWith(GetUiText(617, "plugin_x.trg") + "\r\n")));
     EXPECT_EQ(dir.Read("trle/extra.dat"), "plug-in data 2");
     EXPECT_EQ(dir.Read("program/plugin_x/OLD_extra.dat"), "the user's data");
 
@@ -376,7 +377,7 @@ TEST_F(PluginInstall, ANewerFileInThePluginsPlaceIsTheUsersUnlessYesAndTheUninst
         ui.closeUnanswered = c.closed;
         EXPECT_TRUE(InstallPluginFiles(package).Installed);
         ui.closeUnanswered = false;
-        EXPECT_EQ(ui.Messages(), std::vector<std::string>{GetUiText(617, "plugin_x.trg")});
+        EXPECT_THAT(ui.Messages(), ElementsAre(testing::StartsWith(GetUiText(617, "plugin_x.trg") + "\r\n")));
         if (ui.shown.size() == 1) {
             EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
         }
@@ -481,6 +482,11 @@ TEST_F(PluginInstall, TheUsersBytesOutliveEveryStepOfThePluginsLife) {
         const auto mentions = [&c](const std::string& text) {
             return text.find(c.file) != std::string::npos;
         };
+        // 617, or the question about a file the user kept at an earlier installation.
+        const auto asksAboutIt = [&c](const std::string& text) {
+            return text.starts_with(GetUiText(617, c.file) + "\r\n") ||
+                   text.starts_with("The file " + c.file + " already in its place is the one you kept");
+        };
         std::string lastBox;
         for (const Step& step : c.steps) {
             ui.shown.clear();
@@ -505,12 +511,11 @@ TEST_F(PluginInstall, TheUsersBytesOutliveEveryStepOfThePluginsLife) {
             const InstallResult result = InstallPluginFiles(package);
             EXPECT_TRUE(result.Installed) << ShownMessages();
             const std::vector<std::string> messages = ui.Messages();
-            const long asked = std::count(messages.begin(), messages.end(), GetUiText(617, c.file));
+            const long asked = std::count_if(messages.begin(), messages.end(), asksAboutIt);
             EXPECT_EQ(asked, step.at617 ? 1 : 0) << ShownMessages();
             // 617 is the only question about it.
             for (const std::string& message : messages) {
-                if (message != GetUiText(617, c.file) &&
-                    !message.starts_with("The installation of the plugin")) {
+                if (!asksAboutIt(message) && !message.starts_with("The installation of the plugin")) {
                     EXPECT_FALSE(mentions(message)) << message;
                 }
             }

@@ -124,7 +124,8 @@ TEST_F(PluginUsersFiles, AFileKeptAtTheQuestionIsNotCopiedOverByAnAction) {
     MakeNewer("trle/extra.trg");
     ui.messageAnswers = {MsgResult::No};
     ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{GetUiText(617, "extra.trg")});
+    EXPECT_THAT(ui.Messages(),
+                testing::ElementsAre(testing::StartsWith(GetUiText(617, "extra.trg") + "\r\n")));
     EXPECT_EQ(dir.Read("trle/extra.trg"), "the user's triggers");
     EXPECT_FALSE(dir.Exists("program/plugin_y/OLD_extra.trg"));
     EXPECT_THAT(dir.Read("program/plugin_y/installation.log"), HasSubstr("KEPT#extra.trg#$TRLE$"));

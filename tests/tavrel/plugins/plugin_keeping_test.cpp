@@ -1,0 +1,349 @@
+#include "shared/path_text.h"
+#include "tavrel/plugins/button_file.h"
+#include "tavrel/plugins/plugin_install.h"
+#include "tavrel/plugins/plugin_table.h"
+#include "tavrel/plugins/plugin_uninstall.h"
+#include "tavrel/plugins/plugins_tab.h"
+#include "tests/tavrel/plugins/plugin_fixture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+using namespace tavrel;
+using namespace plugin_testing;
+using platform::MsgResult;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+// What the plug-in steps keep of the user's files, where, and what their questions and boxes say
+// about it.
+class PluginKeeping : public PluginFixture {
+  protected:
+    // The files of plugin_<name>: dll, constants, triggers, a button file with two COPY actions
+    // and a slot rename, and the two files they copy.
+    std::vector<std::pair<std::string, std::string>> SampleFiles(const std::string& name) {
+        const std::string plugin = "plugin_" + name;
+        return {{plugin + ".dll", "dll"},
+                {plugin + ".script", "constants"},
+                {plugin + ".trg", "triggers"},
+                {plugin + ".btn", "NAME#" + name + "\r\nCOPY#" + name + ".dat#$TRLE$\r\nCOPY#" + name +
+                                      ".cfg#$trle$\\sub\r\nOBJ_RENAME#3#SLOT_" + name + "\r\n"},
+                {name + ".dat", "plug-in data"},
+                {name + ".cfg", "plug-in config"}};
+    }
+
+    // The package folder package_<name> of those files and `extra`; returns it.
+    std::string SamplePackage(const std::string& name,
+                              const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+        std::vector<std::pair<std::string, std::string>> files = SampleFiles(name);
+        files.insert(files.end(), extra.begin(), extra.end());
+        dir.MakeFolder("trle/sub");
+        return Package("package_" + name, files);
+    }
+
+    // Installs plugin_<name> over the user's <name>.dat, and loads its record.
+    void Install(const std::string& name) {
+        const std::string package = SamplePackage(name);
+        dir.Write("trle/" + name + ".dat", "the user's data");
+        ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+        ASSERT_TRUE(LoadPluginRecord("plugin_" + name));
+    }
+
+    // Empty program and level-editor folders, the slot names as they were, no plug-in listed.
+    void StartAgain() {
+        for (const char* folder : {"program", "trle"}) {
+            std::filesystem::remove_all(dir / folder);
+            dir.MakeFolder(folder);
+        }
+        dir.Write("trle/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/objects.h", ObjectsH(kSlots));
+        dir.Write("merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "TAIL"));
+        ReadObjectsH(trle + "/objects.h");
+        State().Plugins.Table.Records.clear();
+    }
+};
+
+// The question about a file the user kept at an earlier installation says so, older as it may be
+// than the package's, and what Yes does with what it holds; the files then hold what it said.
+TEST_F(PluginKeeping, TheQuestionAboutAKeptFileSaysSoAndWhatYesKeeps) {
+    using Clock = std::filesystem::file_time_type::clock;
+    const std::string package = SamplePackage("x");
+    dir.Write("trle/plugin_x.trg", "the user's triggers");
+    std::filesystem::last_write_time(dir / "trle/plugin_x.trg", Clock::now() + std::chrono::hours(1));
+    const std::string yesKeeps =
+        "Yes keeps what it holds as the backup " + program +
+        "/plugin_x/OLD_plugin_x.trg, which the uninstall of the plugin puts back in its "
+        "place.";
+    ui.messageAnswers = {MsgResult::No};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed);
+    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(617, "plugin_x.trg") + "\r\n" + yesKeeps));
+
+    // Now older than the package's: it is asked about as the file the user kept.
+    std::filesystem::last_write_time(dir / "trle/plugin_x.trg", Clock::now() - std::chrono::hours(2));
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed);
+    EXPECT_THAT(ui.Messages(),
+                ElementsAre("The file plugin_x.trg already in its place is the one you kept at "
+                            "an earlier installation of the plugin.\r\nReplace it with the "
+                            "plugin's file all the same?\r\n" +
+                            yesKeeps));
+    EXPECT_EQ(dir.Read("program/plugin_x/OLD_plugin_x.trg"), "the user's triggers");
+    std::vector<FileNotDeleted> left;
+    ASSERT_TRUE(RemovePluginFiles("plugin_x", left));
+    EXPECT_EQ(dir.Read("trle/plugin_x.trg"), "the user's triggers");
+}
+
+// A file the user kept while it held the plug-in's bytes, edited since, is the user's like any
+// other: Yes at the next update makes the edit the backup the uninstall puts back, and the
+// original from before the first installation is kept apart, not lost.
+TEST_F(PluginKeeping, AKeptFileEditedSinceBecomesTheBackupTheUninstallPutsBack) {
+    using Clock = std::filesystem::file_time_type::clock;
+    const std::string package = SamplePackage("x", {{"extra.trg", "the plug-in's triggers"}});
+    dir.Write("trle/extra.trg", "the user's original");
+    std::filesystem::last_write_time(dir / "trle/extra.trg", Clock::now() - std::chrono::hours(1));
+    ASSERT_TRUE(InstallPluginFiles(package).Installed);
+    ASSERT_EQ(dir.Read("program/plugin_x/OLD_extra.trg"), "the user's original");
+    // The plug-in's bytes, with a newer date: kept at 617.
+    std::filesystem::last_write_time(dir / "trle/extra.trg", Clock::now() + std::chrono::hours(1));
+    ui.messageAnswers = {MsgResult::No};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    dir.Write("trle/extra.trg", "the user's edit");
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_THAT(ui.Messages()[0],
+                HasSubstr("Yes keeps what it holds as the backup " + program +
+                          "/plugin_x/OLD_extra.trg, which the uninstall of the plugin puts "
+                          "back in its place; the original from before the first installation, "
+                          "which that backup holds now, is kept in " +
+                          program + "/plugin_x/NOT_PUT_BACK."));
+    EXPECT_EQ(dir.Read("trle/extra.trg"), "the plug-in's triggers");
+    EXPECT_EQ(dir.Read("program/plugin_x/OLD_extra.trg"), "the user's edit");
+
+    std::vector<FileNotDeleted> left;
+    ASSERT_TRUE(RemovePluginFiles("plugin_x", left));
+    EXPECT_EQ(dir.Read("trle/extra.trg"), "the user's edit");
+    EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/extra.trg"), "the user's original");
+}
+
+// An update that cannot copy the package or place a file has failed: it asks no 617 about a file of
+// the user's after that, and a plug-in folder that refuses the package gives one box for all its files.
+TEST_F(PluginKeeping, AFailedUpdateAsksNothingMoreAndNamesEveryFileInOneBox) {
+    struct Case {
+        const char* what;
+        std::string readOnly;
+        bool copyFails;
+    };
+    for (const Case& c : {Case{"the plug-in folder refuses the package", program + "/plugin_x", true},
+                          Case{"the level-editor folder refuses the dll", trle, false}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "program");
+        dir.MakeFolder("program");
+        const std::string package = SamplePackage("x");
+        ASSERT_TRUE(InstallPluginFiles(package).Installed);
+        // The constants file is newer than the package's now: 617 would ask about it.
+        std::filesystem::last_write_time(dir / "program/plugin_x.script",
+                                         std::filesystem::file_time_type::clock::now() +
+                                             std::chrono::hours(1));
+        const std::string shown = AsAnotherUser([&] {
+            chmod(c.readOnly.c_str(), 0555);
+            ui.shown.clear();
+            ui.everyQuestion = MsgResult::Yes;
+            const bool installed = InstallPluginFiles(package).Installed;
+            return std::string(installed ? "installed\n" : "") + ShownMessages();
+        });
+        chmod(c.readOnly.c_str(), 0755);
+        EXPECT_THAT(shown, testing::Not(HasSubstr("T617[")));
+        EXPECT_THAT(shown, testing::Not(HasSubstr("installed\n")));
+        if (!c.copyFails) continue;
+        // One box, naming every file of the package that its folder refused.
+        const size_t box = shown.find("[WARNING: there has been an error trying to copy file");
+        ASSERT_NE(box, std::string::npos) << shown;
+        const std::string text = shown.substr(box, shown.find("]\n", box) - box);
+        EXPECT_EQ(shown.find("[WARNING: there has been an error trying to copy file", box + 1),
+                  std::string::npos)
+            << shown;
+        for (const auto& [file, bytes] : SampleFiles("x"))
+            EXPECT_THAT(text, HasSubstr(dir / ("package_x/" + file))) << file;
+    }
+}
+
+// The closing box tells copies kept on purpose (at an update's Yes) and what the user put in the
+// plug-in folder apart from what could not be deleted: neither is called a failure, and it never
+// tells the user to remove a folder that holds the only copies.
+TEST_F(PluginKeeping, TheClosingBoxTellsKeptCopiesAndTheUsersOwnThingsApartFromFailures) {
+    struct Case {
+        const char* what;
+        bool keptAtAnUpdate;
+        bool usersThings;
+    };
+    for (const Case& c : {Case{"a copy kept at an update", true, false},
+                          Case{"a copy kept at an update, and a link and a folder of the user's", true, true},
+                          Case{"a link and a folder of the user's", false, true}}) {
+        SCOPED_TRACE(c.what);
+        StartAgain();
+        std::filesystem::remove_all(dir / "outside");
+        Install("x");
+        if (c.keptAtAnUpdate) {
+            dir.Write("trle/sub/x.cfg", "the user's edit");
+            ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+            ASSERT_TRUE(InstallPluginFiles(dir / "package_x").Installed) << ShownMessages();
+            ASSERT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.cfg"), "the user's edit");
+        }
+        if (c.usersThings) {
+            dir.Write("program/plugin_x/docs/manual.txt", "the user's manual");
+            dir.Write("outside/notes.txt", "the user's notes");
+            std::filesystem::create_symlink("../../outside/notes.txt", dir / "program/plugin_x/notes.txt");
+        }
+        State().Settings.CurrentPluginName.Set("plugin_x");
+        PluginsTab tab;
+        tab.Fill();
+        ui.shown.clear();
+        // Without copies kept, the folder the user's things keep is asked about once more.
+        ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+        if (!c.keptAtAnUpdate) ui.messageAnswers.push_back(MsgResult::No);
+        tab.Pul_PluginRimuovi_Click();
+        EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
+        const std::string end = ui.Messages().back();
+        for (const char* never : {"could not put back", "ERROR", "Remove them yourself"})
+            EXPECT_THAT(end, testing::Not(testing::HasSubstr(never))) << end;
+        EXPECT_NE(ui.shown.back().icon, platform::MsgIcon::Error);
+        if (c.keptAtAnUpdate) {
+            EXPECT_THAT(end, testing::HasSubstr("\tx.cfg, the content of " + trle + "/sub/x.cfg\r\n"));
+            EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/x.cfg"), "the user's edit");
+        }
+        if (c.usersThings) {
+            EXPECT_THAT(end, testing::HasSubstr("docs (a folder)"));
+            EXPECT_THAT(end, testing::HasSubstr("notes.txt (a link to " + dir / "outside/notes.txt" + ")"));
+            EXPECT_EQ(dir.Read("program/plugin_x/docs/manual.txt"), "the user's manual");
+            EXPECT_TRUE(std::filesystem::is_symlink(dir / "program/plugin_x/notes.txt"));
+        }
+    }
+}
+
+// A step that cannot keep what a file of the user's holds changes nothing, and says which folders
+// it tried and why each refused: here a file stands where each folder of kept copies must be made.
+TEST_F(PluginKeeping, AKeepThatFailsNamesTheFoldersTriedAndTheSystemsReason) {
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "the update" : "the uninstall");
+        StartAgain();
+        Install("x");
+        dir.Write("trle/sub/x.cfg", "the user's edit");
+        dir.Write("program/plugin_x/NOT_PUT_BACK", "a file of the user's");
+        dir.Write("program/NOT_PUT_BACK", "another file of the user's");
+        const std::map<std::string, std::string> before = Snapshot();
+        ui.shown.clear();
+        // The update asks first whether to update the plug-in installed already; both whether to
+        // lose the change.
+        ui.messageAnswers = {MsgResult::Yes};
+        if (update) ui.messageAnswers.push_back(MsgResult::Yes);
+        std::vector<FileNotDeleted> left;
+        EXPECT_FALSE(update ? InstallPluginFiles(dir / "package_x").Installed
+                            : RemovePluginFiles("plugin_x", left));
+        EXPECT_EQ(Snapshot(), before);
+        ASSERT_FALSE(ui.Messages().empty());
+        EXPECT_THAT(ui.Messages().back(), testing::HasSubstr("cann't be kept in " + program +
+                                                             "/plugin_x/NOT_PUT_BACK (File exists) nor in " +
+                                                             program + "/NOT_PUT_BACK (File exists)"))
+            << ShownMessages();
+    }
+}
+
+// Two plug-ins place the same file over the user's older one. Whatever the order of the
+// uninstalls, a plug-in still installed keeps its file, and after the last one the user's
+// original is back in place.
+TEST_F(PluginKeeping, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTheLast) {
+    struct Case {
+        const char* what;
+        bool firstInstalledFirst;
+        bool sameBytes; // both carry the same file
+    };
+    for (const Case& c :
+         {Case{"A, then B uninstalled", true, false}, Case{"B, then A uninstalled", false, false},
+          Case{"the same bytes, A, then B uninstalled", true, true},
+          Case{"the same bytes, B, then A uninstalled", false, true}}) {
+        SCOPED_TRACE(c.what);
+        const bool firstInstalledFirst = c.firstInstalledFirst;
+        const auto triggers = [&c](const std::string& plugin) {
+            return c.sameBytes ? std::string("the plug-ins' triggers") : plugin + "'s triggers";
+        };
+        StartAgain();
+        dir.Write("trle/shared.trg", "the user's original");
+        std::filesystem::last_write_time(
+            dir / "trle/shared.trg", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        for (const std::string plugin : {"a", "b"})
+            ASSERT_TRUE(InstallPluginFiles(
+                            Package("package_" + plugin, {{"plugin_" + plugin + ".dll", "dll"},
+                                                          {"plugin_" + plugin + ".btn", "NAME#" + plugin},
+                                                          {"shared.trg", triggers(plugin)}}))
+                            .Installed)
+                << ShownMessages();
+        ASSERT_EQ(dir.Read("trle/shared.trg"), triggers("b"));
+        const std::string first = firstInstalledFirst ? "a" : "b";
+        const std::string second = firstInstalledFirst ? "b" : "a";
+        ui.everyQuestion = MsgResult::Yes;
+        std::vector<FileNotDeleted> left;
+        ASSERT_TRUE(RemovePluginFiles("plugin_" + first, left)) << ShownMessages();
+        EXPECT_EQ(dir.Read("trle/shared.trg"), triggers(second));
+        ASSERT_TRUE(RemovePluginFiles("plugin_" + second, left)) << ShownMessages();
+        EXPECT_EQ(dir.Read("trle/shared.trg"), "the user's original");
+        // Nothing of the user's is left to put back by hand.
+        EXPECT_FALSE(dir.Exists("program/plugin_a")) << ShownMessages();
+        EXPECT_FALSE(dir.Exists("program/plugin_b")) << ShownMessages();
+        ui.everyQuestion.reset();
+    }
+}
+
+// The originals a removal from Tavrel only keeps are the files of the folder the plug-in was
+// installed into: the current folder's files of the same names are not named as theirs.
+TEST_F(PluginKeeping, TheRemovalFromTavrelOnlyNamesTheFilesOfTheFolderTheOriginalsCameFrom) {
+    dir.Write("trle/sub/x.cfg", "A's config");
+    Install("x");
+    State().Settings.CurrentPluginName.Set("plugin_x");
+    // Folder A, which the log records, is moved away.
+    std::filesystem::rename(trle, dir / "trle_a");
+    const std::string c = dir.MakeFolder("trle_c");
+    dir.Write("trle_c/x.dat", "C's data");
+    dir.Write("trle_c/sub/x.cfg", "C's config");
+    dir.Write("trle_c/objects.h", dir.Read("merger/objects.h"));
+    State().Settings.CurrentTrleFolder.Set(c);
+    ReadObjectsH(c + "/objects.h");
+
+    PluginsTab tab;
+    tab.Fill();
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes, MsgResult::No};
+    tab.Pul_PluginRimuovi_Click();
+    ASSERT_EQ(ui.Messages().size(), 3u) << ShownMessages();
+    const std::string end = ui.Messages()[2];
+    EXPECT_EQ(dir.Read("trle_c/x.dat"), "C's data");
+    EXPECT_EQ(dir.Read("trle_c/sub/x.cfg"), "C's config");
+    EXPECT_THAT(end, testing::Not(testing::HasSubstr(c)));
+
+    // Each copy holds the original of the file its index line and the box name.
+    const std::map<std::string, std::string> originals = {{trle + "/x.dat", "the user's data"},
+                                                          {trle + "/sub/x.cfg", "A's config"}};
+    std::map<std::string, std::string> named;
+    for (const std::string& line :
+         SplitIntoLines(dir.Read("program/plugin_x/NOT_PUT_BACK/NOT_PUT_BACK.txt"))) {
+        const std::vector<std::string_view> fields = SplitText(line, '\t');
+        ASSERT_GE(fields.size(), 2u) << line;
+        named[std::string(fields[1])] = dir.Read("program/plugin_x/NOT_PUT_BACK/" + std::string(fields[0]));
+        EXPECT_THAT(end, testing::HasSubstr(std::string(fields[1]) + ": its original is kept in " + program +
+                                            "/plugin_x/NOT_PUT_BACK/" + std::string(fields[0])));
+    }
+    EXPECT_EQ(named, originals);
+}
+
+} // namespace
