@@ -220,7 +220,7 @@ Version MakeVersion(Input& in, int number, bool hashFile) {
     };
     const unsigned count = in.Next();
     // The button file also copies a file that the package places by its kind.
-    if (count >= 250 && count < 254) copy("helper.trg", "$TRLE$");
+    if (count >= 250 && count < 254) copy(kPlugin + ".trg", "$TRLE$");
     for (unsigned n = count % 6; n > 0; --n) {
         const unsigned b = in.Next();
         switch (b % 8) {
@@ -456,7 +456,8 @@ std::string Describe(const Life& life) {
             text += "the user copies the current level-editor folder over the other one";
             break;
         case Step::Kind::PutFile:
-            text += "the user writes a file of their own at " + UserFilePlace(step.pick, "(the current level-editor folder)");
+            text += "the user writes a file of their own at " +
+                    UserFilePlace(step.pick, "(the current level-editor folder)");
             break;
         case Step::Kind::BlockKeeps:
             text += "files of the user's stand where the folders NOT_PUT_BACK must be made, or go";
@@ -622,6 +623,9 @@ class LifeRunner {
             return "at the end, a restart: " + problem + Shown();
         return {};
     }
+
+    // The files the user edited or wrote, as the report names them.
+    const std::string& Edits() const { return edited_; }
 
   private:
     std::string Native(const std::string& relative) const { return root_ + "/" + relative; }
@@ -1133,6 +1137,9 @@ class LifeRunner {
                            step.kind != Step::Kind::Restart && step.kind != Step::Kind::RenameSlot;
         std::string problems = DoStepItself(step, k);
         problems = ui_.faults + problems;
+        if (std::getenv("FUZZ_PLUGIN_LIFE_SHOW"))
+            for (const std::string& message : ui_.Messages())
+                std::fprintf(stderr, "    step %zu showed: %s\n", k + 1, message.c_str());
         if (users)
             PruneOwed();
         else if (problems.empty())
@@ -1689,11 +1696,13 @@ class LifeRunner {
     // The user writes a file of their own where nothing stands: into the plug-in folder while there
     // is one, or named as the plug-in. No step of the plug-in's may take it for the plug-in's; where
     // it lies after one is the step's to choose, so long as it is kept and named.
+    bool IsFolder(const std::string& relative) const {
+        return fs::is_directory(fs::symlink_status(Native(relative)));
+    }
+
     void PutUserFile(unsigned pick, size_t k) {
         const std::string place = UserFilePlace(pick, model_.Trle());
-        const auto folder = model_.tree.find(FolderOf(place));
-        if (model_.tree.contains(place) || folder == model_.tree.end() || folder->second.kind != "folder")
-            return;
+        if (model_.tree.contains(place) || !IsFolder(FolderOf(place))) return;
         Write(place, "the user's own " + NameOf(place) + " of step " + std::to_string(k + 1));
         Owe(place);
         loose_.insert(place);
@@ -1707,9 +1716,7 @@ class LifeRunner {
             const auto found = model_.tree.find(place);
             if (!block && found != model_.tree.end() && found->second.kind == "file")
                 fs::remove(Native(place));
-            const auto folder = model_.tree.find(FolderOf(place));
-            if (block && found == model_.tree.end() && folder != model_.tree.end() &&
-                folder->second.kind == "folder")
+            if (block && found == model_.tree.end() && IsFolder(FolderOf(place)))
                 Write(place, "the user's, in the way");
         }
         blocked_ = block;
@@ -1759,7 +1766,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (show) std::fprintf(stderr, "plugin_life:\n%s", Describe(life).c_str());
     tavrel::StateScope scope;
     LifeRunner runner(root);
-    if (const std::string problems = runner.Run(life); !problems.empty()) {
+    const std::string problems = runner.Run(life);
+    if (show) std::fprintf(stderr, "%s", runner.Edits().c_str());
+    if (!problems.empty()) {
         std::fprintf(stderr, "plugin_life: a plug-in's life went wrong\n%s%s", Describe(life).c_str(),
                      problems.c_str());
         std::abort();
