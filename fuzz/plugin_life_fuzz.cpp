@@ -220,7 +220,8 @@ Version MakeVersion(Input& in, int number, bool hashFile) {
     };
     const unsigned count = in.Next();
     // The button file also copies a file that the package places by its kind.
-    if (count >= 250 && count < 254) copy(kPlugin + ".trg", "$TRLE$");
+    // A stretched life, which no hand-made input reads, meets it more often.
+    if (in.Stretched() ? count % 8 == 7 : count >= 250 && count < 254) copy(kPlugin + ".trg", "$TRLE$");
     for (unsigned n = count % 6; n > 0; --n) {
         const unsigned b = in.Next();
         switch (b % 8) {
@@ -337,10 +338,16 @@ Life ReadLife(Input& in) {
             step.pick = in.Next();
             break;
         case 6:
-            // A few of the upper values give the user's own files and the folders kept apart blocked.
-            step.kind = b == 0xce || b == 0xee ? Step::Kind::PutFile
-                        : b == 0xd6            ? Step::Kind::BlockKeeps
-                                               : Step::Kind::SwitchFolder;
+            // A few of the upper values give the user's own files and the folders kept apart blocked;
+            // a stretched life, which no hand-made input reads, gives them a third each.
+            if (in.Stretched())
+                step.kind = b >> 6 == 0   ? Step::Kind::SwitchFolder
+                            : b >> 6 == 3 ? Step::Kind::BlockKeeps
+                                          : Step::Kind::PutFile;
+            else
+                step.kind = b == 0xce || b == 0xee ? Step::Kind::PutFile
+                            : b == 0xd6            ? Step::Kind::BlockKeeps
+                                                   : Step::Kind::SwitchFolder;
             if (step.kind == Step::Kind::PutFile) step.pick = in.Next();
             break;
         default: {
