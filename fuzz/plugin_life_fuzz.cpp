@@ -376,12 +376,14 @@ Life ReadLife(Input& in) {
 }
 
 // Where the user writes a file of their own: in the plug-in folder (one named like the index of
-// kept copies too), or named as the plug-in where the package may carry no such file.
+// kept copies too), or named as the plug-in where the package may carry no such file. The button
+// file is only saved again: one of the user's own would list the plug-in.
 std::string UserFilePlace(unsigned pick, const std::string& trle) {
     static const std::vector<std::string> kPlaces = {
         kPluginFolder + "/my_notes.txt",  kPluginFolder + "/NOT_PUT_BACK.txt",
         "program/" + kPlugin + ".script", "program/" + kPlugin + ".ocb",
-        "*/" + kPlugin + ".trg",          "*/" + kPlugin + ".dll"};
+        "*/" + kPlugin + ".trg",          "*/" + kPlugin + ".dll",
+        "program/" + kPlugin + ".btn"};
     const std::string& place = kPlaces[pick % kPlaces.size()];
     return place[0] == '*' ? trle + place.substr(1) : place;
 }
@@ -463,8 +465,10 @@ std::string Describe(const Life& life) {
             text += "the user copies the current level-editor folder over the other one";
             break;
         case Step::Kind::PutFile:
-            text += "the user writes a file of their own at " +
-                    UserFilePlace(step.pick, "(the current level-editor folder)");
+            text +=
+                std::string(step.pick & 0x80 ? "the user saves again unchanged, dated after the packages, "
+                                             : "the user writes a file of their own at ") +
+                UserFilePlace(step.pick, "(the current level-editor folder)");
             break;
         case Step::Kind::BlockKeeps:
             text += "files of the user's stand where the folders NOT_PUT_BACK must be made, or go";
@@ -1707,9 +1711,18 @@ class LifeRunner {
         return fs::is_directory(fs::symlink_status(Native(relative)));
     }
 
+    // Or, with the upper bit of `pick`, saves the file there again unchanged, later than the packages:
+    // only its date says that it is the user's.
     void PutUserFile(unsigned pick, size_t k) {
         const std::string place = UserFilePlace(pick, model_.Trle());
-        if (model_.tree.contains(place) || !IsFolder(FolderOf(place))) return;
+        if (pick & 0x80) {
+            if (!FileAt(model_.tree, place)) return;
+            DateAhead(place, 2 * 86400);
+            edited_ += "    step " + std::to_string(k + 1) + " saved " + place + " again, dated ahead\n";
+            return;
+        }
+        if (model_.tree.contains(place) || NameOf(place) == kPlugin + ".btn" || !IsFolder(FolderOf(place)))
+            return;
         Write(place, "the user's own " + NameOf(place) + " of step " + std::to_string(k + 1));
         Owe(place);
         loose_.insert(place);
