@@ -1665,7 +1665,8 @@ class LifeRunner {
         for (const auto& [path, entry] : model_.tree) {
             const std::string top = path.substr(0, path.find('/'));
             const bool inProgram = top == "program" && FolderOf(path) == "program";
-            if (!(top == model_.Trle() || inProgram || top == "common") || NameOf(path) == "objects.h")
+            if (!(top == model_.Trle() || inProgram || top == "common") || NameOf(path) == "objects.h" ||
+                IsKeptApartPath(path))
                 continue;
             if (FileAt(model_.tree, path)) files.push_back(path);
         }
@@ -1733,10 +1734,9 @@ class LifeRunner {
     // of a copy apart can be made.
     void BlockKeeps(bool block) {
         for (const std::string& place : {kProgramKeptApart, kKeptApart}) {
-            const auto found = model_.tree.find(place);
-            if (!block && found != model_.tree.end() && found->second.kind == "file")
-                fs::remove(Native(place));
-            if (block && found == model_.tree.end() && IsFolder(FolderOf(place)))
+            const fs::file_status status = fs::symlink_status(Native(place));
+            if (!block && fs::is_regular_file(status)) fs::remove(Native(place));
+            if (block && !fs::exists(status) && IsFolder(FolderOf(place)))
                 Write(place, "the user's, in the way");
         }
         blocked_ = block;
