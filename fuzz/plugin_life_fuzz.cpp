@@ -1062,7 +1062,8 @@ class LifeRunner {
     // account: each copy it made in a folder NOT_PUT_BACK holds what the file its index names held
     // before the step (or that file's original, for one the installations copied over), and the
     // box has a line that names the copy with that file. Each file the model says the user kept at
-    // an installation and still has is named as staying, the user's (`usersKept`). What the step's
+    // an installation and still has (`usersKept`) is named as staying, the user's, or, in the program
+    // folder, where the next start would take it for the plug-in's, has such a copy. What the step's
     // own list says it left in place must be there as it was.
     std::string CheckNamedCopies(const std::string& what, const std::vector<tavrel::KeptOriginal>& kept,
                                  const std::string& box, const FileTree& before,
@@ -1112,7 +1113,11 @@ class LifeRunner {
             copied.insert(file);
         }
         for (const std::string& file : usersKept)
-            if (!named(Native(file), "yours") && !copied.contains(file))
+            if (FolderOf(file) == "program" && !copied.contains(file))
+                problems += what + ": " + file +
+                            ", which the user kept, has no copy named where the next start " +
+                            "does not take it for the plug-in's\n";
+            else if (!named(Native(file), "yours") && !copied.contains(file))
                 problems +=
                     what + ": the box does not say that " + file + ", which the user kept, stays theirs\n";
         return problems;
