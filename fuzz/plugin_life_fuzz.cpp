@@ -549,8 +549,16 @@ class LifeUi : public platform::FakeUi {
         // The UI texts of the life are "T<number>[...]"; the question about changes is the product's own.
         Answer given = Answer::Yes;
         std::string newerFile;
-        if (text.rfind("T617[", 0) == 0) {
-            newerFile = std::string(text.substr(5, text.find('|') - 5));
+        // The question about a file the user kept at an earlier installation names it in a text of
+        // its own: the user kept it, whatever its date.
+        const std::string_view keptHead = "The file ";
+        const size_t keptTail =
+            text.find(" already in its place is the one you kept at an earlier installation");
+        if (text.rfind("T617[", 0) == 0 ||
+            (text.rfind(keptHead, 0) == 0 && keptTail != std::string_view::npos)) {
+            newerFile = text.rfind("T617[", 0) == 0
+                            ? std::string(text.substr(5, text.find('|') - 5))
+                            : std::string(text.substr(keptHead.size(), keptTail - keptHead.size()));
             newerAsked.push_back(newerFile);
             // Once the plug-in folder is a file, its files have no date: the rest are asked about too.
             // The same question again about a file gets the user's first answer.
