@@ -1121,7 +1121,8 @@ class LifeRunner {
             copied.insert(file);
         }
         for (const std::string& file : usersKept)
-            if (FolderOf(file) == "program" && !copied.contains(file))
+            if (FolderOf(file) == "program" && NameOf(file).rfind(kPlugin + ".", 0) == 0 &&
+                !copied.contains(file))
                 problems += what + ": " + file +
                             ", which the user kept, has no copy named where the next start " +
                             "does not take it for the plug-in's\n";
@@ -1632,6 +1633,10 @@ class LifeRunner {
         if (!removed) return "not uninstalled, though nothing stopped it\n";
         for (const std::string& kept : model_.keptFiles)
             if (model_.KeptByUser(kept)) keptBefore_.push_back(kept);
+        // A file of the program folder that the user kept may leave its place, kept and named, where
+        // the next start would take it for a plug-in's.
+        for (const std::string& kept : keptBefore_)
+            if (FolderOf(kept) == "program") loose_.insert(kept);
         std::string problems;
         // The plug-in folder stays where it keeps the originals not put back.
         for (const tavrel::FileNotDeleted& file : left)
