@@ -51,8 +51,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -113,16 +113,37 @@ const std::vector<std::string> kNewNames = {"TIDE_GATE", "GLOW_WORM", "RUST_BAT"
 const std::vector<std::string> kUserNames = {"USER_DOOR", "USER_BIRD", "TIDE_GATE", "UZI_ANIM"};
 constexpr size_t kMaxSteps = 16;
 
-// The input, read a byte at a time; past its end every byte is 0.
+// libFuzzer starts from inputs of a few bytes and lengthens them slowly: read as they stand, they
+// would give lives of one step for a long while. An input shorter than this is stretched: its
+// bytes seed a generator that gives the rest of a life of kStretchedSteps steps.
+constexpr size_t kShortInput = 7;
+constexpr size_t kStretchedSteps = 10;
+
+// The input, read a byte at a time; past its end every byte is 0, or the generator's for a
+// stretched one.
 class Input {
   public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    unsigned Next() { return at_ < size_ ? data_[at_++] : 0; }
-    bool AtEnd() const { return at_ >= size_; }
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size), stretched_(size < kShortInput) {
+        state_ = 0xcbf29ce484222325ull ^ size;
+        for (size_t k = 0; k < size; ++k) state_ = (state_ ^ data[k]) * 0x100000001b3ull;
+        state_ |= 1;
+    }
+    unsigned Next() {
+        if (at_ < size_) return data_[at_++];
+        if (!stretched_) return 0;
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<unsigned>(state_ >> 56);
+    }
+    bool AtEnd() const { return !stretched_ && at_ >= size_; }
+    bool Stretched() const { return stretched_; }
 
   private:
     const uint8_t* data_;
     size_t size_;
+    bool stretched_;
+    uint64_t state_ = 0;
     size_t at_ = 0;
 };
 
@@ -150,6 +171,8 @@ struct Step {
         Restart,    // Tavrel ends and starts again: it reads objects.h and its plug-ins anew
         HandRename, // the user renames a slot in all three files by hand while Tavrel runs
         CopyFolder, // the user copies the current level-editor folder over the other one
+        PutFile,    // the user writes a file of their own into the plug-in folder or named as the plug-in
+        BlockKeeps, // files of the user's stand where the folders NOT_PUT_BACK must be made, or go
     };
     Kind kind = Kind::Install;
     Version version;
@@ -195,7 +218,11 @@ Version MakeVersion(Input& in, int number, bool hashFile) {
         if (std::find(version.files.begin(), version.files.end(), file) == version.files.end())
             version.files.push_back(file);
     };
-    for (unsigned n = in.Next() % 6; n > 0; --n) {
+    const unsigned count = in.Next();
+    // The button file also copies a file that the package places by its kind.
+    // A stretched life, which no hand-made input reads, meets it more often.
+    if (in.Stretched() ? count % 8 == 7 : count >= 250 && count < 254) copy(kPlugin + ".trg", "$TRLE$");
+    for (unsigned n = count % 6; n > 0; --n) {
         const unsigned b = in.Next();
         switch (b % 8) {
         case 0:
@@ -278,7 +305,8 @@ Life ReadLife(Input& in) {
     life.hashFile = extra & 4;
     Version current;
     int versions = 0;
-    while (!in.AtEnd() && life.steps.size() < kMaxSteps) {
+    const size_t steps = in.Stretched() ? kStretchedSteps : kMaxSteps;
+    while (!in.AtEnd() && life.steps.size() < steps) {
         const unsigned b = in.Next();
         Step step;
         step.noAgain = b & 8;
@@ -310,7 +338,17 @@ Life ReadLife(Input& in) {
             step.pick = in.Next();
             break;
         case 6:
-            step.kind = Step::Kind::SwitchFolder;
+            // A few of the upper values give the user's own files and the folders kept apart blocked;
+            // a stretched life, which no hand-made input reads, gives them a third each.
+            if (in.Stretched())
+                step.kind = b >> 6 == 0   ? Step::Kind::SwitchFolder
+                            : b >> 6 == 3 ? Step::Kind::BlockKeeps
+                                          : Step::Kind::PutFile;
+            else
+                step.kind = b == 0xce || b == 0xee ? Step::Kind::PutFile
+                            : b == 0xd6            ? Step::Kind::BlockKeeps
+                                                   : Step::Kind::SwitchFolder;
+            if (step.kind == Step::Kind::PutFile) step.pick = in.Next();
             break;
         default: {
             const unsigned more = in.Next();
@@ -335,6 +373,19 @@ Life ReadLife(Input& in) {
         life.steps.push_back(step);
     }
     return life;
+}
+
+// Where the user writes a file of their own: in the plug-in folder (one named like the index of
+// kept copies too), or named as the plug-in where the package may carry no such file. The button
+// file is only saved again: one of the user's own would list the plug-in.
+std::string UserFilePlace(unsigned pick, const std::string& trle) {
+    static const std::vector<std::string> kPlaces = {
+        kPluginFolder + "/my_notes.txt",  kPluginFolder + "/NOT_PUT_BACK.txt",
+        "program/" + kPlugin + ".script", "program/" + kPlugin + ".ocb",
+        "*/" + kPlugin + ".trg",          "*/" + kPlugin + ".dll",
+        "program/" + kPlugin + ".btn"};
+    const std::string& place = kPlaces[pick % kPlaces.size()];
+    return place[0] == '*' ? trle + place.substr(1) : place;
 }
 
 std::string Joined(const std::vector<std::string>& items, const std::string& between = " ") {
@@ -375,7 +426,8 @@ std::string Describe(const Life& life) {
             text += "uninstall";
             if (step.breakTakeBack)
                 text += std::string(" (once it changed the folders, its log cannot go nor be marked, and ") +
-                        "trle/sub is a file" + (step.wholeFolder ? ", and so is the plug-in folder" : "") + ")";
+                        "trle/sub is a file" + (step.wholeFolder ? ", and so is the plug-in folder" : "") +
+                        ")";
             break;
         case Step::Kind::Edit:
             text += "the user edits file " + std::to_string(step.pick) + " of the folders" +
@@ -396,7 +448,8 @@ std::string Describe(const Life& life) {
             break;
         case Step::Kind::EarlierLog:
             text += "the log becomes one of an earlier version (no TRLE line, no sums)";
-            if (step.dated) text += ", and the user edits the first file it names that the plug-in copied over";
+            if (step.dated)
+                text += ", and the user edits the first file it names that the plug-in copied over";
             break;
         case Step::Kind::LoseFolder:
             text += "the other level-editor folder goes away, or comes back";
@@ -411,6 +464,15 @@ std::string Describe(const Life& life) {
         case Step::Kind::CopyFolder:
             text += "the user copies the current level-editor folder over the other one";
             break;
+        case Step::Kind::PutFile:
+            text +=
+                std::string(step.pick & 0x80 ? "the user saves again unchanged, dated after the packages, "
+                                             : "the user writes a file of their own at ") +
+                UserFilePlace(step.pick, "(the current level-editor folder)");
+            break;
+        case Step::Kind::BlockKeeps:
+            text += "files of the user's stand where the folders NOT_PUT_BACK must be made, or go";
+            break;
         }
         if (step.kind == Step::Kind::Install && !step.midway)
             text += step.newer == Answer::No      ? "; No to the first newer file"
@@ -423,7 +485,7 @@ std::string Describe(const Life& life) {
                                                   : "");
         text += "\n";
     }
-    return text + "  then, while it is listed, the uninstall, answered Yes\n";
+    return text + "  then, while it is listed, the uninstall, answered Yes; then Tavrel restarts\n";
 }
 
 // The main window as the start sees it, with nothing to show: a life has no window.
@@ -462,9 +524,10 @@ class LifeUi : public platform::FakeUi {
     bool midway = false;
     // The answer to the first question about a newer file; each further one gets the next answer.
     Answer newer = Answer::Yes;
-    std::vector<std::string> newerAsked;  // the files, in order
-    std::map<std::string, bool> newerKept; // by file: No or Return kept it
-    std::string faults;                    // what a box did against the rule
+    std::vector<std::string> newerAsked;      // the files, in order
+    std::map<std::string, bool> newerKept;    // by file: No or Return kept it
+    std::map<std::string, Answer> newerGiven; // by file: the answer given to its first question
+    std::string faults;                       // what a box did against the rule
 
     void Clear() {
         shown.clear();
@@ -475,6 +538,7 @@ class LifeUi : public platform::FakeUi {
         otherAsked.clear();
         newerAsked.clear();
         newerKept.clear();
+        newerGiven.clear();
         faults.clear();
     }
 
@@ -485,15 +549,27 @@ class LifeUi : public platform::FakeUi {
         // The UI texts of the life are "T<number>[...]"; the question about changes is the product's own.
         Answer given = Answer::Yes;
         std::string newerFile;
-        if (text.rfind("T617[", 0) == 0) {
-            newerFile = std::string(text.substr(5, text.find('|') - 5));
+        // The question about a file the user kept at an earlier installation names it in a text of
+        // its own: the user kept it, whatever its date.
+        const std::string_view keptHead = "The file ";
+        const size_t keptTail =
+            text.find(" already in its place is the one you kept at an earlier installation");
+        if (text.rfind("T617[", 0) == 0 ||
+            (text.rfind(keptHead, 0) == 0 && keptTail != std::string_view::npos)) {
+            newerFile = text.rfind("T617[", 0) == 0
+                            ? std::string(text.substr(5, text.find('|') - 5))
+                            : std::string(text.substr(keptHead.size(), keptTail - keptHead.size()));
             newerAsked.push_back(newerFile);
             // Once the plug-in folder is a file, its files have no date: the rest are asked about too.
+            // The same question again about a file gets the user's first answer.
             if (midway) {
                 if (whileNewerAsked) std::exchange(whileNewerAsked, nullptr)();
+            } else if (const auto first = newerGiven.find(newerFile); first != newerGiven.end()) {
+                given = first->second;
             } else {
                 given = static_cast<Answer>((static_cast<size_t>(newer) + newerAsked.size() - 1) % 3);
             }
+            newerGiven.emplace(newerFile, given);
         } else if (text.rfind("T636[", 0) == 0) {
             ++againAsked;
             given = noAgain ? Answer::No : Answer::Yes;
@@ -507,7 +583,8 @@ class LifeUi : public platform::FakeUi {
         // Yes and No are scripted, so that the box must offer them; Return takes the box's default
         // button, which for each of these questions must be No: Yes loses the user's file.
         if (given != Answer::Enter)
-            messageAnswers.push_back(given == Answer::Yes ? platform::MsgResult::Yes : platform::MsgResult::No);
+            messageAnswers.push_back(given == Answer::Yes ? platform::MsgResult::Yes
+                                                          : platform::MsgResult::No);
         const platform::MsgResult answer = FakeUi::Message(text, buttons, icon, title, defaultButton);
         if (given == Answer::Enter && answer != platform::MsgResult::No)
             faults += "Return at this question does not keep the file (its default is not No): " +
@@ -547,6 +624,7 @@ class LifeRunner {
         // The plug-in goes at the end, from the folder it was installed into, with every folder back
         // and objects.h read as it is.
         if (model_.listed) {
+            if (blocked_) BlockKeeps(false);
             if (model_.lost) LoseFolder();
             if (model_.folder != model_.installFolder) SwitchFolder();
             model_.tree = Files();
@@ -559,8 +637,14 @@ class LifeRunner {
             if (const std::string problem = DoStep(last, life.steps.size()); !problem.empty())
                 return "at the last uninstall: " + problem + Shown();
         }
+        // What an uninstall leaves never brings the plug-in back at the next start.
+        if (const std::string problem = Restart(); !problem.empty())
+            return "at the end, a restart: " + problem + Shown();
         return {};
     }
+
+    // The files the user edited or wrote, as the report names them.
+    const std::string& Edits() const { return edited_; }
 
   private:
     std::string Native(const std::string& relative) const { return root_ + "/" + relative; }
@@ -618,7 +702,8 @@ class LifeRunner {
             fs::create_symlink("../common/mine.trg", Native("trle/" + kPlugin + ".trg"));
             // The link's own date is older than the packages, the file it leads to newer.
             DateAhead("common/mine.trg", 2 * 86400);
-            const struct timespec older[2] = {{std::time(nullptr) - 86400, 0}, {std::time(nullptr) - 86400, 0}};
+            const struct timespec older[2] = {{std::time(nullptr) - 86400, 0},
+                                              {std::time(nullptr) - 86400, 0}};
             utimensat(AT_FDCWD, Native("trle/" + kPlugin + ".trg").c_str(), older, AT_SYMLINK_NOFOLLOW);
         }
         if (life.hashFile) Write("trle/mark#1.trg", "the user's marked trigger");
@@ -639,6 +724,8 @@ class LifeRunner {
         settings.WadMergerPath.Set(Native("merger/wadmerger.exe"));
         if (!tavrel::WriteProgramSettings(settings, tavrel::SettingsFilePath())) __builtin_trap();
         keepLog_ = false;
+        blocked_ = false;
+        loose_.clear();
         edited_.clear();
         model_.folder = 0;
         const std::string problem = Start();
@@ -650,7 +737,8 @@ class LifeRunner {
 
     // Dates the file at `relative` (past its links) `seconds` after now.
     void DateAhead(const std::string& relative, long seconds) const {
-        const struct timespec ahead[2] = {{std::time(nullptr) + seconds, 0}, {std::time(nullptr) + seconds, 0}};
+        const struct timespec ahead[2] = {{std::time(nullptr) + seconds, 0},
+                                          {std::time(nullptr) + seconds, 0}};
         utimensat(AT_FDCWD, Native(relative).c_str(), ahead, 0);
     }
 
@@ -661,8 +749,7 @@ class LifeRunner {
         const FileEntry* file = FileAt(now, relative);
         const std::string name = NameOf(relative);
         if (!file || file->bytes.empty() || name == "objects.h" || name == "TR4Objects.dat" ||
-            name == "script.txt" || name == "sounds.txt" || relative.rfind("program/", 0) == 0 ||
-            relative.rfind("merger/", 0) == 0)
+            name == "script.txt" || name == "sounds.txt" || relative.rfind("merger/", 0) == 0)
             return;
         owed_.emplace(file->bytes, relative);
     }
@@ -676,7 +763,8 @@ class LifeRunner {
         for (const auto& [path, entry] : all) {
             if (entry.kind != "file") continue;
             const bool inPluginFolder = path.rfind(kPluginFolder + "/", 0) == 0;
-            if (!inPluginFolder || NameOf(path).rfind("OLD_", 0) == 0 || IsKeptApartPath(path))
+            if (!inPluginFolder || NameOf(path).rfind("OLD_", 0) == 0 || IsKeptApartPath(path) ||
+                loose_.contains(path))
                 found.insert(entry.bytes);
         }
         return found;
@@ -688,9 +776,9 @@ class LifeRunner {
         std::string problems;
         for (const auto& [bytes, where] : owed_)
             if (!found.contains(bytes))
-                problems += what + ": the content the user wrote into " + where + " (" +
-                            bytes.substr(0, 60) +
-                            ") is nowhere: not in place, not as an OLD_ backup, not in a folder NOT_PUT_BACK\n";
+                problems +=
+                    what + ": the content the user wrote into " + where + " (" + bytes.substr(0, 60) +
+                    ") is nowhere: not in place, not as an OLD_ backup, not in a folder NOT_PUT_BACK\n";
         return problems;
     }
 
@@ -780,7 +868,8 @@ class LifeRunner {
             if (line.rfind(std::string(tavrel::kTrleFolderTag) + "#", 0) == 0) continue;
             if (const size_t sum = line.rfind('#');
                 line.rfind("COPY#", 0) == 0 && std::count(line.begin(), line.end(), '#') >= 3 &&
-                line.size() - sum == 17 && line.find_first_not_of("0123456789abcdef", sum + 1) == std::string::npos)
+                line.size() - sum == 17 &&
+                line.find_first_not_of("0123456789abcdef", sum + 1) == std::string::npos)
                 line.erase(sum);
             text += line + "\r\n";
         }
@@ -862,6 +951,19 @@ class LifeRunner {
     // The files as the model says, the log's bytes aside; "" when they are.
     std::string CheckFiles(const std::string& what) {
         const FileTree now = Files();
+        // The user's own files lie where the step chose; that they are kept is checked by content.
+        bool looseInPluginFolder = false;
+        for (const std::string& path : loose_) {
+            const auto found = now.find(path);
+            if (found == now.end()) {
+                model_.tree.erase(path);
+                continue;
+            }
+            model_.tree[path] = found->second;
+            looseInPluginFolder = looseInPluginFolder || FolderOf(path) == kPluginFolder;
+        }
+        if (looseInPluginFolder && now.contains(kPluginFolder))
+            model_.tree[kPluginFolder] = now.at(kPluginFolder);
         for (const std::string& made : {kPluginFolder, kLog}) {
             const auto expected = model_.tree.find(made);
             const auto found = now.find(made);
@@ -910,11 +1012,11 @@ class LifeRunner {
         return copies;
     }
 
-    // The copy `copy` (relative) is told in its folder's index: its name, the file it belongs to
-    // (`target`, relative) and the plug-in.
-    std::string CheckIndexed(const std::string& copy, const std::string& target) const {
-        const std::string index =
-            testing_support::ReadBytesOf(Native(FolderOf(copy) + "/" + std::string(tavrel::kKeptCopiesIndex)));
+    // The file that the index of the copy `copy` (relative) says it belongs to, relative ("" when the
+    // line names a file outside the folders); `problem` says what is wrong with the line.
+    std::string IndexedFile(const std::string& copy, std::string& problem) const {
+        const std::string index = testing_support::ReadBytesOf(
+            Native(FolderOf(copy) + "/" + std::string(tavrel::kKeptCopiesIndex)));
         const std::string head = NameOf(copy) + "\t";
         for (size_t from = 0; from < index.size();) {
             size_t end = index.find('\n', from);
@@ -924,65 +1026,109 @@ class LifeRunner {
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
             if (line.rfind(head, 0) != 0) continue;
             const size_t tab = line.find('\t', head.size());
-            if (tab == std::string::npos) return copy + ": its index line names no plug-in: " + line + "\n";
+            if (tab == std::string::npos) {
+                problem = copy + ": its index line names no plug-in: " + line + "\n";
+                return {};
+            }
+            if (line.substr(tab + 1) != kPlugin) {
+                problem = copy + ": its index line names another plug-in: " + line + "\n";
+                return {};
+            }
             const std::string file = line.substr(head.size(), tab - head.size());
-            if (line.substr(tab + 1) != kPlugin)
-                return copy + ": its index line names another plug-in: " + line + "\n";
-            if (!target.empty() && NameOf(file) != NameOf(target))
-                return copy + ": its index line says it belongs to " + file + ", not " + target + "\n";
-            return {};
+            if (Relative(file).empty())
+                problem = copy + ": its index line names a file outside the folders: " + line + "\n";
+            return Relative(file);
         }
-        return copy + ": no line of " + std::string(tavrel::kKeptCopiesIndex) + " tells what it belongs to\n";
+        problem =
+            copy + ": no line of " + std::string(tavrel::kKeptCopiesIndex) + " tells what it belongs to\n";
+        return {};
     }
 
-    // The copies a step names as kept for the user (`kept`, shown in `box`), against the files: each
-    // lies in a folder NOT_PUT_BACK, holds what its file held before the step (`before`), and is
-    // told in its index; each file left in place is there as it was; and every copy this step made
-    // (not among `copiesBefore`) is named.
+    // The copy `copy` (relative) is told in its folder's index: the file it belongs to, with its
+    // folder (`target`, relative), and the plug-in.
+    std::string CheckIndexed(const std::string& copy, const std::string& target) const {
+        std::string problem;
+        const std::string file = IndexedFile(copy, problem);
+        if (!problem.empty()) return problem;
+        if (!target.empty() && file != target)
+            return copy + ": its index line says it belongs to " + file + ", not " + target + "\n";
+        return {};
+    }
+
+    // The files whose original (the OLD_ backup of their name) a step may keep apart: what the
+    // installations copied over, in the folder they were made in and where the log acts now.
+    std::set<std::string> OriginalsOf(const Model& model) const {
+        std::set<std::string> files;
+        for (const Written& file : model.written) {
+            files.insert(file.path);
+            files.insert(model.Here(file.path));
+        }
+        return files;
+    }
+
+    // What a step kept for the user, judged from the files and the model, not from the step's own
+    // account: each copy it made in a folder NOT_PUT_BACK holds what the file its index names held
+    // before the step (or that file's original, for one the installations copied over), and the
+    // box has a line that names the copy with that file. Each file the model says the user kept at
+    // an installation and still has (`usersKept`) is named as staying, the user's, or, in the program
+    // folder, where the next start would take it for the plug-in's, has such a copy. What the step's
+    // own list says it left in place must be there as it was.
     std::string CheckNamedCopies(const std::string& what, const std::vector<tavrel::KeptOriginal>& kept,
                                  const std::string& box, const FileTree& before,
-                                 const std::map<std::string, std::string>& copiesBefore) const {
+                                 const std::map<std::string, std::string>& copiesBefore,
+                                 const std::set<std::string>& originals,
+                                 const std::vector<std::string>& usersKept = {}) const {
         std::string problems;
         const FileTree now = Files();
-        std::set<std::string> named;
-        for (const tavrel::KeptOriginal& item : kept) {
-            const std::string target = Relative(item.Target);
-            if (target.empty()) {
-                problems += what + ": a kept file outside the folders: " + item.Target + "\n";
-                continue;
-            }
-            const FileEntry* was = FileAt(before, target);
-            if (item.What == tavrel::KeptOriginal::Kind::Users) {
-                const FileEntry* is = FileAt(now, target);
-                if (!was || !is || was->bytes != is->bytes)
-                    problems += what + ": " + target + " is named as left as it was, yours, but is not\n";
-                continue;
-            }
-            const std::string copy = Relative(item.Copy);
-            if (copy.empty() || !IsKeptApartPath(copy) || FolderOf(copy) == kPluginFolder) {
-                problems += what + ": the content of " + target + " is kept in " + item.Copy +
-                            ", not in a folder NOT_PUT_BACK\n";
-                continue;
-            }
-            named.insert(copy);
-            if (box.find(item.Copy) == std::string::npos)
-                problems += what + ": the box does not name the copy " + item.Copy + "\n";
-            const FileEntry* held = FileAt(now, copy);
-            if (item.What == tavrel::KeptOriginal::Kind::Original)
-                was = FileAt(before, kPluginFolder + "/OLD_" + NameOf(target));
-            if (!held)
-                problems += what + ": the copy " + copy + " named for " + target + " is not there\n";
-            else if (!was || held->bytes != was->bytes)
-                problems += what + ": the copy " + copy + " does not hold what " +
-                            (item.What == tavrel::KeptOriginal::Kind::Original ? "the original of " : "") + target +
-                            " held before the step\n";
-            problems += CheckIndexed(copy, target);
+        std::vector<std::string> lines;
+        for (size_t from = 0; from <= box.size();) {
+            const size_t end = std::min(box.find('\n', from), box.size());
+            lines.push_back(box.substr(from, end - from));
+            from = end + 1;
         }
+        const auto named = [&lines](const std::string& a, const std::string& b) {
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(a) != std::string::npos && line.find(b) != std::string::npos;
+            });
+        };
+        for (const tavrel::KeptOriginal& item : kept) {
+            if (item.What != tavrel::KeptOriginal::Kind::Users) continue;
+            const std::string target = Relative(item.Target);
+            const FileEntry* was = FileAt(before, target);
+            const FileEntry* is = FileAt(now, target);
+            if (target.empty() || !was || !is || was->bytes != is->bytes)
+                problems += what + ": " + item.Target + " is named as left as it was, yours, but is not\n";
+        }
+        std::set<std::string> copied; // the files whose content a new copy holds
         for (const auto& [copy, bytes] : KeptCopiesOnDisk()) {
             const auto earlier = copiesBefore.find(copy);
-            if ((earlier == copiesBefore.end() || earlier->second != bytes) && !named.contains(copy))
-                problems += what + ": the copy " + copy + " was kept and is not named\n";
+            if (earlier != copiesBefore.end() && earlier->second == bytes) continue;
+            std::string problem;
+            const std::string file = IndexedFile(copy, problem);
+            if (!problem.empty()) {
+                problems += what + ": " + problem;
+                continue;
+            }
+            const FileEntry* held = FileAt(before, file);
+            const FileEntry* original = FileAt(before, kPluginFolder + "/OLD_" + NameOf(file));
+            if (!(held && held->bytes == bytes) &&
+                !(originals.contains(file) && original && original->bytes == bytes))
+                problems += what + ": the copy " + copy + " holds neither what " + file +
+                            ", the file its index names, held before the step, nor its original\n";
+            if (!named(Native(copy), Native(file)))
+                problems += what + ": no line of the box names the copy " + Native(copy) + " with its file " +
+                            Native(file) + "\n";
+            copied.insert(file);
         }
+        for (const std::string& file : usersKept)
+            if (FolderOf(file) == "program" && NameOf(file).rfind(kPlugin + ".", 0) == 0 &&
+                !copied.contains(file))
+                problems += what + ": " + file +
+                            ", which the user kept, has no copy named where the next start " +
+                            "does not take it for the plug-in's\n";
+            else if (!named(Native(file), "yours") && !copied.contains(file))
+                problems +=
+                    what + ": the box does not say that " + file + ", which the user kept, stays theirs\n";
         return problems;
     }
 
@@ -1016,6 +1162,9 @@ class LifeRunner {
                            step.kind != Step::Kind::Restart && step.kind != Step::Kind::RenameSlot;
         std::string problems = DoStepItself(step, k);
         problems = ui_.faults + problems;
+        if (std::getenv("FUZZ_PLUGIN_LIFE_SHOW"))
+            for (const std::string& message : ui_.Messages())
+                std::fprintf(stderr, "    step %zu showed: %s\n", k + 1, message.c_str());
         if (users)
             PruneOwed();
         else if (problems.empty())
@@ -1026,7 +1175,7 @@ class LifeRunner {
     std::string DoStepItself(const Step& step, size_t k) {
         switch (step.kind) {
         case Step::Kind::Install:
-            return step.midway ? InstallMeetingAFile(step.version, k) : Install(step.version, k);
+            return step.midway && !blocked_ ? InstallMeetingAFile(step.version, k) : Install(step.version, k);
         case Step::Kind::Uninstall:
             return Uninstall(step);
         case Step::Kind::Edit:
@@ -1058,6 +1207,12 @@ class LifeRunner {
         case Step::Kind::CopyFolder:
             CopyFolder();
             break;
+        case Step::Kind::PutFile:
+            PutUserFile(step.pick, k);
+            break;
+        case Step::Kind::BlockKeeps:
+            BlockKeeps(!blocked_);
+            break;
         }
         model_.tree = Files();
         return {};
@@ -1078,16 +1233,20 @@ class LifeRunner {
         newer_.newer = NewerOnDisk();
         const FileTree before = model_.tree;
         const std::map<std::string, std::string> copiesBefore = KeptCopiesOnDisk();
+        const std::set<std::string> originals = OriginalsOf(model_);
         const tavrel::InstallResult result = tavrel::InstallPluginFiles(source);
         const bool installed = result.Installed;
         fs::remove_all(Native("package_" + std::to_string(k)));
-        std::string problems = Expect(installed, version, package);
+        // Where no copy can be kept, a refusal that changed nothing is right whatever it needed to keep.
+        const bool refusedWhole = blocked_ && !installed && CheckFiles("refused").empty();
+        std::string problems = refusedWhole ? std::string() : Expect(installed, version, package);
         // The box after the installation names what it kept of files that were not the plug-in's.
         std::string box;
-        for (const tavrel::KeptOriginal& kept : result.KeptApart) box += tavrel::DescribeKeptFile(kept) + "\n";
-        if (problems.empty())
-            problems = CheckNamedCopies(installed ? "installed" : "not installed", result.KeptApart, box, before,
-                                        copiesBefore);
+        for (const tavrel::KeptOriginal& kept : result.KeptApart)
+            box += tavrel::DescribeKeptFile(kept) + "\n";
+        if (problems.empty() && !refusedWhole)
+            problems = CheckNamedCopies(installed ? "installed" : "not installed", result.KeptApart, box,
+                                        before, copiesBefore, originals);
         if (version.obstacle) {
             fs::remove_all(Native(model_.Trle() + "/blocked.dat"));
             fs::remove_all(Native(model_.Trle() + "/sub/blocked.dat"));
@@ -1175,14 +1334,16 @@ class LifeRunner {
             if (FolderOf(Relative(where)) != kProgramKeptApart)
                 return "the old content of " + file + " is said to be kept in " + where +
                        ", not in the program folder's " + kProgramKeptApart + "\n";
-            if (const std::string problem = CheckIndexed(Relative(where), file); !problem.empty()) return problem;
+            if (const std::string problem = CheckIndexed(Relative(where), file); !problem.empty())
+                return problem;
             kept[file] = where;
         }
         std::string problems;
+        // The files of its folders NOT_PUT_BACK too: an update keeps originals there before it goes on.
         for (const auto& [path, entry] : model_.tree) {
-            if (FolderOf(path) != kPluginFolder || entry.kind != "file") continue;
-            const std::string now =
-                testing_support::ReadBytesOf(Native("away/" + kPlugin + "/" + NameOf(path)));
+            if (path.rfind(kPluginFolder + "/", 0) != 0 || entry.kind != "file") continue;
+            const std::string now = testing_support::ReadBytesOf(
+                Native("away/" + kPlugin + "/" + path.substr(kPluginFolder.size() + 1)));
             const auto found = kept.find(path);
             if (found != kept.end()) {
                 if (testing_support::ReadBytesOf(found->second) != entry.bytes)
@@ -1225,7 +1386,8 @@ class LifeRunner {
             // the copies kept for the user stay.
             if (model_.undone && problems.empty()) {
                 for (const auto& [path, entry] : Files())
-                    if (FolderOf(path) == kPluginFolder && (path == kLog || NameOf(path).rfind("OLD_", 0) == 0))
+                    if (FolderOf(path) == kPluginFolder &&
+                        (path == kLog || NameOf(path).rfind("OLD_", 0) == 0))
                         fs::remove_all(Native(path));
                 rmdir(Native(kPluginFolder).c_str());
                 model_.undone = false;
@@ -1278,6 +1440,8 @@ class LifeRunner {
             std::vector<std::string> asked = ui_.newerAsked;
             std::sort(expected.begin(), expected.end());
             std::sort(asked.begin(), asked.end());
+            // A place that would write over a file the user kept may ask again, as the first time.
+            asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
             if (expected != asked)
                 return "asked whether to replace [" + Joined(asked) + "], not [" + Joined(expected) +
                        "] (newer than the package's, or kept by the user at an installation)\n";
@@ -1296,8 +1460,10 @@ class LifeRunner {
         if (!model_.listed) return {};
         const FileTree before = model_.tree;
         const std::map<std::string, std::string> copiesBefore = KeptCopiesOnDisk();
+        const std::set<std::string> originals = OriginalsOf(model_);
         bool broke = false;
-        if (step.breakTakeBack) {
+        // A take-back that cannot keep what it finds is no case of its own where no keep can be made.
+        if (step.breakTakeBack && !blocked_) {
             LogRemoverHook() = [this, &broke, &step](const std::string&) {
                 broke = true;
                 BreakTakeBack(step.wholeFolder);
@@ -1315,18 +1481,14 @@ class LifeRunner {
         std::string problems;
         if (broke) problems = CheckBrokenTakeBack(before, step.wholeFolder);
         if (!problems.empty()) return problems;
+        // Where no copy can be kept, a refusal that changed nothing is right whatever it needed to keep.
+        if (blocked_ && !removed && CheckFiles("refused").empty()) return {};
         problems = ExpectUninstall(removed, broke, left);
         if (!problems.empty() || !removed) return problems;
         // The closing box names every copy kept for the user and every file the user kept.
         const std::string box = tavrel::DescribeUninstallEnd(kPlugin, left, "", keptApart);
-        problems = CheckNamedCopies("the uninstall's closing box", keptApart, box, before, copiesBefore);
-        for (const std::string& kept : keptBefore_) {
-            const bool named = std::any_of(keptApart.begin(), keptApart.end(), [&](const tavrel::KeptOriginal& item) {
-                return item.What == tavrel::KeptOriginal::Kind::Users && Relative(item.Target) == kept;
-            });
-            if (!named) problems += "the uninstall's closing box does not name " + kept + ", kept by the user\n";
-        }
-        return problems;
+        return CheckNamedCopies("the uninstall's closing box", keptApart, box, before, copiesBefore,
+                                originals, keptBefore_);
     }
 
     // Once the uninstall has changed the folders: trle/sub becomes a file, and the log cannot be
@@ -1381,10 +1543,12 @@ class LifeRunner {
         for (const auto& [path, entry] : before) {
             if (path.rfind(sub + "/", 0) != 0 || entry.kind != "file") continue;
             const auto there = away.find("away/sub/" + path.substr(sub.size() + 1));
-            const bool same = there != away.end() && there->second.kind == "file" && there->second.bytes == entry.bytes;
+            const bool same =
+                there != away.end() && there->second.kind == "file" && there->second.bytes == entry.bytes;
             const auto found = kept.find(path);
             if (found == kept.end()) {
-                if (!same) problems += path + " was changed and not put back, and the box names no copy of it\n";
+                if (!same)
+                    problems += path + " was changed and not put back, and the box names no copy of it\n";
                 continue;
             }
             const auto copy = now.find(found->second);
@@ -1433,8 +1597,7 @@ class LifeRunner {
             std::string problems;
             model_.RemoveFromTavrelOnly();
             for (const tavrel::FileNotDeleted& file : left)
-                if (!IsKeptFolder(file))
-                    problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
+                if (!IsKeptFolder(file)) problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
             keepLog_ = false;
             model_.listed = false;
             model_.undone = false;
@@ -1470,6 +1633,10 @@ class LifeRunner {
         if (!removed) return "not uninstalled, though nothing stopped it\n";
         for (const std::string& kept : model_.keptFiles)
             if (model_.KeptByUser(kept)) keptBefore_.push_back(kept);
+        // A file of the program folder that the user kept may leave its place, kept and named, where
+        // the next start would take it for a plug-in's.
+        for (const std::string& kept : keptBefore_)
+            if (FolderOf(kept) == "program") loose_.insert(kept);
         std::string problems;
         // The plug-in folder stays where it keeps the originals not put back.
         for (const tavrel::FileNotDeleted& file : left)
@@ -1516,7 +1683,8 @@ class LifeRunner {
         for (const auto& [path, entry] : model_.tree) {
             const std::string top = path.substr(0, path.find('/'));
             const bool inProgram = top == "program" && FolderOf(path) == "program";
-            if (!(top == model_.Trle() || inProgram || top == "common") || NameOf(path) == "objects.h")
+            if (!(top == model_.Trle() || inProgram || top == "common") || NameOf(path) == "objects.h" ||
+                IsKeptApartPath(path))
                 continue;
             if (FileAt(model_.tree, path)) files.push_back(path);
         }
@@ -1525,7 +1693,8 @@ class LifeRunner {
         Write(file, "\r\nthe user's edit " + std::to_string(k + 1), O_APPEND);
         if (dated) DateAhead(file, 2 * 86400);
         Owe(file);
-        edited_ += "    step " + std::to_string(k + 1) + " edited " + file + (dated ? " (dated ahead)" : "") + "\n";
+        edited_ +=
+            "    step " + std::to_string(k + 1) + " edited " + file + (dated ? " (dated ahead)" : "") + "\n";
     }
 
     // The user edits the first file of the current folder that the plug-in copied over a file of
@@ -1554,6 +1723,43 @@ class LifeRunner {
         return CheckFiles("the user renamed a slot");
     }
 
+    // The user writes a file of their own where nothing stands: into the plug-in folder while there
+    // is one, or named as the plug-in. No step of the plug-in's may take it for the plug-in's; where
+    // it lies after one is the step's to choose, so long as it is kept and named.
+    bool IsFolder(const std::string& relative) const {
+        return fs::is_directory(fs::symlink_status(Native(relative)));
+    }
+
+    // Or, with the upper bit of `pick`, saves the file there again unchanged, later than the packages:
+    // only its date says that it is the user's.
+    void PutUserFile(unsigned pick, size_t k) {
+        const std::string place = UserFilePlace(pick, model_.Trle());
+        if (pick & 0x80) {
+            if (!FileAt(model_.tree, place)) return;
+            DateAhead(place, 2 * 86400);
+            edited_ += "    step " + std::to_string(k + 1) + " saved " + place + " again, dated ahead\n";
+            return;
+        }
+        if (model_.tree.contains(place) || NameOf(place) == kPlugin + ".btn" || !IsFolder(FolderOf(place)))
+            return;
+        Write(place, "the user's own " + NameOf(place) + " of step " + std::to_string(k + 1));
+        Owe(place);
+        loose_.insert(place);
+        edited_ += "    step " + std::to_string(k + 1) + " wrote " + place + "\n";
+    }
+
+    // Files of the user's stand where the folders NOT_PUT_BACK go (`block`), or go again: no keep
+    // of a copy apart can be made.
+    void BlockKeeps(bool block) {
+        for (const std::string& place : {kProgramKeptApart, kKeptApart}) {
+            const fs::file_status status = fs::symlink_status(Native(place));
+            if (!block && fs::is_regular_file(status)) fs::remove(Native(place));
+            if (block && !fs::exists(status) && IsFolder(FolderOf(place)))
+                Write(place, "the user's, in the way");
+        }
+        blocked_ = block;
+    }
+
     // linked.dat names no file: the one it named goes, or a link to nothing is made.
     void DangleLink() {
         const std::string link = model_.Trle() + "/linked.dat";
@@ -1575,10 +1781,12 @@ class LifeRunner {
     LifeUi ui_;
     Model model_;
     bool keepLog_ = false;
-    std::string edited_; // the files the user edited, for the report
-    NewerFiles newer_;   // before an installation: the files dated after the packages
-    std::vector<std::string> keptBefore_; // before an uninstall: the files the user kept, there
+    std::string edited_;                      // the files the user edited, for the report
+    NewerFiles newer_;                        // before an installation: the files dated after the packages
+    std::vector<std::string> keptBefore_;     // before an uninstall: the files the user kept, there
     std::map<std::string, std::string> owed_; // every content the user wrote: where
+    std::set<std::string> loose_;             // the user's own files that the plug-in's steps may move, kept
+    bool blocked_ = false;                    // files stand where the folders NOT_PUT_BACK go
 };
 
 } // namespace
@@ -1596,7 +1804,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (show) std::fprintf(stderr, "plugin_life:\n%s", Describe(life).c_str());
     tavrel::StateScope scope;
     LifeRunner runner(root);
-    if (const std::string problems = runner.Run(life); !problems.empty()) {
+    const std::string problems = runner.Run(life);
+    if (show) std::fprintf(stderr, "%s", runner.Edits().c_str());
+    if (!problems.empty()) {
         std::fprintf(stderr, "plugin_life: a plug-in's life went wrong\n%s%s", Describe(life).c_str(),
                      problems.c_str());
         std::abort();

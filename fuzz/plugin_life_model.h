@@ -144,10 +144,10 @@ struct Touched {
 // The question about a file in the plug-in's place that is newer than the package's, or that the
 // user kept at an earlier installation: what the installation must ask, and what the user chose.
 struct NewerFiles {
-    std::set<std::string> newer;         // files (past their links) dated after the packages
-    std::set<std::string> accepted;      // files the user let go at the question about changes
-    std::map<std::string, bool> keep;    // by file name: No or Return (true), Yes (false)
-    std::vector<std::string> asked;      // by file name: what the installation must ask about
+    std::set<std::string> newer;      // files (past their links) dated after the packages
+    std::set<std::string> accepted;   // files the user let go at the question about changes
+    std::map<std::string, bool> keep; // by file name: No or Return (true), Yes (false)
+    std::vector<std::string> asked;   // by file name: what the installation must ask about
 };
 
 class Model {
@@ -308,7 +308,8 @@ class Model {
         };
         std::vector<std::string> seen;
         for (const Written& file : written) {
-            if (file.own || !asked(Here(file.path)) || !Vouched(file) || KeptByUser(Here(file.path))) continue;
+            if (file.own || !asked(Here(file.path)) || !Vouched(file) || KeptByUser(Here(file.path)))
+                continue;
             const FileEntry* now = FileAt(tree, Here(file.path));
             const std::string real = RealPath(tree, Here(file.path));
             if (!now || std::find(seen.begin(), seen.end(), real) != seen.end()) continue;
@@ -351,7 +352,8 @@ class Model {
         // The plug-in folder's files before this installation: what earlier ones placed.
         std::map<std::string, std::string> earlier;
         for (const auto& [name, entry] : package)
-            if (const FileEntry* there = FileAt(tree, kPluginFolder + "/" + name)) earlier[name] = there->bytes;
+            if (const FileEntry* there = FileAt(tree, kPluginFolder + "/" + name))
+                earlier[name] = there->bytes;
         for (const auto& [name, entry] : package) tree[kPluginFolder + "/" + name] = entry;
         // Every file of the plug-in folder goes to its place by its kind, an earlier version's too.
         std::vector<std::string> inFolder;
@@ -391,7 +393,8 @@ class Model {
             });
             // A later change of the plug-in's own file is no original: it is kept apart, not as a
             // backup the uninstall would put back; a file the user kept is an original.
-            if (Lower(name.substr(0, dot)) == kPlugin && !logged && (!users || (placedBefore && !keptBefore))) {
+            if (Lower(name.substr(0, dot)) == kPlugin && !logged &&
+                (!users || (placedBefore && !keptBefore))) {
                 PutOwn(target, source);
             } else if (!CopyAndLog(target, source, why, users)) {
                 return false;
@@ -411,6 +414,9 @@ class Model {
                     return false;
                 }
                 touched.paths.push_back(target);
+                // A file the user kept at the question of this installation stays: no later place
+                // writes over it.
+                if (keptFiles.contains(target) && FileAt(tree, target)) continue;
                 const FileEntry* there = FileAt(tree, target);
                 if (!CopyAndLog(target, *source, why, there && there->bytes != source->bytes)) return false;
                 continue;
@@ -458,11 +464,14 @@ class Model {
             else
                 tree.erase(real);
         }
-        // One the log names was put back above.
+        // One the log names was put back above. One the user kept stays, but not where the next
+        // start would take it for the plug-in's: those of the program folder are kept apart.
         for (const std::string& own : OwnFiles())
-            if (!KeptByUser(own) && std::none_of(written.begin(), written.end(), [&](const Written& file) {
-                    return !file.own && Here(file.path) == own;
-                }))
+            if (KeptByUser(own) && FolderOf(own) == "program")
+                tree.erase(own);
+            else if (!KeptByUser(own) &&
+                     std::none_of(written.begin(), written.end(),
+                                  [&](const Written& file) { return !file.own && Here(file.path) == own; }))
                 tree.erase(own);
         keptFiles.clear();
         ClearPluginFolder();
