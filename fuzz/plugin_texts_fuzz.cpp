@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lines += line.find_first_not_of(" \t") == std::string::npos ? 0 : 1;
     if (log.Undone) {
         if (!log.Actions.empty() || !log.Kept.empty() || !log.Damaged.empty()) __builtin_trap();
-    } else if (log.Actions.size() + log.Kept.size() + log.Damaged.size() + (log.TrleFolder.empty() ? 0 : 1) !=
+    } else if (log.Actions.size() + log.Kept.size() + log.Files.size() + log.Damaged.size() +
+                   (log.TrleFolder.empty() ? 0 : 1) !=
                lines) {
         __builtin_trap();
     }
@@ -90,12 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             while (out.size() > 1 && out.back() == '/') out.pop_back();
             return out;
         };
-        if (action.File.find('#') != std::string::npos && plain(action.Folder) != plain(folders.Trle) &&
-            plain(action.Folder) != plain(folders.Program))
-            __builtin_trap();
+        // "$TRLE$" stands for the folder the log records, or the current one where it records none.
+        const std::string recorded = ReplaceText(log.TrleFolder, "\\", "/");
+        const bool placedFolder = plain(action.Folder) == plain(folders.Trle) ||
+                                  plain(action.Folder) == plain(folders.Program) ||
+                                  (!recorded.empty() && plain(action.Folder) == plain(recorded));
+        if (action.File.find('#') != std::string::npos && !placedFolder) __builtin_trap();
         if (!IsPlainFileName(action.File) || tavrel::IsInstallerOwnFile(action.File)) __builtin_trap();
         const std::string folder = ReplaceText(action.Folder, "\\", "/");
-        if (!LiesIn(folder, folders.Trle) && !LiesIn(folder, folders.Program)) __builtin_trap();
+        if (!LiesIn(folder, folders.Trle) && !LiesIn(folder, folders.Program) &&
+            (recorded.empty() || !LiesIn(folder, plain(recorded))))
+            __builtin_trap();
         for (const std::string_view part : SplitText(folder, '/'))
             if (part == "..") __builtin_trap();
     }
