@@ -98,11 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   (!recorded.empty() && plain(action.Folder) == plain(recorded));
         if (action.File.find('#') != std::string::npos && !placedFolder) __builtin_trap();
         if (!IsPlainFileName(action.File) || tavrel::IsInstallerOwnFile(action.File)) __builtin_trap();
-        const std::string folder = ReplaceText(action.Folder, "\\", "/");
-        if (!LiesIn(folder, folders.Trle) && !LiesIn(folder, folders.Program) &&
-            (recorded.empty() || !LiesIn(folder, plain(recorded))))
-            __builtin_trap();
-        for (const std::string_view part : SplitText(folder, '/'))
+        const std::string folder = plain(action.Folder);
+        // The part below the folder the line starts from never climbs out of it; the recorded
+        // folder itself is only a name that the log keeps.
+        size_t root = 0;
+        for (const std::string& start : {folders.Trle, folders.Program, recorded})
+            if (!start.empty() && LiesIn(folder, plain(start))) root = std::max(root, plain(start).size());
+        if (root == 0) __builtin_trap();
+        for (const std::string_view part : SplitText(std::string_view(folder).substr(root), '/'))
             if (part == "..") __builtin_trap();
     }
 

@@ -616,13 +616,15 @@ std::string ReadLoggedAction(const std::vector<std::string_view>& fields, std::s
     return "its tag is no action of an installation";
 }
 
-// The folder the first TRLE line of a log names; "" for none.
+// The folder that the first TRLE line of a log names, as the reader takes it: "" for none, and
+// for a first TRLE line that names no folder (a later one is damaged then).
 std::string RecordedTrleFolder(const std::vector<std::string>& lines) {
     for (const std::string& read : lines) {
         const std::string line = TrimLine(read);
-        const size_t tag = kTrleFolderTag.size();
-        if (line.size() > tag && line[tag] == '#' && platform::StartsWithNoCase(line, kTrleFolderTag))
-            return TrimLine(std::string_view(line).substr(tag + 1));
+        const std::vector<std::string_view> fields = SplitText(line, '#');
+        if (line.empty() || !platform::EqualsNoCase(fields[0], kTrleFolderTag)) continue;
+        if (fields.size() < 2) return {};
+        return TrimLine(std::string_view(line).substr(fields[0].size() + 1));
     }
     return {};
 }
