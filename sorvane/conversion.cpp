@@ -95,6 +95,19 @@ std::string NoteValue(std::string_view note, std::string_view key) {
     return {};
 }
 
+// Whether the note names what a conversion of `project` writes: a tga map, and backups that lie
+// beside their files under a backup's name. A note that names anything else is not followed, so
+// that no note can make a load overwrite another file.
+bool NoteNamesItsConversion(std::string_view project, const std::string& map, const std::string& mapBackup,
+                            const std::string& projectBackup) {
+    const auto isBackupBeside = [](const std::string& backup, std::string_view file) {
+        return platform::EqualsNoCase(GetFileFolder(backup), GetFileFolder(file)) &&
+               platform::StartsWithNoCase(GetFileName(backup), "Backup");
+    };
+    return platform::EndsWithNoCase(map, ".tga") && isBackupBeside(mapBackup, map) &&
+           isBackupBeside(projectBackup, project);
+}
+
 // Before a project is loaded: a conversion of it that was cut short after the map was written
 // and before the project was gets its map back from the backup, and the user is told. False,
 // after a message, when the files cannot be put right: the project must not be used as it is.
@@ -112,6 +125,7 @@ bool SettleUnfinishedConversion(std::string_view project) {
     const std::string projectBackup = NoteValue(note, kNoteProjectBackup);
     std::string now, before;
     if (map.empty() || mapBackup.empty() || projectBackup.empty() ||
+        !NoteNamesItsConversion(project, map, mapBackup, projectBackup) ||
         !platform::ReadFileBytes(project, now, &error) ||
         !platform::ReadFileBytes(projectBackup, before, &error)) {
         if (error.empty()) error = "the note doesn't name the map and its backups";

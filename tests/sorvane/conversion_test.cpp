@@ -453,6 +453,35 @@ TEST_F(SorvaneRun, ARunCutShortBetweenMapAndProjectIsPutRightAtTheNextLoad) {
     }
 }
 
+// A note that came with the project from elsewhere is only followed where it names this
+// project's conversion: it never makes a load overwrite another file.
+TEST_F(SorvaneRun, ANoteThatNamesOtherFilesChangesNothing) {
+    WriteMap(MarkedMap(256, 256));
+    WriteProject({Tail(0, 0, 31, 31)});
+    dir.Write("cdrive/TRLE/projects/Backup_level.prj", dir.Read("cdrive/TRLE/projects/level.prj"));
+    dir.Write("notes.txt", "the user's notes");
+    dir.Write("cdrive/TRLE/Maps/Backup_other.tga", "other bytes");
+    const struct {
+        std::string map, mapBackup;
+    } cases[] = {
+        {dir / "notes.txt", dir / "cdrive/TRLE/Maps/Backup_other.tga"},           // not a map
+        {dir / "cdrive/TRLE/Maps/level.tga", dir / "notes.txt"},                  // no backup beside it
+        {dir / "cdrive/TRLE/Maps/level.tga", dir / "cdrive/TRLE/Maps/level.tga"}, // no backup's name
+    };
+    const std::string map = dir.Read("cdrive/TRLE/Maps/level.tga");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map + " <- " + c.mapBackup);
+        dir.Write("cdrive/TRLE/projects/level.prj.unfinished_conversion.txt",
+                  "Map=" + c.map + "\r\nMap backup=" + c.mapBackup +
+                      "\r\nProject backup=" + (dir / "cdrive/TRLE/projects/Backup_level.prj") + "\r\n");
+        ui.shown.clear();
+        EXPECT_FALSE(Load());
+        EXPECT_TRUE(ui.ShowedMessageContaining("Cann't tell whether its tga map was converted"));
+        EXPECT_EQ(dir.Read("notes.txt"), "the user's notes");
+        EXPECT_EQ(dir.Read("cdrive/TRLE/Maps/level.tga"), map);
+    }
+}
+
 TEST_F(SorvaneRun, ByteSearchShowsItsWaitTextAndLogsNoOffsets) {
     WriteMap(MarkedMap(256, 256));
     WriteProject({Tail(0, 0, 31, 31)});
