@@ -1633,6 +1633,12 @@ class LifeRunner {
         if (!removed) return "not uninstalled, though nothing stopped it\n";
         for (const std::string& kept : model_.keptFiles)
             if (model_.KeptByUser(kept)) keptBefore_.push_back(kept);
+        // An original put back under the plug-in's name in the program folder is the user's too.
+        for (const Written& file : model_.written)
+            if (!file.own && FolderOf(file.path) == "program" &&
+                NameOf(file.path).rfind(kPlugin + ".", 0) == 0 && !model_.KeptByUser(file.path) &&
+                (model_.Vouched(file) ? file.before.has_value() : FileAt(model_.tree, file.path) != nullptr))
+                keptBefore_.push_back(file.path);
         // A file of the program folder that the user kept may leave its place, kept and named, where
         // the next start would take it for a plug-in's.
         for (const std::string& kept : keptBefore_)
@@ -1783,7 +1789,8 @@ class LifeRunner {
     bool keepLog_ = false;
     std::string edited_;                      // the files the user edited, for the report
     NewerFiles newer_;                        // before an installation: the files dated after the packages
-    std::vector<std::string> keptBefore_;     // before an uninstall: the files the user kept, there
+    std::vector<std::string> keptBefore_;     // before an uninstall: the files the user kept, there, and
+                                              // the originals it puts back where they list the plug-in
     std::map<std::string, std::string> owed_; // every content the user wrote: where
     std::set<std::string> loose_;             // the user's own files that the plug-in's steps may move, kept
     bool blocked_ = false;                    // files stand where the folders NOT_PUT_BACK go
