@@ -7,8 +7,10 @@
 // restarts Tavrel (through its own start), puts a file in place of the plug-in folder while the
 // installer asks about a newer file, makes the take-back of an uninstall fail (its log cannot go,
 // a folder it changed is a file by then), saves a file later than the packages (behind a link of
-// the plug-in's name too, or one with "#" in its name), answers Yes, No or presses Return to every
-// question, the one about a newer file included. Every content the user wrote must still be
+// the plug-in's name too, or one with "#" in its name), saves a file in the plug-in's places again
+// unchanged, earlier or later than the packages, puts files where the folders of kept copies go
+// (before a step, or while it asks, so that a keep fails midway), answers Yes, No or presses
+// Return to every question, the one about a newer file included. Every content the user wrote must still be
 // somewhere after each step of the plug-in's: in place, as an OLD_ backup, or in a folder
 // NOT_PUT_BACK; each copy a closing box names must hold what its file held, lie in such a folder
 // and be told in its index, and every copy a step kept must be named. After every step the
@@ -112,6 +114,8 @@ const std::vector<std::string> kNewNames = {"TIDE_GATE", "GLOW_WORM", "RUST_BAT"
                                             "EMBER_FOX", "BADDY_1",   "",         "PISTOLS_ANIM"};
 const std::vector<std::string> kUserNames = {"USER_DOOR", "USER_BIRD", "TIDE_GATE", "UZI_ANIM"};
 constexpr size_t kMaxSteps = 16;
+// What the user's files standing where the folders NOT_PUT_BACK go hold.
+const std::string kInTheWay = "the user's, in the way";
 
 // libFuzzer starts from inputs of a few bytes and lengthens them slowly: read as they stand, they
 // would give lives of one step for a long while. An input shorter than this is stretched: its
@@ -188,6 +192,13 @@ struct Step {
     Answer newer = Answer::Yes;
     // Edit: the file is dated after the packages, as a file saved later is.
     bool dated = false;
+    // Edit: one of the files in the plug-in's places (placed or kept there), saved again unchanged
+    // (`unchanged`) or not; undated, it is then older than the packages.
+    bool placed = false;
+    bool unchanged = false;
+    // Install, uninstall: while the first question about a file or about changes is asked, the user
+    // puts files where the folders NOT_PUT_BACK must be made: the keeps after it fail.
+    bool blockWhileAsked = false;
     // Uninstall: when it has changed the folders, its log can be neither deleted nor marked, and
     // the sub-folder of the level-editor folder is a file: the take-back cannot put back what it
     // changed there. `wholeFolder`: the plug-in folder itself is a file by then.
@@ -311,6 +322,12 @@ Life ReadLife(Input& in) {
         Step step;
         step.noAgain = b & 8;
         step.loss = b & 16 ? Answer::No : b & 32 ? Answer::Enter : Answer::Yes;
+        // A stretched life, which no hand-made input reads, lets go of changes at every other
+        // question about them, so that its steps go on; and a keep fails in the midst of some.
+        if (in.Stretched()) {
+            step.loss = b & 16 ? (b & 32 ? Answer::Enter : Answer::No) : Answer::Yes;
+            step.blockWhileAsked = (b % 8 <= 3) && in.Next() % 4 == 0;
+        }
         switch (b % 8) {
         case 0:
         case 1:
@@ -332,6 +349,12 @@ Life ReadLife(Input& in) {
             step.kind = Step::Kind::Edit;
             step.pick = in.Next();
             step.dated = step.pick & 0x80;
+            // A stretched life edits the plug-in's places half the time, and saves them unchanged,
+            // so that files kept at a question, older or newer than the packages, meet updates.
+            if (in.Stretched()) {
+                step.placed = step.pick & 0x40;
+                step.unchanged = step.placed && (step.pick & 0x20);
+            }
             break;
         case 5:
             step.kind = Step::Kind::RenameSlot;
@@ -370,6 +393,8 @@ Life ReadLife(Input& in) {
             if (step.kind == Step::Kind::HandRename) step.pick = in.Next();
         }
         }
+        // Its folder a file, the plug-in folder keeps no copies anyway.
+        if (step.midway) step.blockWhileAsked = false;
         life.steps.push_back(step);
     }
     return life;
@@ -415,6 +440,7 @@ std::string Describe(const Life& life) {
         case Step::Kind::Install:
             text += "install v" + std::to_string(step.version.number);
             if (step.version.obstacle) text += " (a folder of the user's stands at blocked.dat)";
+            if (step.blockWhileAsked) text += " (while it asks, the folders NOT_PUT_BACK are blocked)";
             if (step.midway)
                 text += " (while it asks about a newer " + kPlugin +
                         ".dll, the user puts a file in place of "
@@ -424,13 +450,15 @@ std::string Describe(const Life& life) {
             break;
         case Step::Kind::Uninstall:
             text += "uninstall";
+            if (step.blockWhileAsked) text += " (while it asks, the folders NOT_PUT_BACK are blocked)";
             if (step.breakTakeBack)
                 text += std::string(" (once it changed the folders, its log cannot go nor be marked, and ") +
                         "trle/sub is a file" + (step.wholeFolder ? ", and so is the plug-in folder" : "") +
                         ")";
             break;
         case Step::Kind::Edit:
-            text += "the user edits file " + std::to_string(step.pick) + " of the folders" +
+            text += "the user " + std::string(step.unchanged ? "saves again unchanged" : "edits") + " file " +
+                    std::to_string(step.pick) + " of the " + (step.placed ? "plug-in's places" : "folders") +
                     (step.dated ? ", dated after the packages" : "");
             break;
         case Step::Kind::RenameSlot:
@@ -522,6 +550,8 @@ class LifeUi : public platform::FakeUi {
     // installation every answer is Yes.
     std::function<void()> whileNewerAsked;
     bool midway = false;
+    // What the user does while the first question about a file or about changes is asked, once.
+    std::function<void()> whileFirstAsked;
     // The answer to the first question about a newer file; each further one gets the next answer.
     Answer newer = Answer::Yes;
     std::vector<std::string> newerAsked;      // the files, in order
@@ -585,6 +615,7 @@ class LifeUi : public platform::FakeUi {
         if (given != Answer::Enter)
             messageAnswers.push_back(given == Answer::Yes ? platform::MsgResult::Yes
                                                           : platform::MsgResult::No);
+        if (whileFirstAsked && text.rfind("T636[", 0) != 0) std::exchange(whileFirstAsked, nullptr)();
         const platform::MsgResult answer = FakeUi::Message(text, buttons, icon, title, defaultButton);
         if (given == Answer::Enter && answer != platform::MsgResult::No)
             faults += "Return at this question does not keep the file (its default is not No): " +
@@ -1007,7 +1038,9 @@ class LifeRunner {
     std::map<std::string, std::string> KeptCopiesOnDisk() const {
         std::map<std::string, std::string> copies;
         for (const auto& [path, entry] : testing_support::ReadFileTree(root_, {"program"}))
-            if (entry.kind == "file" && IsKeptApartPath(path) && NameOf(path) != tavrel::kKeptCopiesIndex)
+            // A file of the user's standing where such a folder goes is no copy.
+            if (entry.kind == "file" && IsKeptApartPath(path) && path != kKeptApart &&
+                path != kProgramKeptApart && NameOf(path) != tavrel::kKeptCopiesIndex)
                 copies[path] = entry.bytes;
         return copies;
     }
@@ -1111,7 +1144,9 @@ class LifeRunner {
             }
             const FileEntry* held = FileAt(before, file);
             const FileEntry* original = FileAt(before, kPluginFolder + "/OLD_" + NameOf(file));
-            if (!(held && held->bytes == bytes) &&
+            // The user may put a file where a folder NOT_PUT_BACK goes while the step asks.
+            const bool inTheWay = (file == kKeptApart || file == kProgramKeptApart) && bytes == kInTheWay;
+            if (!(held && held->bytes == bytes) && !inTheWay &&
                 !(originals.contains(file) && original && original->bytes == bytes))
                 problems += what + ": the copy " + copy + " holds neither what " + file +
                             ", the file its index names, held before the step, nor its original\n";
@@ -1158,9 +1193,12 @@ class LifeRunner {
         ui_.noAgain = step.noAgain;
         ui_.loss = step.loss;
         ui_.newer = step.newer;
+        ui_.whileFirstAsked = nullptr;
+        if (step.blockWhileAsked) ui_.whileFirstAsked = [this] { BlockKeeps(true); };
         const bool users = step.kind != Step::Kind::Install && step.kind != Step::Kind::Uninstall &&
                            step.kind != Step::Kind::Restart && step.kind != Step::Kind::RenameSlot;
         std::string problems = DoStepItself(step, k);
+        ui_.whileFirstAsked = nullptr;
         problems = ui_.faults + problems;
         if (std::getenv("FUZZ_PLUGIN_LIFE_SHOW"))
             for (const std::string& message : ui_.Messages())
@@ -1179,7 +1217,7 @@ class LifeRunner {
         case Step::Kind::Uninstall:
             return Uninstall(step);
         case Step::Kind::Edit:
-            Edit(step.pick, step.dated, k);
+            Edit(step, k);
             break;
         case Step::Kind::RenameSlot:
             return RenameByHand(1 + step.pick % 4, kUserNames[(step.pick >> 2) % kUserNames.size()]);
@@ -1633,6 +1671,12 @@ class LifeRunner {
         if (!removed) return "not uninstalled, though nothing stopped it\n";
         for (const std::string& kept : model_.keptFiles)
             if (model_.KeptByUser(kept)) keptBefore_.push_back(kept);
+        // An original put back under the plug-in's name in the program folder is the user's too.
+        for (const Written& file : model_.written)
+            if (!file.own && FolderOf(file.path) == "program" &&
+                NameOf(file.path).rfind(kPlugin + ".", 0) == 0 && !model_.KeptByUser(file.path) &&
+                (model_.Vouched(file) ? file.before.has_value() : FileAt(model_.tree, file.path) != nullptr))
+                keptBefore_.push_back(file.path);
         // A file of the program folder that the user kept may leave its place, kept and named, where
         // the next start would take it for a plug-in's.
         for (const std::string& kept : keptBefore_)
@@ -1678,7 +1722,7 @@ class LifeRunner {
     }
 
     // The user adds a line to a file of the current folder, the program folder or the common one.
-    void Edit(unsigned pick, bool dated, size_t k) {
+    void Edit(const Step& step, size_t k) {
         std::vector<std::string> files;
         for (const auto& [path, entry] : model_.tree) {
             const std::string top = path.substr(0, path.find('/'));
@@ -1688,13 +1732,23 @@ class LifeRunner {
                 continue;
             if (FileAt(model_.tree, path)) files.push_back(path);
         }
+        if (step.placed) {
+            // The places the installations wrote or the user kept, of the folders in sight.
+            std::set<std::string> places(model_.keptFiles.begin(), model_.keptFiles.end());
+            for (const Written& file : model_.written) places.insert(model_.Here(file.path));
+            std::erase_if(files, [&places](const std::string& path) { return !places.contains(path); });
+        }
         if (files.empty()) return;
-        const std::string& file = files[pick % files.size()];
-        Write(file, "\r\nthe user's edit " + std::to_string(k + 1), O_APPEND);
-        if (dated) DateAhead(file, 2 * 86400);
-        Owe(file);
-        edited_ +=
-            "    step " + std::to_string(k + 1) + " edited " + file + (dated ? " (dated ahead)" : "") + "\n";
+        const std::string& file = files[step.pick % files.size()];
+        if (step.unchanged)
+            utimensat(AT_FDCWD, Native(file).c_str(), nullptr, 0);
+        else
+            Write(file, "\r\nthe user's edit " + std::to_string(k + 1), O_APPEND);
+        if (step.dated) DateAhead(file, 2 * 86400);
+        if (!step.unchanged) Owe(file);
+        edited_ += "    step " + std::to_string(k + 1) +
+                   (step.unchanged ? " saved again unchanged " : " edited ") + file +
+                   (step.dated ? " (dated ahead)" : "") + "\n";
     }
 
     // The user edits the first file of the current folder that the plug-in copied over a file of
@@ -1754,8 +1808,7 @@ class LifeRunner {
         for (const std::string& place : {kProgramKeptApart, kKeptApart}) {
             const fs::file_status status = fs::symlink_status(Native(place));
             if (!block && fs::is_regular_file(status)) fs::remove(Native(place));
-            if (block && !fs::exists(status) && IsFolder(FolderOf(place)))
-                Write(place, "the user's, in the way");
+            if (block && !fs::exists(status) && IsFolder(FolderOf(place))) Write(place, kInTheWay);
         }
         blocked_ = block;
     }
@@ -1783,7 +1836,8 @@ class LifeRunner {
     bool keepLog_ = false;
     std::string edited_;                      // the files the user edited, for the report
     NewerFiles newer_;                        // before an installation: the files dated after the packages
-    std::vector<std::string> keptBefore_;     // before an uninstall: the files the user kept, there
+    std::vector<std::string> keptBefore_;     // before an uninstall: the files the user kept, there, and
+                                              // the originals it puts back where they list the plug-in
     std::map<std::string, std::string> owed_; // every content the user wrote: where
     std::set<std::string> loose_;             // the user's own files that the plug-in's steps may move, kept
     bool blocked_ = false;                    // files stand where the folders NOT_PUT_BACK go

@@ -464,15 +464,15 @@ class Model {
             else
                 tree.erase(real);
         }
-        // One the log names was put back above. One the user kept stays, but not where the next
-        // start would take it for the plug-in's: those of the program folder are kept apart.
-        for (const std::string& own : OwnFiles())
-            if (KeptByUser(own) && FolderOf(own) == "program")
-                tree.erase(own);
-            else if (!KeptByUser(own) &&
-                     std::none_of(written.begin(), written.end(),
-                                  [&](const Written& file) { return !file.own && Here(file.path) == own; }))
-                tree.erase(own);
+        // One the log names was put back above, one the user kept stays: the user's either way,
+        // but not where the next start would take it for the plug-in's, so those of the program
+        // folder are kept apart.
+        for (const std::string& own : OwnFiles()) {
+            const bool logged = std::any_of(written.begin(), written.end(), [&](const Written& file) {
+                return !file.own && Here(file.path) == own;
+            });
+            if (FolderOf(own) == "program" || (!KeptByUser(own) && !logged)) tree.erase(own);
+        }
         keptFiles.clear();
         ClearPluginFolder();
         if (logStays) tree[kPluginFolder] = {"folder", {}, 0755, {}};
