@@ -388,9 +388,10 @@ class Model {
             // What is not the plug-in's in its own place is kept as any file copied over.
             const bool users = there && there->bytes != source.bytes &&
                                (before == earlier.end() || before->second != there->bytes);
-            const bool logged = std::any_of(written.begin(), written.end(), [&](const Written& file) {
-                return !file.own && file.path == target;
-            });
+            const bool logged = dropped.contains(target) ||
+                                std::any_of(written.begin(), written.end(), [&](const Written& file) {
+                                    return !file.own && file.path == target;
+                                });
             // A later change of the plug-in's own file is no original: it is kept apart, not as a
             // backup the uninstall would put back; a file the user kept is an original.
             if (Lower(name.substr(0, dot)) == kPlugin && !logged &&
@@ -496,9 +497,13 @@ class Model {
     }
 
   private:
+    // The files whose lines the last update dropped because the folder did not vouch for them.
+    std::set<std::string> dropped;
+
     // An update over a log that records no folder keeps on only the lines the current folder
     // vouches for: the originals of the others are kept apart, where no vouched line shares them.
     void DropUnvouched() {
+        dropped.clear();
         if (recorded) return;
         std::vector<Written> kept;
         for (const Written& file : written) {
@@ -507,6 +512,9 @@ class Model {
                 kept.back().path = Here(file.path);
                 continue;
             }
+            // What such a file holds now becomes its original: the update copies over it as over
+            // any file a line names.
+            if (!file.own) dropped.insert(Here(file.path));
             const std::string backup = kPluginFolder + "/OLD_" + NameOf(file.path);
             const bool shared = std::any_of(written.begin(), written.end(), [&](const Written& other) {
                 return !other.own && Vouched(other) && Lower(NameOf(other.path)) == Lower(NameOf(file.path));

@@ -352,7 +352,19 @@ bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::v
             if (const std::string now = CurrentSlotName(slot); !now.empty() && !RenameObjectSlot(slot, now))
                 return false;
     }
-    const std::vector<LaterChange> changed = ChangedSinceInstallation(actions, pluginFolder, ownFiles, only);
+    std::vector<LaterChange> changed = ChangedSinceInstallation(actions, pluginFolder, ownFiles, only);
+    // A file that a line the folder does not vouch for names is judged by that line alone, so that
+    // the question tells one fate for it.
+    if (unvouched)
+        std::erase_if(changed, [unvouched](const LaterChange& item) {
+            return !item.File.empty() &&
+                   std::any_of(unvouched->begin(), unvouched->end(), [&item](const LoggedAction& action) {
+                       return action.Type == LoggedAction::Kind::Copy &&
+                              platform::EqualsNoCase(platform::ProgramPath(platform::NativePath(
+                                                         JoinPath(action.Folder, action.File))),
+                                                     item.File);
+                   });
+        });
     if (changed.empty() && (!unvouched || unvouched->empty())) return true;
     const std::string text =
         (unvouched ? UnrecordedFolderNote(update, n, pluginFolder, *unvouched, !renamed.empty()) : "") +
