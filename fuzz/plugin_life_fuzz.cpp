@@ -156,6 +156,11 @@ struct Version {
     std::vector<std::string> actions; // lines of the button file after NAME
     std::vector<std::string> files;   // files of the package besides its dll and button file
     bool obstacle = false;            // a folder of the user's stands where blocked.dat must go
+    // The package has no button file: the installer offers to write one, and the user answers Yes
+    // and names the plug-in. With `userButtons`, a fresh installation meets the user's own
+    // program/plugin_m.btn.
+    bool offered = false;
+    bool userButtons = false;
 };
 
 // How the user answers a question: Return takes the box's default button.
@@ -220,7 +225,8 @@ struct Life {
     std::vector<Step> steps;
 };
 
-Version MakeVersion(Input& in, int number, bool hashFile) {
+// `offers`: the bits of the life that let a hand-made input's version lack its button file.
+Version MakeVersion(Input& in, int number, bool hashFile, unsigned offers = 0) {
     Version version;
     if (hashFile) version.files.push_back("mark#1.trg");
     version.number = number;
@@ -230,6 +236,8 @@ Version MakeVersion(Input& in, int number, bool hashFile) {
             version.files.push_back(file);
     };
     const unsigned count = in.Next();
+    version.offered = in.Stretched() ? count % 8 == 6 : count == 255 && (offers & 1);
+    version.userButtons = version.offered && (in.Stretched() ? (count >> 3) & 1 : (offers & 2));
     // The button file also copies a file that the package places by its kind.
     // A stretched life, which no hand-made input reads, meets it more often.
     if (in.Stretched() ? count % 8 == 7 : count >= 250 && count < 254) copy(kPlugin + ".trg", "$TRLE$");
@@ -272,12 +280,15 @@ Version MakeVersion(Input& in, int number, bool hashFile) {
         if (chosen & (1u << k) &&
             std::find(version.files.begin(), version.files.end(), kPlaced[k]) == version.files.end())
             version.files.push_back(kPlaced[k]);
+    // Without a button file there are no actions.
+    if (version.offered) version.actions.clear();
     return version;
 }
 
 // A new version with one action that cannot be done, at a place the input picks.
 Version MakeFailingVersion(Input& in, int number, bool hashFile) {
     Version version = MakeVersion(in, number, hashFile);
+    version.offered = version.userButtons = false;
     const unsigned b = in.Next();
     std::string action;
     switch (b % 5) {
@@ -314,6 +325,7 @@ Life ReadLife(Input& in) {
     life.dangling = (extra & 1) && life.link;
     life.ownLink = extra & 2;
     life.hashFile = extra & 4;
+    const unsigned offers = extra >> 6;
     Version current;
     int versions = 0;
     const size_t steps = in.Stretched() ? kStretchedSteps : kMaxSteps;
@@ -331,7 +343,7 @@ Life ReadLife(Input& in) {
         switch (b % 8) {
         case 0:
         case 1:
-            if (b % 8 == 0 || versions == 0) current = MakeVersion(in, ++versions, life.hashFile);
+            if (b % 8 == 0 || versions == 0) current = MakeVersion(in, ++versions, life.hashFile, offers);
             step.version = current;
             step.midway = (b & 0xc0) == 0xc0;
             step.newer = (b & 0xc0) == 0x40 ? Answer::No : (b & 0xc0) == 0x80 ? Answer::Enter : Answer::Yes;
@@ -440,6 +452,9 @@ std::string Describe(const Life& life) {
         case Step::Kind::Install:
             text += "install v" + std::to_string(step.version.number);
             if (step.version.obstacle) text += " (a folder of the user's stands at blocked.dat)";
+            if (step.version.offered)
+                text += std::string(" (the package has no button file") +
+                        (step.version.userButtons ? "; the user has their own, if not installed" : "") + ")";
             if (step.blockWhileAsked) text += " (while it asks, the folders NOT_PUT_BACK are blocked)";
             if (step.midway)
                 text += " (while it asks about a newer " + kPlugin +
@@ -543,6 +558,7 @@ class LifeUi : public platform::FakeUi {
     bool noAgain = false;
     Answer loss = Answer::Yes;
     int againAsked = 0;
+    int offerAsked = 0; // "create a button file?"
     std::vector<std::string> lossAsked;
     std::vector<std::string> onlyAsked; // removal from Tavrel only
     std::vector<std::string> otherAsked;
@@ -563,6 +579,8 @@ class LifeUi : public platform::FakeUi {
         shown.clear();
         messageAnswers.clear();
         againAsked = 0;
+        offerAsked = 0;
+        inputAnswers.clear();
         lossAsked.clear();
         onlyAsked.clear();
         otherAsked.clear();
@@ -603,6 +621,8 @@ class LifeUi : public platform::FakeUi {
         } else if (text.rfind("T636[", 0) == 0) {
             ++againAsked;
             given = noAgain ? Answer::No : Answer::Yes;
+        } else if (text.rfind("T642[", 0) == 0) {
+            ++offerAsked;
         } else if (text.size() > 5 && text[0] == 'T' && text[4] == '[') {
             otherAsked.emplace_back(text);
         } else {
@@ -934,8 +954,9 @@ class LifeRunner {
 
     // The package of a version in a folder of its own. Its files are dated a day ahead, so that no
     // file the user has is newer than the plug-in's and no replace question comes.
-    std::string MakePackage(const Version& version, size_t step,
-                            std::map<std::string, FileEntry>& files) const {
+    // `offer`: the package lacks its button file, which the model holds as the user will name it.
+    std::string MakePackage(const Version& version, size_t step, std::map<std::string, FileEntry>& files,
+                            bool offer = false) const {
         const std::string folder = "package_" + std::to_string(step);
         fs::create_directories(Native(folder));
         const std::string v = " of v" + std::to_string(version.number);
@@ -946,11 +967,12 @@ class LifeRunner {
         for (const std::string& file : version.files) files[file].bytes = file + v;
         const struct timespec ahead[2] = {{std::time(nullptr) + 86400, 0}, {std::time(nullptr) + 86400, 0}};
         for (auto& [name, entry] : files) {
+            entry.kind = "file";
+            entry.mode = 0644;
+            if (offer && name == kPlugin + ".btn") continue;
             Write(folder + "/" + name, entry.bytes);
             chmod(Native(folder + "/" + name).c_str(), 0644);
             utimensat(AT_FDCWD, Native(folder + "/" + name).c_str(), ahead, 0);
-            entry.kind = "file";
-            entry.mode = 0644;
         }
         return Native(folder);
     }
@@ -1258,7 +1280,20 @@ class LifeRunner {
 
     std::string Install(const Version& version, size_t k) {
         std::map<std::string, FileEntry> package;
-        const std::string source = MakePackage(version, k, package);
+        // A button file of an earlier installation in the plug-in folder is the one the installer reads.
+        const bool offer = version.offered && !FileAt(model_.tree, kPluginFolder + "/" + kPlugin + ".btn");
+        const std::string source = MakePackage(version, k, package, offer);
+        const std::string userButtons = "program/" + kPlugin + ".btn";
+        const bool ownButtons =
+            offer && version.userButtons && !model_.listed && !model_.tree.contains(userButtons);
+        if (offer) ui_.inputAnswers.push_back("The m plug-in of v" + std::to_string(version.number));
+        if (ownButtons) {
+            Write(userButtons, "NAME#the user's own buttons of step " + std::to_string(k + 1) + "\r\n");
+            model_.tree[userButtons] = Files()[userButtons];
+            Owe(userButtons);
+            loose_.insert(userButtons);
+            edited_ += "    step " + std::to_string(k + 1) + " wrote " + userButtons + "\n";
+        }
         if (version.obstacle) {
             for (const std::string& place :
                  {model_.Trle() + "/blocked.dat", model_.Trle() + "/sub/blocked.dat"}) {
@@ -1278,6 +1313,14 @@ class LifeRunner {
         // Where no copy can be kept, a refusal that changed nothing is right whatever it needed to keep.
         const bool refusedWhole = blocked_ && !installed && CheckFiles("refused").empty();
         std::string problems = refusedWhole ? std::string() : Expect(installed, version, package);
+        if (problems.empty() && installed && ui_.offerAsked != (offer ? 1 : 0))
+            problems = std::string("\"create a button file?\" ") + (offer ? "not " : "") + "asked once\n";
+        ui_.inputAnswers.clear();
+        // Not installed, the user takes their button file away: it would list the plug-in.
+        if (ownButtons && !model_.listed && FileAt(model_.tree, userButtons)) {
+            fs::rename(Native(userButtons), Native("common/own_" + kPlugin + ".btn"));
+            model_.tree = Files();
+        }
         // The box after the installation names what it kept of files that were not the plug-in's.
         std::string box;
         for (const tavrel::KeptOriginal& kept : result.KeptApart)
