@@ -1,6 +1,7 @@
 // The record of an installation (its installation.log and OLD_ backups) leads back only where the
 // installation was made, is used once, and never costs the user a change made since.
 #include "shared/file_ops.h"
+#include "tavrel/plugins/button_file.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
@@ -791,6 +792,56 @@ TEST_F(PluginUndoRecord, AFailedCopyNamesTheFolderThatRefusedAndWhy) {
                                "/locked\r\nERROR: Cannot create a temporary file beside '" + trle +
                                "/locked/x.dat': Permission denied"));
     EXPECT_EQ(dir.Read("trle/locked/x.dat"), "the user's data");
+}
+
+} // namespace
+
+namespace {
+
+// A log of an earlier version whose line names the user's own file of the plug-in's name in the
+// program folder: the folder does not vouch for it once the user edited it. The update's question
+// names it once, with what the update does with it, and the edit is what the uninstall gives back.
+TEST_F(PluginUndoRecord, AnUpdateNamesAnUnvouchedFileOfThePluginsNameOnce) {
+    Fresh();
+    dir.Write("program/plugin_x.ocb", "the user's constants");
+    const auto package = [&](const std::string& version) {
+        return Package("package_o" + version, {{"plugin_x.dll", "dll " + version},
+                                               {"plugin_x.btn", "NAME#x\r\n"},
+                                               {"plugin_x.ocb", "constants " + version}});
+    };
+    ui.everyQuestion = MsgResult::Yes;
+    ASSERT_TRUE(InstallPluginFiles(package("1")).Installed) << ShownMessages();
+    ASSERT_EQ(dir.Read("program/plugin_x/OLD_plugin_x.ocb"), "the user's constants");
+    // The log as an earlier version wrote it: no TRLE line, no sums.
+    std::string log = dir.Read("program/plugin_x/installation.log");
+    std::string earlier;
+    for (const std::string& line : SplitIntoLines(log))
+        if (line.starts_with("COPY#plugin_x.ocb#")) earlier = line.substr(0, line.rfind('#')) + "\r\n";
+    ASSERT_FALSE(earlier.empty()) << log;
+    dir.Write("program/plugin_x/installation.log", earlier);
+    dir.Write("program/plugin_x.ocb", "the user's edit");
+
+    ui.shown.clear();
+    ASSERT_TRUE(InstallPluginFiles(package("2")).Installed) << ShownMessages();
+    const std::string named = program + "/plugin_x.ocb";
+    std::string question;
+    for (const auto& shown : ui.shown)
+        if (shown.text.find("Update the plugin all the same?") != std::string::npos) question = shown.text;
+    size_t count = 0;
+    for (size_t at = question.find("\t" + named); at != std::string::npos;
+         at = question.find("\t" + named, at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << question;
+    EXPECT_EQ(dir.Read("program/plugin_x.ocb"), "constants 2");
+    EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/plugin_x.ocb"), "the user's constants");
+
+    ui.shown.clear();
+    EXPECT_TRUE(Uninstall()) << ShownMessages();
+    // The edit is kept: given back in place, or kept apart so that it lists the plug-in no more.
+    const std::map<std::string, std::string> files = Contents();
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const auto& file) {
+        return file.second == "the user's edit";
+    })) << ShownMessages();
 }
 
 } // namespace
