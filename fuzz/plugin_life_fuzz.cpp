@@ -141,6 +141,12 @@ class Input {
         return static_cast<unsigned>(state_ >> 56);
     }
     bool AtEnd() const { return !stretched_ && at_ >= size_; }
+    // A choice of the whole input that takes no byte of it: lives already found keep their steps.
+    unsigned Side() const {
+        unsigned side = 0x9e3779b9u ^ static_cast<unsigned>(size_);
+        for (size_t k = 0; k < size_; ++k) side = (side ^ data_[k]) * 0x01000193u;
+        return side >> 16;
+    }
     bool Stretched() const { return stretched_; }
 
   private:
@@ -182,6 +188,7 @@ struct Step {
         CopyFolder, // the user copies the current level-editor folder over the other one
         PutFile,    // the user writes a file of their own into the plug-in folder or named as the plug-in
         BlockKeeps, // files of the user's stand where the folders NOT_PUT_BACK must be made, or go
+        Other,      // the other plug-in is installed into the current folder, or uninstalled there
     };
     Kind kind = Kind::Install;
     Version version;
@@ -222,8 +229,20 @@ struct Life {
     bool subFile = true;
     bool library = true;
     unsigned mode = 0640;
+    // The other plug-in comes into the life: its package and every version of plugin_m's with a
+    // button file copy shared.dat into the level-editor folder, over the user's own where
+    // `userFile`.
+    bool other = false;
     std::vector<Step> steps;
 };
+
+// The version copies the file that the other plug-in copies too.
+void CopyShared(Version& version) {
+    if (version.offered) return;
+    version.actions.insert(version.actions.begin(), "COPY#" + kShared + "#$TRLE$");
+    if (std::find(version.files.begin(), version.files.end(), kShared) == version.files.end())
+        version.files.push_back(kShared);
+}
 
 // `offers`: the bits of the life that let a hand-made input's version lack its button file.
 Version MakeVersion(Input& in, int number, bool hashFile, unsigned offers = 0) {
@@ -326,6 +345,7 @@ Life ReadLife(Input& in) {
     life.ownLink = extra & 2;
     life.hashFile = extra & 4;
     const unsigned offers = extra >> 6;
+    life.other = in.Stretched() ? in.Side() % 3 == 0 : (extra & 0x38) == 0x38;
     Version current;
     int versions = 0;
     const size_t steps = in.Stretched() ? kStretchedSteps : kMaxSteps;
@@ -343,13 +363,17 @@ Life ReadLife(Input& in) {
         switch (b % 8) {
         case 0:
         case 1:
-            if (b % 8 == 0 || versions == 0) current = MakeVersion(in, ++versions, life.hashFile, offers);
+            if (b % 8 == 0 || versions == 0) {
+                current = MakeVersion(in, ++versions, life.hashFile, offers);
+                if (life.other) CopyShared(current);
+            }
             step.version = current;
             step.midway = (b & 0xc0) == 0xc0;
             step.newer = (b & 0xc0) == 0x40 ? Answer::No : (b & 0xc0) == 0x80 ? Answer::Enter : Answer::Yes;
             break;
         case 2:
             step.version = MakeFailingVersion(in, ++versions, life.hashFile);
+            if (life.other) CopyShared(step.version);
             step.newer = (b & 0xc0) == 0x40 ? Answer::No : (b & 0xc0) == 0x80 ? Answer::Enter : Answer::Yes;
             break;
         case 3:
@@ -405,6 +429,13 @@ Life ReadLife(Input& in) {
             if (step.kind == Step::Kind::HandRename) step.pick = in.Next();
         }
         }
+        // Where the other plug-in comes into the life, it takes the place of the user's switches of
+        // folders and own files (a stretched life's), or of one switch.
+        if (life.other && b % 8 == 6 && (in.Stretched() ? b >> 6 != 3 : b == 0xf6)) {
+            step = Step();
+            step.kind = Step::Kind::Other;
+            step.loss = b & 16 ? (b & 32 ? Answer::Enter : Answer::No) : Answer::Yes;
+        }
         // Its folder a file, the plug-in folder keeps no copies anyway.
         if (step.midway) step.blockWhileAsked = false;
         life.steps.push_back(step);
@@ -444,6 +475,9 @@ std::string Describe(const Life& life) {
     if (life.library) text += " trle/shared.dll";
     if (life.ownLink) text += " trle/plugin_m.trg -> ../common/mine.trg (the link older, the file newer)";
     if (life.hashFile) text += " trle/mark#1.trg";
+    if (life.other)
+        text += std::string(life.userFile ? " trle/" + kShared : "") + "; the other plug-in " + kOther +
+                " copies " + kShared + ", as every version of " + kPlugin + " does";
     text += "; trle2 holds user.dat, shared.dll, sub/notes.txt\n";
     for (size_t k = 0; k < life.steps.size(); ++k) {
         const Step& step = life.steps[k];
@@ -516,19 +550,24 @@ std::string Describe(const Life& life) {
         case Step::Kind::BlockKeeps:
             text += "files of the user's stand where the folders NOT_PUT_BACK must be made, or go";
             break;
+        case Step::Kind::Other:
+            text += "the other plug-in is installed into the current folder, or uninstalled there";
+            break;
         }
         if (step.kind == Step::Kind::Install && !step.midway)
             text += step.newer == Answer::No      ? "; No to the first newer file"
                     : step.newer == Answer::Enter ? "; Return to the first newer file"
                                                   : "; Yes to the first newer file";
-        if (step.kind == Step::Kind::Install || step.kind == Step::Kind::Uninstall)
+        if (step.kind == Step::Kind::Install || step.kind == Step::Kind::Uninstall ||
+            step.kind == Step::Kind::Other)
             text += std::string(step.noAgain ? "; No to installing again" : "") +
                     (step.loss == Answer::No      ? "; No to losing changes"
                      : step.loss == Answer::Enter ? "; Return to losing changes"
                                                   : "");
         text += "\n";
     }
-    return text + "  then, while it is listed, the uninstall, answered Yes; then Tavrel restarts\n";
+    return text + "  then, while it is listed, the uninstall, answered Yes" +
+           (life.other ? ", and the other plug-in's" : "") + "; then Tavrel restarts\n";
 }
 
 // The main window as the start sees it, with nothing to show: a life has no window.
@@ -688,6 +727,17 @@ class LifeRunner {
             if (const std::string problem = DoStep(last, life.steps.size()); !problem.empty())
                 return "at the last uninstall: " + problem + Shown();
         }
+        // The other plug-in goes last, from its folder, answered Yes.
+        if (model_.other.installed) {
+            if (blocked_) BlockKeeps(false);
+            if (model_.lost) LoseFolder();
+            if (model_.folder != model_.other.folder) SwitchFolder();
+            model_.tree = Files();
+            Step last;
+            last.kind = Step::Kind::Other;
+            if (const std::string problem = DoStep(last, life.steps.size() + 1); !problem.empty())
+                return "at the other plug-in's last uninstall: " + problem + Shown();
+        }
         // What an uninstall leaves never brings the plug-in back at the next start.
         if (const std::string problem = Restart(); !problem.empty())
             return "at the end, a restart: " + problem + Shown();
@@ -758,6 +808,7 @@ class LifeRunner {
             utimensat(AT_FDCWD, Native("trle/" + kPlugin + ".trg").c_str(), older, AT_SYMLINK_NOFOLLOW);
         }
         if (life.hashFile) Write("trle/mark#1.trg", "the user's marked trigger");
+        if (life.other && life.userFile) Write("trle/" + kShared, "the user's own shared file");
         // What Tavrel's start needs of a level-editor folder, and the folders it makes there.
         for (const std::string& trle : kTrleFolders) {
             fs::create_directories(Native(trle + "/sound/LevelSFX Creator"));
@@ -1218,7 +1269,8 @@ class LifeRunner {
         ui_.whileFirstAsked = nullptr;
         if (step.blockWhileAsked) ui_.whileFirstAsked = [this] { BlockKeeps(true); };
         const bool users = step.kind != Step::Kind::Install && step.kind != Step::Kind::Uninstall &&
-                           step.kind != Step::Kind::Restart && step.kind != Step::Kind::RenameSlot;
+                           step.kind != Step::Kind::Restart && step.kind != Step::Kind::RenameSlot &&
+                           step.kind != Step::Kind::Other;
         std::string problems = DoStepItself(step, k);
         ui_.whileFirstAsked = nullptr;
         problems = ui_.faults + problems;
@@ -1273,6 +1325,8 @@ class LifeRunner {
         case Step::Kind::BlockKeeps:
             BlockKeeps(!blocked_);
             break;
+        case Step::Kind::Other:
+            return OtherStep(step, k);
         }
         model_.tree = Files();
         return {};
@@ -1698,7 +1752,7 @@ class LifeRunner {
             if (!ui_.lossAsked.empty()) return "a question about changes before a refusal\n";
             return unchanged("objects.h changed since Tavrel read it");
         }
-        std::vector<std::string> changed = model_.Changed();
+        std::vector<std::string> changed = model_.Changed(nullptr, nullptr, true);
         for (const std::string& item : model_.Unvouched()) changed.push_back(item);
         // A slot that Wad Merger's files name otherwise is refused before any question.
         Model after = model_;
@@ -1758,10 +1812,138 @@ class LifeRunner {
     }
 
     // As the plug-ins tab does after an uninstall.
-    static void RemoveRecord() {
+    static void RemoveRecord(const std::string& name = kPlugin) {
         std::vector<tavrel::PluginRecord>& records = tavrel::State().Plugins.Table.Records;
-        for (size_t k = 0; k < records.size(); ++k)
-            if (records[k].Name == kPlugin) tavrel::RemovePluginRecord(static_cast<int32_t>(k));
+        for (size_t k = records.size(); k-- > 0;)
+            if (records[k].Name == name) tavrel::RemovePluginRecord(static_cast<int32_t>(k));
+    }
+
+    // The other plug-in's package: its dll, its button file that copies the shared file, and that
+    // file, dated as plugin_m's packages are.
+    static std::map<std::string, std::string> OtherPackage() {
+        return {{kOther + ".dll", "the other plug-in's dll"},
+                {kOther + ".btn", "NAME#The n plug-in\r\nCOPY#" + kShared + "#$TRLE$\r\n"},
+                {kShared, kShared + " of the other plug-in"}};
+    }
+
+    // The other plug-in comes into the current folder, or goes from it; while its folder is not
+    // the current one its uninstall would be refused, and the life waits.
+    std::string OtherStep(const Step& step, size_t k) {
+        if (!model_.other.installed) return InstallOther(k);
+        if (model_.lost == model_.other.folder || model_.folder != model_.other.folder) return {};
+        return UninstallOther(step.loss);
+    }
+
+    // The other plug-in's folder holds, besides the files the model names, what the product
+    // chooses: its log, and the copies it keeps apart, which the user's contents check.
+    void AdoptOthersOwn(FileTree& expected) const {
+        const FileTree now = Files();
+        const std::string log = kOtherFolder + "/installation.log";
+        const std::string apart = kOtherFolder + "/" + std::string(tavrel::kNotPutBackFolder);
+        const auto chosen = [&](const std::string& path) {
+            return path == log || path == apart || path.rfind(apart + "/", 0) == 0;
+        };
+        std::erase_if(expected, [&](const auto& item) { return chosen(item.first); });
+        for (const auto& [path, entry] : now)
+            if (chosen(path)) expected[path] = entry;
+        const bool more = std::any_of(expected.begin(), expected.end(), [](const auto& item) {
+            return item.first.rfind(kOtherFolder + "/", 0) == 0;
+        });
+        if (!more) expected.erase(kOtherFolder);
+        if (more && now.contains(kOtherFolder)) expected[kOtherFolder] = now.at(kOtherFolder);
+    }
+
+    std::string InstallOther(size_t k) {
+        const std::string folder = "package_other_" + std::to_string(k);
+        fs::create_directories(Native(folder));
+        const struct timespec ahead[2] = {{std::time(nullptr) + 86400, 0}, {std::time(nullptr) + 86400, 0}};
+        Model after = model_;
+        for (const auto& [name, bytes] : OtherPackage()) {
+            Write(folder + "/" + name, bytes);
+            chmod(Native(folder + "/" + name).c_str(), 0644);
+            utimensat(AT_FDCWD, Native(folder + "/" + name).c_str(), ahead, 0);
+            after.tree[kOtherFolder + "/" + name] = {"file", bytes, 0644, {}};
+        }
+        after.tree[kOtherFolder] = {"folder", {}, 0755, {}};
+        after.tree["program/" + kOther + ".btn"] = after.tree[kOtherFolder + "/" + kOther + ".btn"];
+        after.tree[after.Trle() + "/" + kOther + ".dll"] = after.tree[kOtherFolder + "/" + kOther + ".dll"];
+        OtherPlugin& other = after.other;
+        other.installed = true;
+        other.folder = model_.folder;
+        other.left = OtherPackage().at(kShared);
+        // What stands where it copies the shared file is kept as its backup, unless it is its own.
+        const std::string real = RealPath(after.tree, other.Target());
+        const FileEntry* there = FileAt(after.tree, other.Target());
+        other.before.reset();
+        if (there && there->bytes != other.left) other.before = *there;
+        if (other.before) after.tree[OtherPlugin::Backup()] = *other.before;
+        const unsigned mode = there ? there->mode : 0644;
+        after.tree[real] = {"file", other.left, mode, {}};
+        const tavrel::InstallResult result = tavrel::InstallPluginFiles(Native(folder));
+        fs::remove_all(Native(folder));
+        if (!ui_.otherAsked.empty()) return "an unexpected question: " + ui_.otherAsked[0] + "\n";
+        if (!ui_.lossAsked.empty() || ui_.againAsked != 0 || !ui_.newerAsked.empty())
+            return "the other plug-in's first installation asked a question\n";
+        if (!result.Installed) return "the other plug-in was not installed\n";
+        AdoptOthersOwn(after.tree);
+        model_ = after;
+        if (!tavrel::LoadPluginRecord(kOther)) return "no record of the other plug-in loaded\n";
+        return CheckFiles("the other plug-in installed");
+    }
+
+    // Its uninstall: a shared file that plugin_m placed over its own stays plugin_m's, which takes
+    // the original on; otherwise what it changed goes back, asked about what changed since.
+    std::string UninstallOther(Answer answer) {
+        ui_.loss = answer;
+        Model after = model_;
+        OtherPlugin& other = after.other;
+        const std::string target = other.Target();
+        std::vector<std::string> changed;
+        if (Written* mine = after.PlacedOverOther()) {
+            after.HandOn(other.before, other.left, mine->before, kPluginFolder + "/OLD_" + NameOf(mine->path),
+                         [] {});
+        } else {
+            const FileEntry* now = FileAt(after.tree, target);
+            if (now && now->bytes != other.left) changed.push_back(kShared);
+            const std::string real = RealPath(after.tree, target);
+            if (other.before)
+                after.tree[real] = *other.before;
+            else
+                after.tree.erase(real);
+        }
+        // Its own files go; one the user changed is asked about first.
+        const std::map<std::string, std::string> package = OtherPackage();
+        for (const std::string& own : {"program/" + kOther + ".btn", after.Trle() + "/" + kOther + ".dll"}) {
+            const FileEntry* now = FileAt(after.tree, own);
+            if (now && now->bytes != package.at(NameOf(own))) changed.push_back(NameOf(own));
+            after.tree.erase(own);
+        }
+        std::erase_if(after.tree,
+                      [](const auto& item) { return item.first.rfind(kOtherFolder + "/", 0) == 0; });
+        after.tree.erase(kOtherFolder);
+        after.other = OtherPlugin();
+        tavrel::SetLogRemover(nullptr);
+        std::vector<tavrel::FileNotDeleted> left;
+        std::vector<tavrel::KeptOriginal> kept;
+        const bool removed = tavrel::RemovePluginFiles(kOther, left, &kept);
+        if (!ui_.otherAsked.empty()) return "an unexpected question: " + ui_.otherAsked[0] + "\n";
+        if (blocked_ && !removed && CheckFiles("the other plug-in's uninstall refused").empty()) return {};
+        if (const std::string problem = CheckLossQuestion(changed); !problem.empty())
+            return "the other plug-in's uninstall: " + problem;
+        if (!changed.empty() && answer != Answer::Yes) {
+            if (removed) return "the other plug-in uninstalled, though the user kept its changes\n";
+            return CheckFiles("the other plug-in not uninstalled, as the user kept the changes");
+        }
+        if (!removed) return "the other plug-in not uninstalled, though nothing stopped it\n";
+        std::string problems;
+        const std::string apart = kOtherFolder + "/" + std::string(tavrel::kNotPutBackFolder);
+        for (const tavrel::FileNotDeleted& file : left)
+            if (!file.Reason.empty() || Relative(file.Path) != apart)
+                problems += "the other plug-in's file left: " + file.Path + " (" + file.Reason + ")\n";
+        AdoptOthersOwn(after.tree);
+        model_ = after;
+        RemoveRecord(kOther);
+        return problems + CheckFiles("the other plug-in uninstalled");
     }
 
     // The user adds a line to a file of the current folder, the program folder or the common one.

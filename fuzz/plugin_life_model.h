@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -31,6 +32,12 @@ inline bool IsKeptApartPath(const std::string& path) {
         if (path == folder || path.rfind(folder + "/", 0) == 0) return true;
     return false;
 }
+// Another plug-in, whose package copies the same file into the level-editor folder as plugin_m's
+// versions do in the lives that meet it.
+inline const std::string kOther = "plugin_n";
+inline const std::string kOtherFolder = "program/plugin_n";
+inline const std::string kShared = "shared.dat";
+
 // The two level-editor folders the user switches between.
 inline const std::vector<std::string> kTrleFolders = {"trle", "trle2"};
 // The moveable slots as every layout names them first; NUMBER_OBJECTS closes the enumeration.
@@ -150,6 +157,18 @@ struct NewerFiles {
     std::vector<std::string> asked;   // by file name: what the installation must ask about
 };
 
+// The other plug-in's installation: where it copied the shared file, what it left there, and
+// what stood there before its first installation (its OLD_ backup).
+struct OtherPlugin {
+    bool installed = false;
+    size_t folder = 0;
+    std::optional<FileEntry> before;
+    std::string left;
+
+    std::string Target() const { return kTrleFolders[folder] + "/" + kShared; }
+    static std::string Backup() { return kOtherFolder + "/OLD_" + kShared; }
+};
+
 class Model {
   public:
     FileTree tree;
@@ -169,6 +188,51 @@ class Model {
     // The files in the plug-in's places that the user kept at an installation (as placed): the
     // uninstall leaves them, and an update asks about them again.
     std::set<std::string> keptFiles;
+    OtherPlugin other;
+
+    // A file of this plug-in's log that holds what the other plug-in placed over it: both logs
+    // record sums, so the uninstall can tell, and it leaves the file to the other plug-in.
+    bool PlacedOverByOther(const Written& file) const {
+        if (!other.installed || !recorded || file.own || KeptByUser(Here(file.path))) return false;
+        if (Here(file.path) != other.Target()) return false;
+        const FileEntry* now = FileAt(tree, other.Target());
+        return now && now->bytes == other.left;
+    }
+
+    // The line of this plug-in's log whose file holds what it placed, where the other plug-in
+    // copied its file before: the other's uninstall leaves that file to this plug-in.
+    Written* PlacedOverOther() {
+        if (!listed || undone || !recorded || !other.installed) return nullptr;
+        const FileEntry* now = FileAt(tree, other.Target());
+        for (Written& file : written)
+            if (!file.own && file.summed && Here(file.path) == other.Target() && now &&
+                now->bytes == file.left && !KeptByUser(other.Target()))
+                return &file;
+        return nullptr;
+    }
+
+    // The uninstall of a plug-in whose file another plug-in placed over hands on the original it
+    // keeps (`mine`, the backup at `mineAt`), so that the last uninstall puts it back: to the
+    // other's backup (`theirs` at `theirsAt`) where that holds nothing but this plug-in's own
+    // file (`placed`) or is missing. A backup of the other's that holds anything else is not this
+    // plug-in's to overwrite: its own original is then kept apart by `keepApart`. Without an
+    // original of its own, a backup of the other's that holds this plug-in's own file goes.
+    void HandOn(const std::optional<FileEntry>& mine, const std::string& placed,
+                std::optional<FileEntry>& theirs, const std::string& theirsAt,
+                const std::function<void()>& keepApart) {
+        const bool plugins = theirs && theirs->bytes == placed;
+        if (mine && (!theirs || plugins)) {
+            FileEntry handed = *mine;
+            if (theirs) handed.mode = theirs->mode;
+            theirs = handed;
+            tree[theirsAt] = handed;
+        } else if (mine) {
+            keepApart();
+        } else if (plugins) {
+            theirs.reset();
+            tree.erase(theirsAt);
+        }
+    }
 
     // A file the user kept that is still there: no step takes it for the plug-in's.
     bool KeptByUser(const std::string& path) const {
@@ -300,15 +364,16 @@ class Model {
     // name they have now) in `only`, or all of them when `only` is null. The plug-in's own files,
     // and the files whose line records no sum (a log of an earlier version), are compared with the
     // plug-in folder's copy; a logged file without a copy counts as changed.
-    std::vector<std::string> Changed(const Touched* only = nullptr,
-                                     std::vector<std::string>* paths = nullptr) const {
+    std::vector<std::string> Changed(const Touched* only = nullptr, std::vector<std::string>* paths = nullptr,
+                                     bool uninstall = false) const {
         std::vector<std::string> changed;
         const auto asked = [only](const std::string& path) {
             return !only || std::find(only->paths.begin(), only->paths.end(), path) != only->paths.end();
         };
         std::vector<std::string> seen;
         for (const Written& file : written) {
-            if (file.own || !asked(Here(file.path)) || !Vouched(file) || KeptByUser(Here(file.path)))
+            if (file.own || !asked(Here(file.path)) || !Vouched(file) || KeptByUser(Here(file.path)) ||
+                (uninstall && PlacedOverByOther(file)))
                 continue;
             const FileEntry* now = FileAt(tree, Here(file.path));
             const std::string real = RealPath(tree, Here(file.path));
@@ -445,6 +510,8 @@ class Model {
         for (const Renamed& slot : renamed) slotVouched.push_back(Vouched(slot.slot));
         std::vector<bool> fileVouched;
         for (const Written& file : written) fileVouched.push_back(Vouched(file));
+        std::vector<bool> placedOver;
+        for (const Written& file : written) placedOver.push_back(PlacedOverByOther(file));
         for (size_t k = renamed.size(); k-- > 0;)
             if (slotVouched[k] && !RenameSlot(renamed[k].slot, renamed[k].before)) {
                 why = "slot " + std::to_string(renamed[k].slot) + " cannot be renamed back";
@@ -455,6 +522,11 @@ class Model {
             // A file the user kept stays; the original kept for it goes apart.
             if (file.own || KeptByUser(Here(file.path))) continue;
             const std::string backup = kPluginFolder + "/OLD_" + NameOf(file.path);
+            if (placedOver[k]) {
+                HandOn(file.before, file.left, other.before, OtherPlugin::Backup(),
+                       [&] { KeepApart(NameOf(file.path), backup); });
+                continue;
+            }
             if (!fileVouched[k]) {
                 if (tree.find(backup) != tree.end()) KeepApart(NameOf(file.path), backup);
                 continue;

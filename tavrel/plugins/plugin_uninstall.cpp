@@ -336,15 +336,26 @@ std::vector<PlacedOver> FilesPlacedOverByOthers(const std::vector<LoggedAction>&
 
 // Hands the original this plug-in's backup keeps of a file on to the plug-in that placed its own
 // file over it, whose backup holds this plug-in's file (or nothing): the other's uninstall puts
-// the original back. Without an original of this plug-in's, a backup of the other's that holds
-// this plug-in's own bytes goes, so that the other's uninstall does not bring them back. "" when
-// done.
-std::string HandOnOriginal(ChangeJournal& journal, const std::string& pluginFolder, const PlacedOver& over) {
+// the original back. A backup of the other's that holds anything else (what the user made of this
+// plug-in's file, say) is not this plug-in's to write over: its original is kept apart instead,
+// and named. Without an original of this plug-in's, a backup of the other's that holds this
+// plug-in's own bytes goes, so that the other's uninstall does not bring them back. "" when done.
+std::string HandOnOriginal(ChangeJournal& journal, const std::string& pluginFolder, const PlacedOver& over,
+                           std::vector<KeptOriginal>& keptApart) {
     const std::string mine = JoinPath(pluginFolder, std::string(kBackupPrefix) + over.action.File);
-    if (FileExists(mine)) return KeepAndCopy(journal, mine, over.othersBackup);
-    if (over.action.Sum.empty() || !FileExists(over.othersBackup) ||
-        FileContentSum(over.othersBackup) != over.action.Sum)
+    const bool othersExists = FileExists(over.othersBackup);
+    const bool othersIsMine =
+        othersExists && !over.action.Sum.empty() && FileContentSum(over.othersBackup) == over.action.Sum;
+    if (FileExists(mine)) {
+        if (!othersExists || othersIsMine) return KeepAndCopy(journal, mine, over.othersBackup);
+        const std::string target = JoinPath(over.action.Folder, over.action.File);
+        std::string why;
+        const std::string copy = journal.KeepApart(target, mine, &why);
+        if (copy.empty()) return why;
+        keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
         return {};
+    }
+    if (!othersIsMine) return {};
     std::string why;
     if (!journal.Keep(over.othersBackup, &why)) return why;
     return DeleteKeptFile(over.othersBackup);
@@ -461,8 +472,9 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     if (damaged.empty() && failed.empty() && !actions.Actions.empty())
         failed = UndoInstallationLog(lines.Vouched, folder, journal, keptApart);
     for (const PlacedOver& over : placedOver)
-        if (const std::string why =
-                damaged.empty() && failed.empty() ? HandOnOriginal(journal, folder, over) : std::string();
+        if (const std::string why = damaged.empty() && failed.empty()
+                                        ? HandOnOriginal(journal, folder, over, keptApart)
+                                        : std::string();
             !why.empty())
             failed.push_back(over.othersBackup + " cann't take the original of " +
                              JoinPath(over.action.Folder, over.action.File) + " (" + why + ")");

@@ -305,6 +305,42 @@ TEST_F(PluginKeeping, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTh
     }
 }
 
+// The user edits A's file before B places its own over it: B's backup holds the user's edit, not
+// A's file. A's uninstall must not write its original over that backup: it keeps its original
+// apart and names it, and B's uninstall gives the edit back.
+TEST_F(PluginKeeping, AnUninstallNeverWritesOverAnotherPluginsBackupOfTheUsersEdit) {
+    const auto older = [this](const std::string& file) {
+        std::filesystem::last_write_time(dir / file, std::filesystem::file_time_type::clock::now() -
+                                                         std::chrono::hours(1));
+    };
+    dir.Write("trle/shared.trg", "the user's original");
+    older("trle/shared.trg");
+    const auto install = [this](const std::string& plugin) {
+        ASSERT_TRUE(
+            InstallPluginFiles(Package("package_" + plugin, {{"plugin_" + plugin + ".dll", "dll"},
+                                                             {"plugin_" + plugin + ".btn", "NAME#" + plugin},
+                                                             {"shared.trg", plugin + "'s triggers"}}))
+                .Installed)
+            << ShownMessages();
+    };
+    install("a");
+    dir.Write("trle/shared.trg", "a's triggers, edited by the user");
+    older("trle/shared.trg");
+    install("b");
+    ui.everyQuestion = MsgResult::Yes;
+    std::vector<FileNotDeleted> left;
+    std::vector<KeptOriginal> kept;
+    ASSERT_TRUE(RemovePluginFiles("plugin_a", left, &kept)) << ShownMessages();
+    EXPECT_EQ(dir.Read("trle/shared.trg"), "b's triggers");
+    EXPECT_EQ(dir.Read("program/plugin_b/OLD_shared.trg"), "a's triggers, edited by the user");
+    EXPECT_EQ(dir.Read("program/plugin_a/NOT_PUT_BACK/shared.trg"), "the user's original");
+    EXPECT_THAT(DescribeUninstallEnd("plugin_a", left, "", kept),
+                HasSubstr(dir / "program/plugin_a/NOT_PUT_BACK/shared.trg"));
+    ASSERT_TRUE(RemovePluginFiles("plugin_b", left)) << ShownMessages();
+    EXPECT_EQ(dir.Read("trle/shared.trg"), "a's triggers, edited by the user");
+    ui.everyQuestion.reset();
+}
+
 // The originals a removal from Tavrel only keeps are the files of the folder the plug-in was
 // installed into: the current folder's files of the same names are not named as theirs.
 TEST_F(PluginKeeping, TheRemovalFromTavrelOnlyNamesTheFilesOfTheFolderTheOriginalsCameFrom) {
