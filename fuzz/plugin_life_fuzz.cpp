@@ -167,6 +167,8 @@ struct Version {
     // program/plugin_m.btn.
     bool offered = false;
     bool userButtons = false;
+    // The user answers No to the offer: the plug-in goes without a button file of its own.
+    bool declined = false;
 };
 
 // How the user answers a question: Return takes the box's default button.
@@ -216,6 +218,9 @@ struct Step {
     // changed there. `wholeFolder`: the plug-in folder itself is a file by then.
     bool breakTakeBack = false;
     bool wholeFolder = false;
+    // LoseFolder: where the plug-in is installed into the current folder, the user switches to the
+    // other one first, so that the folder the plug-in was installed into goes away.
+    bool switchFirst = false;
 };
 
 struct Life {
@@ -257,6 +262,8 @@ Version MakeVersion(Input& in, int number, bool hashFile, unsigned offers = 0) {
     const unsigned count = in.Next();
     version.offered = in.Stretched() ? count % 8 == 6 : count == 255 && (offers & 1);
     version.userButtons = version.offered && (in.Stretched() ? (count >> 3) & 1 : (offers & 2));
+    // Only a stretched life, which no hand-made input reads, declines the offer.
+    version.declined = version.offered && in.Stretched() && ((count >> 4) & 1);
     // The button file also copies a file that the package places by its kind.
     // A stretched life, which no hand-made input reads, meets it more often.
     if (in.Stretched() ? count % 8 == 7 : count >= 250 && count < 254) copy(kPlugin + ".trg", "$TRLE$");
@@ -307,7 +314,7 @@ Version MakeVersion(Input& in, int number, bool hashFile, unsigned offers = 0) {
 // A new version with one action that cannot be done, at a place the input picks.
 Version MakeFailingVersion(Input& in, int number, bool hashFile) {
     Version version = MakeVersion(in, number, hashFile);
-    version.offered = version.userButtons = false;
+    version.offered = version.userButtons = version.declined = false;
     const unsigned b = in.Next();
     std::string action;
     switch (b % 5) {
@@ -407,10 +414,26 @@ Life ReadLife(Input& in) {
                 step.kind = b == 0xce || b == 0xee ? Step::Kind::PutFile
                             : b == 0xd6            ? Step::Kind::BlockKeeps
                                                    : Step::Kind::SwitchFolder;
+            // A stretched life loses the folder the plug-in was installed into for some of them.
+            if (in.Stretched() && b >> 6 == 1) {
+                step.kind = Step::Kind::LoseFolder;
+                step.switchFirst = true;
+            }
             if (step.kind == Step::Kind::PutFile) step.pick = in.Next();
             break;
         default: {
             const unsigned more = in.Next();
+            // A stretched life loses the folder the plug-in was installed into for some of them, and
+            // restarts Tavrel for others: a plug-in without a button file is listed no more.
+            if (in.Stretched() && (more & 3) == 3) {
+                step.kind = Step::Kind::LoseFolder;
+                step.switchFirst = true;
+                break;
+            }
+            if (in.Stretched() && (more & 3) == 2) {
+                step.kind = Step::Kind::Restart;
+                break;
+            }
             if (more & 1) {
                 step.kind = Step::Kind::KeepLog;
                 break;
@@ -427,6 +450,7 @@ Life ReadLife(Input& in) {
                 step.dated = true;
             }
             if (step.kind == Step::Kind::HandRename) step.pick = in.Next();
+            if (step.kind == Step::Kind::LoseFolder) step.switchFirst = in.Stretched() && (more & 0x80);
         }
         }
         // Where the other plug-in comes into the life, it takes the place of the user's switches of
@@ -488,7 +512,8 @@ std::string Describe(const Life& life) {
             if (step.version.obstacle) text += " (a folder of the user's stands at blocked.dat)";
             if (step.version.offered)
                 text += std::string(" (the package has no button file") +
-                        (step.version.userButtons ? "; the user has their own, if not installed" : "") + ")";
+                        (step.version.userButtons ? "; the user has their own, if not installed" : "") +
+                        (step.version.declined ? "; No to creating one" : "") + ")";
             if (step.blockWhileAsked) text += " (while it asks, the folders NOT_PUT_BACK are blocked)";
             if (step.midway)
                 text += " (while it asks about a newer " + kPlugin +
@@ -529,6 +554,9 @@ std::string Describe(const Life& life) {
                 text += ", and the user edits the first file it names that the plug-in copied over";
             break;
         case Step::Kind::LoseFolder:
+            if (step.switchFirst)
+                text += "where the plug-in is installed into the current level-editor folder, the user "
+                        "switches to the other one; then ";
             text += "the other level-editor folder goes away, or comes back";
             break;
         case Step::Kind::Restart:
@@ -597,7 +625,8 @@ class LifeUi : public platform::FakeUi {
     bool noAgain = false;
     Answer loss = Answer::Yes;
     int againAsked = 0;
-    int offerAsked = 0; // "create a button file?"
+    int offerAsked = 0;   // "create a button file?"
+    bool offerNo = false; // and its answer
     std::vector<std::string> lossAsked;
     std::vector<std::string> onlyAsked; // removal from Tavrel only
     std::vector<std::string> otherAsked;
@@ -619,6 +648,7 @@ class LifeUi : public platform::FakeUi {
         messageAnswers.clear();
         againAsked = 0;
         offerAsked = 0;
+        offerNo = false;
         inputAnswers.clear();
         lossAsked.clear();
         onlyAsked.clear();
@@ -662,6 +692,7 @@ class LifeUi : public platform::FakeUi {
             given = noAgain ? Answer::No : Answer::Yes;
         } else if (text.rfind("T642[", 0) == 0) {
             ++offerAsked;
+            if (offerNo) given = Answer::No;
         } else if (text.size() > 5 && text[0] == 'T' && text[4] == '[') {
             otherAsked.emplace_back(text);
         } else {
@@ -923,6 +954,8 @@ class LifeRunner {
 
     std::string Restart() {
         if (const std::string problem = Start(); !problem.empty()) return problem;
+        // Without a button file in the program folder the start lists no plug-in, installed or not.
+        if (!FileAt(model_.tree, "program/" + kPlugin + ".btn")) model_.listed = false;
         const std::vector<tavrel::PluginRecord>& records = tavrel::State().Plugins.Table.Records;
         const bool listed =
             std::any_of(records.begin(), records.end(),
@@ -1309,6 +1342,8 @@ class LifeRunner {
             if (step.dated) EditFirstReplaced(k);
             break;
         case Step::Kind::LoseFolder:
+            if (step.switchFirst && model_.listed && !model_.lost && model_.installFolder == model_.folder)
+                SwitchFolder();
             LoseFolder();
             break;
         case Step::Kind::Restart:
@@ -1340,7 +1375,12 @@ class LifeRunner {
         const std::string userButtons = "program/" + kPlugin + ".btn";
         const bool ownButtons =
             offer && version.userButtons && !model_.listed && !model_.tree.contains(userButtons);
-        if (offer) ui_.inputAnswers.push_back("The m plug-in of v" + std::to_string(version.number));
+        // Declined, the installation goes on without a button file: none is placed.
+        const bool declined = offer && version.declined;
+        if (declined) package.erase(kPlugin + ".btn");
+        ui_.offerNo = declined;
+        if (offer && !declined)
+            ui_.inputAnswers.push_back("The m plug-in of v" + std::to_string(version.number));
         if (ownButtons) {
             Write(userButtons, "NAME#the user's own buttons of step " + std::to_string(k + 1) + "\r\n");
             model_.tree[userButtons] = Files()[userButtons];
@@ -1553,18 +1593,18 @@ class LifeRunner {
         }
         std::vector<std::string> accepted;
         std::vector<std::string> changed =
-            model_.listed ? model_.Changed(&touched, &accepted) : std::vector<std::string>{};
+            model_.listed || hasLog ? model_.Changed(&touched, &accepted) : std::vector<std::string>{};
         NewerFiles newer = newer_;
         // A file the user let go at the question about changes is not asked about again.
         if (ui_.loss == Answer::Yes) newer.accepted.insert(accepted.begin(), accepted.end());
-        if (ui_.loss == Answer::Yes && model_.listed && hasLog)
+        if (ui_.loss == Answer::Yes && hasLog)
             for (const std::string& path : model_.UnvouchedPaths()) newer.accepted.insert(path);
         newer.keep = ui_.newerKept;
         Model after = model_;
         const bool succeeds = after.Install(package, version.actions, touched, why, newer);
         if (!succeeds) return unchanged("the installation must fail: " + why);
         // A log that records no folder: what the folder does not vouch for is named too.
-        if (model_.listed && hasLog)
+        if (hasLog)
             for (const std::string& item : model_.Unvouched()) changed.push_back(item);
         if (const std::string problem = CheckLossQuestion(changed); !problem.empty()) return problem;
         if (!changed.empty() && ui_.loss != Answer::Yes)
@@ -1622,8 +1662,18 @@ class LifeRunner {
         if (!problems.empty() || !removed) return problems;
         // The closing box names every copy kept for the user and every file the user kept.
         const std::string box = tavrel::DescribeUninstallEnd(kPlugin, left, "", keptApart);
-        return CheckNamedCopies("the uninstall's closing box", keptApart, box, before, copiesBefore,
-                                originals, keptBefore_);
+        problems = CheckNamedCopies("the uninstall's closing box", keptApart, box, before, copiesBefore,
+                                    originals, keptBefore_);
+        // What the removal left in the plug-in folder the user takes away, kept, so that the life
+        // goes on without it.
+        if (problems.empty() && std::exchange(leftInPluginFolder_, false)) {
+            std::string away = "common/left_" + kPlugin;
+            for (int n = 2; fs::exists(fs::symlink_status(Native(away))); ++n)
+                away = "common/left_" + kPlugin + "_" + std::to_string(n);
+            fs::rename(Native(kPluginFolder), Native(away));
+            model_.tree = Files();
+        }
+        return problems;
     }
 
     // Once the uninstall has changed the folders: trle/sub becomes a file, and the log cannot be
@@ -1730,9 +1780,28 @@ class LifeRunner {
             if (ui_.loss != Answer::Yes) return unchanged("the user kept the plug-in (No or Return)");
             if (!removed) return "not removed from Tavrel, though the user said Yes\n";
             std::string problems;
+            const FileTree was = model_.tree;
+            const FileTree now = Files();
             model_.RemoveFromTavrelOnly();
-            for (const tavrel::FileNotDeleted& file : left)
-                if (!IsKeptFolder(file)) problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
+            for (const tavrel::FileNotDeleted& file : left) {
+                if (IsKeptFolder(file)) continue;
+                // With files of the user's where the folders NOT_PUT_BACK go, what cannot be kept
+                // there stays in the plug-in folder as it was, named with the reason.
+                const std::string path = Relative(file.Path);
+                const auto wasThere = was.find(path);
+                const auto isThere = now.find(path);
+                const bool same = isThere != now.end() &&
+                                  ((wasThere != was.end() && wasThere->second.kind == isThere->second.kind &&
+                                    wasThere->second.bytes == isThere->second.bytes) ||
+                                   isThere->second.bytes == kInTheWay);
+                if (blocked_ && !file.Reason.empty() && same &&
+                    (path == kPluginFolder || path.rfind(kPluginFolder + "/", 0) == 0)) {
+                    model_.tree[path] = isThere->second;
+                    leftInPluginFolder_ = true;
+                    continue;
+                }
+                problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
+            }
             keepLog_ = false;
             model_.listed = false;
             model_.undone = false;
@@ -1774,6 +1843,13 @@ class LifeRunner {
                 NameOf(file.path).rfind(kPlugin + ".", 0) == 0 && !model_.KeptByUser(file.path) &&
                 (model_.Vouched(file) ? file.before.has_value() : FileAt(model_.tree, file.path) != nullptr))
                 keptBefore_.push_back(file.path);
+        // One there that no installation placed (no copy in the plug-in folder), the button file
+        // the user had when the offer of one was declined too, is the user's.
+        for (const std::string& own : model_.OwnFiles())
+            if (FolderOf(own) == "program" && FileAt(model_.tree, own) &&
+                !FileAt(model_.tree, kPluginFolder + "/" + NameOf(own)) &&
+                std::find(keptBefore_.begin(), keptBefore_.end(), own) == keptBefore_.end())
+                keptBefore_.push_back(own);
         // A file of the program folder that the user kept may leave its place, kept and named, where
         // the next start would take it for a plug-in's.
         for (const std::string& kept : keptBefore_)
@@ -2066,6 +2142,7 @@ class LifeRunner {
     std::map<std::string, std::string> owed_; // every content the user wrote: where
     std::set<std::string> loose_;             // the user's own files that the plug-in's steps may move, kept
     bool blocked_ = false;                    // files stand where the folders NOT_PUT_BACK go
+    bool leftInPluginFolder_ = false;         // a removal from Tavrel only left files there, named
 };
 
 } // namespace
