@@ -231,15 +231,21 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
         return false;
     ChangeJournal journal;
     journal.KeepLeftFilesIn(folder);
-    // What is the user's goes apart first: a file that cannot be kept so stays where it is.
+    // What is the user's goes apart first. Where any of it cannot be kept, nothing is removed: a
+    // file of the user's left under the plug-in's name would list or load the plug-in again.
     std::vector<std::string> deletable;
+    std::vector<std::string> failed;
+    const size_t keptBefore = keptApart.size();
+    const auto cannot = [&failed](const std::string& file, const std::string& why) {
+        failed.push_back(platform::ProgramPath(platform::NativePath(file)) + " (" + why + ")");
+    };
     for (const std::string& file : files) {
         const std::string why =
             KeepWhatIsNotThePlugins(journal, file, JoinPath(folder, GetFileName(file)), {}, keptApart);
         if (why.empty())
             deletable.push_back(file);
         else
-            filesLeft.push_back({platform::ProgramPath(platform::NativePath(file)), why});
+            cannot(file, why);
     }
     long count = 0;
     if (FolderExists(folder))
@@ -252,7 +258,7 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
             if (!platform::StartsWithNoCase(fileName, kBackupPrefix)) {
                 if (const std::string why = KeepPluginFolderFile(journal, file, folderFiles, keptApart);
                     !why.empty())
-                    filesLeft.push_back({platform::ProgramPath(platform::NativePath(file)), why});
+                    cannot(file, why);
                 else
                     deletable.push_back(file);
                 continue;
@@ -268,10 +274,17 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
                 keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
                 deletable.push_back(file);
             } else {
-                filesLeft.push_back(
-                    {platform::ProgramPath(platform::NativePath(file)), "the original it keeps " + why});
+                cannot(file, "the original it keeps " + why);
             }
         }
+    if (!failed.empty()) {
+        keptApart.resize(keptBefore);
+        std::string text = DescribeUninstallRefusal(name, folder, {}, failed);
+        const std::string left = DescribeNotTakenBack(journal.TakeBack());
+        if (!left.empty()) text += "\r\n" + left;
+        platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        return false;
+    }
     for (const std::string& file : deletable)
         if (const std::string why = DeleteKeptFile(file); !why.empty())
             filesLeft.push_back({platform::ProgramPath(platform::NativePath(file)), why});

@@ -382,4 +382,40 @@ TEST_F(PluginKeeping, TheRemovalFromTavrelOnlyNamesTheFilesOfTheFolderTheOrigina
     EXPECT_EQ(named, originals);
 }
 
+// Where the user's own constants file cannot be kept (files stand where both folders for kept
+// copies go), the removal from Tavrel only removes nothing: left under the plug-in's name, that
+// file would load the plug-in again at the next start, its folder and log gone.
+TEST_F(PluginKeeping, TheRemovalFromTavrelOnlyRemovesNothingWhereTheUsersFileCannotBeKept) {
+    Install("x");
+    dir.Write("program/plugin_x.script", "the user's constants");
+    std::filesystem::rename(trle, dir / "trle_a");
+    const std::string c = dir.MakeFolder("trle_c");
+    dir.Write("trle_c/objects.h", dir.Read("merger/objects.h"));
+    State().Settings.CurrentTrleFolder.Set(c);
+    ReadObjectsH(c + "/objects.h");
+    dir.Write("program/NOT_PUT_BACK", "in the way");
+    dir.Write("program/plugin_x/NOT_PUT_BACK", "in the way");
+    const std::string log = dir.Read("program/plugin_x/installation.log");
+
+    ui.everyQuestion = MsgResult::Yes;
+    std::vector<FileNotDeleted> left;
+    std::vector<KeptOriginal> kept;
+    EXPECT_FALSE(RemovePluginFiles("plugin_x", left, &kept)) << ShownMessages();
+    EXPECT_EQ(dir.Read("program/plugin_x.script"), "the user's constants");
+    EXPECT_EQ(dir.Read("program/plugin_x/installation.log"), log);
+    EXPECT_EQ(dir.Read("program/plugin_x/OLD_x.dat"), "the user's data");
+    EXPECT_TRUE(kept.empty());
+    ASSERT_FALSE(ui.Messages().empty());
+    EXPECT_THAT(ui.Messages().back(), HasSubstr("Nothing has been removed"));
+    EXPECT_THAT(ui.Messages().back(), HasSubstr(program + "/plugin_x.script"));
+
+    // With the way clear, the removal keeps the file apart and goes.
+    std::filesystem::remove(dir / "program/NOT_PUT_BACK");
+    std::filesystem::remove(dir / "program/plugin_x/NOT_PUT_BACK");
+    EXPECT_TRUE(RemovePluginFiles("plugin_x", left, &kept)) << ShownMessages();
+    EXPECT_FALSE(dir.Exists("program/plugin_x.script"));
+    EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/plugin_x.script"), "the user's constants");
+    ui.everyQuestion.reset();
+}
+
 } // namespace
