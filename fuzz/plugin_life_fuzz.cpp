@@ -2038,6 +2038,13 @@ class LifeRunner {
             std::set<std::string> places(model_.keptFiles.begin(), model_.keptFiles.end());
             for (const Written& file : model_.written) places.insert(model_.Here(file.path));
             std::erase_if(files, [&places](const std::string& path) { return !places.contains(path); });
+            // Some of them go to a file the user kept at a question: saved undated, the next update
+            // meets it older than the package's, and must ask about it all the same.
+            if (step.pick & 0x10 && std::any_of(files.begin(), files.end(), [this](const std::string& path) {
+                    return model_.keptFiles.contains(path);
+                }))
+                std::erase_if(files,
+                              [this](const std::string& path) { return !model_.keptFiles.contains(path); });
         }
         if (files.empty()) return;
         const std::string& file = files[step.pick % files.size()];
