@@ -10,8 +10,10 @@
 // the plug-in's name too, or one with "#" in its name), saves a file in the plug-in's places again
 // unchanged, earlier or later than the packages, puts files where the folders of kept copies go
 // (before a step, or while it asks, so that a keep fails midway), answers Yes, No or presses
-// Return to every question, the one about a newer file included. Every content the user wrote must still be
-// somewhere after each step of the plug-in's: in place, as an OLD_ backup, or in a folder
+// Return to every question, the one about a newer file and the offer of a button file included.
+// Some lives meet another plug-in that copies the same file as every version does; it comes and
+// goes between the steps, and both orders of the uninstalls are lived. Every content the user
+// wrote must still be somewhere after each step of a plug-in's: in place, as an OLD_ backup, or in a folder
 // NOT_PUT_BACK; each copy a closing box names must hold what its file held, lie in such a folder
 // and be told in its index, and every copy a step kept must be named. After every step the
 // files, folders, links, modes and loaded slot names must be what the model of the life says
