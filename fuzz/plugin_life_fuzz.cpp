@@ -1787,17 +1787,17 @@ class LifeRunner {
             model_.RemoveFromTavrelOnly();
             for (const tavrel::FileNotDeleted& file : left) {
                 if (IsKeptFolder(file)) continue;
-                // With files of the user's where the folders NOT_PUT_BACK go, what cannot be kept
-                // there stays in the plug-in folder as it was, named with the reason.
+                // With a file of the user's where the plug-in folder's NOT_PUT_BACK goes, the
+                // folder stays for it, named with the reason. Anything else that cannot be kept
+                // stops the removal before it changes anything.
                 const std::string path = Relative(file.Path);
                 const auto wasThere = was.find(path);
                 const auto isThere = now.find(path);
                 const bool same = isThere != now.end() &&
-                                  ((wasThere != was.end() && wasThere->second.kind == isThere->second.kind &&
-                                    wasThere->second.bytes == isThere->second.bytes) ||
+                                  ((path == kPluginFolder && wasThere != was.end() &&
+                                    wasThere->second.kind == "folder" && isThere->second.kind == "folder") ||
                                    isThere->second.bytes == kInTheWay);
-                if (blocked_ && !file.Reason.empty() && same &&
-                    (path == kPluginFolder || path.rfind(kPluginFolder + "/", 0) == 0)) {
+                if (blocked_ && !file.Reason.empty() && same) {
                     model_.tree[path] = isThere->second;
                     leftInPluginFolder_ = true;
                     continue;
