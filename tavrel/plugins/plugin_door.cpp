@@ -179,6 +179,30 @@ void ChangeJournal::PutBackSlotNames(std::vector<Left>& left, std::vector<std::s
     }
 }
 
+namespace {
+
+// Reads the index of the kept copies at `path` into `lines` ("" where there is none yet). False
+// when a file of that name is not an index as KeepLasting writes it (a file of one name, not a
+// link, each line a copy, the file it belongs to and the plug-in, ended by CR LF): it is the
+// user's, never written into nor deleted.
+bool ReadOwnIndex(const std::string& path, std::string& lines) {
+    lines.clear();
+    struct stat st {};
+    if (lstat(platform::NativePath(path).c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || !platform::ReadFileBytes(path, lines)) return false;
+    for (size_t at = 0; at < lines.size();) {
+        const size_t end = lines.find("\r\n", at);
+        if (end == std::string::npos) return false;
+        const std::vector<std::string_view> fields =
+            SplitText(std::string_view(lines).substr(at, end - at), '\t');
+        if (fields.size() != 3 || fields[0].empty()) return false;
+        at = end + 2;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string ChangeJournal::KeepLasting(const Change& change, std::string* why) const {
     // The plug-in folder first, beside the plug-in's other files; where that cannot be written, the
     // program folder's own: both outlast a restart, which the private folder may not.
@@ -213,11 +237,13 @@ std::string ChangeJournal::KeepLasting(const Change& change, std::string* why) c
         // What each copy belongs to is told beside it: its name alone may be another file's.
         const std::string index = JoinPath(folder, kKeptCopiesIndex);
         std::string lines;
-        platform::ReadFileBytes(index, lines);
-        // Without it the copy is still kept and named by its own name.
-        if (!WriteTextFile(index, lines + GetFileName(path) + "\t" +
-                                      platform::ProgramPath(platform::NativePath(change.path)) + "\t" +
-                                      GetFileName(lastingFolder_) + "\r\n"))
+        // Without it the copy is still kept and named by its own name; a file of the user's of the
+        // index's name is never written into.
+        if (!ReadOwnIndex(index, lines))
+            WriteProgramLog("Not written into a file of the user's: " + index);
+        else if (!WriteTextFile(index, lines + GetFileName(path) + "\t" +
+                                           platform::ProgramPath(platform::NativePath(change.path)) + "\t" +
+                                           GetFileName(lastingFolder_) + "\r\n"))
             WriteProgramLog("Cann't write file: " + index);
         return path;
     }
@@ -227,7 +253,11 @@ std::string ChangeJournal::KeepLasting(const Change& change, std::string* why) c
 
 std::vector<KeptCopy> ListKeptCopies(const std::string& folder, std::string_view plugin) {
     std::map<std::string, std::pair<std::string, std::string>> told; // copy: file, plug-in
-    for (const std::string& line : SplitIntoLines(ReadWholeFile(JoinPath(folder, kKeptCopiesIndex)))) {
+    // A file of the user's of the index's name tells nothing: it is listed as any other file there.
+    std::string index;
+    const bool own = ReadOwnIndex(JoinPath(folder, kKeptCopiesIndex), index);
+    if (!own) index.clear();
+    for (const std::string& line : SplitIntoLines(index)) {
         const std::vector<std::string_view> fields = SplitText(line, '\t');
         if (fields.size() >= 3)
             told[std::string(fields[0])] = {std::string(fields[1]), std::string(fields[2])};
@@ -236,7 +266,7 @@ std::vector<KeptCopy> ListKeptCopies(const std::string& folder, std::string_view
     platform::ListFolder(folder, entries);
     std::vector<KeptCopy> copies;
     for (const platform::DirEntry& entry : entries) {
-        if (entry.name == kKeptCopiesIndex) continue;
+        if (own && entry.name == kKeptCopiesIndex) continue;
         const auto found = told.find(entry.name);
         if (!plugin.empty() && (found == told.end() || !platform::EqualsNoCase(found->second.second, plugin)))
             continue;
@@ -338,7 +368,15 @@ std::string DescribeKeptFile(const KeptOriginal& kept) {
     const std::string file = platform::ProgramPath(platform::NativePath(kept.Target));
     switch (kept.What) {
     case KeptOriginal::Kind::Users:
-        return file + ": stays as it is, yours, as you chose at the installation";
+        return file + ": stays as it is, yours, as you chose at an installation or update of the plugin";
+    case KeptOriginal::Kind::Backup:
+        // The backup lies in the plug-in folder, named as the plug-in.
+        return file + ": what it held is kept in " + kept.Copy +
+               (BringsThePluginBack(kept.Target, GetFileName(GetFileFolder(kept.Copy)))
+                    ? ", which the uninstall of the plugin keeps in " +
+                          JoinPath(GetFileFolder(kept.Copy), kNotPutBackFolder) +
+                          ", not in its place, where it would bring the plugin back at the next start"
+                    : ", which the uninstall of the plugin puts back in its place");
     case KeptOriginal::Kind::Current:
         return file + ": what it held is kept in " + kept.Copy;
     case KeptOriginal::Kind::Away:
@@ -407,7 +445,7 @@ struct Placement {
     LogLine* logged = nullptr; // the line of the log that names it
     std::string before;        // the file from before this step ("" when this step made it)
     bool users = false;        // what it held before this step is not the plug-in's own
-    bool keptByUser = false;   // the user kept it at an earlier installation
+    bool keptByUser = false;   // the user kept it at an earlier installation or update
     bool original = false;     // what it held before this step is the original the uninstall puts back
 };
 
@@ -449,6 +487,15 @@ bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string
     return journal.Keep(target) && WriteTextFile(target, text);
 }
 
+bool BringsThePluginBack(const std::string& file, std::string_view name) {
+    const std::string native = platform::NativePath(file);
+    return std::any_of(
+        kProgramFolderPluginKinds.begin(), kProgramFolderPluginKinds.end(), [&](std::string_view kind) {
+            return native == platform::NativePath(
+                                 JoinPath(platform::ProgramFolder(), std::string(name) + std::string(kind)));
+        });
+}
+
 std::string WhatYesKeeps(ActionContext& context, const std::string& source, const std::string& target,
                          bool ownNamed) {
     const Placement placement = JudgePlacement(context, source, target, ownNamed);
@@ -456,10 +503,16 @@ std::string WhatYesKeeps(ActionContext& context, const std::string& source, cons
         JoinPath(context.pluginFolder, std::string(kBackupPrefix) + GetFileName(target));
     const std::string apart = JoinPath(context.pluginFolder, kNotPutBackFolder);
     const bool hasBackup = FileExists(backup);
+    // The uninstall puts a backup back in its place, but for a file that would list or load the
+    // plug-in again at the next start: that one it keeps apart.
+    const bool away = BringsThePluginBack(target, context.name);
+    const std::string uninstallKeeps =
+        away ? "; the uninstall of the plugin keeps it in " + apart +
+                   ", not in its place, where it would bring the plugin back at the next start"
+             : ", which the uninstall of the plugin puts back in its place";
     if (!placement.users) return "What it holds is the plugin's own file: Yes loses nothing of yours.";
     if (placement.logged && placement.keptByUser)
-        return "Yes keeps what it holds as the backup " + backup +
-               ", which the uninstall of the plugin puts back in its place" +
+        return "Yes keeps what it holds as the backup " + backup + uninstallKeeps +
                (hasBackup ? "; the original from before the first installation, which that backup holds now, "
                             "is kept in " +
                                 apart
@@ -467,10 +520,11 @@ std::string WhatYesKeeps(ActionContext& context, const std::string& source, cons
                ".";
     if (placement.logged || !placement.original)
         return "Yes keeps what it holds in " + apart + ", for you; the uninstall of the plugin " +
-               (hasBackup ? "puts back the file that was there before its first installation."
-                          : "deletes the plugin's file.");
-    return "Yes keeps what it holds as the backup " + backup +
-           ", which the uninstall of the plugin puts back in its place.";
+               (!hasBackup ? "deletes the plugin's file."
+                : away     ? "keeps the file that was there before its first installation there too, not in "
+                             "its place, where it would bring the plugin back at the next start."
+                           : "puts back the file that was there before its first installation.");
+    return "Yes keeps what it holds as the backup " + backup + uninstallKeeps + ".";
 }
 
 std::string PlaceFile(ActionContext& context, const std::string& source, const std::string& target,
@@ -489,17 +543,27 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
     // A file the user kept is the user's like any other: what it holds becomes the backup that
     // the uninstall puts back, and the original that backup held is kept apart.
     const bool replacesBackup = users && logged && placement.keptByUser;
+    // A keep that fails names the file as the disk spells it, whatever spelling the line gave it.
+    const std::string spelt = platform::ProgramPath(nativeTarget);
+    const auto keepFailed = [&context](std::string text) {
+        context.keepFailed = true;
+        return text;
+    };
     if (replacesBackup && FileExists(backup)) {
         std::string why;
         const std::string copy = context.journal.KeepApart(target, backup, &why);
-        if (copy.empty()) return "ERROR: the original of " + target + " in " + backup + " " + why;
+        if (copy.empty())
+            return keepFailed("ERROR: cann't keep the original of " + spelt + ", which " + backup +
+                              " holds, before the backup is overwritten: it " + why);
         context.keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
     } else if (users && (logged || !original)) {
         // What the file holds now goes apart, for the user: the log keeps the original from before
         // the first installation, or the file has none.
         std::string why;
         const std::string copy = context.journal.KeepApart(target, before, &why);
-        if (copy.empty()) return "ERROR: what " + target + " holds, before it is overwritten, " + why;
+        if (copy.empty())
+            return keepFailed("ERROR: cann't keep what " + spelt +
+                              " holds before the plugin's file is copied over it: it " + why);
         context.keptApart.push_back({target, copy, KeptOriginal::Kind::Current});
     }
     const bool backedUp = users && !logged && original;
@@ -516,9 +580,16 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
                    backupName;
     }
     // A backup that no line of the log names stopped the installation before it began.
-    if (backedUp || replacesBackup)
+    if (backedUp || replacesBackup) {
         if (const std::string why = KeepAndCopy(context.journal, before, backup); !why.empty())
-            return "ERROR: cann't save a backup copy of " + target + "\r\nERROR: " + why;
+            return keepFailed("ERROR: cann't keep what " + spelt + " holds in its backup " + backup +
+                              "\r\nERROR: " + why);
+        // What the file held now lies in the backup: named with the others kept for the user.
+        if (replacesBackup) context.keptApart.push_back({target, backup, KeptOriginal::Kind::Backup});
+    }
+    if (std::string why; !context.journal.Keep(target, &why))
+        return keepFailed("ERROR: cann't keep what " + spelt +
+                          " holds, to put it back should the installation fail: " + why);
     if (const std::string why = KeepAndCopy(context.journal, source, target); !why.empty())
         return CopyFailure(file, target, why);
     if (logged) {
@@ -611,7 +682,8 @@ std::string RemoveEmptyFolder(const std::string& folder) {
 }
 
 void RemoveEmptyKeptCopies(const std::string& folder) {
-    RemoveFile(JoinPath(folder, kKeptCopiesIndex));
+    const std::string index = JoinPath(folder, kKeptCopiesIndex);
+    if (std::string lines; ReadOwnIndex(index, lines)) RemoveFile(index);
     rmdir(platform::NativePath(folder).c_str());
 }
 

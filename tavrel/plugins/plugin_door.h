@@ -46,7 +46,13 @@ struct ActionContext {
     bool slotNamesKeptApart = false; // the files of the slot names are among them
     // The files the installations wrote into the plug-in folder, each with its content sum.
     std::map<std::string, std::string> folderFiles;
+    // A step stopped because what a file held could not be kept: no fault of the button file.
+    bool keepFailed = false;
 };
+
+// True for the file of the program folder named as the plug-in `name` that a start lists or loads
+// (its constants, button or OCB file): no step leaves one of the user's there after an uninstall.
+bool BringsThePluginBack(const std::string& file, std::string_view name);
 
 // Copies the plug-in folder's `source` over `target` for an installation or update. What the
 // target held before this step is kept first where it was not the plug-in's own: as its OLD_

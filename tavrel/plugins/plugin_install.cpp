@@ -195,19 +195,19 @@ bool PlacePackageFiles(ActionContext& context) {
         const std::string native = platform::NativePath(target);
         const std::string field = folder == PluginTrleFolder() ? std::string("$TRLE$") : folder;
         const bool ownNamed = platform::EqualsNoCase(GetBareFileName(name), context.name);
-        // A newer file is the user's work, and a file the user kept at an earlier installation is
-        // asked about again: Return, Escape and the close box keep it, as the user's.
+        // A newer file is the user's work, and a file the user kept at an earlier installation or
+        // update is asked about again: Return, Escape and the close box keep it, as the user's.
         const bool kept = context.kept.contains(native);
         if (FileExists(target) && !context.accepted.contains(native) &&
             (kept || ModifiedTime(target) > ModifiedTime(file))) {
             // Once a file could not be placed the installation has failed: it asks nothing more.
             if (!placed) continue;
-            // A file kept at an earlier installation may be older than the package's: the question
-            // says why it asks, and each says what Yes does with what the file holds.
+            // A file kept at an earlier installation or update may be older than the package's: the
+            // question says why it asks, and each says what Yes does with what the file holds.
             const std::string question =
                 (kept ? "The file " + name +
-                            " already in its place is the one you kept at an earlier installation of the "
-                            "plugin.\r\nReplace it with the plugin's file all the same?"
+                            " already in its place is the one you kept at an earlier installation or update "
+                            "of the plugin.\r\nReplace it with the plugin's file all the same?"
                       : GetUiText(617, name)) +
                 "\r\n" + WhatYesKeeps(context, file, target, ownNamed);
             if (!platform::AgreesToLoseWork(question, MsgIcon::Question)) {
@@ -390,7 +390,8 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     const bool unrecorded = FileExists(context.logPath) && earlier.TrleFolder.empty();
     VouchedLines lines{earlier.Actions, {}};
     if (unrecorded) lines = SplitByWhatTheFolderShows(earlier.Actions, context.pluginFolder);
-    // A file the user kept at an earlier installation is asked about again, by its own question.
+    // A file the user kept at an earlier installation or update is asked about again, by its own
+    // question.
     for (const LoggedAction& file : earlier.Files) context.folderFiles[file.File] = file.Sum;
     for (const LoggedAction& kept : earlier.Kept) {
         const std::string target = JoinPath(kept.Folder, kept.File);
@@ -445,8 +446,14 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
         std::string badLine;
         const std::string error = RunButtonFileActions(buttonFile, context, badLine);
         if (!error.empty()) {
-            platform::Ui().Message("Error parsing " + name + ".btn file, scanning line: " + badLine + "\r\n" +
-                                       error,
+            // A file of the user's that cannot be kept is no fault of the line: the box says which
+            // failed.
+            platform::Ui().Message((context.keepFailed
+                                        ? "ERROR: the installation of the plugin " + name +
+                                              " stopped at this line of " + name +
+                                              ".btn, because a file of yours cann't be kept: "
+                                        : "Error parsing " + name + ".btn file, scanning line: ") +
+                                       badLine + "\r\n" + error,
                                    MsgButtons::Ok, MsgIcon::Error);
             return result;
         }

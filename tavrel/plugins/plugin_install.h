@@ -228,8 +228,9 @@ struct KeptOriginal {
     enum class Kind {
         Original, // the original kept at an installation, not put back: the file stays as it is
         Current,  // what the file held before the step deleted or overwrote it
-        Users,    // a file the user kept at the installation, left in place
+        Users,    // a file the user kept at an installation or update, left in place
         Away,     // a file that would bring the plug-in back at the next start, kept apart
+        Backup,   // what the file held, kept as its backup (`Copy`), which the uninstall puts back
     };
     std::string Target;
     std::string Copy;

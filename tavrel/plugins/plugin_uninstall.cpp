@@ -63,13 +63,13 @@ std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& ac
 namespace {
 
 // What stands in a folder, each entry by its name; a link of the user's also by the file it leads
-// to, a folder said to be one. "" for an empty folder.
-std::string ListLeftInFolder(const std::string& folder, std::string_view besides = {}) {
+// to, a folder said to be one. "" for an empty folder. The entries `besides` are left out.
+std::string ListLeftInFolder(const std::string& folder, const std::vector<std::string>& besides = {}) {
     std::vector<platform::DirEntry> entries;
     platform::ListFolder(folder, entries);
     std::string text;
     for (const platform::DirEntry& entry : entries) {
-        if (entry.name == besides) continue;
+        if (std::find(besides.begin(), besides.end(), entry.name) != besides.end()) continue;
         text += (text.empty() ? "" : ", ") + entry.name;
         if (entry.isSymlink)
             text += " (a link to " + platform::PathBehindLinks(JoinPath(folder, entry.name)) + ")";
@@ -82,10 +82,10 @@ std::string ListLeftInFolder(const std::string& folder, std::string_view besides
 // Removes the plug-in folder once its files are gone: "" when done (or already gone), else the
 // system's reason and what is left in it (what is not the plug-in's to delete: a link or a folder
 // of the user's), so that the user knows what keeps it.
-std::string RemoveFolderSaysWhy(const std::string& folder) {
+std::string RemoveFolderSaysWhy(const std::string& folder, const std::vector<std::string>& yours = {}) {
     const std::string why = RemoveEmptyFolder(folder);
     if (why.empty()) return {};
-    const std::string left = ListLeftInFolder(folder);
+    const std::string left = ListLeftInFolder(folder, yours);
     return why + (left.empty() ? std::string() : "; left in it: " + left);
 }
 
@@ -93,9 +93,9 @@ std::string RemoveFolderSaysWhy(const std::string& folder) {
 // `filesLeft`. Copies that a take-back kept in it are the only copies of the user's files: their
 // folder stays, with the plug-in folder, and is named with what it holds; no try can remove them.
 // Otherwise, with `askAgain`, a folder that stays is asked about once more, for the user may take
-// out what keeps it.
+// out what keeps it. The user's files `yours` that stay in it are named apart, not as what is left.
 void RemovePluginFolder(const std::string& name, const std::string& folder, bool askAgain,
-                        std::vector<FileNotDeleted>& filesLeft) {
+                        std::vector<FileNotDeleted>& filesLeft, const std::vector<std::string>& yours = {}) {
     // Copies kept for this plug-in where its folder could not take them are named too.
     const std::string shared = JoinPath(platform::ProgramFolder(), kNotPutBackFolder);
     if (std::vector<KeptCopy> copies = ListKeptCopies(shared, name); !copies.empty())
@@ -109,19 +109,22 @@ void RemovePluginFolder(const std::string& name, const std::string& folder, bool
     if (FolderExists(kept)) {
         filesLeft.push_back({platform::ProgramPath(platform::NativePath(kept)), {}, std::move(copies)});
         // What else keeps the folder is the user's, named as when there are no copies.
-        if (const std::string others = ListLeftInFolder(folder, kNotPutBackFolder); !others.empty())
+        std::vector<std::string> besides = yours;
+        besides.emplace_back(kNotPutBackFolder);
+        if (const std::string others = ListLeftInFolder(folder, besides); !others.empty())
             filesLeft.push_back(
                 {folder, "besides " + std::string(kNotPutBackFolder) + ": " + others, {}, true});
         return;
     }
-    std::string why = RemoveFolderSaysWhy(folder);
-    if (why.empty()) return;
+    std::string why = RemoveFolderSaysWhy(folder, yours);
+    // A folder that only the user's files keep is named with them.
+    if (why.empty() || (!yours.empty() && ListLeftInFolder(folder, yours).empty())) return;
     if (askAgain) {
         platform::Ui().DoEvents();
         if (platform::Ui().Message(GetUiText(645, name, platform::ProgramFolder(), "ERROR: " + why),
                                    platform::MsgButtons::YesNo,
                                    platform::MsgIcon::Question) == platform::MsgResult::Yes)
-            why = RemoveFolderSaysWhy(folder);
+            why = RemoveFolderSaysWhy(folder, yours);
         if (why.empty()) return;
     }
     // Every file of the plug-in is gone when it asks: what keeps the folder then is the user's.
@@ -588,12 +591,29 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
         return true;
     }
     const size_t ownLeft = filesLeft.size();
+    // A file of the user's kept apart above that cannot be deleted stays the user's, in its place:
+    // never named among the plug-in's files.
+    std::vector<std::string> yours;
+    std::string yoursLeft;
     long count = 0;
-    for (const std::string& file : ListFiles(folder, "*", count))
-        if (!platform::EqualsNoCase(GetFileName(file), kInstallationLogName)) removeOwn(file);
+    for (const std::string& file : ListFiles(folder, "*", count)) {
+        if (platform::EqualsNoCase(GetFileName(file), kInstallationLogName)) continue;
+        const bool users = std::any_of(keptApart.begin(), keptApart.end(), [&file](const KeptOriginal& kept) {
+            return kept.What == KeptOriginal::Kind::Current &&
+                   platform::NativePath(kept.Target) == platform::NativePath(file);
+        });
+        if (!users) {
+            removeOwn(file);
+        } else if (const std::string why = DeleteKeptFile(file); !why.empty()) {
+            yours.push_back(GetFileName(file));
+            yoursLeft +=
+                (yoursLeft.empty() ? "" : "; ") + GetFileName(file) + ", which cann't be deleted: " + why;
+        }
+    }
+    if (!yours.empty()) filesLeft.push_back({folder, yoursLeft, {}, true});
     // Files left in it are named already; a folder that stays only for what is not the plug-in's
     // is asked about once more.
-    RemovePluginFolder(n, folder, filesLeft.size() == ownLeft && logLeft.empty(), filesLeft);
+    RemovePluginFolder(n, folder, filesLeft.size() == ownLeft && logLeft.empty(), filesLeft, yours);
     return true;
 }
 

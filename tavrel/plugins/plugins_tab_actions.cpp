@@ -1,4 +1,5 @@
 // The Plugins tab's Install, Uninstall and Properties buttons.
+#include "platform/program_folder.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
@@ -50,7 +51,10 @@ void PluginsTab::Pul_PuginAggiungiNuovo_Click() {
     State().Settings.CurrentPluginName.Set(name);
     LoadPluginRecord(name);
     Fill(); // selects the installed plug-in, the current one now
-    if (!AskYesNo(GetUiText(616))) return;
+    // A start lists the plug-ins by their button files: one installed without is told so.
+    const bool listedAfterRestart = FileExists(JoinPath(platform::ProgramFolder(), name + ".btn"));
+    if (!AskYesNo((listedAfterRestart ? std::string() : GetUiText(656) + "\r\n\r\n") + GetUiText(616)))
+        return;
     RestartAfter(*this, "The plugin is installed.", "to use the plugin");
 }
 

@@ -3,6 +3,7 @@
 
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
+#include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/kelbrin_restart.h"
 #include "tavrel/plugins/dialog_installplugin.h"
 #include "tavrel/plugins/plugin_table.h"
@@ -625,6 +626,45 @@ TEST_F(PluginInstall, APackageWithoutButtonFileGetsOneOnlyWhenAsked) {
         EXPECT_EQ(dir.Read("program/plugin_y.btn"), c.expected);
         EXPECT_EQ(dir.Read("program/plugin_y/plugin_y.btn"), c.expected);
     }
+}
+
+// No at the offered button file installs the plug-in without one, which a restart lists no more: the
+// offer and the box after the installation say so and how to remove the plug-in then, and that way
+// works.
+TEST_F(PluginInstall, NoAtTheOfferedButtonFileIsToldWithTheWayToRemoveThePluginLater) {
+    ASSERT_TRUE(CaricaCostanti(State().Constants.BuiltInConstants, kConstantsFromBuiltIn));
+    const std::string package = Package("package", {{"plugin_y.dll", "dll"}, {"plugin_y.trg", "triggers"}});
+    PluginsTab tab;
+    tab.Fill();
+    tab.RestartTavrel = [](std::string&) { return true; };
+    DriveInstaller(tab, [this, package](Dialog_InstallPlugin& dialog) {
+        ui.folderAnswers = {package};
+        dialog.Pul_InstallFromFolder->click();
+    });
+    ui.messageAnswers = {MsgResult::No, MsgResult::No};
+    tab.Pul_PuginAggiungiNuovo->click();
+    ASSERT_EQ(ui.Messages().size(), 2u) << ShownMessages();
+    EXPECT_EQ(ui.Messages()[0], GetUiText(642, "plugin_y.btn"));
+    for (const std::string& text : ui.Messages()) {
+        EXPECT_THAT(text, HasSubstr("not listed")) << text;
+        EXPECT_THAT(text, HasSubstr("install it again")) << text;
+    }
+    // A start lists it no more.
+    LoadPluginTable();
+    tab.Fill();
+    EXPECT_EQ(tab.Combo_PluginNow->count(), 0);
+
+    // The way they tell: install it again, Yes at the offer, then uninstall it.
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+    tab.Pul_PuginAggiungiNuovo->click();
+    ASSERT_EQ(tab.Combo_PluginNow->count(), 1) << ShownMessages();
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
+    tab.Pul_PluginRimuovi->click();
+    EXPECT_EQ(State().Plugins.Table.PluginCount(), 0) << ShownMessages();
+    for (const char* gone :
+         {"program/plugin_y", "program/plugin_y.btn", "trle/plugin_y.trg", "trle/plugin_y.dll"})
+        EXPECT_FALSE(dir.Exists(gone)) << gone;
 }
 
 TEST_F(PluginInstall, APluginFolderOrButtonFileThatCannotBeWrittenIsNoInstallation) {

@@ -6,6 +6,7 @@
 #include "tavrel/plugins/plugins_tab.h"
 #include "tests/tavrel/plugins/plugin_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -93,7 +94,7 @@ TEST_F(PluginKeeping, TheQuestionAboutAKeptFileSaysSoAndWhatYesKeeps) {
     ASSERT_TRUE(InstallPluginFiles(package).Installed);
     EXPECT_THAT(ui.Messages(),
                 ElementsAre("The file plugin_x.trg already in its place is the one you kept at "
-                            "an earlier installation of the plugin.\r\nReplace it with the "
+                            "an earlier installation or update of the plugin.\r\nReplace it with the "
                             "plugin's file all the same?\r\n" +
                             yesKeeps));
     EXPECT_EQ(dir.Read("program/plugin_x/OLD_plugin_x.trg"), "the user's triggers");
@@ -416,6 +417,114 @@ TEST_F(PluginKeeping, TheRemovalFromTavrelOnlyRemovesNothingWhereTheUsersFileCan
     EXPECT_FALSE(dir.Exists("program/plugin_x.script"));
     EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/plugin_x.script"), "the user's constants");
     ui.everyQuestion.reset();
+}
+
+// A keep that fails at an update is no fault of the button file: the box says that a keep failed
+// and names the file as the disk spells it, whatever spelling the COPY line gave its folder.
+TEST_F(PluginKeeping, AKeepThatFailsAtAnUpdateSaysSoAndNamesTheFileAsTheDiskSpellsIt) {
+    Install("x");
+    dir.Write("trle/sub/x.cfg", "the user's edit");
+    dir.Write("program/plugin_x/NOT_PUT_BACK", "a file of the user's");
+    dir.Write("program/NOT_PUT_BACK", "another file of the user's");
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+    EXPECT_FALSE(InstallPluginFiles(dir / "package_x").Installed);
+    ASSERT_FALSE(ui.Messages().empty());
+    const std::string box = ui.Messages().back();
+    EXPECT_THAT(box, testing::Not(testing::StartsWith("Error parsing"))) << box;
+    EXPECT_THAT(box, HasSubstr("cann't keep what " + trle + "/sub/x.cfg holds")) << box;
+    // The line is quoted as written; no path is spelt with its backslash.
+    EXPECT_THAT(box, HasSubstr("COPY#x.cfg#$trle$\\sub\r\n"));
+    EXPECT_EQ(std::count(box.begin(), box.end(), '\\'), 1) << box;
+    EXPECT_EQ(dir.Read("trle/sub/x.cfg"), "the user's edit");
+}
+
+// The user's notes in a plug-in folder the uninstall cannot empty (read-only): the closing box
+// names them kept, and never among the plug-in's files left for the user to remove.
+TEST_F(PluginKeeping, TheUsersFileInAReadOnlyPluginFolderIsNeverListedAsThePlugins) {
+    Install("x");
+    dir.Write("program/plugin_x/notes.txt", "the user's notes");
+    const std::string folder = dir / "program/plugin_x";
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    const std::string box = AsAnotherUser([&] {
+        ui.everyQuestion = MsgResult::No;
+        std::vector<FileNotDeleted> left;
+        std::vector<KeptOriginal> kept;
+        if (!RemovePluginFiles("plugin_x", left, &kept)) return "refused: " + ShownMessages();
+        return DescribeUninstallEnd("plugin_x", left, {}, kept);
+    });
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(dir.Read("program/plugin_x/notes.txt"), "the user's notes");
+    EXPECT_THAT(box, HasSubstr(folder + "/notes.txt: what it held is kept in " + program + "/NOT_PUT_BACK/"))
+        << box;
+    // The plug-in's own files are left, and named for the user to remove; the notes are not among them.
+    const size_t plugins = box.find("ERROR: cann't delete these files of the plugin");
+    ASSERT_NE(plugins, std::string::npos) << box;
+    EXPECT_THAT(box.substr(plugins), HasSubstr("plugin_x.dll"));
+    EXPECT_THAT(box.substr(plugins), testing::Not(HasSubstr("notes.txt"))) << box;
+}
+
+// The user's own file named as the index of the kept copies, in the program folder's folder of
+// kept copies, is kept like any other file there: never written into, nor deleted.
+TEST_F(PluginKeeping, AUsersFileNamedAsTheIndexOfTheKeptCopiesIsNeverWrittenInto) {
+    Install("x");
+    dir.Write("program/plugin_x/notes.txt", "the user's notes");
+    const std::string list = "my own list\r\nits last line";
+    dir.Write("program/NOT_PUT_BACK/NOT_PUT_BACK.txt", list);
+    const std::string folder = dir / "program/plugin_x";
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    const std::string box = AsAnotherUser([&] {
+        ui.everyQuestion = MsgResult::No;
+        std::vector<FileNotDeleted> left;
+        std::vector<KeptOriginal> kept;
+        if (!RemovePluginFiles("plugin_x", left, &kept)) return "refused: " + ShownMessages();
+        return DescribeUninstallEnd("plugin_x", left, {}, kept);
+    });
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(dir.Read("program/NOT_PUT_BACK/NOT_PUT_BACK.txt"), list);
+    // The notes are still kept, in a copy the box names.
+    const size_t at = box.find(folder + "/notes.txt: what it held is kept in ");
+    ASSERT_NE(at, std::string::npos) << box;
+    const size_t from = at + (folder + "/notes.txt: what it held is kept in ").size();
+    const std::string copy = box.substr(from, box.find_first_of("\r\n", from) - from);
+    EXPECT_EQ(dir.Read(copy.substr(dir.Path().size() + 1)), "the user's notes") << box;
+    // Listed as any other file of the user's there.
+    bool listed = false;
+    for (const KeptCopy& kept : ListKeptCopies(dir / "program/NOT_PUT_BACK"))
+        listed |= kept.Name == "NOT_PUT_BACK.txt";
+    EXPECT_TRUE(listed);
+}
+
+// The question about a file the user kept says it was kept at an installation or an update; after
+// Yes the box names the backup that now holds what the file held, besides where its original went.
+TEST_F(PluginKeeping, AfterYesAboutAFileKeptAtAnUpdateTheBoxNamesTheBackupThatHoldsTheEdit) {
+    using Clock = std::filesystem::file_time_type::clock;
+    const std::string package = SamplePackage("x", {{"extra.trg", "the plug-in's triggers"}});
+    dir.Write("trle/extra.trg", "the user's original");
+    std::filesystem::last_write_time(dir / "trle/extra.trg", Clock::now() - std::chrono::hours(1));
+    ASSERT_TRUE(InstallPluginFiles(package).Installed);
+    // Kept at the update's question.
+    std::filesystem::last_write_time(dir / "trle/extra.trg", Clock::now() + std::chrono::hours(1));
+    ui.messageAnswers = {MsgResult::No};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    dir.Write("trle/extra.trg", "the user's edit");
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes};
+    const InstallResult result = InstallPluginFiles(package);
+    ASSERT_TRUE(result.Installed) << ShownMessages();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_THAT(ui.Messages()[0],
+                testing::StartsWith("The file extra.trg already in its place is the one you "
+                                    "kept at an earlier installation or update of the plugin."));
+    std::string box;
+    for (const KeptOriginal& kept : result.KeptApart) box += DescribeKeptFile(kept) + "\n";
+    EXPECT_THAT(box, HasSubstr(trle + "/extra.trg: its original is kept in " + program +
+                               "/plugin_x/NOT_PUT_BACK/extra.trg"));
+    EXPECT_THAT(
+        box, HasSubstr(trle + "/extra.trg: what it held is kept in " + program +
+                       "/plugin_x/OLD_extra.trg, which the uninstall of the plugin puts back in its place"))
+        << box;
+    EXPECT_EQ(dir.Read("program/plugin_x/OLD_extra.trg"), "the user's edit");
 }
 
 } // namespace

@@ -152,4 +152,32 @@ TEST_F(PluginUsersFiles, WhatTheUserKeptNeverBringsThePluginBack) {
     ExpectNothingBringsItBack("plugin_y");
 }
 
+// Yes at the question about a newer file of the program folder named as the plug-in says what the
+// uninstall does with what that file held: it keeps it apart, where it brings the plug-in back no
+// more, not in its place.
+TEST_F(PluginUsersFiles, YesAboutAFileThatWouldBringThePluginBackSaysWhereTheUninstallKeepsIt) {
+    const std::vector<std::string> kinds = {".btn", ".script", ".ocb"};
+    std::vector<std::pair<std::string, std::string>> files = {{"plugin_y.dll", "dll"}};
+    for (const std::string& kind : kinds) {
+        files.push_back({"plugin_y" + kind, kind == ".btn" ? "NAME#y\r\n" : "the plug-in's " + kind});
+        dir.Write("program/plugin_y" + kind, "the user's " + kind);
+        MakeNewer("program/plugin_y" + kind);
+    }
+    const std::string package = Package("package", files);
+    ui.everyQuestion = MsgResult::Yes;
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    ASSERT_EQ(ui.Messages().size(), kinds.size()) << ShownMessages();
+    for (const std::string& question : ui.Messages()) {
+        EXPECT_THAT(question, testing::Not(HasSubstr("puts back in its place"))) << question;
+        EXPECT_THAT(question, HasSubstr("the uninstall of the plugin keeps it in " + program +
+                                        "/plugin_y/NOT_PUT_BACK"))
+            << question;
+    }
+    ui.everyQuestion.reset();
+    const std::string box = Uninstall("plugin_y");
+    for (const std::string& kind : kinds)
+        ExpectKept(box, "plugin_y", "plugin_y" + kind, "program/plugin_y" + kind, "the user's " + kind);
+    ExpectNothingBringsItBack("plugin_y");
+}
+
 } // namespace
