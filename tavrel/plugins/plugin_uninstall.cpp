@@ -156,6 +156,37 @@ std::string SlotsLeftRenamed(const std::vector<LoggedAction>& actions) {
     return text;
 }
 
+// Deletes the files (kept through the door before); each that cannot be deleted is named in
+// `filesLeft` for the user to remove. A file of the plug-in folder `folder` that was the user's (kept
+// apart as what it held) stays the user's, in its place: it is named once, with the folder that
+// stays for it, never among the plug-in's files. The names of those that stay.
+std::vector<std::string> DeleteNamingWhatStays(const std::string& folder,
+                                               const std::vector<std::string>& files,
+                                               const std::vector<KeptOriginal>& keptApart,
+                                               std::vector<FileNotDeleted>& filesLeft) {
+    std::vector<std::string> yours;
+    std::string reasons;
+    for (const std::string& file : files) {
+        const std::string why = DeleteKeptFile(file);
+        if (why.empty()) continue;
+        const std::string native = platform::NativePath(file);
+        const bool users =
+            platform::NativePath(GetFileFolder(file)) == platform::NativePath(folder) &&
+            std::any_of(keptApart.begin(), keptApart.end(), [&native](const KeptOriginal& kept) {
+                return kept.What == KeptOriginal::Kind::Current &&
+                       platform::NativePath(kept.Target) == native;
+            });
+        if (!users) {
+            filesLeft.push_back({platform::ProgramPath(native), why});
+            continue;
+        }
+        yours.push_back(GetFileName(file));
+        reasons += (reasons.empty() ? "" : "; ") + GetFileName(file) + ", which cann't be deleted: " + why;
+    }
+    if (!yours.empty()) filesLeft.push_back({folder, reasons, {}, true});
+    return yours;
+}
+
 // A file of the plug-in folder but its log and backups, through the door: the plug-in's where the
 // log records its content sum; any other is the user's and is kept apart. A log of an earlier
 // version records none of them: its folder's files are taken as they were before, for the
@@ -288,10 +319,8 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
         platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
         return false;
     }
-    for (const std::string& file : deletable)
-        if (const std::string why = DeleteKeptFile(file); !why.empty())
-            filesLeft.push_back({platform::ProgramPath(platform::NativePath(file)), why});
-    RemovePluginFolder(name, folder, false, filesLeft);
+    const std::vector<std::string> yours = DeleteNamingWhatStays(folder, deletable, keptApart, filesLeft);
+    RemovePluginFolder(name, folder, false, filesLeft, yours);
     return true;
 }
 
@@ -591,26 +620,11 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
         return true;
     }
     const size_t ownLeft = filesLeft.size();
-    // A file of the user's kept apart above that cannot be deleted stays the user's, in its place:
-    // never named among the plug-in's files.
-    std::vector<std::string> yours;
-    std::string yoursLeft;
+    std::vector<std::string> files;
     long count = 0;
-    for (const std::string& file : ListFiles(folder, "*", count)) {
-        if (platform::EqualsNoCase(GetFileName(file), kInstallationLogName)) continue;
-        const bool users = std::any_of(keptApart.begin(), keptApart.end(), [&file](const KeptOriginal& kept) {
-            return kept.What == KeptOriginal::Kind::Current &&
-                   platform::NativePath(kept.Target) == platform::NativePath(file);
-        });
-        if (!users) {
-            removeOwn(file);
-        } else if (const std::string why = DeleteKeptFile(file); !why.empty()) {
-            yours.push_back(GetFileName(file));
-            yoursLeft +=
-                (yoursLeft.empty() ? "" : "; ") + GetFileName(file) + ", which cann't be deleted: " + why;
-        }
-    }
-    if (!yours.empty()) filesLeft.push_back({folder, yoursLeft, {}, true});
+    for (const std::string& file : ListFiles(folder, "*", count))
+        if (!platform::EqualsNoCase(GetFileName(file), kInstallationLogName)) files.push_back(file);
+    const std::vector<std::string> yours = DeleteNamingWhatStays(folder, files, keptApart, filesLeft);
     // Files left in it are named already; a folder that stays only for what is not the plug-in's
     // is asked about once more.
     RemovePluginFolder(n, folder, filesLeft.size() == ownLeft && logLeft.empty(), filesLeft, yours);

@@ -440,28 +440,44 @@ TEST_F(PluginKeeping, AKeepThatFailsAtAnUpdateSaysSoAndNamesTheFileAsTheDiskSpel
 }
 
 // The user's notes in a plug-in folder the uninstall cannot empty (read-only): the closing box
-// names them kept, and never among the plug-in's files left for the user to remove.
+// names them kept, and never among the plug-in's files left for the user to remove; the removal from
+// Tavrel only alike.
 TEST_F(PluginKeeping, TheUsersFileInAReadOnlyPluginFolderIsNeverListedAsThePlugins) {
-    Install("x");
-    dir.Write("program/plugin_x/notes.txt", "the user's notes");
-    const std::string folder = dir / "program/plugin_x";
-    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-    const std::string box = AsAnotherUser([&] {
-        ui.everyQuestion = MsgResult::No;
-        std::vector<FileNotDeleted> left;
-        std::vector<KeptOriginal> kept;
-        if (!RemovePluginFiles("plugin_x", left, &kept)) return "refused: " + ShownMessages();
-        return DescribeUninstallEnd("plugin_x", left, {}, kept);
-    });
-    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-    EXPECT_EQ(dir.Read("program/plugin_x/notes.txt"), "the user's notes");
-    EXPECT_THAT(box, HasSubstr(folder + "/notes.txt: what it held is kept in " + program + "/NOT_PUT_BACK/"))
-        << box;
-    // The plug-in's own files are left, and named for the user to remove; the notes are not among them.
-    const size_t plugins = box.find("ERROR: cann't delete these files of the plugin");
-    ASSERT_NE(plugins, std::string::npos) << box;
-    EXPECT_THAT(box.substr(plugins), HasSubstr("plugin_x.dll"));
-    EXPECT_THAT(box.substr(plugins), testing::Not(HasSubstr("notes.txt"))) << box;
+    for (const bool tavrelOnly : {false, true}) {
+        SCOPED_TRACE(tavrelOnly ? "the removal from Tavrel only" : "the uninstall");
+        StartAgain();
+        Install("x");
+        if (tavrelOnly) {
+            // The level-editor folder the log records is gone.
+            std::filesystem::rename(trle, dir / "trle_a");
+            const std::string c = dir.MakeFolder("trle_c");
+            dir.Write("trle_c/objects.h", dir.Read("merger/objects.h"));
+            State().Settings.CurrentTrleFolder.Set(c);
+            ReadObjectsH(c + "/objects.h");
+        }
+        dir.Write("program/plugin_x/notes.txt", "the user's notes");
+        const std::string folder = dir / "program/plugin_x";
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        const std::string box = AsAnotherUser([&] {
+            ui.everyQuestion = MsgResult::Yes;
+            std::vector<FileNotDeleted> left;
+            std::vector<KeptOriginal> kept;
+            if (!RemovePluginFiles("plugin_x", left, &kept)) return "refused: " + ShownMessages();
+            return DescribeUninstallEnd("plugin_x", left, {}, kept);
+        });
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        EXPECT_EQ(dir.Read("program/plugin_x/notes.txt"), "the user's notes");
+        EXPECT_THAT(box,
+                    HasSubstr(folder + "/notes.txt: what it held is kept in " + program + "/NOT_PUT_BACK/"))
+            << box;
+        EXPECT_THAT(box, HasSubstr("The folder " + folder + " stays for what is yours in it (notes.txt"));
+        // The plug-in's own files are left, and named for the user to remove; the notes are not
+        // among them.
+        const size_t plugins = box.find("ERROR: cann't delete these files of the plugin");
+        ASSERT_NE(plugins, std::string::npos) << box;
+        EXPECT_THAT(box.substr(plugins), HasSubstr("plugin_x.dll"));
+        EXPECT_THAT(box.substr(plugins), testing::Not(HasSubstr("notes.txt"))) << box;
+    }
 }
 
 // The user's own file named as the index of the kept copies, in the program folder's folder of
