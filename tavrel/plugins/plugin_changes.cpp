@@ -8,6 +8,7 @@
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/plugins/button_file.h"
+#include "tavrel/plugins/plugin_door.h"
 #include "tavrel/plugins/slot_rename.h"
 
 #include <algorithm>
@@ -299,7 +300,20 @@ std::string LaterChangesQuestion(bool update, bool renames, const std::string& n
                 name +
                 " still hold what it left there: they differ from its copies of them, or it has none " +
                 "to compare with:\r\n" + unknown;
-    if (!known.empty() || !unknown.empty()) text += files + ".\r\n";
+    // The uninstall never leaves a file in the program folder that would list or load the plug-in
+    // again: there it puts nothing back.
+    const bool away =
+        !update && std::any_of(changed.begin(), changed.end(), [&name](const LaterChange& item) {
+            return !item.File.empty() && BringsThePluginBack(item.File, name);
+        });
+    if (!known.empty() || !unknown.empty())
+        text +=
+            files +
+            (away ? ", but a file of the program folder named as the plugin is deleted and what was there "
+                    "before the plugin is kept there too, not put back, where it would bring the plugin "
+                    "back at the next start"
+                  : "") +
+            ".\r\n";
     if (!slots.empty())
         text +=
             std::string(text.empty() ? "" : "\r\n") + "These slots were changed after the plugin " + name +

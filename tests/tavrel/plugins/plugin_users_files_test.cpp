@@ -180,4 +180,28 @@ TEST_F(PluginUsersFiles, YesAboutAFileThatWouldBringThePluginBackSaysWhereTheUni
     ExpectNothingBringsItBack("plugin_y");
 }
 
+// The uninstall's question about the user's edit of the constants file, placed over the user's own
+// older one, says what becomes of both: kept apart, not put back where they would load the plug-in.
+TEST_F(PluginUsersFiles, TheUninstallsQuestionAboutAFileThatWouldBringThePluginBackSaysWhereItKeepsIt) {
+    dir.Write("program/plugin_y.script", "the user's original");
+    std::filesystem::last_write_time(dir / "program/plugin_y.script",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::string package =
+        Package("package",
+                {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y\r\n"}, {"plugin_y.script", "constants"}});
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    ASSERT_TRUE(ui.Messages().empty()) << ShownMessages();
+    dir.Write("program/plugin_y.script", "the user's edit");
+    ui.everyQuestion = MsgResult::Yes;
+    const std::string box = Uninstall("plugin_y");
+    ui.everyQuestion.reset();
+    ASSERT_EQ(ui.Messages().size(), 1u) << ShownMessages();
+    EXPECT_THAT(ui.Messages()[0],
+                HasSubstr("a file of the program folder named as the plugin is deleted and "
+                          "what was there before the plugin is kept there too, not put back"));
+    ExpectKept(box, "plugin_y", "plugin_y.script", "program/plugin_y.script", "the user's edit");
+    ExpectKept(box, "plugin_y", "plugin_y (2).script", "program/plugin_y.script", "the user's original");
+    ExpectNothingBringsItBack("plugin_y");
+}
+
 } // namespace
