@@ -632,8 +632,7 @@ std::optional<Effect> PrimitiveAt(const Tokens& t, size_t k, size_t before,
         if (var == qtVars.end() || !call) return std::nullopt;
         static const std::set<std::string> fileChanges = {
             "remove", "rename", "copy", "link", "resize", "setPermissions", "moveToTrash", "setFileTime"};
-        static const std::set<std::string> dirChanges = {"remove", "rename", "removeRecursively", "rmdir",
-                                                         "rmpath"};
+        static const std::set<std::string> dirChanges = {"remove", "rename", "removeRecursively"};
         if (var->second == "QDir")
             return dirChanges.contains(name) ? std::optional(Effect::ChangesFiles) : std::nullopt;
         if (fileChanges.contains(name)) return Effect::ChangesFiles;
@@ -665,11 +664,11 @@ std::optional<Effect> PrimitiveAt(const Tokens& t, size_t k, size_t before,
     }
     if (!qualifier.empty() && last != "::" && last != "std") return std::nullopt;
     static const std::set<std::string> changes = {
-        "rename",   "renameat", "renameat2", "unlink",    "unlinkat",   "rmdir",     "link",
-        "linkat",   "symlink",  "symlinkat", "truncate",  "truncate64", "ftruncate", "ftruncate64",
-        "chmod",    "fchmod",   "fchmodat",  "lchmod",    "chown",      "fchown",    "lchown",
-        "fchownat", "utime",    "utimes",    "lutimes",   "futimes",    "futimens",  "utimensat",
-        "mkstemp",  "mkostemp", "mkstemps",  "mkostemps", "creat",      "creat64"};
+        "rename",   "renameat",  "renameat2", "unlink",     "unlinkat",  "link",        "linkat",
+        "symlink",  "symlinkat", "truncate",  "truncate64", "ftruncate", "ftruncate64", "chmod",
+        "fchmod",   "fchmodat",  "lchmod",    "chown",      "fchown",    "lchown",      "fchownat",
+        "utime",    "utimes",    "lutimes",   "futimes",    "futimens",  "utimensat",   "mkstemp",
+        "mkostemp", "mkstemps",  "mkostemps", "creat",      "creat64"};
     static const std::set<std::string> launches = {
         "system",  "popen", "posix_spawn", "posix_spawnp", "execv",    "execve", "execvp",
         "execvpe", "execl", "execle",      "execlp",       "execveat", "fexecve"};

@@ -10,10 +10,10 @@
 //
 // The primitives are a small fixed set of the C library, POSIX, std::filesystem, the file streams
 // and Qt: everything that deletes, renames, copies, links, truncates, writes by path, or changes a
-// file's mode, owner or times. Three kinds are not among them, on purpose: making a folder (no
-// bytes are lost, nothing is replaced); writes to a descriptor (write, pwrite, sendfile: the open
-// that gave a descriptor for writing is the change, and the rest also write pipes); and an open
-// that asks for reading only.
+// file's mode, owner or times. Three kinds are not among them, on purpose: making or removing an
+// empty folder (no bytes are lost, nothing is replaced); writes to a descriptor (write, pwrite,
+// sendfile: the open that gave a descriptor for writing is the change, and the rest also write
+// pipes); and an open that asks for reading only.
 #include <functional>
 #include <map>
 #include <set>

@@ -29,6 +29,7 @@ const std::vector<NamedFunction>& OwnWorkFileWriters() {
         {"platform::Extractor::WriteFile",
          "makes the files of an archive the program unpacks (its first-run files, a plug-in package, an "
          "update) in the folder it unpacks into, each through a temporary file; a link is refused"},
+        {"Encode", "the video tool removes the movie it was writing when its encoder fails, its own output"},
     };
     return list;
 }

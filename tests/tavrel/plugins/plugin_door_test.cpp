@@ -147,8 +147,6 @@ const std::vector<Allowed>& DoorAllows() {
          "marks the undone log, the plug-in's own record"},
         {"tavrel::RemovePluginFilesKeeping", "tavrel::RemoveWarmUpLogs",
          "deletes the logs the engine writes for the plug-in at each run"},
-        {"tavrel::RemoveFolderSaysWhy", "tavrel::RemoveEmptyFolder",
-         "removes a folder only when it is empty"},
         {"tavrel::RemovePluginFolder", "tavrel::RemoveEmptyKeptCopies",
          "removes a NOT_PUT_BACK that keeps no copy"},
         {"tavrel::LoadPluginRecord", "tavrel::MakeMissingPluginFolder",
