@@ -26,9 +26,7 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-std::string TempDir::operator/(std::string_view relative) const {
-    return path_ + "/" + std::string(relative);
-}
+std::string TempDir::operator/(std::string_view relative) const { return path_ + "/" + std::string(relative); }
 
 std::string TempDir::Write(std::string_view relative, std::string_view bytes) const {
     const fs::path p = fs::path(path_) / std::string(relative);
@@ -51,8 +49,6 @@ std::string TempDir::Read(std::string_view relative) const {
     return s.str();
 }
 
-bool TempDir::Exists(std::string_view relative) const {
-    return fs::exists(fs::path(path_) / std::string(relative));
-}
+bool TempDir::Exists(std::string_view relative) const { return fs::exists(fs::path(path_) / std::string(relative)); }
 
 } // namespace testing_support
