@@ -732,7 +732,8 @@ std::vector<Source> ReadSources(const std::string& root, const std::vector<std::
         if (!std::filesystem::exists(base)) continue;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
             const auto extension = entry.path().extension();
-            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h" && extension != ".c"))
+                continue;
             std::ifstream file(entry.path(), std::ios::binary);
             std::ostringstream text;
             text << file.rdbuf();

@@ -27,7 +27,7 @@ struct Source {
     std::string text;
 };
 
-// The sources under `root` in `folders` (relative, e.g. "tavrel/plugins"), .cpp and .h files.
+// The sources under `root` in `folders` (relative, e.g. "tavrel/plugins"): .cpp, .c and .h files.
 std::vector<Source> ReadSources(const std::string& root, const std::vector<std::string>& folders);
 
 enum class Effect { ChangesFiles, StartsPrograms };
