@@ -28,8 +28,8 @@ struct Allowed {
 
 // What functions of the plug-in folder that are no step of a plug-in's life change or start beside
 // the door. Swap.bin and datapath.bin are the exchange files of a plug-in's program, written for
-// each run of it through the save helper: they stay beside the door, named here, and so every
-// function that writes them and every caller of those.
+// each run of it through the save helper: they stay beside the door, named here with the functions
+// that write them and the functions of other files that call those; a step that calls one fails.
 const std::vector<Allowed>& BesideTheSteps() {
     static const std::string swap =
         "Swap.bin, the exchange file the plug-in's program reads and writes at each run, "
