@@ -53,7 +53,12 @@ TEST(FileChangeFinder, ChangesArePassedToEveryCaller) {
     const std::vector<Source> sources = {
         {"platform/files.h",
          "namespace platform {\nbool Gone(const char* p, int tries = 1);\nclass Store {\npublic:\n"
-         "    void Put(const char* p) { ::truncate(p, 0); }\n    void Get(const char* p) const;\n};\n}\n"},
+         "    void Put(const char* p) { ::truncate(p, 0); }\n    void Get(const char* p) const;\n};\n"
+         "class Sink {\npublic:\n    virtual void Flush(const char* p) { Read(p); }\n"
+         "    void Tidy(const char* p) { ::unlink(p); }\n};\n"
+         "class FileSink final : public Sink {\npublic:\n    void Flush(const char* p) override { "
+         "::unlink(p); }\n"
+         "    void Later(const char* p) { Tidy(p); }\n};\n}\n"},
         {"platform/files.cpp",
          "namespace platform {\nnamespace {\nint Raw(const char* p) { return unlink(p); }\n}\n"
          "bool Gone(const char* p, int tries) { return Raw(p) == 0 || tries > 1; }\n"
@@ -67,13 +72,14 @@ TEST(FileChangeFinder, ChangesArePassedToEveryCaller) {
                              "void ByMember(platform::Store& s, const char* p) { s.Put(p); }\n"
                              "void ByOtherMember(platform::Store& s, const char* p) { s.Get(p); }\n"
                              "void ByLambda(const char* p) { auto l = [&] { Gone(p); }; l(); }\n"
+                             "void ByOverride(platform::Sink& s, const char* p) { s.Flush(p); }\n"
                              "void TooManyArguments(const char* p) { Gone(p, 1, 2); }\n"
                              "void OwnName(const char* p) { bool Gone = false; Use(Gone); }\n"
                              "void KelbrinOnly(const char* p) { unlink(p); }\n"},
         {"sorvane/other.cpp", "void Local() { KelbrinOnly(\"x\"); }\n"},
     };
-    for (const char* changes :
-         {"ByName", "ByDefault", "ByMacro", "ByPointer", "ByValue", "ByMember", "ByLambda"})
+    for (const char* changes : {"ByName", "ByDefault", "ByMacro", "ByPointer", "ByValue", "ByMember",
+                                "ByLambda", "ByOverride", "platform::FileSink::Later"})
         EXPECT_TRUE(Changes(sources, changes)) << changes;
     // A member that reads; an overload that cannot take the arguments; a local of the same name; a
     // function of another program.

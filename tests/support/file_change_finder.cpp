@@ -751,12 +751,37 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
     std::set<std::string> classes;
     std::map<std::string, std::map<std::string, std::string>> fields;
     std::map<std::string, std::vector<std::pair<size_t, size_t>>> declared;
+    std::map<std::string, std::set<std::string>> bases;
+    // Whether `derived` is `base` or derives from it, through any number of classes.
+    const std::function<bool(const std::string&, const std::string&, int)> derives =
+        [&](const std::string& derived, const std::string& base, int depth) {
+            if (derived == base) return true;
+            const auto found = bases.find(derived);
+            if (found == bases.end() || depth > 16) return false;
+            return std::any_of(found->second.begin(), found->second.end(),
+                               [&](const std::string& b) { return derives(b, base, depth + 1); });
+        };
+    // A member of one class may run for an object of the other: inherited, or overridden.
+    auto related = [&](const std::string& a, const std::string& b) {
+        return derives(a, b, 0) || derives(b, a, 0);
+    };
     // Class names first, so that a member defined outside its class is known as one.
     for (const Source& source : sources) {
         const Tokens t = Lex(source.text, 1, nullptr);
-        for (size_t k = 0; k + 1 < t.size(); ++k)
-            if ((t[k].text == "class" || t[k].text == "struct") && t[k + 1].kind == Kind::Ident)
-                classes.insert(t[k + 1].text);
+        for (size_t k = 0; k + 1 < t.size(); ++k) {
+            if ((t[k].text != "class" && t[k].text != "struct") || t[k + 1].kind != Kind::Ident) continue;
+            classes.insert(t[k + 1].text);
+            // Its bases, for calls of members that a base declares or a derived class overrides.
+            size_t b = k + 2;
+            while (b < t.size() && !Is(t, b, ":") && !Is(t, b, "{") && !Is(t, b, ";") && !Is(t, b, "(") &&
+                   !Is(t, b, "=") && !Is(t, b, ">") && !Is(t, b, ","))
+                ++b;
+            if (!Is(t, b, ":")) continue;
+            for (++b; b < t.size() && !Is(t, b, "{") && !Is(t, b, ";"); ++b)
+                if (t[b].kind == Kind::Ident && t[b].text != "public" && t[b].text != "protected" &&
+                    t[b].text != "private" && t[b].text != "virtual")
+                    bases[t[k + 1].text].insert(t[b].text);
+        }
     }
     for (size_t f = 0; f < sources.size(); ++f) {
         const Source& source = sources[f];
@@ -854,7 +879,7 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
             }
             const bool knownClass = !objectClass.empty() &&
                                     std::any_of(found->second.begin(), found->second.end(), [&](size_t c) {
-                                        return ClassOf(data.defs[c].function) == objectClass;
+                                        return related(ClassOf(data.defs[c].function), objectClass);
                                     });
             Ref ref{t[k].line, spelled, std::nullopt, {}};
             const bool plain = qualifier.empty() || qualifier.front() == "::";
@@ -886,9 +911,11 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
                     if (!MayName(Parts(callee.function.qualified), written)) continue;
                 } else if (member) {
                     if (!callee.function.member) continue;
-                    if (knownClass && ClassOf(callee.function) != objectClass) continue;
-                } else if (callee.function.member && ClassOf(callee.function) != ClassOf(def.function)) {
-                    continue; // a member is called without an object only from its own class
+                    if (knownClass && !related(ClassOf(callee.function), objectClass)) continue;
+                } else if (callee.function.member &&
+                           !related(ClassOf(callee.function), ClassOf(def.function))) {
+                    continue; // a member is called without an object only from its class, a base or a derived
+                              // one
                 }
                 ref.candidates.push_back(c);
             }
