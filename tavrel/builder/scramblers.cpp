@@ -2,10 +2,11 @@
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/save_steps.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
 namespace tavrel {
 
@@ -98,10 +99,10 @@ ImageScrambleResult ScrambleImageFile(std::string_view source, std::string_view 
     }
     ScrambleImageBytes(bytes, progress);
     if (!platform::WriteFileAtomic(target, bytes, &error)) return ImageScrambleResult::Failed;
-    std::error_code ec;
-    if (!std::filesystem::remove(platform::NativePath(source), ec) || ec) {
+    // The picture is whole in the target now; its source goes last, by the save helpers' own step.
+    if (platform::detail::StepUnlink(platform::NativePath(source)) != 0) {
         sourceKept = true;
-        error = ec ? ec.message() : "the picture was not found any more";
+        error = errno == ENOENT ? "the picture was not found any more" : std::strerror(errno);
     }
     return ImageScrambleResult::Scrambled;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/save_steps.h"
 #include "platform/text_compare.h"
 #include "shared/file_ops.h"
 #include "shared/numbers.h"
@@ -114,10 +115,9 @@ bool RenameInFolder(std::string_view folder, std::string_view oldName, std::stri
     if (FileExists(JoinPath(folder, newName))) return false;
     const std::string from = platform::NativePath(JoinPath(folder, oldName));
     const std::string to = platform::NativePath(JoinPath(folder, newName));
-    // No replace even if the name appears between the test above and the rename.
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    // No replace even if the name appears between the test above and the rename, also where the
+    // file system cannot refuse a replace by itself.
+    return platform::detail::StepRenameNoReplace(from, to) == 0;
 }
 
 RenameReport ShortToLongNames(std::string_view folder, const RenameProgress& progress) {

@@ -1,0 +1,171 @@
+// Every change the five programs make to a file goes through the save helpers, which keep the save
+// rule, or is one of their own work files. The sources of the programs, shared/ and platform/ are
+// read (tests/support/file_change_finder.h): a use of a file-changing primitive anywhere else fails,
+// so no list of the project's file-changing functions has to be kept. Starting a program is not
+// counted: the programs start the engine's tools, the user's editor and browser and the plug-ins'
+// programs, whose writes are their own; the plug-in steps, which must not, have their own check.
+#include "tests/support/file_change_finder.h"
+#include "tests/support/own_work_files.h"
+#include "tests/support/temp_dir.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+using sourcecheck::Effect;
+using sourcecheck::FileChangeFinder;
+using sourcecheck::Function;
+using sourcecheck::NamedFunction;
+using sourcecheck::Source;
+using sourcecheck::Use;
+
+const std::vector<std::string> kFolders = {"tavrel",  "kelbrin", "dunmoral", "pennick",
+                                           "sorvane", "shared",  "platform"};
+
+// The save helpers: the files whose functions change a user's file by the save rule.
+bool InSaveHelpers(const std::string& file) {
+    static const std::vector<std::string> helpers = {
+        "platform/atomic_file.",    // saves, copies and moves through a file beside the target
+        "platform/save_steps.",     // the steps they change the file system by, and the kept copies' names
+        "platform/in_place_patch.", // values changed inside a file that is never rewritten whole
+    };
+    return std::any_of(helpers.begin(), helpers.end(),
+                       [&](const std::string& h) { return file.starts_with(h); });
+}
+
+// Changes beside the helpers that are known and must be routed through them; each entry fails once
+// its function changes files no more, so that it is taken out.
+const std::vector<NamedFunction>& NotYetThroughTheHelpers() {
+    static const std::vector<NamedFunction> list = {
+        {"RemoveFile", "deletes a file with unlink, after making a read-only one writable"},
+        {"RemoveFolder", "makes a read-only folder writable to remove it, once its files are deleted"},
+        {"tavrel::CopyBuiltFile", "sets the mode of a built file after its copy"},
+        {"tavrel::PutBackLink", "puts a link of the user's back through a temporary link and a rename"},
+        {"tavrel::StillHolds", "gives a file that holds a kept copy's bytes that copy's mode and time"},
+        {"tavrel::MarkLogUndone", "writes the undone mark into a plug-in's log in place"},
+    };
+    return list;
+}
+
+struct Faults {
+    std::vector<std::string> found;
+    std::set<std::string> listed; // the entries that allowed something
+};
+
+Faults ChangesBesideTheHelpers(const FileChangeFinder& finder) {
+    std::set<std::string> allowed;
+    for (const auto* list : {&sourcecheck::OwnWorkFileWriters(), &NotYetThroughTheHelpers()})
+        for (const NamedFunction& entry : *list) allowed.insert(entry.function);
+    Faults out;
+    for (const Function& f : finder.Functions()) {
+        if (InSaveHelpers(f.file)) continue;
+        for (const Use& use : finder.UsesIn(f)) {
+            if (use.used || !use.effects.contains(Effect::ChangesFiles)) continue;
+            if (allowed.contains(f.qualified)) {
+                out.listed.insert(f.qualified);
+                continue;
+            }
+            out.found.push_back(sourcecheck::Describe(finder, use));
+        }
+    }
+    return out;
+}
+
+TEST(SaveHelpersOnly, NoProgramChangesAFileBesideTheSaveHelpers) {
+    const FileChangeFinder finder(sourcecheck::ReadSources(SUITE_SOURCE_DIR, kFolders));
+    const Faults faults = ChangesBesideTheHelpers(finder);
+    std::string listed;
+    for (const std::string& fault : faults.found) listed += "\n  " + fault;
+    EXPECT_TRUE(faults.found.empty())
+        << "these change files beside the save helpers (platform/atomic_file.h):" << listed;
+    for (const auto* list : {&sourcecheck::OwnWorkFileWriters(), &NotYetThroughTheHelpers()})
+        for (const NamedFunction& entry : *list)
+            EXPECT_TRUE(faults.listed.contains(entry.function))
+                << entry.function << " changes no file any more";
+    // The search reads the real sources: it sees the helpers' own changes.
+    const auto saves = finder.Named("WriteFileAtomic");
+    ASSERT_FALSE(saves.empty());
+    EXPECT_TRUE(finder.Has(*saves.front(), Effect::ChangesFiles));
+}
+
+// Each shape of a file change, added to a program's sources, is found.
+TEST(SaveHelpersOnly, EveryShapeOfAChangeBesideTheHelpersIsFound) {
+    struct Shape {
+        std::string name;
+        std::string body;           // of a function taking p and q
+        std::string beforeFunction; // at file scope before it
+    };
+    const std::vector<Shape> shapes = {
+        {"an unlink", "unlink(p.c_str());", ""},
+        {"a global unlink", "::unlink(p.c_str());", ""},
+        {"a rename", "std::rename(p.c_str(), q.c_str());", ""},
+        {"a rename with no replace", "renameat2(AT_FDCWD, p.c_str(), AT_FDCWD, q.c_str(), RENAME_NOREPLACE);",
+         ""},
+        {"a C remove", "std::remove(p.c_str());", ""},
+        {"a filesystem remove", "std::filesystem::remove(p);", ""},
+        {"a filesystem remove of a tree", "std::error_code ec;\n    std::filesystem::remove_all(p, ec);", ""},
+        {"a filesystem copy by another name", "fs::copy_file(p, q);", "namespace fs = std::filesystem;\n"},
+        {"a filesystem rename under a using", "rename(p, q);", "using namespace std::filesystem;\n"},
+        {"a mode set", "std::filesystem::permissions(p, std::filesystem::perms::owner_all);", ""},
+        {"a chmod", "chmod(p.c_str(), 0644);", ""},
+        {"times set", "utimensat(AT_FDCWD, p.c_str(), nullptr, 0);", ""},
+        {"a truncate", "truncate(p.c_str(), 0);", ""},
+        {"a link", "link(p.c_str(), q.c_str());", ""},
+        {"a symbolic link", "symlink(p.c_str(), q.c_str());", ""},
+        {"a stream", "std::ofstream out(p, std::ios::binary);\n    out << q;", ""},
+        {"a stream opened later", "std::fstream f;\n    f.open(p);", ""},
+        {"a C stream for writing", "FILE* f = fopen(p.c_str(), \"ab\");", ""},
+        {"a C stream with its mode elsewhere", "FILE* f = fopen(p.c_str(), mode);",
+         "const char* mode = \"w\";\n"},
+        {"an open for writing", "const int fd = open(p.c_str(), O_WRONLY | O_CREAT, 0644);", ""},
+        {"an open with flags elsewhere", "const int fd = ::open(p.c_str(), kFlags);",
+         "constexpr int kFlags = O_RDWR | O_CLOEXEC;\n"},
+        {"a new temporary file", "char name[] = \"/tmp/xXXXXXX\";\n    mkstemp(name);", ""},
+        {"a Qt rename", "QFile::rename(QString(), QString());", ""},
+        {"a Qt file opened for writing",
+         "QFile file(QString::fromStdString(p));\n    file.open(QIODevice::WriteOnly);", ""},
+        {"a Qt save", "QSaveFile file(QString::fromStdString(p));", ""},
+        {"a pointer to unlink", "int (*gone)(const char*) = &::unlink;\n    gone(p.c_str());", ""},
+        {"unlink passed on", "std::function<int(const char*)> gone(unlink);", ""},
+        {"a call over three lines", "unlink\n        (\n            p.c_str());", ""},
+        {"a macro", "GONE(p);", "#define GONE(path) \\\n    ::unlink((path).c_str())\n"},
+        {"a lambda", "auto gone = [&] { ::unlink(p.c_str()); };\n    gone();", ""},
+        {"a member of a class", "",
+         "struct Cleaner {\n    void Run(const std::string& p) { ::unlink(p.c_str()); }\n};\n"},
+        {"a static initializer", "", "const int kGone = ::unlink(\"x\");\n"},
+    };
+    const std::vector<std::string> programs = {"tavrel",  "kelbrin", "dunmoral",
+                                               "pennick", "sorvane", "shared"};
+    testing_support::TempDir temp;
+    std::vector<std::string> files;
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        const std::string file = programs[k % programs.size()] + "/shape_" + std::to_string(k) + ".cpp";
+        temp.Write(file, "#include <string>\n\nnamespace shapes {\n\n" + shapes[k].beforeFunction +
+                             "\nvoid Shape" + std::to_string(k) +
+                             "(const std::string& p, const std::string& q) {\n    " + shapes[k].body +
+                             "\n}\n\n} // namespace shapes\n");
+        files.push_back(file);
+    }
+    // Reading only, which is no change.
+    const std::vector<std::string> readings = {"std::ifstream in(p);",
+                                               "FILE* f = fopen(p.c_str(), \"rb\");",
+                                               "const int fd = open(p.c_str(), O_RDONLY);",
+                                               "std::remove(list.begin(), list.end(), q);",
+                                               "list.remove(q);",
+                                               "bool unlink = true;\n    Use(unlink);"};
+    for (size_t k = 0; k < readings.size(); ++k)
+        temp.Write("sorvane/reading_" + std::to_string(k) + ".cpp",
+                   "void Reading" + std::to_string(k) +
+                       "(const std::string& p, const std::string& q) {\n    " + readings[k] + "\n}\n");
+    const FileChangeFinder finder(sourcecheck::ReadSources(temp.Path(), kFolders));
+    const Faults faults = ChangesBesideTheHelpers(finder);
+    for (size_t k = 0; k < shapes.size(); ++k)
+        EXPECT_TRUE(std::any_of(faults.found.begin(), faults.found.end(), [&](const std::string& fault) {
+            return fault.starts_with(files[k] + ":");
+        })) << shapes[k].name;
+    for (const std::string& fault : faults.found)
+        EXPECT_EQ(fault.find("/reading_"), std::string::npos) << fault;
+}
+
+} // namespace
