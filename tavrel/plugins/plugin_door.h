@@ -5,6 +5,7 @@
 // first, and keeps apart and names what it cannot show to be the plug-in's own (its package copy,
 // its recorded sum, or what this step wrote). No other file of the steps calls the file system's
 // remove, rename, copy or write functions; a test reads their sources to hold that.
+#include "tavrel/plugins/plugin_changes.h"
 #include "tavrel/plugins/plugin_install.h"
 
 #include <map>
@@ -46,6 +47,11 @@ struct ActionContext {
     bool slotNamesKeptApart = false; // the files of the slot names are among them
     // The files the installations wrote into the plug-in folder, each with its content sum.
     std::map<std::string, std::string> folderFiles;
+    // The places of an earlier installation's files that another installed plug-in took since
+    // (native paths): the update leaves them to it.
+    std::map<std::string, FileLayer> heldByOthers;
+    // What the update left to other plug-ins, a sentence for each file.
+    std::vector<std::string> leftToOthers;
 };
 
 // Copies the plug-in folder's `source` over `target` for an installation or update. What the
