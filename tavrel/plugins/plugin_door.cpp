@@ -498,10 +498,12 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
         } else {
             std::string others;
             for (const std::string& other : layer.Others) others += (others.empty() ? "" : ", ") + other;
-            context.leftToOthers.push_back(
-                shown + ": it no longer holds this plugin's file, and the plugins " + others +
-                " placed their files there since; it stays as it is, and this plugin's new file is not "
-                "placed.");
+            context.leftToOthers.push_back(shown +
+                                           ": it no longer holds this plugin's file: you wrote over it, and "
+                                           "other plugins (" +
+                                           others +
+                                           ") placed their files at the same place. It stays as it is, and "
+                                           "this plugin's new file is not placed there.");
         }
         return {};
     }
