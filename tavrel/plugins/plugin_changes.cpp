@@ -345,12 +345,13 @@ Layer MakeLayer(std::string_view name, const std::string& pluginFolder, const Lo
 }
 
 // The longest chain that starts at a layer whose file is `sum` and goes on through the backups;
-// with two plug-ins of the same bytes only the longest one takes in both.
+// with two plug-ins of the same bytes only the longest one takes in both. Of two as long, the one
+// that does not start at the first layer (the plug-in asking): its file may be another's too.
 std::vector<size_t> LongestChain(const std::vector<Layer>& layers, const std::string& sum,
                                  std::vector<bool>& used) {
     std::vector<size_t> best;
     if (sum.empty()) return best;
-    for (size_t k = 0; k < layers.size(); ++k) {
+    for (size_t k = layers.size(); k-- > 0;) {
         if (used[k] || layers[k].sum != sum) continue;
         used[k] = true;
         std::vector<size_t> chain{k};
@@ -417,6 +418,14 @@ FileLayer FindFileLayer(std::string_view name, const std::string& pluginFolder, 
             found.AboveBackup = layers[k].backup;
             return found;
         }
+    // An installation of an earlier version kept no backup of another plug-in's file of its own
+    // bytes: standing in the target, it stands on this one.
+    if (!chain.empty() && layers[chain[0]].backupSum.empty() && layers[chain[0]].sum == layers[0].sum) {
+        found.What = FileLayer::Kind::Below;
+        found.Above = layers[chain[0]].plugin;
+        found.AboveBackup = layers[chain[0]].backup;
+        return found;
+    }
     // Nothing above this plug-in's file: the user wrote over it. The target stands on it only where
     // no plug-in's file stands there and no other plug-in's file is left without one above it.
     bool alone = chain.empty();

@@ -269,11 +269,15 @@ TEST_F(PluginKeeping, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTh
         const char* what;
         bool firstInstalledFirst;
         bool sameBytes; // both carry the same file
+        bool noBackup;  // B was installed by an earlier version, which kept no backup of A's same bytes
     };
     for (const Case& c :
-         {Case{"A, then B uninstalled", true, false}, Case{"B, then A uninstalled", false, false},
-          Case{"the same bytes, A, then B uninstalled", true, true},
-          Case{"the same bytes, B, then A uninstalled", false, true}}) {
+         {Case{"A, then B uninstalled", true, false, false},
+          Case{"B, then A uninstalled", false, false, false},
+          Case{"the same bytes, A, then B uninstalled", true, true, false},
+          Case{"the same bytes, B, then A uninstalled", false, true, false},
+          Case{"the same bytes without B's backup, A, then B uninstalled", true, true, true},
+          Case{"the same bytes without B's backup, B, then A uninstalled", false, true, true}}) {
         SCOPED_TRACE(c.what);
         const bool firstInstalledFirst = c.firstInstalledFirst;
         const auto triggers = [&c](const std::string& plugin) {
@@ -291,6 +295,7 @@ TEST_F(PluginKeeping, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTh
                             .Installed)
                 << ShownMessages();
         ASSERT_EQ(dir.Read("trle/shared.trg"), triggers("b"));
+        if (c.noBackup) std::filesystem::remove(dir / "program/plugin_b/OLD_shared.trg");
         const std::string first = firstInstalledFirst ? "a" : "b";
         const std::string second = firstInstalledFirst ? "b" : "a";
         ui.everyQuestion = MsgResult::Yes;
