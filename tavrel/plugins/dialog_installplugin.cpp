@@ -116,6 +116,12 @@ void Dialog_InstallPlugin::Install() {
         for (const KeptOriginal& kept : result.KeptApart) text += "\r\n\t" + DescribeKeptFile(kept);
         platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Information);
     }
+    if (!result.LeftToOthers.empty()) {
+        std::string text = "The update of the plugin " + result.PluginName +
+                           " left these files as other plugins placed them:";
+        for (const std::string& file : result.LeftToOthers) text += "\r\n\t" + file;
+        platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    }
     ExitValue = true;
     PluginName = result.PluginName;
     accept();

@@ -331,6 +331,131 @@ std::string LaterChangesQuestion(bool update, bool renames, const std::string& n
 
 } // namespace
 
+namespace {
+
+// A plug-in that places a file, in the chain of that file: the sum of its file and what its backup
+// holds ("" when there is none).
+struct Layer {
+    std::string plugin;
+    std::string sum;
+    std::string backup;
+    std::string backupSum;
+};
+
+// The sum a line records, or, for a log without sums, the sum of the plug-in folder's copy.
+std::string SumOfPluginsFile(const std::string& pluginFolder, const LoggedAction& action) {
+    if (!action.Sum.empty()) return action.Sum;
+    const std::string copy = JoinPath(pluginFolder, action.File);
+    return FileExists(copy) ? FileContentSum(copy) : std::string();
+}
+
+Layer MakeLayer(std::string_view name, const std::string& pluginFolder, const LoggedAction& action) {
+    Layer layer{std::string(name),
+                SumOfPluginsFile(pluginFolder, action),
+                JoinPath(pluginFolder, std::string(kBackupPrefix) + action.File),
+                {}};
+    if (FileExists(layer.backup)) layer.backupSum = FileContentSum(layer.backup);
+    return layer;
+}
+
+// The longest chain that starts at a layer whose file is `sum` and goes on through the backups;
+// with two plug-ins of the same bytes only the longest one takes in both. Of two as long, the one
+// that does not start at the first layer (the plug-in asking): its file may be another's too.
+std::vector<size_t> LongestChain(const std::vector<Layer>& layers, const std::string& sum,
+                                 std::vector<bool>& used) {
+    std::vector<size_t> best;
+    if (sum.empty()) return best;
+    for (size_t k = layers.size(); k-- > 0;) {
+        if (used[k] || layers[k].sum != sum) continue;
+        used[k] = true;
+        std::vector<size_t> chain{k};
+        const std::vector<size_t> rest = LongestChain(layers, layers[k].backupSum, used);
+        chain.insert(chain.end(), rest.begin(), rest.end());
+        used[k] = false;
+        if (chain.size() > best.size()) best = std::move(chain);
+    }
+    return best;
+}
+
+// The layers of the other installed plug-ins whose logs place the file `target`.
+std::vector<Layer> OtherLayers(std::string_view name, const std::string& target) {
+    const std::string native = platform::NativePath(target);
+    std::vector<Layer> layers;
+    long count = 0;
+    for (const std::string& folder : ListSubfolders(platform::ProgramFolder(), count)) {
+        const std::string log = JoinPath(folder, kInstallationLogName);
+        if (platform::EqualsNoCase(GetFileName(folder), name) || !FileExists(log)) continue;
+        const InstallationLog read = ReadInstallationLog(ReadWholeFile(log));
+        if (read.Undone || !read.Damaged.empty()) continue;
+        for (const LoggedAction& other : WithoutKeptFiles(read.Actions, read.Kept))
+            if (other.Type == LoggedAction::Kind::Copy &&
+                platform::NativePath(JoinPath(other.Folder, other.File)) == native) {
+                layers.push_back(MakeLayer(GetFileName(folder), folder, other));
+                break;
+            }
+    }
+    return layers;
+}
+
+} // namespace
+
+bool IsAnotherPluginsFile(std::string_view name, const std::string& target, const std::string& sum) {
+    const std::vector<Layer> others = OtherLayers(name, target);
+    return !sum.empty() &&
+           std::any_of(others.begin(), others.end(), [&sum](const Layer& layer) { return layer.sum == sum; });
+}
+
+FileLayer FindFileLayer(std::string_view name, const std::string& pluginFolder, const LoggedAction& action) {
+    const std::string target = JoinPath(action.Folder, action.File);
+    // This plug-in first, then every other installed one whose log places the same file.
+    std::vector<Layer> layers{MakeLayer(name, pluginFolder, action)};
+    for (Layer& other : OtherLayers(name, target)) layers.push_back(std::move(other));
+    FileLayer found;
+    if (layers.size() == 1) return found;
+    std::vector<bool> used(layers.size(), false);
+    const std::vector<size_t> chain =
+        LongestChain(layers, FileExists(target) ? FileContentSum(target) : std::string(), used);
+    const auto below = [&](size_t above, size_t k) {
+        return above != k && !layers[above].backupSum.empty() && layers[above].backupSum == layers[k].sum;
+    };
+    if (const auto at = std::find(chain.begin(), chain.end(), size_t{0}); at != chain.end()) {
+        if (at == chain.begin()) return found;
+        found.What = FileLayer::Kind::Below;
+        found.Above = layers[*(at - 1)].plugin;
+        found.AboveBackup = layers[*(at - 1)].backup;
+        return found;
+    }
+    for (size_t k = 1; k < layers.size(); ++k)
+        if (below(k, 0)) {
+            found.What = FileLayer::Kind::Below;
+            found.Above = layers[k].plugin;
+            found.AboveBackup = layers[k].backup;
+            return found;
+        }
+    // An installation of an earlier version kept no backup of another plug-in's file of its own
+    // bytes: standing in the target, it stands on this one.
+    if (!chain.empty() && layers[chain[0]].backupSum.empty() && layers[chain[0]].sum == layers[0].sum) {
+        found.What = FileLayer::Kind::Below;
+        found.Above = layers[chain[0]].plugin;
+        found.AboveBackup = layers[chain[0]].backup;
+        return found;
+    }
+    // Nothing above this plug-in's file: the user wrote over it. The target stands on it only where
+    // no plug-in's file stands there and no other plug-in's file is left without one above it.
+    bool alone = chain.empty();
+    for (size_t k = 1; alone && k < layers.size(); ++k) {
+        bool covered = false;
+        for (size_t above = 0; above < layers.size(); ++above) covered |= below(above, k);
+        alone = covered;
+    }
+    if (alone) return found;
+    found.What = FileLayer::Kind::Covered;
+    for (const size_t k : chain) found.Others.push_back(layers[k].plugin);
+    for (size_t k = 1; k < layers.size(); ++k)
+        if (std::find(chain.begin(), chain.end(), k) == chain.end()) found.Others.push_back(layers[k].plugin);
+    return found;
+}
+
 bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::vector<LoggedAction>& actions,
                             const std::string& pluginFolder, const std::vector<std::string>& ownFiles,
                             const PluginTargets* only, std::set<std::string>* accepted,

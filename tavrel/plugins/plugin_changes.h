@@ -78,6 +78,36 @@ std::vector<LoggedAction> WithoutKeptFiles(const std::vector<LoggedAction>& acti
 std::vector<std::string> WithoutKeptFiles(const std::vector<std::string>& files,
                                           const std::vector<LoggedAction>& kept);
 
+// Where a plug-in's file stands among the files that other installed plug-ins placed at the same
+// place. Each plug-in's OLD_ backup holds what stood there before it placed its file, and its log the
+// sum of its file: so the target and the backups form a chain from the top plug-in's file down to
+// the user's original. What no plug-in's sum vouches for is the user's.
+struct FileLayer {
+    enum class Kind {
+        // The plug-in's file stands in the target, or it is the only plug-in whose file the user's
+        // content there can stand on (no other plug-in places the file, or all are below it).
+        Top,
+        // Another installed plug-in placed its file over this one's: its backup holds this one's file.
+        Below,
+        // The plug-in's file stands nowhere: the user wrote over it, and another plug-in's file or
+        // another layer of the user's stands above that.
+        Covered,
+    };
+    Kind What = Kind::Top;
+    std::string Above;       // Below: the plug-in above this one
+    std::string AboveBackup; // Below: that plug-in's backup, which holds this plug-in's file
+    // Covered: the plug-ins whose files stand above (the target's first), for the boxes.
+    std::vector<std::string> Others;
+};
+
+// True when the file `target` holds (its sum `sum`) is the file another installed plug-in than
+// `name` placed there, by that plug-in's log.
+bool IsAnotherPluginsFile(std::string_view name, const std::string& target, const std::string& sum);
+
+// The layer of the plug-in `name` (its folder `pluginFolder`) in the file its COPY line `action`
+// places; the other plug-ins are read from their installation.logs.
+FileLayer FindFileLayer(std::string_view name, const std::string& pluginFolder, const LoggedAction& action);
+
 enum class PluginStep { Uninstall, Update };
 
 // Called before the step changes anything. False when it must not go on: objects.h changed since

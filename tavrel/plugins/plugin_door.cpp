@@ -531,6 +531,36 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
                       const std::string& line, bool ownNamed) {
     const std::string file = GetFileName(target);
     const std::string nativeTarget = platform::NativePath(target);
+    if (const auto held = context.heldByOthers.find(nativeTarget); held != context.heldByOthers.end()) {
+        // Another installed plug-in's file stands there: it stays. Below it, this plug-in's new file
+        // takes the old one's place in that plug-in's backup, which its uninstall puts back.
+        const FileLayer& layer = held->second;
+        const std::string shown = platform::ProgramPath(nativeTarget);
+        if (layer.What == FileLayer::Kind::Below) {
+            if (const std::string why = KeepAndCopy(context.journal, source, layer.AboveBackup); !why.empty())
+                return "ERROR: cann't save the new file " + file + " of the plugin into " +
+                       layer.AboveBackup + "\r\nERROR: " + why;
+            if (LogLine* logged = FindLogged(context, nativeTarget)) {
+                logged->sum = FileContentSum(source);
+                ++context.changes;
+            }
+            context.leftToOthers.push_back(shown + ": the plugin " + layer.Above +
+                                           " placed its own file there after this plugin, and it stays; this "
+                                           "plugin's new file is kept in " +
+                                           layer.AboveBackup + ", which the uninstall of " + layer.Above +
+                                           " puts back in its place.");
+        } else {
+            std::string others;
+            for (const std::string& other : layer.Others) others += (others.empty() ? "" : ", ") + other;
+            context.leftToOthers.push_back(shown +
+                                           ": it no longer holds this plugin's file: you wrote over it, and "
+                                           "other plugins (" +
+                                           others +
+                                           ") placed their files at the same place. It stays as it is, and "
+                                           "this plugin's new file is not placed there.");
+        }
+        return {};
+    }
     const Placement placement = JudgePlacement(context, source, target, ownNamed);
     LogLine* logged = placement.logged;
     const std::string& before = placement.before;
@@ -566,7 +596,12 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
                               " holds before the plugin's file is copied over it: it " + why);
         context.keptApart.push_back({target, copy, KeptOriginal::Kind::Current});
     }
-    const bool backedUp = users && !logged && original;
+    // Another installed plug-in's file of the same bytes is kept all the same: the backups tell the
+    // uninstalls which plug-in stands on which.
+    const bool onAnother = !logged && !users && !ownNamed && !before.empty() && FileExists(before) &&
+                           !HoldsEarlierPlacement(context, source, before) &&
+                           IsAnotherPluginsFile(context.name, target, FileContentSum(before));
+    const bool backedUp = (users && !logged && original) || onAnother;
     const bool newLine = !logged && (backedUp || !ownNamed);
     // The backup of a file is known by the file's name alone. A file of the same name copied into
     // two folders, where one of them needs a backup or one is kept already, would leave the

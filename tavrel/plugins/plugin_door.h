@@ -5,6 +5,7 @@
 // first, and keeps apart and names what it cannot show to be the plug-in's own (its package copy,
 // its recorded sum, or what this step wrote). No other file of the steps calls the file system's
 // remove, rename, copy or write functions; a test reads their sources to hold that.
+#include "tavrel/plugins/plugin_changes.h"
 #include "tavrel/plugins/plugin_install.h"
 
 #include <map>
@@ -48,6 +49,11 @@ struct ActionContext {
     std::map<std::string, std::string> folderFiles;
     // A step stopped because what a file held could not be kept: no fault of the button file.
     bool keepFailed = false;
+    // The places of an earlier installation's files that another installed plug-in took since
+    // (native paths): the update leaves them to it.
+    std::map<std::string, FileLayer> heldByOthers;
+    // What the update left to other plug-ins, a sentence for each file.
+    std::vector<std::string> leftToOthers;
 };
 
 // True for the file of the program folder named as the plug-in `name` that a start lists or loads

@@ -199,7 +199,7 @@ bool PlacePackageFiles(ActionContext& context) {
         // update is asked about again: Return, Escape and the close box keep it, as the user's.
         const bool kept = context.kept.contains(native);
         if (FileExists(target) && !context.accepted.contains(native) &&
-            (kept || ModifiedTime(target) > ModifiedTime(file))) {
+            !context.heldByOthers.contains(native) && (kept || ModifiedTime(target) > ModifiedTime(file))) {
             // Once a file could not be placed the installation has failed: it asks nothing more.
             if (!placed) continue;
             // A file kept at an earlier installation or update may be older than the package's: the
@@ -397,10 +397,24 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
         const std::string target = JoinPath(kept.Folder, kept.File);
         context.kept[platform::NativePath(target)] = {kept.Text, target, {}};
     }
+    // A place another installed plug-in took since is that plug-in's: the update neither asks about
+    // it nor copies over it.
+    std::vector<LoggedAction> asked = WithoutKeptFiles(lines.Vouched, earlier.Kept);
+    if (!unrecorded)
+        for (const LoggedAction& action : asked)
+            if (action.Type == LoggedAction::Kind::Copy)
+                if (FileLayer layer = FindFileLayer(name, context.pluginFolder, action);
+                    layer.What != FileLayer::Kind::Top)
+                    context.heldByOthers[platform::NativePath(JoinPath(action.Folder, action.File))] =
+                        std::move(layer);
+    std::erase_if(asked, [&context](const LoggedAction& action) {
+        return action.Type == LoggedAction::Kind::Copy &&
+               context.heldByOthers.contains(platform::NativePath(JoinPath(action.Folder, action.File)));
+    });
     const PluginTargets targets = InstallationTargets(sourceFolder, name, context.pluginFolder);
-    if (!MayDiscardLaterChanges(PluginStep::Update, name, WithoutKeptFiles(lines.Vouched, earlier.Kept),
-                                context.pluginFolder, WithoutKeptFiles(targets.OwnFiles, earlier.Kept),
-                                &targets, &context.accepted, unrecorded ? &lines.Unvouched : nullptr))
+    if (!MayDiscardLaterChanges(PluginStep::Update, name, asked, context.pluginFolder,
+                                WithoutKeptFiles(targets.OwnFiles, earlier.Kept), &targets, &context.accepted,
+                                unrecorded ? &lines.Unvouched : nullptr))
         return result;
     // Their originals are kept apart: a backup of the current file takes their place.
     for (const LoggedAction& action : lines.Unvouched) {
@@ -469,6 +483,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     result.Installed = true;
     result.PluginName = name;
     result.KeptApart = std::move(context.keptApart);
+    result.LeftToOthers = std::move(context.leftToOthers);
     return result;
 }
 

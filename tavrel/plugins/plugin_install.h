@@ -266,6 +266,8 @@ struct InstallResult {
     // What the installation kept of files it overwrote that were not the plug-in's, apart from
     // the backups it puts back at the uninstall.
     std::vector<KeptOriginal> KeptApart;
+    // The files an update left as another installed plug-in placed them, each in a sentence.
+    std::vector<std::string> LeftToOthers;
 };
 
 // Installs the package in `sourceFolder`. Every failure and question goes through the UI

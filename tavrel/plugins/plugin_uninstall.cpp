@@ -338,72 +338,61 @@ bool IsLoggedTarget(const std::vector<LoggedAction>& actions, const std::string&
 bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>& filesLeft,
                               std::vector<KeptOriginal>& keptApart);
 
-// A file of this plug-in's log that another installed plug-in copied over since: this plug-in's
-// line, and that plug-in's OLD_ backup of the file, which holds this plug-in's file.
+// A file of this plug-in's log whose place another installed plug-in took since: this plug-in's
+// line and where its file stands among theirs.
 struct PlacedOver {
     LoggedAction action;
-    std::string othersBackup;
+    FileLayer layer;
 };
 
-// The COPY lines among `actions` whose file holds what another plug-in's log records that its
-// installations left there: that plug-in placed its own file over this one's. The file stays that
-// plug-in's; what this plug-in's backup keeps is handed on to it instead of being put back.
+// The COPY lines among `actions` whose file does not stand on top of the other plug-ins' files of
+// the same place: the uninstall leaves that place as it is and mends the chain of backups instead.
 std::vector<PlacedOver> FilesPlacedOverByOthers(const std::vector<LoggedAction>& actions,
-                                                std::string_view name) {
-    std::vector<std::pair<std::string, InstallationLog>> others;
-    long count = 0;
-    for (const std::string& folder : ListSubfolders(platform::ProgramFolder(), count)) {
-        const std::string log = JoinPath(folder, kInstallationLogName);
-        if (platform::EqualsNoCase(GetFileName(folder), name) || !FileExists(log)) continue;
-        InstallationLog read = ReadInstallationLog(ReadWholeFile(log));
-        if (!read.Undone && read.Damaged.empty()) others.emplace_back(folder, std::move(read));
-    }
+                                                std::string_view name, const std::string& pluginFolder) {
     std::vector<PlacedOver> found;
     for (const LoggedAction& action : actions) {
-        const std::string target = JoinPath(action.Folder, action.File);
-        if (action.Type != LoggedAction::Kind::Copy || !FileExists(target)) continue;
-        // What the file holds may be this plug-in's too, where both carry the same bytes.
-        const std::string sum = FileContentSum(target);
-        const std::string native = platform::NativePath(target);
-        for (const auto& [folder, log] : others) {
-            const auto placed =
-                std::find_if(log.Actions.begin(), log.Actions.end(), [&](const LoggedAction& other) {
-                    return other.Type == LoggedAction::Kind::Copy && other.Sum == sum &&
-                           platform::NativePath(JoinPath(other.Folder, other.File)) == native;
-                });
-            if (placed == log.Actions.end()) continue;
-            found.push_back({action, JoinPath(folder, std::string(kBackupPrefix) + placed->File)});
-            break;
-        }
+        if (action.Type != LoggedAction::Kind::Copy) continue;
+        FileLayer layer = FindFileLayer(name, pluginFolder, action);
+        if (layer.What != FileLayer::Kind::Top) found.push_back({action, std::move(layer)});
     }
     return found;
 }
 
-// Hands the original this plug-in's backup keeps of a file on to the plug-in that placed its own
-// file over it, whose backup holds this plug-in's file (or nothing): the other's uninstall puts
-// the original back. A backup of the other's that holds anything else (what the user made of this
-// plug-in's file, say) is not this plug-in's to write over: its original is kept apart instead,
-// and named. Without an original of this plug-in's, a backup of the other's that holds this
-// plug-in's own bytes goes, so that the other's uninstall does not bring them back. "" when done.
+// Takes this plug-in's file out of the chain of a place it does not stand on top of. Below another
+// plug-in, whose backup holds this plug-in's file, that backup gets what stood below this plug-in
+// (or goes, where nothing stood there), so that the other's uninstall puts that back. Where the
+// user wrote over this plug-in's file, the user's content above stays, and what stood below is
+// kept apart and named where it is the user's. "" when done.
 std::string HandOnOriginal(ChangeJournal& journal, const std::string& pluginFolder, const PlacedOver& over,
                            std::vector<KeptOriginal>& keptApart) {
     const std::string mine = JoinPath(pluginFolder, std::string(kBackupPrefix) + over.action.File);
-    const bool othersExists = FileExists(over.othersBackup);
-    const bool othersIsMine =
-        othersExists && !over.action.Sum.empty() && FileContentSum(over.othersBackup) == over.action.Sum;
-    if (FileExists(mine)) {
-        if (!othersExists || othersIsMine) return KeepAndCopy(journal, mine, over.othersBackup);
-        const std::string target = JoinPath(over.action.Folder, over.action.File);
+    if (over.layer.What == FileLayer::Kind::Below) {
+        if (FileExists(mine)) return KeepAndCopy(journal, mine, over.layer.AboveBackup);
         std::string why;
-        const std::string copy = journal.KeepApart(target, mine, &why);
-        if (copy.empty()) return why;
-        keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
-        return {};
+        if (!journal.Keep(over.layer.AboveBackup, &why)) return why;
+        return DeleteKeptFile(over.layer.AboveBackup);
     }
-    if (!othersIsMine) return {};
+    if (!FileExists(mine)) return {};
+    // A plug-in's file below goes with the backup: its plug-in keeps its own copy.
+    const std::string sum = FileContentSum(mine);
+    long count = 0;
+    for (const std::string& folder : ListSubfolders(platform::ProgramFolder(), count)) {
+        const std::string log = JoinPath(folder, kInstallationLogName);
+        if (platform::EqualsNoCase(GetFileName(folder), GetFileName(pluginFolder)) || !FileExists(log))
+            continue;
+        const InstallationLog read = ReadInstallationLog(ReadWholeFile(log));
+        for (const LoggedAction& other : read.Actions)
+            if (!read.Undone && other.Type == LoggedAction::Kind::Copy && other.Sum == sum &&
+                platform::NativePath(JoinPath(other.Folder, other.File)) ==
+                    platform::NativePath(JoinPath(over.action.Folder, over.action.File)))
+                return {};
+    }
+    const std::string target = JoinPath(over.action.Folder, over.action.File);
     std::string why;
-    if (!journal.Keep(over.othersBackup, &why)) return why;
-    return DeleteKeptFile(over.othersBackup);
+    const std::string copy = journal.KeepApart(target, mine, &why);
+    if (copy.empty()) return why;
+    keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
+    return {};
 }
 
 } // namespace
@@ -493,8 +482,9 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
         if (WithoutKeptFiles({action}, actions.Kept).empty()) leftAsTheyAre.push_back(action);
     lines.Vouched = vouched;
     // A file another installed plug-in placed over this one's stays that plug-in's, unasked.
-    const std::vector<PlacedOver> placedOver =
-        unrecorded || actions.Undone ? std::vector<PlacedOver>() : FilesPlacedOverByOthers(lines.Vouched, n);
+    const std::vector<PlacedOver> placedOver = unrecorded || actions.Undone
+                                                   ? std::vector<PlacedOver>()
+                                                   : FilesPlacedOverByOthers(lines.Vouched, n, folder);
     std::erase_if(lines.Vouched, [&placedOver](const LoggedAction& action) {
         return std::any_of(placedOver.begin(), placedOver.end(),
                            [&action](const PlacedOver& over) { return over.action.Line == action.Line; });
@@ -521,7 +511,10 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
                                         ? HandOnOriginal(journal, folder, over, keptApart)
                                         : std::string();
             !why.empty())
-            failed.push_back(over.othersBackup + " cann't take the original of " +
+            failed.push_back((over.layer.What == FileLayer::Kind::Below
+                                  ? over.layer.AboveBackup + " cann't take the original of "
+                                  : JoinPath(folder, std::string(kBackupPrefix) + over.action.File) +
+                                        " keeps the original of ") +
                              JoinPath(over.action.Folder, over.action.File) + " (" + why + ")");
     // Under the plug-in's name in the program folder a file lists or loads the plug-in again at the
     // next start: what stands there for the user (an original put back, a file kept at the

@@ -269,11 +269,15 @@ TEST_F(PluginKeeping, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTh
         const char* what;
         bool firstInstalledFirst;
         bool sameBytes; // both carry the same file
+        bool noBackup;  // B was installed by an earlier version, which kept no backup of A's same bytes
     };
     for (const Case& c :
-         {Case{"A, then B uninstalled", true, false}, Case{"B, then A uninstalled", false, false},
-          Case{"the same bytes, A, then B uninstalled", true, true},
-          Case{"the same bytes, B, then A uninstalled", false, true}}) {
+         {Case{"A, then B uninstalled", true, false, false},
+          Case{"B, then A uninstalled", false, false, false},
+          Case{"the same bytes, A, then B uninstalled", true, true, false},
+          Case{"the same bytes, B, then A uninstalled", false, true, false},
+          Case{"the same bytes without B's backup, A, then B uninstalled", true, true, true},
+          Case{"the same bytes without B's backup, B, then A uninstalled", false, true, true}}) {
         SCOPED_TRACE(c.what);
         const bool firstInstalledFirst = c.firstInstalledFirst;
         const auto triggers = [&c](const std::string& plugin) {
@@ -291,6 +295,7 @@ TEST_F(PluginKeeping, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTh
                             .Installed)
                 << ShownMessages();
         ASSERT_EQ(dir.Read("trle/shared.trg"), triggers("b"));
+        if (c.noBackup) std::filesystem::remove(dir / "program/plugin_b/OLD_shared.trg");
         const std::string first = firstInstalledFirst ? "a" : "b";
         const std::string second = firstInstalledFirst ? "b" : "a";
         ui.everyQuestion = MsgResult::Yes;
@@ -340,6 +345,139 @@ TEST_F(PluginKeeping, AnUninstallNeverWritesOverAnotherPluginsBackupOfTheUsersEd
     ASSERT_TRUE(RemovePluginFiles("plugin_b", left)) << ShownMessages();
     EXPECT_EQ(dir.Read("trle/shared.trg"), "a's triggers, edited by the user");
     ui.everyQuestion.reset();
+}
+
+// Plug-ins that each place the same file over the user's older one, in every order of their
+// uninstalls, with an edit of the user's over the file standing between two uninstalls or while all are
+// installed: the file that stands is the topmost installed plug-in's (or the user's edit over it, until
+// that plug-in goes); only the uninstall that replaces the edit asks about it, and names that plug-in;
+// after the last one the user's original stands, and the edit let go lies in a NOT_PUT_BACK and is
+// named in a box. No copy kept for the user holds a plug-in's file.
+TEST_F(PluginKeeping, AnyNumberOfPluginsOnOneFileLeaveTheUsersContentAfterTheLast) {
+    struct Case {
+        std::vector<std::string> installed; // in the order of installation
+        std::vector<std::string> removed;   // in the order of the uninstalls
+        int editAfter;                      // the user edits the file after this many uninstalls; -1: never
+    };
+    std::vector<Case> cases;
+    std::vector<std::string> order = {"a", "b", "c"};
+    do {
+        for (const int edit : {-1, 0, 1}) cases.push_back({{"a", "b", "c"}, order, edit});
+    } while (std::next_permutation(order.begin(), order.end()));
+    for (const int edit : {-1, 0}) {
+        cases.push_back({{"a", "b"}, {"a", "b"}, edit});
+        cases.push_back({{"a", "b"}, {"b", "a"}, edit});
+    }
+    const auto content = [](const std::string& plugin) { return plugin + "'s triggers"; };
+    for (const Case& c : cases) {
+        std::string what = "installed";
+        for (const std::string& p : c.installed) what += " " + p;
+        what += ", removed";
+        for (const std::string& p : c.removed) what += " " + p;
+        SCOPED_TRACE(what + ", the user's edit after " + std::to_string(c.editAfter) + " uninstalls");
+        StartAgain();
+        dir.Write("trle/shared.trg", "the user's original");
+        std::filesystem::last_write_time(
+            dir / "trle/shared.trg", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        for (const std::string& plugin : c.installed)
+            ASSERT_TRUE(InstallPluginFiles(
+                            Package("package_" + plugin, {{"plugin_" + plugin + ".dll", "dll"},
+                                                          {"plugin_" + plugin + ".btn", "NAME#" + plugin},
+                                                          {"shared.trg", content(plugin)}}))
+                            .Installed)
+                << ShownMessages();
+        // The plug-ins installed, last on top, and the plug-in whose file the user's edit replaced.
+        std::vector<std::string> stack = c.installed;
+        std::string editedOver;
+        std::string boxes;
+        ui.everyQuestion = MsgResult::Yes;
+        for (size_t k = 0; k < c.removed.size(); ++k) {
+            if (static_cast<int>(k) == c.editAfter) {
+                dir.Write("trle/shared.trg", "the user's edit");
+                editedOver = stack.back();
+            }
+            const std::string plugin = c.removed[k];
+            ui.shown.clear();
+            std::vector<FileNotDeleted> left;
+            std::vector<KeptOriginal> kept;
+            ASSERT_TRUE(RemovePluginFiles("plugin_" + plugin, left, &kept)) << ShownMessages();
+            boxes += DescribeUninstallEnd("plugin_" + plugin, left, "", kept) + "\n";
+            // Only the uninstall of the plug-in whose file the user edited asks about it.
+            const bool asks = !editedOver.empty() && plugin == editedOver;
+            EXPECT_EQ(ShownMessages().find("shared.trg") != std::string::npos, asks) << plugin << "\n"
+                                                                                     << ShownMessages();
+            if (asks) {
+                EXPECT_THAT(ShownMessages(), HasSubstr("changed after the plugin plugin_" + plugin));
+                editedOver.clear();
+            }
+            std::erase(stack, plugin);
+            const std::string stands = !editedOver.empty() ? "the user's edit"
+                                       : stack.empty()     ? "the user's original"
+                                                           : content(stack.back());
+            EXPECT_EQ(dir.Read("trle/shared.trg"), stands) << "after the uninstall of " << plugin;
+        }
+        ui.everyQuestion.reset();
+        // What the folders of kept copies hold is the user's, each copy named in a box.
+        std::vector<std::string> keptContents;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "program")) {
+            if (entry.is_directory() || entry.path().parent_path().filename() != "NOT_PUT_BACK" ||
+                entry.path().filename() == "NOT_PUT_BACK.txt")
+                continue;
+            keptContents.push_back(dir.Read(std::filesystem::relative(entry.path(), dir.Path()).string()));
+            EXPECT_THAT(boxes, HasSubstr(entry.path().string())) << boxes;
+        }
+        EXPECT_EQ(keptContents,
+                  c.editAfter < 0 ? std::vector<std::string>() : std::vector<std::string>{"the user's edit"});
+        // A plug-in folder stays only for the copies it keeps.
+        for (const std::string& plugin : c.installed) {
+            if (dir.Exists("program/plugin_" + plugin)) {
+                EXPECT_TRUE(dir.Exists("program/plugin_" + plugin + "/NOT_PUT_BACK")) << plugin;
+            }
+        }
+    }
+}
+
+// An update of a plug-in whose file another installed plug-in placed over since leaves that file,
+// asks nothing about it and says so; its new file takes the old one's place below the other's, so
+// that the other's uninstall puts it back. No box calls either plug-in's file the user's.
+TEST_F(PluginKeeping, AnUpdateLeavesAFileAnotherPluginPlacedSinceAndSaysSo) {
+    dir.Write("trle/shared.trg", "the user's original");
+    std::filesystem::last_write_time(dir / "trle/shared.trg",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto package = [this](const std::string& plugin, const std::string& triggers) {
+        return Package("package_" + plugin, {{"plugin_" + plugin + ".dll", "dll"},
+                                             {"plugin_" + plugin + ".btn", "NAME#" + plugin},
+                                             {"shared.trg", triggers}});
+    };
+    ASSERT_TRUE(InstallPluginFiles(package("a", "a's triggers")).Installed);
+    ASSERT_TRUE(InstallPluginFiles(package("b", "b's triggers")).Installed);
+    State().Plugins.Table.Records.clear();
+    ASSERT_TRUE(LoadPluginRecord("plugin_a"));
+    ui.everyQuestion = MsgResult::Yes;
+    ui.shown.clear();
+    const InstallResult update = InstallPluginFiles(package("a", "a's triggers, version 2"));
+    ASSERT_TRUE(update.Installed) << ShownMessages();
+    EXPECT_THAT(ShownMessages(), testing::Not(HasSubstr("shared.trg")));
+    EXPECT_EQ(dir.Read("trle/shared.trg"), "b's triggers");
+    EXPECT_TRUE(update.KeptApart.empty());
+    ASSERT_EQ(update.LeftToOthers.size(), 1u);
+    EXPECT_THAT(update.LeftToOthers[0], HasSubstr(trle + "/shared.trg: the plugin plugin_b placed"));
+    EXPECT_EQ(dir.Read("program/plugin_b/OLD_shared.trg"), "a's triggers, version 2");
+
+    std::string boxes;
+    for (const std::string plugin : {"plugin_b", "plugin_a"}) {
+        ui.shown.clear();
+        std::vector<FileNotDeleted> left;
+        std::vector<KeptOriginal> kept;
+        ASSERT_TRUE(RemovePluginFiles(plugin, left, &kept)) << ShownMessages();
+        boxes += ShownMessages() + DescribeUninstallEnd(plugin, left, "", kept);
+        EXPECT_EQ(dir.Read("trle/shared.trg"),
+                  std::string(plugin) == "plugin_b" ? "a's triggers, version 2" : "the user's original");
+    }
+    ui.everyQuestion.reset();
+    EXPECT_THAT(boxes, testing::Not(HasSubstr("shared.trg"))) << boxes;
+    EXPECT_FALSE(dir.Exists("program/plugin_a"));
+    EXPECT_FALSE(dir.Exists("program/plugin_b"));
 }
 
 // The originals a removal from Tavrel only keeps are the files of the folder the plug-in was
