@@ -1,5 +1,6 @@
 #include "tavrel/builder/qv_header.h"
 
+#include "platform/atomic_file.h"
 #include "platform/binary_io.h"
 #include "platform/paths.h"
 #include "platform/text_compare.h"
@@ -26,7 +27,7 @@ bool IsRegularFile(std::string_view path) {
 // Opens the file and gives its length and a reader of byte ranges.
 class FileRanges {
   public:
-    explicit FileRanges(std::string_view path) : file_(platform::NativePath(path), std::ios::binary) {
+    explicit FileRanges(std::string_view path) : file_(OpenNoticing(path)) {
         if (!file_) return;
         file_.seekg(0, std::ios::end);
         const std::streamoff end = file_.tellg();
@@ -46,6 +47,12 @@ class FileRanges {
     }
 
   private:
+    // A kept copy beside the file, left by a save cut short, is named before the file is read.
+    static std::ifstream OpenNoticing(std::string_view path) {
+        platform::TellOfCutShortSave(path);
+        return std::ifstream(platform::NativePath(path), std::ios::binary);
+    }
+
     std::ifstream file_;
     uint64_t length_ = 0;
     bool ok_ = false;
@@ -183,7 +190,8 @@ bool ReadQVHeaderFromBytes(std::string_view bytes, QVHeaderImage& image) {
         image);
 }
 
-bool MakeQVHeaderBlock(std::span<const uint16_t> words, int32_t count, std::string& block, std::string& error) {
+bool MakeQVHeaderBlock(std::span<const uint16_t> words, int32_t count, std::string& block,
+                       std::string& error) {
     const auto n = std::min<size_t>(words.size(), count < 0 ? 0 : static_cast<size_t>(count));
     const int64_t total = 2 * static_cast<int64_t>(n) + kQVMinimumSize;
     if (total > std::numeric_limits<int32_t>::max()) {

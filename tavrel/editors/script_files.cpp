@@ -36,6 +36,12 @@ void ShowCritical(std::string_view text) {
     platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
 }
 
+// A save of the user's file that the system refused (no right to write, a read-only file, a full
+// disk) is no internal error: the message gives the system's reason.
+void ShowSaveFailure(std::string_view path, std::string_view reason) {
+    ShowCritical("Error saving .txt/,rtf file [" + std::string(path) + "]: " + std::string(reason));
+}
+
 bool IsMainScriptName(std::string_view path) {
     return platform::EqualsNoCase(GetFileName(path), "script.txt");
 }
@@ -245,9 +251,7 @@ void ScriptFiles::TakeRewrittenFile(std::string_view text) {
 }
 
 bool ScriptFiles::WriteColouredCopy(std::string_view path) {
-    const auto fail = [&](const std::string& reason) {
-        ShowCritical("Internal error: error saving .txt/,rtf file [" + std::string(path) + "]: " + reason);
-    };
+    const auto fail = [&](const std::string& reason) { ShowSaveFailure(path, reason); };
     std::string error;
     if (!platform::WriteFileAtomic(path, model_.Text(), &error)) {
         fail(error);
@@ -385,7 +389,7 @@ void ScriptFiles::NewIncludeFile() {
     if (!FileExists(path)) {
         std::string error;
         if (!platform::WriteFileAtomic(path, kNewIncludeText, &error)) {
-            ShowCritical("Internal error: error saving .txt/,rtf file [" + path + "]: " + error);
+            ShowSaveFailure(path, error);
             return;
         }
     }

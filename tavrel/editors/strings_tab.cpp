@@ -74,18 +74,19 @@ void StringsTab::BuildControls() {
     Label2 = named(new QLabel("Section:", this), "Label2");
     Combo_SezioneStringhe = named(new QComboBox(this), "Combo_SezioneStringhe");
     Combo_SezioneStringhe->setMinimumWidth(160);
-    Text_Info_Strings = named(new QLineEdit(this), "Text_Info_Strings");
-    Text_Info_Strings->setReadOnly(true);
+    Text_Info_Strings = named(new QLabel(this), "Text_Info_Strings");
+    Text_Info_Strings->setTextFormat(Qt::PlainText);
+    Text_Info_Strings->setWordWrap(true);
     Text_Info_Strings->setFocusPolicy(Qt::NoFocus);
-    Text_Info_Strings->setStyleSheet("QLineEdit { color: #00ff00; background-color: #004000; }");
+    Text_Info_Strings->setStyleSheet("QLabel { color: #00ff00; background-color: #004000; padding: 2px; }");
     top->addWidget(Label1);
     top->addWidget(Combo_Language);
     top->addSpacing(12);
     top->addWidget(Label2);
     top->addWidget(Combo_SezioneStringhe);
-    top->addSpacing(12);
-    top->addWidget(Text_Info_Strings, 1);
+    top->addStretch(1);
     layout->addLayout(top);
+    layout->addWidget(Text_Info_Strings);
 
     List_Stringhe = named(new QListWidget(this), "List_Stringhe");
     List_Stringhe->setFont(fixed);

@@ -91,7 +91,8 @@ class StringsTab : public QWidget {
     QPushButton* Pul_OutputStirnggs = nullptr;
     QPushButton* Pul_CreaBinaryString = nullptr;
     QPushButton* Pul_RilocaQVStrings = nullptr;
-    QLineEdit* Text_Info_Strings = nullptr;
+    // A line of its own that wraps, so that a long note is read whole at any width.
+    QLabel* Text_Info_Strings = nullptr;
     QPlainTextEdit* Text_EditString = nullptr;
     QFrame* Frame_ComandiUpdateStringhe = nullptr;
     QPushButton* Pul_UpdateString = nullptr;

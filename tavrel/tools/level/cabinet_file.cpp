@@ -55,6 +55,7 @@ bool ReadCabinetHeader(std::string_view path, CabinetHeader& header, std::string
         error = "the file does not exist";
         return false;
     }
+    platform::TellOfCutShortSave(path);
     std::ifstream file(platform::NativePath(path), std::ios::binary);
     if (!file) {
         error = "the file cannot be opened";

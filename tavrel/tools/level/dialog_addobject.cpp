@@ -1,5 +1,6 @@
 #include "tavrel/tools/level/dialog_addobject.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/screen_grab.h"
@@ -181,7 +182,10 @@ void Dialog_AddObject::ImpostaValori(const std::string& NomeTrViewer, const std:
 
 void Dialog_AddObject::ShowPicture(const std::string& path) {
     QImage image;
-    if (!path.empty() && FileExists(path)) image.load(QString::fromStdString(platform::NativePath(path)));
+    if (!path.empty() && FileExists(path)) {
+        platform::TellOfCutShortSave(path);
+        image.load(QString::fromStdString(platform::NativePath(path)));
+    }
     if (image.isNull())
         Image1->clear();
     else

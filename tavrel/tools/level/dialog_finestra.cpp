@@ -1,5 +1,6 @@
 #include "tavrel/tools/level/dialog_finestra.h"
 
+#include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui_services.h"
@@ -223,6 +224,7 @@ bool Dialog_Finestra::ImpostaValori(const std::string& NomeImage, bool Test_Nuov
 bool Dialog_Finestra::LoadPicture(const std::string& path) {
     // Qt's readers keep to their allocation limit; a side past the 16-bit scroll range is refused
     // before the picture is decoded.
+    platform::TellOfCutShortSave(path);
     QImageReader reader(platform::ToQString(path));
     const QSize size = reader.size();
     if (size.width() > kFrameMaxPictureSide || size.height() > kFrameMaxPictureSide) {

@@ -1,5 +1,6 @@
 #include "tavrel/tools/level/dialog_mostraoggetti.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_text.h"
@@ -325,8 +326,10 @@ void Dialog_MostraOggetti::ShowCurrentObject() {
     const std::string name = GetFileName(record.ImageFile);
     const std::string picture = ObjectImagePath(ImageFolder(), name);
     QImage image;
-    if (!picture.empty() && FileExists(picture))
+    if (!picture.empty() && FileExists(picture)) {
+        platform::TellOfCutShortSave(picture);
         image.load(QString::fromStdString(platform::NativePath(picture)));
+    }
     if (!image.isNull()) {
         Image1->setPixmap(QPixmap::fromImage(image));
     } else {

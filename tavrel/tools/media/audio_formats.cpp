@@ -1,5 +1,6 @@
 #include "tavrel/tools/media/audio_formats.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "shared/file_ops.h"
 #include "shared/numbers.h"
@@ -25,6 +26,7 @@ int16_t Le16(std::string_view b, size_t at) {
 
 // The first `count` bytes of a file, fewer when it is shorter; "" when it cannot be read.
 std::string ReadFirstBytes(std::string_view path, size_t count) {
+    platform::TellOfCutShortSave(path);
     std::ifstream in(platform::NativePath(path), std::ios::binary);
     if (!in) return {};
     std::string bytes(count, '\0');
@@ -133,6 +135,7 @@ WavSound FindWavSound(std::string_view bytes) {
 }
 
 WavSound ReadWavSound(std::string_view path) {
+    platform::TellOfCutShortSave(path);
     std::ifstream in(platform::NativePath(path), std::ios::binary | std::ios::ate);
     if (!in) return {};
     const std::streamoff end = in.tellg();

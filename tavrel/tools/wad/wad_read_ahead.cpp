@@ -1,5 +1,6 @@
 #include "tavrel/tools/wad/wad_read_ahead.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "shared/path_text.h"
 
@@ -133,7 +134,8 @@ void WadReadAhead::Read(uint32_t index) {
     slot.Record = WadRecord{};
     const std::string& path = paths_[index];
     const bool inFolder = folder_ >= 0 && JoinPath(folderPath_, GetFileName(path)) == path;
-    slot.Result = inFolder ? ParseWadFileIn(folder_, path, form_, slot.Record) : ParseWadFile(path, form_, slot.Record);
+    slot.Result =
+        inFolder ? ParseWadFileIn(folder_, path, form_, slot.Record) : ParseWadFile(path, form_, slot.Record);
     slot.Filled.store(index + 1, std::memory_order_release);
     slot.Filled.notify_one();
 }
@@ -175,6 +177,8 @@ WadRecord& WadReadAhead::Next(WadParse& result) {
         }
     }
     result = slot.Result;
+    // Named here, on the caller's thread, as a read of the file's own would.
+    platform::TellOfCutShortSave(paths_[index]);
     return slot.Record;
 }
 

@@ -1,5 +1,6 @@
 #include "tavrel/tools/wad/wad_reader.h"
 
+#include "platform/atomic_file.h"
 #include "platform/binary_io.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
@@ -466,6 +467,7 @@ namespace {
 
 bool ReadWad(std::string& path, WadRecord& record, WadForm form) {
     if (!ChooseWadFile(path)) return false;
+    platform::TellOfCutShortSave(path);
     WadRecord fresh;
     const WadParse result = ParseWadFile(path, form, fresh);
     if (result == WadParse::Damaged && form == WadForm::Full) record = WadRecord{};

@@ -170,8 +170,11 @@ TEST(ScriptEdits, AStepThatCannotSaveTheScriptFirstChangesNothing) {
 
         step.take(app);
         EXPECT_FALSE(step.taken(app));
-        EXPECT_TRUE(app.world.ui.ShowedMessageContaining("Internal error: error saving .txt/,rtf file [" +
-                                                         app.ScriptPath() + "]"));
+        // The system's reason, not an internal error.
+        EXPECT_TRUE(app.world.ui.ShowedMessageContaining("Error saving .txt/,rtf file [" + app.ScriptPath() +
+                                                         "]: Cannot write '" + app.ScriptPath() +
+                                                         "': the file is read-only"));
+        EXPECT_FALSE(app.world.ui.ShowedMessageContaining("Internal error"));
         EXPECT_TRUE(
             app.world.ui.ShowedMessageContaining("has not been changed, since the script in the editor "
                                                  "could not be saved"));

@@ -127,7 +127,7 @@ TEST_F(BuildCommandTest, NoBuildOnAFailedSaveOrAnUndeclaredPlugin) {
     ASSERT_TRUE(RemoveFile(ScriptPath()));
     dir.MakeFolder("trle/script/script.txt");
     commands.CompilaScript();
-    EXPECT_THAT(ui.Messages().back(), testing::StartsWith("Internal error: error saving .txt/,rtf file ["));
+    EXPECT_THAT(ui.Messages().back(), testing::StartsWith("Error saving .txt/,rtf file ["));
     EXPECT_TRUE(BuildState().BuildLogText.empty()) << "no build on a file that could not be saved";
 }
 

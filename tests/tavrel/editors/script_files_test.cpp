@@ -210,7 +210,7 @@ TEST_F(ScriptFilesTest, AFailedSaveKeepsTheEditorOnItsFile) {
     EXPECT_EQ(model.Text(), "; my work\r\nFog=1,2,0\r\n");
     ASSERT_GE(ui.shown.size(), 3u);
     for (const auto& shown : ui.shown) {
-        EXPECT_THAT(shown.text, testing::StartsWith("Internal error: error saving .txt/,rtf file ["));
+        EXPECT_THAT(shown.text, testing::StartsWith("Error saving .txt/,rtf file ["));
         EXPECT_EQ(shown.icon, platform::MsgIcon::Error);
     }
 }

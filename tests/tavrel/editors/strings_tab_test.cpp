@@ -13,7 +13,9 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_pictures.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -414,3 +416,26 @@ TEST_F(StringsTabTest, AFailedReadOrAnotherReaderNeverRedirectsAnEdit) {
 }
 
 } // namespace
+
+// The note that the changed string cannot be told apart after a re-read is read whole in a window
+// 1024 pixels wide (a picture of it is kept for a person to look at).
+TEST_F(StringsTabTest, TheNoteOfAStringNotFoundAgainIsReadWholeAt1024Wide) {
+    tab->resize(1024, 560);
+    tab->show();
+    ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 1));
+    SetEdit("Gate");
+    dir.Write("trle/script/english.txt", "[Strings]\r\nTomb\r\nHero\r\nTomb\r\n&4a0b\r\n[PSXStrings]\r\n"
+                                         "[PCStrings]\r\n");
+    tab->Pul_UpdateString->click(); // the question unanswered: No
+    QApplication::processEvents();
+    ASSERT_NE(Info().find("none of its strings is the one you changed"), std::string::npos) << Info();
+    auto* info = tab->findChild<QWidget*>("Text_Info_Strings");
+    ASSERT_NE(info, nullptr);
+    const QRect room = info->contentsRect();
+    const QRect needed = info->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap,
+                                                          tab->Text_Info_Strings->text());
+    EXPECT_LE(needed.width(), room.width());
+    EXPECT_LE(needed.height(), room.height()) << "the note is cut";
+    EXPECT_LE(info->geometry().right(), tab->width());
+    testing_support::SaveWindowPicture(*tab, "strings_tab_note_not_found_again");
+}

@@ -5,6 +5,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tavrel/tools/level/tr4_builder.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -223,4 +224,36 @@ TEST(CabinetFile, UpdateRewritesTheHeaderOfAnExistingCabinetOnly) {
     EXPECT_FALSE(UpdateCabinetHeader(path, header, error));
     EXPECT_THAT(error, HasSubstr("fewer than the 276"));
     EXPECT_EQ(w.dir.Read("level.mtcab"), "short");
+}
+
+// A read of a cabinet or of a built file's header names the old content that a save cut short
+// kept beside it, as every read of a user's document does.
+TEST(CabinetFile, AReadNamesAKeptCopyBesideTheFile) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> read;
+    } readers[] = {
+        {"cabinet header",
+         [](const std::string& path) {
+             CabinetHeader header;
+             std::string error;
+             (void)ReadCabinetHeader(path, header, error);
+         }},
+        {"built file header",
+         [](const std::string& path) {
+             QVHeaderImage image;
+             (void)ReadQVHeader(path, image);
+         }},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        testing_support::TempDir dir;
+        const std::string path = dir.Write("level.bin", "part new, part old");
+        const std::string kept = dir.Write("level.bin.kept-before-save", "old");
+        platform::FakeUi ui;
+        reader.read(path);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_THAT(ui.shown[0].text, HasSubstr("was cut short"));
+        EXPECT_THAT(ui.shown[0].text, HasSubstr("'" + kept + "'"));
+    }
 }

@@ -1,8 +1,10 @@
 #include "tavrel/tools/media/audio_formats.h"
 
+#include "platform/fake_ui.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tavrel/tools/media/audio_builder.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -175,6 +177,28 @@ TEST(GetMp3Duration, NominalSecondsFromTheFirstHeader) {
 TEST(GetMp3Duration, LargeFilesKeepTheirLength) {
     // 300 MB at 128 kbit/s: the length in bits does not fit 32 bits.
     EXPECT_EQ(Mp3DurationFromBytes(Mp3Header(3, 1, 9), 300000000), 18749);
+}
+
+// A read of a sound names the old content that a save cut short kept beside it, as every read of
+// a user's document does.
+TEST(AudioFiles, AReadNamesAKeptCopyBesideTheFile) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> read;
+    } readers[] = {
+        {"wav head", [](const std::string& path) { (void)ReadWavHead(path); }},
+        {"wav sound", [](const std::string& path) { (void)ReadWavSound(path); }},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        testing_support::TempDir dir;
+        const std::string path = dir.Write("voice.wav", MakeWav(1, 2, 44100, 16, std::string(400, 'x')));
+        const std::string kept = dir.Write("voice.wav.kept-before-save", "old");
+        platform::FakeUi ui;
+        reader.read(path);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_NE(ui.shown[0].text.find("'" + kept + "'"), std::string::npos) << ui.shown[0].text;
+    }
 }
 
 } // namespace
