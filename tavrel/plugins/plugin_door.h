@@ -50,6 +50,16 @@ struct ActionContext {
     std::map<std::string, std::vector<std::string>> shownFolderSums;
 };
 
+// Why no plug-in step writes, overwrites or deletes at `path`: a symbolic link stands there, which
+// no step makes (it is the user's), or it lies, past the links of its folders, outside the
+// level-editor and program folders (the plug-in folders lie in the program folder). "" when a step
+// may. Every function of the door that writes or deletes a file asks this first.
+std::string RefusedPlace(const std::string& path);
+
+// True when a symbolic link of the user's stands at `path`; it is then named in `keptApart` as left
+// as it is. The step leaves it: it neither writes through it nor removes it.
+bool LeaveUsersLink(const std::string& path, std::vector<KeptOriginal>& keptApart);
+
 // Copies the plug-in folder's `source` over `target` for an installation or update. What the
 // target held before this step is kept first where it was not the plug-in's own: as its OLD_
 // backup with the COPY line `line`, which the uninstall puts back, or, where the log holds the

@@ -101,6 +101,7 @@ bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
         const std::string name = GetFileName(source);
         if (IsInstallerOwnFile(name)) continue;
         const std::string target = JoinPath(context.pluginFolder, name);
+        if (LeaveUsersLink(target, context.keptApart)) continue;
         // What the file there holds is the plug-in's where the log or the package shows it; else
         // the user's, under any log.
         const auto sums = context.shownFolderSums.find(name);
@@ -195,7 +196,8 @@ bool PlacePackageFiles(ActionContext& context) {
         // A newer file is the user's work, and a file the user kept at an earlier installation is
         // asked about again: Return, Escape and the close box keep it, as the user's.
         const bool kept = context.kept.contains(native);
-        if (FileExists(target) && !context.accepted.contains(native) &&
+        // A place no step writes to is not asked about: placing leaves a link of the user's, or fails.
+        if (FileExists(target) && !context.accepted.contains(native) && RefusedPlace(target).empty() &&
             (kept || ModifiedTime(target) > ModifiedTime(file))) {
             // Once a file could not be placed the installation has failed: it asks nothing more.
             if (!placed) continue;

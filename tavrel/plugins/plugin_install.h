@@ -230,6 +230,7 @@ struct KeptOriginal {
         Current,  // what the file held before the step deleted or overwrote it
         Users,    // a file the user kept at the installation, left in place
         Away,     // a file that would bring the plug-in back at the next start, kept apart
+        Link,     // a symbolic link of the user's, left as it is: no step writes through it
     };
     std::string Target;
     std::string Copy;

@@ -18,6 +18,7 @@
 #include "tavrel/plugins/slot_rename.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -101,12 +102,14 @@ void RemovePluginFolder(const std::string& name, const std::string& folder, bool
     if (std::vector<KeptCopy> copies = ListKeptCopies(shared, name); !copies.empty())
         filesLeft.push_back({platform::ProgramPath(platform::NativePath(shared)), {}, std::move(copies)});
     const std::string kept = JoinPath(folder, kNotPutBackFolder);
+    // One that is a link of the user's keeps no copy of the steps': it is named with what else is left.
+    const bool usersLink = std::filesystem::is_symlink(platform::NativePath(kept));
     // An empty one keeps nothing.
-    std::vector<KeptCopy> copies = ListKeptCopies(kept);
-    if (copies.empty()) {
+    std::vector<KeptCopy> copies = usersLink ? std::vector<KeptCopy>() : ListKeptCopies(kept);
+    if (copies.empty() && !usersLink) {
         RemoveEmptyKeptCopies(kept);
     }
-    if (FolderExists(kept)) {
+    if (!usersLink && FolderExists(kept)) {
         filesLeft.push_back({platform::ProgramPath(platform::NativePath(kept)), {}, std::move(copies)});
         // What else keeps the folder is the user's, named as when there are no copies.
         if (const std::string others = ListLeftInFolder(folder, kNotPutBackFolder); !others.empty())

@@ -781,8 +781,8 @@ TEST_F(PluginUndoRecord, AFailedInstallationIsTakenBackBeforeItsErrorIsShown) {
     EXPECT_FALSE(dir.Exists("program/plugin_x"));
 }
 
-TEST_F(PluginUndoRecord, AFailedCopyNamesTheFolderThatRefusedAndWhy) {
-    // The user's link leads into a folder the installation may not write to.
+TEST_F(PluginUndoRecord, ALinkIntoAFolderTheInstallationMayNotWriteToIsLeft) {
+    // The user's link leads into a folder the installation may not write to: it is left as it is.
     dir.MakeFolder("trle/locked");
     std::filesystem::create_symlink("locked/x.dat", dir / "trle/x.dat");
     dir.Write("trle/locked/x.dat", "the user's data");
@@ -793,11 +793,8 @@ TEST_F(PluginUndoRecord, AFailedCopyNamesTheFolderThatRefusedAndWhy) {
         chmod((trle + "/locked").c_str(), 0755);
         return std::string(installed ? "installed" : "refused") + "\n" + ShownMessages();
     });
-    EXPECT_THAT(out, testing::StartsWith("refused\n"));
-    // Both lines name the place behind the link: the folder, then the file in the system's reason.
-    EXPECT_THAT(out, HasSubstr("ERROR trying to copy file \"x.dat\" to folder: " + trle +
-                               "/locked\r\nERROR: Cannot create a temporary file beside '" + trle +
-                               "/locked/x.dat': Permission denied"));
+    EXPECT_EQ(out, "installed\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "trle/x.dat"));
     EXPECT_EQ(dir.Read("trle/locked/x.dat"), "the user's data");
 }
 

@@ -238,4 +238,75 @@ TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheUpdateKeepsThe
     }
 }
 
+// A link of the user's in a place of the plug-in's stays a link: no step writes through it or
+// removes it, and the step names it. Here the user made the readme of the plug-in folder, a file the
+// button file copies, and the plug-in's constants file links to files of their own outside.
+TEST_F(PluginUsersFiles, NoStepWritesThroughALinkOfTheUsers) {
+    const auto package = [this](const std::string& version) {
+        return Package("package_" + version, {{"plugin_x.dll", "dll " + version},
+                                              {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"},
+                                              {"plugin_x.script", "constants " + version},
+                                              {"x.dat", "data " + version},
+                                              {"readme.txt", "read me " + version}});
+    };
+    ASSERT_TRUE(InstallPluginFiles(package("1")).Installed) << ShownMessages();
+    const std::vector<std::string> links = {"program/plugin_x/readme.txt", "trle/x.dat",
+                                            "program/plugin_x.script"};
+    for (const std::string& link : links) {
+        const std::string behind = "outside/" + GetFileName(link);
+        dir.Write(behind, "the user's " + GetFileName(link));
+        std::filesystem::remove(dir / link);
+        std::filesystem::create_symlink(dir / behind, dir / link);
+    }
+    const auto expectLinksAsTheUserMadeThem = [&] {
+        for (const std::string& link : links) {
+            SCOPED_TRACE(link);
+            std::error_code ec;
+            EXPECT_EQ(std::filesystem::read_symlink(dir / link, ec).string(),
+                      dir / ("outside/" + GetFileName(link)));
+            EXPECT_EQ(dir.Read("outside/" + GetFileName(link)), "the user's " + GetFileName(link));
+        }
+    };
+    ui.everyQuestion = MsgResult::Yes;
+    const InstallResult update = InstallPluginFiles(package("2"));
+    ASSERT_TRUE(update.Installed) << ShownMessages();
+    expectLinksAsTheUserMadeThem();
+    std::string named;
+    for (const KeptOriginal& kept : update.KeptApart) named += DescribeKeptFile(kept) + "\n";
+    for (const std::string& link : links)
+        EXPECT_THAT(named, HasSubstr(dir / link + ": a link of yours to " +
+                                     dir / ("outside/" + GetFileName(link)) + ", left as it is"));
+    std::vector<FileNotDeleted> left;
+    std::vector<KeptOriginal> kept;
+    EXPECT_TRUE(RemovePluginFiles("plugin_x", left, &kept)) << ShownMessages();
+    ui.everyQuestion.reset();
+    expectLinksAsTheUserMadeThem();
+    // The link in the plug-in folder keeps it, named; the links elsewhere are named too.
+    EXPECT_THAT(DescribeUninstallEnd("plugin_x", left, {}, kept),
+                HasSubstr("readme.txt (a link to " + dir / "outside/readme.txt" + ")"));
+}
+
+// A folder of kept copies that is a link of the user's takes no copy: it goes to the program
+// folder's own instead, and nothing is written outside.
+TEST_F(PluginUsersFiles, AFolderOfKeptCopiesThatIsALinkTakesNoCopy) {
+    const std::string package = Package(
+        "package",
+        {{"plugin_x.dll", "dll"}, {"plugin_x.btn", "NAME#x\r\n"}, {"notes.txt", "the plug-in's notes"}});
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    dir.Write("program/plugin_x/notes.txt", "the user's notes");
+    dir.MakeFolder("outside/kept");
+    std::filesystem::create_symlink(dir / "outside/kept", dir / "program/plugin_x/NOT_PUT_BACK");
+    std::vector<FileNotDeleted> left;
+    std::vector<KeptOriginal> kept;
+    ui.everyQuestion = MsgResult::No;
+    EXPECT_TRUE(RemovePluginFiles("plugin_x", left, &kept)) << ShownMessages();
+    ui.everyQuestion.reset();
+    const std::string box = DescribeUninstallEnd("plugin_x", left, {}, kept);
+    EXPECT_THAT(box, HasSubstr("NOT_PUT_BACK (a link to " + dir / "outside/kept" + ")"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "outside/kept"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "program/plugin_x/NOT_PUT_BACK"));
+    EXPECT_EQ(dir.Read("program/NOT_PUT_BACK/notes.txt"), "the user's notes");
+    EXPECT_THAT(box, HasSubstr(dir / "program/NOT_PUT_BACK/notes.txt"));
+}
+
 } // namespace
