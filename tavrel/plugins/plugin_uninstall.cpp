@@ -427,6 +427,8 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
             ownFiles.push_back(JoinPath(trle, n + std::string(kind)));
     // A file the user kept at the installation stays the user's: left as it is, asked nothing of.
     ownFiles = WithoutKeptFiles(ownFiles, actions.Kept);
+    // So does a link of the user's under the plug-in's name, named.
+    std::erase_if(ownFiles, [&keptApart](const std::string& own) { return LeaveUsersLink(own, keptApart); });
 
     // Every line of the log is read and every backup accounted for before anything changes: a
     // line that cannot be carried out, or a backup that no line puts back, would cost the file
@@ -490,6 +492,8 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
                        platform::NativePath(JoinPath(program, n + std::string(kind)));
             });
         if (!named || !FileExists(file)) return false;
+        // A link of the user's stays, named with the files the user kept below.
+        if (std::filesystem::is_symlink(platform::NativePath(file))) return true;
         std::string why;
         std::string copy;
         if (!journal.Keep(file, &why))
@@ -570,7 +574,8 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     for (const std::string& file : away) removeOwn(file);
     for (const LoggedAction& file : actions.Kept)
         if (const std::string target = JoinPath(file.Folder, file.File);
-            FileExists(target) && std::find(away.begin(), away.end(), target) == away.end())
+            FileExists(target) && std::find(away.begin(), away.end(), target) == away.end() &&
+            !LeaveUsersLink(target, keptApart))
             keptApart.push_back({target, {}, KeptOriginal::Kind::Users});
     if (!trle.empty()) RemoveWarmUpLogs(trle, n);
 

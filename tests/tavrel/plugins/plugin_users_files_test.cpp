@@ -282,8 +282,11 @@ TEST_F(PluginUsersFiles, NoStepWritesThroughALinkOfTheUsers) {
     ui.everyQuestion.reset();
     expectLinksAsTheUserMadeThem();
     // The link in the plug-in folder keeps it, named; the links elsewhere are named too.
-    EXPECT_THAT(DescribeUninstallEnd("plugin_x", left, {}, kept),
-                HasSubstr("readme.txt (a link to " + dir / "outside/readme.txt" + ")"));
+    const std::string end = DescribeUninstallEnd("plugin_x", left, {}, kept);
+    EXPECT_THAT(end, HasSubstr("readme.txt (a link to " + dir / "outside/readme.txt" + ")"));
+    for (const char* link : {"trle/x.dat", "program/plugin_x.script"})
+        EXPECT_THAT(end, HasSubstr(dir / link + ": a link of yours")) << link;
+    EXPECT_THAT(end, testing::Not(HasSubstr("Remove them yourself")));
 }
 
 // A folder of kept copies that is a link of the user's takes no copy: it goes to the program
