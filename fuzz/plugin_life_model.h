@@ -419,7 +419,11 @@ class Model {
         for (const auto& [name, entry] : package)
             if (const FileEntry* there = FileAt(tree, kPluginFolder + "/" + name))
                 earlier[name] = there->bytes;
-        for (const auto& [name, entry] : package) tree[kPluginFolder + "/" + name] = entry;
+        // A link of the user's in the plug-in folder is left as it is: nothing is copied through it.
+        for (const auto& [name, entry] : package)
+            if (const auto at = tree.find(kPluginFolder + "/" + name);
+                at == tree.end() || at->second.kind != "link")
+                tree[kPluginFolder + "/" + name] = entry;
         // Every file of the plug-in folder goes to its place by its kind, an earlier version's too.
         std::vector<std::string> inFolder;
         for (const auto& [path, entry] : tree)
@@ -435,6 +439,11 @@ class Model {
             const FileEntry source = tree[kPluginFolder + "/" + name];
             const std::string target = place + "/" + name;
             touched.paths.push_back(target);
+            // A link of the user's is left as it is, unasked, as a file the user kept.
+            if (const auto at = tree.find(target); at != tree.end() && at->second.kind == "link") {
+                keptFiles.insert(target);
+                continue;
+            }
             const FileEntry* there = FileAt(tree, target);
             // A newer file, or one the user kept, is asked about; No and Return keep it, the user's.
             if (there && !newer.accepted.contains(target) &&
@@ -480,6 +489,10 @@ class Model {
                     return false;
                 }
                 touched.paths.push_back(target);
+                if (const auto at = tree.find(target); at != tree.end() && at->second.kind == "link") {
+                    keptFiles.insert(target);
+                    continue;
+                }
                 // A file the user kept at the question of this installation stays: no later place
                 // writes over it.
                 if (keptFiles.contains(target) && FileAt(tree, target)) continue;
@@ -544,6 +557,8 @@ class Model {
             const bool logged = std::any_of(written.begin(), written.end(), [&](const Written& file) {
                 return !file.own && Here(file.path) == own;
             });
+            // A link of the user's stays, as it is.
+            if (const auto at = tree.find(own); at != tree.end() && at->second.kind == "link") continue;
             if (FolderOf(own) == "program" || (!KeptByUser(own) && !logged)) tree.erase(own);
         }
         keptFiles.clear();

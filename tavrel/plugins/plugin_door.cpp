@@ -222,6 +222,10 @@ std::string ChangeJournal::KeepLasting(const Change& change, std::string* why) c
             refused(errno != 0 ? std::strerror(errno) : "the folder cann't be made");
             continue;
         }
+        if (const std::string outside = RefusedPlace(folder); !outside.empty()) {
+            refused(outside);
+            continue;
+        }
         std::string path = JoinPath(folder, name);
         // A copy kept by an earlier take-back is never replaced, and none takes the index's name.
         platform::DirEntry there;
@@ -238,8 +242,8 @@ std::string ChangeJournal::KeepLasting(const Change& change, std::string* why) c
         const std::string index = JoinPath(folder, kKeptCopiesIndex);
         std::string lines;
         // Without it the copy is still kept and named by its own name; a file of the user's of the
-        // index's name is never written into.
-        if (!ReadOwnIndex(index, lines))
+        // index's name, or a link, is never written into.
+        if (!RefusedPlace(index).empty() || !ReadOwnIndex(index, lines))
             WriteProgramLog("Not written into a file of the user's: " + index);
         else if (!WriteTextFile(index, lines + GetFileName(path) + "\t" +
                                            platform::ProgramPath(platform::NativePath(change.path)) + "\t" +
@@ -382,6 +386,9 @@ std::string DescribeKeptFile(const KeptOriginal& kept) {
     case KeptOriginal::Kind::Away:
         return file + ": what it held is kept in " + kept.Copy +
                ", where it does not bring the plugin back at the next start";
+    case KeptOriginal::Kind::Link:
+        return file + ": a link of yours to " + platform::PathBehindLinks(kept.Target) +
+               ", left as it is: the plugin writes nothing through it";
     case KeptOriginal::Kind::Original:
         break;
     }
@@ -475,7 +482,33 @@ Placement JudgePlacement(ActionContext& context, const std::string& source, cons
 
 } // namespace
 
+std::string RefusedPlace(const std::string& path) {
+    const std::string native = platform::NativePath(path);
+    std::error_code ec;
+    if (std::filesystem::is_symlink(native, ec))
+        return "it is a link of yours to " + platform::PathBehindLinks(path) +
+               ": no step writes through it nor removes it";
+    // The folder as the system finds it, past the user's links.
+    const std::filesystem::path folder =
+        std::filesystem::weakly_canonical(std::filesystem::path(native).parent_path(), ec);
+    for (const std::string& root : {platform::ProgramFolder(), PluginTrleFolder()}) {
+        if (root.empty()) continue;
+        const std::filesystem::path base = std::filesystem::weakly_canonical(platform::NativePath(root), ec);
+        const auto [end, at] = std::mismatch(base.begin(), base.end(), folder.begin(), folder.end());
+        if (!base.empty() && end == base.end()) return {};
+    }
+    return "it lies in " + folder.string() + ", outside the TRLE and program folders, where no step writes";
+}
+
+bool LeaveUsersLink(const std::string& path, std::vector<KeptOriginal>& keptApart) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(platform::NativePath(path), ec)) return false;
+    keptApart.push_back({path, {}, KeptOriginal::Kind::Link});
+    return true;
+}
+
 std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target) {
+    if (std::string refused = RefusedPlace(target); !refused.empty()) return refused;
     if (!journal.Keep(target))
         return "cann't keep a copy of " + target + " to put it back should the installation fail";
     std::string error;
@@ -484,7 +517,7 @@ std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const
 }
 
 bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string_view text) {
-    return journal.Keep(target) && WriteTextFile(target, text);
+    return RefusedPlace(target).empty() && journal.Keep(target) && WriteTextFile(target, text);
 }
 
 bool BringsThePluginBack(const std::string& file, std::string_view name) {
@@ -531,6 +564,13 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
                       const std::string& line, bool ownNamed) {
     const std::string file = GetFileName(target);
     const std::string nativeTarget = platform::NativePath(target);
+    // A link of the user's stays as it is, recorded as a file the user kept: no later step takes it
+    // for the plug-in's.
+    if (!context.judged.contains(nativeTarget) && LeaveUsersLink(target, context.keptApart)) {
+        context.judged.insert(nativeTarget);
+        context.kept[nativeTarget] = {std::string(kKeptTag) + line.substr(line.find('#')), target, {}};
+        return {};
+    }
     if (const auto held = context.heldByOthers.find(nativeTarget); held != context.heldByOthers.end()) {
         // Another installed plug-in's file stands there: it stays. Below it, this plug-in's new file
         // takes the old one's place in that plug-in's backup, which its uninstall puts back.
@@ -637,7 +677,24 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
     return {};
 }
 
+namespace {
+
+// Keeps what the file at `path` held before this step (the journal's copy) in NOT_PUT_BACK.
+std::string KeepApartWhatItHolds(ChangeJournal& journal, const std::string& path,
+                                 std::vector<KeptOriginal>& keptApart) {
+    std::string copy = path;
+    journal.Kept(path, copy);
+    std::string why;
+    copy = journal.KeepApart(path, copy, &why);
+    if (copy.empty()) return "what it holds is not the plugin's, and " + why;
+    keptApart.push_back({path, copy, KeptOriginal::Kind::Current});
+    return {};
+}
+
+} // namespace
+
 std::string DeleteKeptFile(const std::string& path) {
+    if (std::string refused = RefusedPlace(path); !refused.empty()) return refused;
     errno = 0;
     if (RemoveFile(path)) return {};
     return SystemReason("the file cann't be deleted");
@@ -655,22 +712,54 @@ std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& p
     if (!sum.empty() ? FileContentSum(path) == sum
                      : FileExists(pluginsCopy) && SameFileBytes(path, pluginsCopy))
         return {};
-    std::string copy = path;
-    journal.Kept(path, copy);
-    copy = journal.KeepApart(path, copy, &why);
-    if (copy.empty()) return "what it holds is not the plugin's, and " + why;
-    keptApart.push_back({path, copy, KeptOriginal::Kind::Current});
-    return {};
+    return KeepApartWhatItHolds(journal, path, keptApart);
+}
+
+std::vector<std::string> ShownFolderFileSums(std::string_view file, const std::vector<LoggedAction>& files,
+                                             const std::vector<LoggedAction>& actions) {
+    for (const LoggedAction& recorded : files)
+        if (recorded.File == file) return {recorded.Sum};
+    // A COPY line's sum is what it copied out of the plug-in folder: the package's file then.
+    std::vector<std::string> sums;
+    for (const LoggedAction& action : actions)
+        if (action.Type == LoggedAction::Kind::Copy && action.File == file && !action.Sum.empty())
+            sums.push_back(action.Sum);
+    return sums;
+}
+
+std::string KeepFolderFileNotShownOwn(ChangeJournal& journal, const std::string& path,
+                                      const std::vector<std::string>& sums, const std::string& packageCopy,
+                                      std::vector<KeptOriginal>& keptApart) {
+    std::string why;
+    if (std::string earlier; journal.Kept(path, earlier)) return {};
+    if (!journal.Keep(path, &why))
+        return "cann't keep a copy of it to put it back should the step fail: " + why;
+    if (!FileExists(path)) return {};
+    // Nothing else shows it: not its date, which a copy keeps, nor its name, which the user may give.
+    if (const std::string sum = FileContentSum(path);
+        !sum.empty() && std::find(sums.begin(), sums.end(), sum) != sums.end())
+        return {};
+    if (!packageCopy.empty() && FileExists(packageCopy) && SameFileBytes(path, packageCopy)) return {};
+    return KeepApartWhatItHolds(journal, path, keptApart);
 }
 
 std::string UndoCopy(ChangeJournal& journal, const std::string& target, const std::string& pluginsCopy,
                      const std::string& sum, const std::string& backup,
                      std::vector<KeptOriginal>& keptApart) {
-    // The backup replaces the plug-in's file in one step; without one the file was the
-    // plug-in's. Either way a symbolic link of the user's stays: the file it names changes.
+    // A link of the user's in its place stays as it is: the original the backup keeps is kept apart.
+    if (LeaveUsersLink(target, keptApart)) {
+        if (!FileExists(backup)) return {};
+        std::string why;
+        const std::string copy = journal.KeepApart(target, backup, &why);
+        if (copy.empty()) return "its original " + why;
+        keptApart.push_back({target, copy, KeptOriginal::Kind::Original});
+        return {};
+    }
+    if (std::string refused = RefusedPlace(target); !refused.empty()) return refused;
+    // The backup replaces the plug-in's file in one step; without one the file was the plug-in's.
     std::string why = KeepWhatIsNotThePlugins(journal, target, pluginsCopy, sum, keptApart);
     if (!why.empty()) return why;
-    if (!FileExists(backup)) return DeleteKeptFile(platform::PathBehindLinks(target));
+    if (!FileExists(backup)) return DeleteKeptFile(target);
     if (!platform::CopyFileAtomic(backup, target, &why) && why.empty()) why = "the copy failed";
     return why;
 }
@@ -682,6 +771,7 @@ std::string MarkLogUndone(const std::string& log, std::string_view trleFolder) {
         std::string(kUndoneTag) +
         "#the installation of this log has been undone: delete this file and its folder\r\n" +
         (trleFolder.empty() ? std::string() : MakeInstallationLog(trleFolder, ""));
+    if (std::string refused = RefusedPlace(log); !refused.empty()) return refused;
     std::string old;
     std::string error;
     if (!platform::ReadFileBytes(log, old, &error)) return error;
@@ -718,18 +808,20 @@ std::string RemoveEmptyFolder(const std::string& folder) {
 
 void RemoveEmptyKeptCopies(const std::string& folder) {
     const std::string index = JoinPath(folder, kKeptCopiesIndex);
+    if (!RefusedPlace(index).empty()) return;
     if (std::string lines; ReadOwnIndex(index, lines)) RemoveFile(index);
     rmdir(platform::NativePath(folder).c_str());
 }
 
 void RemoveWarmUpLogs(const std::string& trleFolder, std::string_view name) {
     const std::string log = std::string(name) + "_warm_up_log.txt";
-    RemoveFile(JoinPath(trleFolder, log));
-    RemoveFile(JoinPath(JoinPath(trleFolder, "TEMP_LOGs"), log));
+    for (const std::string& path :
+         {JoinPath(trleFolder, log), JoinPath(JoinPath(trleFolder, "TEMP_LOGs"), log)})
+        if (RefusedPlace(path).empty()) RemoveFile(path);
 }
 
 bool WriteScriptRemarks(const std::string& path, std::string_view text) {
-    return WriteTextFile(path, text);
+    return RefusedPlace(path).empty() && WriteTextFile(path, text);
 }
 
 void MakeMissingPluginFolder(const std::string& folder, const std::string& buttonFile) {

@@ -54,11 +54,23 @@ struct ActionContext {
     std::map<std::string, FileLayer> heldByOthers;
     // What the update left to other plug-ins, a sentence for each file.
     std::vector<std::string> leftToOthers;
+    // What the earlier log shows each file of the plug-in folder held (ShownFolderFileSums).
+    std::map<std::string, std::vector<std::string>> shownFolderSums;
 };
 
 // True for the file of the program folder named as the plug-in `name` that a start lists or loads
 // (its constants, button or OCB file): no step leaves one of the user's there after an uninstall.
 bool BringsThePluginBack(const std::string& file, std::string_view name);
+
+// Why no plug-in step writes, overwrites or deletes at `path`: a symbolic link stands there, which
+// no step makes (it is the user's), or it lies, past the links of its folders, outside the
+// level-editor and program folders (the plug-in folders lie in the program folder). "" when a step
+// may. Every function of the door that writes or deletes a file asks this first.
+std::string RefusedPlace(const std::string& path);
+
+// True when a symbolic link of the user's stands at `path`; it is then named in `keptApart` as left
+// as it is. The step leaves it: it neither writes through it nor removes it.
+bool LeaveUsersLink(const std::string& path, std::vector<KeptOriginal>& keptApart);
 
 // Copies the plug-in folder's `source` over `target` for an installation or update. What the
 // target held before this step is kept first where it was not the plug-in's own: as its OLD_
@@ -89,6 +101,21 @@ bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string
 std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& path,
                                     const std::string& pluginsCopy, const std::string& sum,
                                     std::vector<KeptOriginal>& keptApart);
+
+// What a log shows that the installations left in the plug-in folder's file `file`: the sum of its
+// FILE line; for a log without one for it (every log that lists none of the folder's files), the
+// sums of its COPY lines that copied that file out of the folder. Empty when nothing shows it.
+std::vector<std::string> ShownFolderFileSums(std::string_view file, const std::vector<LoggedAction>& files,
+                                             const std::vector<LoggedAction>& actions);
+
+// The door to a file of the plug-in folder that a step deletes or overwrites. It is the plug-in's own
+// unchanged file only where something shows it: it holds one of `sums` (ShownFolderFileSums) or the
+// bytes of `packageCopy`, the package's file being installed over it ("" for none). Whatever else it
+// holds is the user's: kept apart in NOT_PUT_BACK first, and added to `keptApart`. "" when the file
+// may be changed; else why not.
+std::string KeepFolderFileNotShownOwn(ChangeJournal& journal, const std::string& path,
+                                      const std::vector<std::string>& sums, const std::string& packageCopy,
+                                      std::vector<KeptOriginal>& keptApart);
 
 // Undoes one COPY line: through KeepWhatIsNotThePlugins first, then puts back the original its
 // OLD_ backup `backup` keeps, or deletes the plug-in's file where there is none. "" when done, else

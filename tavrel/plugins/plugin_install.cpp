@@ -97,20 +97,18 @@ bool WriteLog(ActionContext& context) {
 bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
     std::string failed;
     long count = 0;
-    // A log of an earlier version records none of the plug-in folder's files: they are taken as
-    // they were before, for the plug-in's.
-    const bool recorded = !context.folderFiles.empty();
     for (const std::string& source : ListFiles(sourceFolder, "*", count)) {
         const std::string name = GetFileName(source);
         if (IsInstallerOwnFile(name)) continue;
         const std::string target = JoinPath(context.pluginFolder, name);
-        // What the file there holds is the plug-in's where its record says so; else the user's.
-        const auto sum = context.folderFiles.find(name);
-        std::string why;
-        if (recorded)
-            why = KeepWhatIsNotThePlugins(context.journal, target, source,
-                                          sum == context.folderFiles.end() ? "" : sum->second,
-                                          context.keptApart);
+        if (LeaveUsersLink(target, context.keptApart)) continue;
+        // What the file there holds is the plug-in's where the log or the package shows it; else
+        // the user's, under any log.
+        const auto sums = context.shownFolderSums.find(name);
+        std::string why = KeepFolderFileNotShownOwn(
+            context.journal, target,
+            sums == context.shownFolderSums.end() ? std::vector<std::string>() : sums->second, source,
+            context.keptApart);
         if (why.empty()) why = KeepAndCopy(context.journal, source, target);
         if (why.empty()) context.folderFiles[name] = FileContentSum(target);
         if (!why.empty()) {
@@ -198,8 +196,10 @@ bool PlacePackageFiles(ActionContext& context) {
         // A newer file is the user's work, and a file the user kept at an earlier installation or
         // update is asked about again: Return, Escape and the close box keep it, as the user's.
         const bool kept = context.kept.contains(native);
+        // A place no step writes to is not asked about: placing leaves a link of the user's, or fails.
         if (FileExists(target) && !context.accepted.contains(native) &&
-            !context.heldByOthers.contains(native) && (kept || ModifiedTime(target) > ModifiedTime(file))) {
+            !context.heldByOthers.contains(native) && RefusedPlace(target).empty() &&
+            (kept || ModifiedTime(target) > ModifiedTime(file))) {
             // Once a file could not be placed the installation has failed: it asks nothing more.
             if (!placed) continue;
             // A file kept at an earlier installation or update may be older than the package's: the
@@ -393,6 +393,10 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     // A file the user kept at an earlier installation or update is asked about again, by its own
     // question.
     for (const LoggedAction& file : earlier.Files) context.folderFiles[file.File] = file.Sum;
+    long listed = 0;
+    for (const std::string& file : ListFiles(context.pluginFolder, "*", listed))
+        if (const std::string fileName = GetFileName(file); !IsInstallerOwnFile(fileName))
+            context.shownFolderSums[fileName] = ShownFolderFileSums(fileName, earlier.Files, earlier.Actions);
     for (const LoggedAction& kept : earlier.Kept) {
         const std::string target = JoinPath(kept.Folder, kept.File);
         context.kept[platform::NativePath(target)] = {kept.Text, target, {}};

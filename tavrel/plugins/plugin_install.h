@@ -231,6 +231,7 @@ struct KeptOriginal {
         Users,    // a file the user kept at an installation or update, left in place
         Away,     // a file that would bring the plug-in back at the next start, kept apart
         Backup,   // what the file held, kept as its backup (`Copy`), which the uninstall puts back
+        Link,     // a symbolic link of the user's, left as it is: no step writes through it
     };
     std::string Target;
     std::string Copy;

@@ -378,6 +378,13 @@ TEST_F(PluginInstall, ANewerFileInThePluginsPlaceIsTheUsersUnlessYesAndTheUninst
         ui.closeUnanswered = c.closed;
         EXPECT_TRUE(InstallPluginFiles(package).Installed);
         ui.closeUnanswered = false;
+        if (c.link) {
+            // A link of the user's is left as it is, unasked: nothing is written through it.
+            EXPECT_TRUE(ui.Messages().empty()) << ShownMessages();
+            EXPECT_TRUE(std::filesystem::is_symlink(dir / "trle/plugin_x.trg"));
+            EXPECT_EQ(dir.Read(users), "the user's triggers");
+            continue;
+        }
         EXPECT_THAT(ui.Messages(), ElementsAre(testing::StartsWith(GetUiText(617, "plugin_x.trg") + "\r\n")));
         if (ui.shown.size() == 1) {
             EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::YesNo);
@@ -819,6 +826,12 @@ TEST_F(PluginInstall, AnUnexpectedErrorSaysEverythingIsBackOnlyWhenItIs) {
         const std::vector<std::string> shown = broken.Messages();
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[0], GetUiText(642, "plugin_x.btn"));
+        if (c.link) {
+            // The link was left as it is: nothing was written through it, so nothing is to put back.
+            EXPECT_EQ(shown[1], GetUiText(628));
+            EXPECT_TRUE(std::filesystem::is_symlink(dir / "program/plugin_x.script"));
+            continue;
+        }
         if (!c.blocked) {
             EXPECT_EQ(shown[1], GetUiText(628));
             EXPECT_EQ(dir.Read("program/plugin_x.script"), "the constants of an earlier version");

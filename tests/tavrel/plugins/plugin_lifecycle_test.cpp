@@ -171,6 +171,13 @@ class PluginLife : public PluginFixture {
         if (step.restart) ReadObjectsH(dir / "trle/objects.h");
     }
 
+    // The file `edited` names past the user's links, as the tree names it.
+    std::string Behind(const std::string& edited) {
+        std::error_code ec;
+        const std::filesystem::path real = std::filesystem::canonical(dir / edited, ec);
+        return ec ? edited : std::filesystem::relative(real, std::filesystem::canonical(dir.Path())).string();
+    }
+
     // True while the user's change stands.
     bool Stands(const std::string& edited) {
         if (!edited.starts_with("slot ")) return dir.Exists(edited) && dir.Read(edited) == "the user's edit";
@@ -337,6 +344,10 @@ class PluginLife : public PluginFixture {
         now.erase("program/NOT_PUT_BACK");
         std::erase_if(original,
                       [](const auto& item) { return item.first.starts_with("program/" + kPlugin); });
+        // An edit behind a link of the user's is in the user's own file: no step takes it.
+        for (const std::string& edited : edits_)
+            if (!edited.starts_with("slot ") && Stands(edited) && Behind(edited) != edited)
+                original[Behind(edited)] = now[Behind(edited)];
         if (const std::string changed = TreeDifferences(original, now); !changed.empty())
             problems += "not as before the first installation:\n" + changed;
         if (Slots() != originalSlots) problems += "slot names " + Joined(Slots()) + "\n";
@@ -382,7 +393,11 @@ class PluginLife : public PluginFixture {
                 for (const std::set<std::string>& edits :
                      {std::set<std::string>(edits_.begin(), edits_.end()), letGo_})
                     for (const std::string& edited : edits)
-                        if (!edited.starts_with("slot ") && Stands(edited)) expected[edited] = now[edited];
+                        if (!edited.starts_with("slot ") && Stands(edited)) {
+                            expected[edited] = now[edited];
+                            // Behind a link of the user's the edit is in the user's own file.
+                            expected[Behind(edited)] = now[Behind(edited)];
+                        }
                 if (const std::string changed = TreeDifferences(expected, now); !changed.empty())
                     problems += at + "not as before the first installation:\n" + changed;
                 if (Slots() != originalSlots)

@@ -302,11 +302,8 @@ TEST_F(PluginUninstall, LeavesEveryLinkOfTheUsersALink) {
     }
     files.emplace_back("plugin_x.btn", buttons);
     ASSERT_TRUE(InstallPluginFiles(Package("package", files)).Installed);
-    for (const UserLink& link : links) {
-        SCOPED_TRACE(link.what);
-        EXPECT_TRUE(std::filesystem::is_symlink(dir / ("trle/" + link.file)));
-        EXPECT_EQ(dir.Read(link.behind), "plug-in data");
-    }
+    // Nothing is written through them.
+    ExpectLinksAsBefore(links);
 
     std::vector<FileNotDeleted> left;
     EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
@@ -329,26 +326,24 @@ TEST_F(PluginUninstall, AFileTheUserDeletedBehindALinkLeavesTheLink) {
     ExpectLinksAsBefore(links);
 }
 
-TEST_F(PluginUninstall, AFileBehindALinkThatCannotBeDeletedIsNamedWhereItLies) {
-    // The installation made the file through the user's dangling link; the folder behind the link
-    // is closed when the plug-in is uninstalled.
+TEST_F(PluginUninstall, NothingIsMadeThroughADanglingLinkOfTheUsers) {
+    // The user's dangling link stands where the button file copies made.dat; the folder it leads to
+    // is closed when the plug-in is uninstalled: neither step goes there.
     const std::vector<UserLink> links = MakeUserLinks("shared.dat", "made.dat");
     ASSERT_TRUE(InstallPluginFiles(Package("package", {{"plugin_x.dll", "dll"},
                                                        {"made.dat", "plug-in data"},
                                                        {"plugin_x.btn", "COPY#made.dat#$trle$\r\n"}}))
                     .Installed);
+    EXPECT_FALSE(dir.Exists("outside/made.dat"));
     const std::string outside = dir / "outside";
     const std::string messages = AsAnotherUser([&] {
         chmod(outside.c_str(), 0555);
         std::vector<FileNotDeleted> left;
-        RemovePluginFiles("plugin_x", left);
-        return ShownMessages();
+        return std::string(RemovePluginFiles("plugin_x", left) ? "removed\n" : "refused\n") + ShownMessages();
     });
     chmod(outside.c_str(), 0755);
-    EXPECT_THAT(messages, testing::HasSubstr("What stops the uninstall:\r\n\t" + outside +
-                                             "/made.dat (Permission denied)]"));
-    EXPECT_THAT(messages, testing::Not(testing::HasSubstr(trle + "/made.dat")));
-    EXPECT_EQ(dir.Read("outside/made.dat"), "plug-in data");
+    EXPECT_EQ(messages, "removed\n");
+    ExpectLinksAsBefore(links);
 }
 
 TEST_F(PluginUninstall, AFailedUninstallReportsOnlyWhatReallyCouldNotBePutBack) {
@@ -456,11 +451,13 @@ TEST_F(PluginUninstall, ALogThatCanNeitherBeDeletedNorMarkedStopsTheUninstall) {
     struct Case {
         std::string what;
         bool link;
-        std::string markRefused; // the reason the mark gives
+        std::string refused; // the reason the delete and the mark give
     };
     const std::vector<Case> cases = {
         {"a read-only log", false, "Permission denied"},
-        {"a link to a read-only file", true, dir / "outside/kept.log" + ": Permission denied"},
+        {"a link to a read-only file", true,
+         "it is a link of yours to " + dir / "outside/kept.log" +
+             ": no step writes through it nor removes it"},
     };
     dir.MakeFolder("outside");
     for (const Case& c : cases) {
@@ -481,9 +478,8 @@ TEST_F(PluginUninstall, ALogThatCanNeitherBeDeletedNorMarkedStopsTheUninstall) {
         ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
         EXPECT_THAT(out, testing::StartsWith("refused\n[ERROR: cann't undo the changes made by the plugin "
                                              "plugin_x. Nothing has been removed"));
-        EXPECT_THAT(out,
-                    testing::HasSubstr(log + " cann't be deleted (Permission denied) nor marked as undone (" +
-                                       c.markRefused + ")"));
+        EXPECT_THAT(out, testing::HasSubstr(log + " cann't be deleted (" + c.refused +
+                                            ") nor marked as undone (" + c.refused + ")"));
         // A log left as it is would be taken by a later installation for its own: everything the
         // uninstall undid is taken back, so the log and its backups still tell the truth. The
         // read-only file stays read-only.
@@ -641,12 +637,16 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
     EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
     EXPECT_EQ(dir.Read("outside/x.dat"), "keep");
     EXPECT_EQ(Slots()[3], "BADDY_1");
-    EXPECT_FALSE(dir.Exists("program/plugin_x"));
+    // That log shows none of the plug-in folder's files to be the plug-in's: only their kept copies stay.
+    EXPECT_TRUE(dir.Exists("program/plugin_x/NOT_PUT_BACK/NOT_PUT_BACK.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "program/plugin_x"), {}), 1);
 }
 
 TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMore) {
     dir.Write("program/plugin_x/plugin_x.dll", "dll");
     dir.Write("trle/plugin_x.dll", "dll");
+    dir.Write("program/plugin_x/installation.log",
+              "TRLE#" + trle + "\r\nFILE#plugin_x.dll#" + FileContentSum(dir / "trle/plugin_x.dll") + "\r\n");
     // A folder and a link of the user's inside: neither is the plug-in's to delete.
     dir.Write("program/plugin_x/docs/manual.txt", "a folder of the user's inside");
     dir.Write("outside/notes.txt", "the user's notes");

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gmock/gmock.h>
 #include <string>
 #include <vector>
@@ -202,6 +203,165 @@ TEST_F(PluginUsersFiles, TheUninstallsQuestionAboutAFileThatWouldBringThePluginB
     ExpectKept(box, "plugin_y", "plugin_y.script", "program/plugin_y.script", "the user's edit");
     ExpectKept(box, "plugin_y", "plugin_y (2).script", "program/plugin_y.script", "the user's original");
     ExpectNothingBringsItBack("plugin_y");
+}
+
+// The logs that list none of the plug-in folder's files: every log of earlier installations, with
+// or without the sums of its COPY lines, and a folder an installation left without a log.
+struct EarlierLog {
+    const char* what;
+    std::function<std::string(const std::string&)> make; // from the log of today; "" for none
+    bool sums;                                           // its COPY lines keep their sums
+};
+const std::vector<EarlierLog> kEarlierLogs = {
+    {"a log without its FILE lines", [](const std::string& log) { return WithoutFolderFiles(log); }, true},
+    {"a log of COPY lines alone, without sums",
+     [](const std::string&) { return std::string("COPY#x.dat#$TRLE$\r\n"); }, false},
+    {"no log", [](const std::string&) { return std::string(); }, false},
+};
+
+// Under such a log, a file of the plug-in folder is the plug-in's only where something shows it: the
+// uninstall keeps the user's own file and the user's remarks added to the package's readme.
+TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheUninstallKeepsTheUsersOnes) {
+    for (const EarlierLog& earlier : kEarlierLogs) {
+        SCOPED_TRACE(earlier.what);
+        std::filesystem::remove_all(dir / "program");
+        dir.MakeFolder("program");
+        const std::string package = Package("package", {{"plugin_x.dll", "dll"},
+                                                        {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"},
+                                                        {"x.dat", "the plug-in's data"},
+                                                        {"readme.txt", "read me\r\n"}});
+        ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+        const std::string log = earlier.make(dir.Read("program/plugin_x/installation.log"));
+        if (log.empty())
+            std::filesystem::remove(dir / "program/plugin_x/installation.log");
+        else
+            dir.Write("program/plugin_x/installation.log", log);
+        dir.Write("program/plugin_x/my_notes.txt", "the user's notes");
+        dir.Write("program/plugin_x/readme.txt", "read me\r\nthe user's remarks\r\n");
+        ui.everyQuestion = MsgResult::Yes;
+        const std::string box = Uninstall("plugin_x");
+        ui.everyQuestion.reset();
+        ExpectKept(box, "plugin_x", "my_notes.txt", "program/plugin_x/my_notes.txt", "the user's notes");
+        ExpectKept(box, "plugin_x", "readme.txt", "program/plugin_x/readme.txt",
+                   "read me\r\nthe user's remarks\r\n");
+        ExpectNothingBringsItBack("plugin_x");
+    }
+}
+
+// The update keeps the user's edit of a file of the plug-in folder that the next version also
+// carries, and names it; a file that holds the package's bytes, or what a line of the log records,
+// is the plug-in's and is not kept.
+TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheUpdateKeepsTheUsersEdit) {
+    for (const EarlierLog& earlier : kEarlierLogs) {
+        SCOPED_TRACE(earlier.what);
+        std::filesystem::remove_all(dir / "program");
+        std::filesystem::remove(dir / "trle/x.dat");
+        dir.MakeFolder("program");
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"plugin_x.dll", "dll"},
+            {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"},
+            {"readme.txt", "read me\r\n"}};
+        std::vector<std::pair<std::string, std::string>> first = files;
+        first.insert(first.end(), {{"settings.ini", "speed=1\r\n"}, {"x.dat", "data 1"}});
+        ASSERT_TRUE(InstallPluginFiles(Package("package_1", first)).Installed) << ShownMessages();
+        const std::string log = earlier.make(dir.Read("program/plugin_x/installation.log"));
+        if (log.empty())
+            std::filesystem::remove(dir / "program/plugin_x/installation.log");
+        else
+            dir.Write("program/plugin_x/installation.log", log);
+        dir.Write("program/plugin_x/settings.ini", "speed=9\r\n");
+        std::vector<std::pair<std::string, std::string>> next = files;
+        next.insert(next.end(), {{"settings.ini", "speed=2\r\n"}, {"x.dat", "data 2"}});
+        ui.shown.clear();
+        ui.everyQuestion = MsgResult::Yes;
+        const InstallResult result = InstallPluginFiles(Package("package_2", next));
+        ui.everyQuestion.reset();
+        ASSERT_TRUE(result.Installed) << ShownMessages();
+        EXPECT_EQ(dir.Read("program/plugin_x/settings.ini"), "speed=2\r\n");
+        const std::string kept = "program/plugin_x/NOT_PUT_BACK/";
+        EXPECT_EQ(dir.Read(kept + "settings.ini"), "speed=9\r\n");
+        std::string named;
+        for (const KeptOriginal& file : result.KeptApart) named += DescribeKeptFile(file) + "\n";
+        EXPECT_THAT(named, HasSubstr(dir / "program/plugin_x/settings.ini" + ": what it held is kept in " +
+                                     dir / (kept + "settings.ini")));
+        // The package's bytes show the readme; the sum of its COPY line, where the log has one, x.dat.
+        EXPECT_FALSE(dir.Exists(kept + "readme.txt"));
+        EXPECT_NE(dir.Exists(kept + "x.dat"), earlier.sums);
+    }
+}
+
+// A link of the user's in a place of the plug-in's stays a link: no step writes through it or
+// removes it, and the step names it. Here the user made the readme of the plug-in folder, a file the
+// button file copies, and the plug-in's constants file links to files of their own outside.
+TEST_F(PluginUsersFiles, NoStepWritesThroughALinkOfTheUsers) {
+    const auto package = [this](const std::string& version) {
+        return Package("package_" + version, {{"plugin_x.dll", "dll " + version},
+                                              {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"},
+                                              {"plugin_x.script", "constants " + version},
+                                              {"x.dat", "data " + version},
+                                              {"readme.txt", "read me " + version}});
+    };
+    ASSERT_TRUE(InstallPluginFiles(package("1")).Installed) << ShownMessages();
+    const std::vector<std::string> links = {"program/plugin_x/readme.txt", "trle/x.dat",
+                                            "program/plugin_x.script"};
+    for (const std::string& link : links) {
+        const std::string behind = "outside/" + GetFileName(link);
+        dir.Write(behind, "the user's " + GetFileName(link));
+        std::filesystem::remove(dir / link);
+        std::filesystem::create_symlink(dir / behind, dir / link);
+    }
+    const auto expectLinksAsTheUserMadeThem = [&] {
+        for (const std::string& link : links) {
+            SCOPED_TRACE(link);
+            std::error_code ec;
+            EXPECT_EQ(std::filesystem::read_symlink(dir / link, ec).string(),
+                      dir / ("outside/" + GetFileName(link)));
+            EXPECT_EQ(dir.Read("outside/" + GetFileName(link)), "the user's " + GetFileName(link));
+        }
+    };
+    ui.everyQuestion = MsgResult::Yes;
+    const InstallResult update = InstallPluginFiles(package("2"));
+    ASSERT_TRUE(update.Installed) << ShownMessages();
+    expectLinksAsTheUserMadeThem();
+    std::string named;
+    for (const KeptOriginal& kept : update.KeptApart) named += DescribeKeptFile(kept) + "\n";
+    for (const std::string& link : links)
+        EXPECT_THAT(named, HasSubstr(dir / link + ": a link of yours to " +
+                                     dir / ("outside/" + GetFileName(link)) + ", left as it is"));
+    std::vector<FileNotDeleted> left;
+    std::vector<KeptOriginal> kept;
+    EXPECT_TRUE(RemovePluginFiles("plugin_x", left, &kept)) << ShownMessages();
+    ui.everyQuestion.reset();
+    expectLinksAsTheUserMadeThem();
+    // The link in the plug-in folder keeps it, named; the links elsewhere are named too.
+    const std::string end = DescribeUninstallEnd("plugin_x", left, {}, kept);
+    EXPECT_THAT(end, HasSubstr("readme.txt (a link to " + dir / "outside/readme.txt" + ")"));
+    for (const char* link : {"trle/x.dat", "program/plugin_x.script"})
+        EXPECT_THAT(end, HasSubstr(dir / link + ": a link of yours")) << link;
+    EXPECT_THAT(end, testing::Not(HasSubstr("Remove them yourself")));
+}
+
+// A folder of kept copies that is a link of the user's takes no copy: it goes to the program
+// folder's own instead, and nothing is written outside.
+TEST_F(PluginUsersFiles, AFolderOfKeptCopiesThatIsALinkTakesNoCopy) {
+    const std::string package = Package(
+        "package",
+        {{"plugin_x.dll", "dll"}, {"plugin_x.btn", "NAME#x\r\n"}, {"notes.txt", "the plug-in's notes"}});
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    dir.Write("program/plugin_x/notes.txt", "the user's notes");
+    dir.MakeFolder("outside/kept");
+    std::filesystem::create_symlink(dir / "outside/kept", dir / "program/plugin_x/NOT_PUT_BACK");
+    std::vector<FileNotDeleted> left;
+    std::vector<KeptOriginal> kept;
+    ui.everyQuestion = MsgResult::No;
+    EXPECT_TRUE(RemovePluginFiles("plugin_x", left, &kept)) << ShownMessages();
+    ui.everyQuestion.reset();
+    const std::string box = DescribeUninstallEnd("plugin_x", left, {}, kept);
+    EXPECT_THAT(box, HasSubstr("NOT_PUT_BACK (a link to " + dir / "outside/kept" + ")"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "outside/kept"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "program/plugin_x/NOT_PUT_BACK"));
+    EXPECT_EQ(dir.Read("program/NOT_PUT_BACK/notes.txt"), "the user's notes");
+    EXPECT_THAT(box, HasSubstr(dir / "program/NOT_PUT_BACK/notes.txt"));
 }
 
 } // namespace
