@@ -531,6 +531,22 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
     return {};
 }
 
+namespace {
+
+// Keeps what the file at `path` held before this step (the journal's copy) in NOT_PUT_BACK.
+std::string KeepApartWhatItHolds(ChangeJournal& journal, const std::string& path,
+                                 std::vector<KeptOriginal>& keptApart) {
+    std::string copy = path;
+    journal.Kept(path, copy);
+    std::string why;
+    copy = journal.KeepApart(path, copy, &why);
+    if (copy.empty()) return "what it holds is not the plugin's, and " + why;
+    keptApart.push_back({path, copy, KeptOriginal::Kind::Current});
+    return {};
+}
+
+} // namespace
+
 std::string DeleteKeptFile(const std::string& path) {
     errno = 0;
     if (RemoveFile(path)) return {};
@@ -549,12 +565,35 @@ std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& p
     if (!sum.empty() ? FileContentSum(path) == sum
                      : FileExists(pluginsCopy) && SameFileBytes(path, pluginsCopy))
         return {};
-    std::string copy = path;
-    journal.Kept(path, copy);
-    copy = journal.KeepApart(path, copy, &why);
-    if (copy.empty()) return "what it holds is not the plugin's, and " + why;
-    keptApart.push_back({path, copy, KeptOriginal::Kind::Current});
-    return {};
+    return KeepApartWhatItHolds(journal, path, keptApart);
+}
+
+std::vector<std::string> ShownFolderFileSums(std::string_view file, const std::vector<LoggedAction>& files,
+                                             const std::vector<LoggedAction>& actions) {
+    for (const LoggedAction& recorded : files)
+        if (recorded.File == file) return {recorded.Sum};
+    // A COPY line's sum is what it copied out of the plug-in folder: the package's file then.
+    std::vector<std::string> sums;
+    for (const LoggedAction& action : actions)
+        if (action.Type == LoggedAction::Kind::Copy && action.File == file && !action.Sum.empty())
+            sums.push_back(action.Sum);
+    return sums;
+}
+
+std::string KeepFolderFileNotShownOwn(ChangeJournal& journal, const std::string& path,
+                                      const std::vector<std::string>& sums, const std::string& packageCopy,
+                                      std::vector<KeptOriginal>& keptApart) {
+    std::string why;
+    if (std::string earlier; journal.Kept(path, earlier)) return {};
+    if (!journal.Keep(path, &why))
+        return "cann't keep a copy of it to put it back should the step fail: " + why;
+    if (!FileExists(path)) return {};
+    // Nothing else shows it: not its date, which a copy keeps, nor its name, which the user may give.
+    if (const std::string sum = FileContentSum(path);
+        !sum.empty() && std::find(sums.begin(), sums.end(), sum) != sums.end())
+        return {};
+    if (!packageCopy.empty() && FileExists(packageCopy) && SameFileBytes(path, packageCopy)) return {};
+    return KeepApartWhatItHolds(journal, path, keptApart);
 }
 
 std::string UndoCopy(ChangeJournal& journal, const std::string& target, const std::string& pluginsCopy,

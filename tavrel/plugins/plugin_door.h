@@ -46,6 +46,8 @@ struct ActionContext {
     bool slotNamesKeptApart = false; // the files of the slot names are among them
     // The files the installations wrote into the plug-in folder, each with its content sum.
     std::map<std::string, std::string> folderFiles;
+    // What the earlier log shows each file of the plug-in folder held (ShownFolderFileSums).
+    std::map<std::string, std::vector<std::string>> shownFolderSums;
 };
 
 // Copies the plug-in folder's `source` over `target` for an installation or update. What the
@@ -77,6 +79,21 @@ bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string
 std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& path,
                                     const std::string& pluginsCopy, const std::string& sum,
                                     std::vector<KeptOriginal>& keptApart);
+
+// What a log shows that the installations left in the plug-in folder's file `file`: the sum of its
+// FILE line; for a log without one for it (every log that lists none of the folder's files), the
+// sums of its COPY lines that copied that file out of the folder. Empty when nothing shows it.
+std::vector<std::string> ShownFolderFileSums(std::string_view file, const std::vector<LoggedAction>& files,
+                                             const std::vector<LoggedAction>& actions);
+
+// The door to a file of the plug-in folder that a step deletes or overwrites. It is the plug-in's own
+// unchanged file only where something shows it: it holds one of `sums` (ShownFolderFileSums) or the
+// bytes of `packageCopy`, the package's file being installed over it ("" for none). Whatever else it
+// holds is the user's: kept apart in NOT_PUT_BACK first, and added to `keptApart`. "" when the file
+// may be changed; else why not.
+std::string KeepFolderFileNotShownOwn(ChangeJournal& journal, const std::string& path,
+                                      const std::vector<std::string>& sums, const std::string& packageCopy,
+                                      std::vector<KeptOriginal>& keptApart);
 
 // Undoes one COPY line: through KeepWhatIsNotThePlugins first, then puts back the original its
 // OLD_ backup `backup` keeps, or deletes the plug-in's file where there is none. "" when done, else

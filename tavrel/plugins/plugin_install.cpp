@@ -97,20 +97,17 @@ bool WriteLog(ActionContext& context) {
 bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
     std::string failed;
     long count = 0;
-    // A log of an earlier version records none of the plug-in folder's files: they are taken as
-    // they were before, for the plug-in's.
-    const bool recorded = !context.folderFiles.empty();
     for (const std::string& source : ListFiles(sourceFolder, "*", count)) {
         const std::string name = GetFileName(source);
         if (IsInstallerOwnFile(name)) continue;
         const std::string target = JoinPath(context.pluginFolder, name);
-        // What the file there holds is the plug-in's where its record says so; else the user's.
-        const auto sum = context.folderFiles.find(name);
-        std::string why;
-        if (recorded)
-            why = KeepWhatIsNotThePlugins(context.journal, target, source,
-                                          sum == context.folderFiles.end() ? "" : sum->second,
-                                          context.keptApart);
+        // What the file there holds is the plug-in's where the log or the package shows it; else
+        // the user's, under any log.
+        const auto sums = context.shownFolderSums.find(name);
+        std::string why = KeepFolderFileNotShownOwn(
+            context.journal, target,
+            sums == context.shownFolderSums.end() ? std::vector<std::string>() : sums->second, source,
+            context.keptApart);
         if (why.empty()) why = KeepAndCopy(context.journal, source, target);
         if (why.empty()) context.folderFiles[name] = FileContentSum(target);
         if (!why.empty()) {
@@ -392,6 +389,10 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     if (unrecorded) lines = SplitByWhatTheFolderShows(earlier.Actions, context.pluginFolder);
     // A file the user kept at an earlier installation is asked about again, by its own question.
     for (const LoggedAction& file : earlier.Files) context.folderFiles[file.File] = file.Sum;
+    long listed = 0;
+    for (const std::string& file : ListFiles(context.pluginFolder, "*", listed))
+        if (const std::string fileName = GetFileName(file); !IsInstallerOwnFile(fileName))
+            context.shownFolderSums[fileName] = ShownFolderFileSums(fileName, earlier.Files, earlier.Actions);
     for (const LoggedAction& kept : earlier.Kept) {
         const std::string target = JoinPath(kept.Folder, kept.File);
         context.kept[platform::NativePath(target)] = {kept.Text, target, {}};

@@ -154,21 +154,12 @@ std::string SlotsLeftRenamed(const std::vector<LoggedAction>& actions) {
 }
 
 // A file of the plug-in folder but its log and backups, through the door: the plug-in's where the
-// log records its content sum; any other is the user's and is kept apart. A log of an earlier
-// version records none of them: its folder's files are taken as they were before, for the
-// plug-in's. "" when it may be deleted; else why not.
-std::string KeepPluginFolderFile(ChangeJournal& journal, const std::string& file,
-                                 const std::vector<LoggedAction>& folderFiles,
+// log shows its content; any other is the user's and is kept apart, under a log that lists none of
+// the folder's files too. "" when it may be deleted; else why not.
+std::string KeepPluginFolderFile(ChangeJournal& journal, const std::string& file, const InstallationLog& log,
                                  std::vector<KeptOriginal>& keptApart) {
-    std::string why;
-    if (folderFiles.empty())
-        return journal.Keep(file, &why)
-                   ? std::string()
-                   : "cann't keep a copy of it to put it back should the step fail: " + why;
-    std::string sum;
-    for (const LoggedAction& recorded : folderFiles)
-        if (recorded.File == GetFileName(file)) sum = recorded.Sum;
-    return KeepWhatIsNotThePlugins(journal, file, {}, sum, keptApart);
+    return KeepFolderFileNotShownOwn(
+        journal, file, ShownFolderFileSums(GetFileName(file), log.Files, log.Actions), {}, keptApart);
 }
 
 // Each file of the plug-in folder through the door before the uninstall changes anything: the
@@ -184,7 +175,7 @@ std::vector<std::string> KeepPluginFolderFiles(ChangeJournal& journal, const std
         if (platform::EqualsNoCase(name, kInstallationLogName)) continue;
         std::string why;
         if (!platform::StartsWithNoCase(name, kBackupPrefix))
-            why = KeepPluginFolderFile(journal, file, log.Files, keptApart);
+            why = KeepPluginFolderFile(journal, file, log, keptApart);
         else if (!journal.Keep(file, &why))
             why = "cann't keep a copy of it to put it back should the step fail: " + why;
         if (!why.empty())
@@ -197,10 +188,9 @@ std::vector<std::string> KeepPluginFolderFiles(ChangeJournal& journal, const std
 // a question, its constants, button and OCB files and its plug-in folder go; the files of every
 // level-editor folder stay as they are. False on No (nothing changed).
 bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gone, const std::string& folder,
-                                 const std::vector<LoggedAction>& actions,
-                                 const std::vector<LoggedAction>& folderFiles,
-                                 std::vector<FileNotDeleted>& filesLeft,
+                                 const InstallationLog& log, std::vector<FileNotDeleted>& filesLeft,
                                  std::vector<KeptOriginal>& keptApart) {
+    const std::vector<LoggedAction>& actions = log.Actions;
     const std::string program = platform::ProgramFolder();
     // Only the files that are there are named.
     std::vector<std::string> files;
@@ -256,8 +246,7 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
                 continue;
             }
             if (!platform::StartsWithNoCase(fileName, kBackupPrefix)) {
-                if (const std::string why = KeepPluginFolderFile(journal, file, folderFiles, keptApart);
-                    !why.empty())
+                if (const std::string why = KeepPluginFolderFile(journal, file, log, keptApart); !why.empty())
                     cannot(file, why);
                 else
                     deletable.push_back(file);
@@ -421,8 +410,7 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     if (logFound) actions = ReadInstallationLog(ReadWholeFile(log));
     // A folder that no longer exists cannot be chosen: the way out touches no level-editor folder.
     if (!actions.TrleFolder.empty() && !FolderExists(actions.TrleFolder))
-        return RemoveFromProgramFolderOnly(n, actions.TrleFolder, folder, actions.Actions, actions.Files,
-                                           filesLeft, keptApart);
+        return RemoveFromProgramFolderOnly(n, actions.TrleFolder, folder, actions, filesLeft, keptApart);
     // A plug-in is undone only in the level-editor folder it was installed into.
     if (const std::string other = CheckLogFolder(actions, n, "uninstall"); !other.empty()) {
         platform::Ui().Message(other, platform::MsgButtons::Ok, platform::MsgIcon::Error);
@@ -479,9 +467,6 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     journal.KeepLeftFilesIn(folder);
     if (damaged.empty() && failed.empty() && !journal.Ready())
         failed.push_back("(no folder for the copies that let the uninstall be taken back)");
-    // The plug-in folder's files go with it: the user's among them are kept first.
-    if (damaged.empty() && failed.empty())
-        failed = KeepPluginFolderFiles(journal, folder, actions, keptApart);
     if (damaged.empty() && failed.empty() && !actions.Actions.empty())
         failed = UndoInstallationLog(lines.Vouched, folder, journal, keptApart);
     for (const PlacedOver& over : placedOver)
@@ -546,6 +531,10 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
                              why);
         }
     }
+    // The plug-in folder's files go with it: the user's among them are kept, after the files of the
+    // other folders, whose copies thus keep their own names.
+    if (damaged.empty() && failed.empty())
+        failed = KeepPluginFolderFiles(journal, folder, actions, keptApart);
     // An undone log is never used again: it goes, or, where it cannot be deleted, is marked.
     std::string logLeft;
     if (damaged.empty() && failed.empty() && logFound) {

@@ -641,12 +641,16 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
     EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
     EXPECT_EQ(dir.Read("outside/x.dat"), "keep");
     EXPECT_EQ(Slots()[3], "BADDY_1");
-    EXPECT_FALSE(dir.Exists("program/plugin_x"));
+    // That log shows none of the plug-in folder's files to be the plug-in's: only their kept copies stay.
+    EXPECT_TRUE(dir.Exists("program/plugin_x/NOT_PUT_BACK/NOT_PUT_BACK.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "program/plugin_x"), {}), 1);
 }
 
 TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMore) {
     dir.Write("program/plugin_x/plugin_x.dll", "dll");
     dir.Write("trle/plugin_x.dll", "dll");
+    dir.Write("program/plugin_x/installation.log",
+              "TRLE#" + trle + "\r\nFILE#plugin_x.dll#" + FileContentSum(dir / "trle/plugin_x.dll") + "\r\n");
     // A folder and a link of the user's inside: neither is the plug-in's to delete.
     dir.Write("program/plugin_x/docs/manual.txt", "a folder of the user's inside");
     dir.Write("outside/notes.txt", "the user's notes");

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gmock/gmock.h>
 #include <string>
 #include <vector>
@@ -236,6 +237,91 @@ TEST_F(PluginUsersFiles, TheClosingBoxNamesWhatStaysTheUsers) {
     EXPECT_EQ(dir.Read("program/plugin_y/mine/more.txt"), "more of the user's");
     EXPECT_THAT(box, HasSubstr("The folder " + dir / "program/plugin_y" + " stays for what is yours in it"));
     EXPECT_THAT(box, HasSubstr("mine"));
+}
+
+// The logs that list none of the plug-in folder's files: every log of earlier installations, with
+// or without the sums of its COPY lines, and a folder an installation left without a log.
+struct EarlierLog {
+    const char* what;
+    std::function<std::string(const std::string&)> make; // from the log of today; "" for none
+    bool sums;                                           // its COPY lines keep their sums
+};
+const std::vector<EarlierLog> kEarlierLogs = {
+    {"a log without its FILE lines", [](const std::string& log) { return WithoutFolderFiles(log); }, true},
+    {"a log of COPY lines alone, without sums",
+     [](const std::string&) { return std::string("COPY#x.dat#$TRLE$\r\n"); }, false},
+    {"no log", [](const std::string&) { return std::string(); }, false},
+};
+
+// Under such a log, a file of the plug-in folder is the plug-in's only where something shows it: the
+// uninstall keeps the user's own file and the user's remarks added to the package's readme.
+TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheUninstallKeepsTheUsersOnes) {
+    for (const EarlierLog& earlier : kEarlierLogs) {
+        SCOPED_TRACE(earlier.what);
+        std::filesystem::remove_all(dir / "program");
+        dir.MakeFolder("program");
+        const std::string package = Package("package", {{"plugin_x.dll", "dll"},
+                                                        {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"},
+                                                        {"x.dat", "the plug-in's data"},
+                                                        {"readme.txt", "read me\r\n"}});
+        ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+        const std::string log = earlier.make(dir.Read("program/plugin_x/installation.log"));
+        if (log.empty())
+            std::filesystem::remove(dir / "program/plugin_x/installation.log");
+        else
+            dir.Write("program/plugin_x/installation.log", log);
+        dir.Write("program/plugin_x/my_notes.txt", "the user's notes");
+        dir.Write("program/plugin_x/readme.txt", "read me\r\nthe user's remarks\r\n");
+        ui.everyQuestion = MsgResult::Yes;
+        const std::string box = Uninstall("plugin_x");
+        ui.everyQuestion.reset();
+        ExpectKept(box, "plugin_x", "my_notes.txt", "program/plugin_x/my_notes.txt", "the user's notes");
+        ExpectKept(box, "plugin_x", "readme.txt", "program/plugin_x/readme.txt",
+                   "read me\r\nthe user's remarks\r\n");
+        ExpectNothingBringsItBack("plugin_x");
+    }
+}
+
+// The update keeps the user's edit of a file of the plug-in folder that the next version also
+// carries, and names it; a file that holds the package's bytes, or what a line of the log records,
+// is the plug-in's and is not kept.
+TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheUpdateKeepsTheUsersEdit) {
+    for (const EarlierLog& earlier : kEarlierLogs) {
+        SCOPED_TRACE(earlier.what);
+        std::filesystem::remove_all(dir / "program");
+        std::filesystem::remove(dir / "trle/x.dat");
+        dir.MakeFolder("program");
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"plugin_x.dll", "dll"},
+            {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"},
+            {"readme.txt", "read me\r\n"}};
+        std::vector<std::pair<std::string, std::string>> first = files;
+        first.insert(first.end(), {{"settings.ini", "speed=1\r\n"}, {"x.dat", "data 1"}});
+        ASSERT_TRUE(InstallPluginFiles(Package("package_1", first)).Installed) << ShownMessages();
+        const std::string log = earlier.make(dir.Read("program/plugin_x/installation.log"));
+        if (log.empty())
+            std::filesystem::remove(dir / "program/plugin_x/installation.log");
+        else
+            dir.Write("program/plugin_x/installation.log", log);
+        dir.Write("program/plugin_x/settings.ini", "speed=9\r\n");
+        std::vector<std::pair<std::string, std::string>> next = files;
+        next.insert(next.end(), {{"settings.ini", "speed=2\r\n"}, {"x.dat", "data 2"}});
+        ui.shown.clear();
+        ui.everyQuestion = MsgResult::Yes;
+        const InstallResult result = InstallPluginFiles(Package("package_2", next));
+        ui.everyQuestion.reset();
+        ASSERT_TRUE(result.Installed) << ShownMessages();
+        EXPECT_EQ(dir.Read("program/plugin_x/settings.ini"), "speed=2\r\n");
+        const std::string kept = "program/plugin_x/NOT_PUT_BACK/";
+        EXPECT_EQ(dir.Read(kept + "settings.ini"), "speed=9\r\n");
+        std::string named;
+        for (const KeptOriginal& file : result.KeptApart) named += DescribeKeptFile(file) + "\n";
+        EXPECT_THAT(named, HasSubstr(dir / "program/plugin_x/settings.ini" + ": what it held is kept in " +
+                                     dir / (kept + "settings.ini")));
+        // The package's bytes show the readme; the sum of its COPY line, where the log has one, x.dat.
+        EXPECT_FALSE(dir.Exists(kept + "readme.txt"));
+        EXPECT_NE(dir.Exists(kept + "x.dat"), earlier.sums);
+    }
 }
 
 } // namespace
