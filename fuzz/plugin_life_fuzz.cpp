@@ -25,7 +25,9 @@
 // everything as before the first installation.
 //
 // FUZZ_PLUGIN_LIFE_LAYOUTS, a comma list of layout names ("crlf,values"), limits the layouts of
-// objects.h to those; unset, every layout is used. FUZZ_PLUGIN_LIFE_SHOW, set, prints every life.
+// objects.h to those; unset, every layout is used. FUZZ_PLUGIN_LIFE_SHOW, set, prints every life,
+// with what the user did and what each step showed; FUZZ_PLUGIN_LIFE_DESCRIBE, set, prints each
+// life's summary only, without living it.
 #include "fuzz/fuzz_support.h"
 #include "fuzz/plugin_life_model.h"
 #include "platform/fake_ui.h"
@@ -185,7 +187,7 @@ struct Step {
         SwitchFolder,
         DangleLink,
         KeepLog,
-        EarlierLog, // the log becomes one of an earlier version: no folder, no sums
+        EarlierLog, // the log becomes one of an earlier version: no folder, no sums, no FILE lines
         LoseFolder, // the other level-editor folder goes away, or comes back
         Restart,    // Tavrel ends and starts again: it reads objects.h and its plug-ins anew
         HandRename, // the user renames a slot in all three files by hand while Tavrel runs
@@ -212,6 +214,9 @@ struct Step {
     // (`unchanged`) or not; undated, it is then older than the packages.
     bool placed = false;
     bool unchanged = false;
+    // Edit: the package's readme.txt in the plug-in folder, where there is one: the user adds
+    // remarks to it, which no update or uninstall may lose.
+    bool readme = false;
     // Install, uninstall: while the first question about a file or about changes is asked, the user
     // puts files where the folders NOT_PUT_BACK must be made: the keeps after it fail.
     bool blockWhileAsked = false;
@@ -399,6 +404,7 @@ Life ReadLife(Input& in) {
             if (in.Stretched()) {
                 step.placed = step.pick & 0x40;
                 step.unchanged = step.placed && (step.pick & 0x20);
+                step.readme = !step.placed && (step.pick & 0x20);
             }
             break;
         case 5:
@@ -434,6 +440,13 @@ Life ReadLife(Input& in) {
             }
             if (in.Stretched() && (more & 3) == 2) {
                 step.kind = Step::Kind::Restart;
+                break;
+            }
+            // A stretched life often turns the log into one of an earlier version, which lists none of
+            // the plug-in folder's files: what the user put or changed there must still be kept.
+            if (in.Stretched() && (more & 7) == 4) {
+                step.kind = Step::Kind::EarlierLog;
+                step.dated = more & 0x80;
                 break;
             }
             if (more & 1) {
@@ -480,6 +493,11 @@ std::string UserFilePlace(unsigned pick, const std::string& trle) {
         "program/" + kPlugin + ".btn"};
     const std::string& place = kPlaces[pick % kPlaces.size()];
     return place[0] == '*' ? trle + place.substr(1) : place;
+}
+
+// The pick of a PutFile step that makes the plug-in folder's readme.txt a link of the user's.
+bool LinksReadme(unsigned pick) {
+    return (pick & 0xc0) == 0x40 && pick % 7 == 0;
 }
 
 std::string Joined(const std::vector<std::string>& items, const std::string& between = " ") {
@@ -534,7 +552,10 @@ std::string Describe(const Life& life) {
             break;
         case Step::Kind::Edit:
             text += "the user " + std::string(step.unchanged ? "saves again unchanged" : "edits") + " file " +
-                    std::to_string(step.pick) + " of the " + (step.placed ? "plug-in's places" : "folders") +
+                    std::to_string(step.pick) + " of the " +
+                    (step.placed   ? "plug-in's places"
+                     : step.readme ? "folders, the plug-in folder's readme.txt where there is one"
+                                   : "folders") +
                     (step.dated ? ", dated after the packages" : "");
             break;
         case Step::Kind::RenameSlot:
@@ -551,7 +572,7 @@ std::string Describe(const Life& life) {
             text += "the log cannot be deleted at the next uninstall";
             break;
         case Step::Kind::EarlierLog:
-            text += "the log becomes one of an earlier version (no TRLE line, no sums)";
+            text += "the log becomes one of an earlier version (no TRLE line, no sums, no FILE lines)";
             if (step.dated)
                 text += ", and the user edits the first file it names that the plug-in copied over";
             break;
@@ -572,6 +593,11 @@ std::string Describe(const Life& life) {
             text += "the user copies the current level-editor folder over the other one";
             break;
         case Step::Kind::PutFile:
+            if (LinksReadme(step.pick)) {
+                text += "the user makes " + kPluginFolder +
+                        "/readme.txt, where there is one, a link to a file of their own outside the folders";
+                break;
+            }
             text +=
                 std::string(step.pick & 0x80 ? "the user saves again unchanged, dated after the packages, "
                                              : "the user writes a file of their own at ") +
@@ -703,7 +729,14 @@ class LifeUi : public platform::FakeUi {
             given = loss;
         }
         // Yes and No are scripted, so that the box must offer them; Return takes the box's default
-        // button, which for each of these questions must be No: Yes loses the user's file.
+        // button, which for each of these questions must be No: Yes loses the user's file. The rule
+        // holds whatever the user answers: the default is read from the button asked for.
+        const bool numbered = text.size() > 5 && text[0] == 'T' && text[4] == '[';
+        const bool asksToLose = !numbered || text.rfind("T617[", 0) == 0;
+        if (asksToLose && (defaultButton != 2 || buttons != platform::MsgButtons::YesNo))
+            faults += "a question whose Yes loses a file of the user's has not Yes and No with No the "
+                      "default: " +
+                      std::string(text) + "\n";
         if (given != Answer::Enter)
             messageAnswers.push_back(given == Answer::Yes ? platform::MsgResult::Yes
                                                           : platform::MsgResult::No);
@@ -861,6 +894,7 @@ class LifeRunner {
         keepLog_ = false;
         blocked_ = false;
         loose_.clear();
+        userLinks_.clear();
         edited_.clear();
         model_.folder = 0;
         const std::string problem = Start();
@@ -989,7 +1023,8 @@ class LifeRunner {
         model_.lost = model_.lost ? std::nullopt : std::optional<size_t>(other);
     }
 
-    // The log as versions before the folder record wrote it: no TRLE line, no content sums.
+    // The log as versions before the folder record wrote it: no TRLE line, no content sums, no
+    // line for a file of the plug-in folder.
     void MakeEarlierLog() {
         const auto found = model_.tree.find(kLog);
         if (found == model_.tree.end() || found->second.kind != "file" || model_.undone) return;
@@ -1002,7 +1037,9 @@ class LifeRunner {
             std::string line = bytes.substr(from, end - from);
             from = end;
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-            if (line.rfind(std::string(tavrel::kTrleFolderTag) + "#", 0) == 0) continue;
+            if (line.rfind(std::string(tavrel::kTrleFolderTag) + "#", 0) == 0 ||
+                line.rfind(std::string(tavrel::kFolderFileTag) + "#", 0) == 0)
+                continue;
             if (const size_t sum = line.rfind('#');
                 line.rfind("COPY#", 0) == 0 && std::count(line.begin(), line.end(), '#') >= 3 &&
                 line.size() - sum == 17 &&
@@ -1641,7 +1678,14 @@ class LifeRunner {
         bool broke = false;
         // A take-back that cannot keep what it finds is no case of its own where no keep can be made.
         if (step.breakTakeBack && !blocked_) {
-            LogRemoverHook() = [this, &broke, &step](const std::string&) {
+            LogRemoverHook() = [this, &broke, &step](const std::string& log) {
+                // Blocked while it asked, no keep can be made: the take-back is left whole.
+                if (blocked_) {
+                    if (keepLog_) return RefuseToDeleteLog(log);
+                    std::error_code ec;
+                    fs::remove(log, ec);
+                    return ec ? ec.message() : std::string();
+                }
                 broke = true;
                 BreakTakeBack(step.wholeFolder);
                 return std::string("Operation not permitted");
@@ -1766,9 +1810,20 @@ class LifeRunner {
         return problems;
     }
 
+    // A link of the user's stands in the plug-in folder: it is the user's, so the folder may stay
+    // for it, named, after the question whether to try its removal again.
+    bool UsersLinkInPluginFolder() const {
+        return std::any_of(userLinks_.begin(), userLinks_.end(), [this](const std::string& link) {
+            return fs::is_symlink(fs::symlink_status(Native(link)));
+        });
+    }
+
     std::string ExpectUninstall(bool removed, bool broke, const std::vector<tavrel::FileNotDeleted>& left) {
         keptBefore_.clear();
-        if (!ui_.otherAsked.empty()) return "an unexpected question: " + ui_.otherAsked[0] + "\n";
+        std::vector<std::string> asked = ui_.otherAsked;
+        if (UsersLinkInPluginFolder())
+            std::erase_if(asked, [](const std::string& text) { return text.rfind("T645[", 0) == 0; });
+        if (!asked.empty()) return "an unexpected question: " + asked[0] + "\n";
         const auto unchanged = [&](const std::string& why) {
             if (removed) return "uninstalled, though " + why + "\n";
             return CheckFiles("not uninstalled, as " + why);
@@ -1860,6 +1915,7 @@ class LifeRunner {
         // The plug-in folder stays where it keeps the originals not put back.
         for (const tavrel::FileNotDeleted& file : left)
             if (!IsKeptFolder(file) &&
+                !(file.Users && Relative(file.Path) == kPluginFolder && UsersLinkInPluginFolder()) &&
                 (!keepLog_ || (NameOf(file.Path) != "installation.log" && NameOf(file.Path) != kPlugin)))
                 problems += "file left: " + file.Path + " (" + file.Reason + ")\n";
         if (keepLog_ && left.empty()) problems += "the log that cannot be deleted is not named\n";
@@ -2048,6 +2104,8 @@ class LifeRunner {
                 std::erase_if(files,
                               [this](const std::string& path) { return !model_.keptFiles.contains(path); });
         }
+        if (step.readme && FileAt(model_.tree, kPluginFolder + "/readme.txt"))
+            files = {kPluginFolder + "/readme.txt"};
         if (files.empty()) return;
         const std::string& file = files[step.pick % files.size()];
         if (step.unchanged)
@@ -2056,6 +2114,8 @@ class LifeRunner {
             Write(file, "\r\nthe user's edit " + std::to_string(k + 1), O_APPEND);
         if (step.dated) DateAhead(file, 2 * 86400);
         if (!step.unchanged) Owe(file);
+        // The plug-in's steps may keep it apart and put the package's in its place.
+        if (FolderOf(file) == kPluginFolder) loose_.insert(file);
         edited_ += "    step " + std::to_string(k + 1) +
                    (step.unchanged ? " saved again unchanged " : " edited ") + file +
                    (step.dated ? " (dated ahead)" : "") + "\n";
@@ -2097,6 +2157,10 @@ class LifeRunner {
     // Or, with the upper bit of `pick`, saves the file there again unchanged, later than the packages:
     // only its date says that it is the user's.
     void PutUserFile(unsigned pick, size_t k) {
+        if (LinksReadme(pick)) {
+            LinkReadme(k);
+            return;
+        }
         const std::string place = UserFilePlace(pick, model_.Trle());
         if (pick & 0x80) {
             if (!FileAt(model_.tree, place)) return;
@@ -2110,6 +2174,23 @@ class LifeRunner {
         Owe(place);
         loose_.insert(place);
         edited_ += "    step " + std::to_string(k + 1) + " wrote " + place + "\n";
+    }
+
+    // The user moves the plug-in folder's readme.txt, with remarks added, to a file of their own
+    // outside the folders, and leaves a link to it in its place. The link is the user's: no step
+    // may write through it, so the file outside must keep what the user wrote.
+    void LinkReadme(size_t k) {
+        const std::string readme = kPluginFolder + "/readme.txt";
+        const auto found = model_.tree.find(readme);
+        if (found == model_.tree.end() || found->second.kind != "file") return;
+        const std::string mine = "common/readme_of_step_" + std::to_string(k + 1) + ".txt";
+        Write(mine, found->second.bytes + "\r\nthe user's remarks of step " + std::to_string(k + 1));
+        fs::remove(Native(readme));
+        fs::create_symlink("../../" + mine, Native(readme));
+        Owe(mine);
+        loose_.insert(readme);
+        userLinks_.insert(readme);
+        edited_ += "    step " + std::to_string(k + 1) + " made " + readme + " a link to " + mine + "\n";
     }
 
     // Files of the user's stand where the folders NOT_PUT_BACK go (`block`), or go again: no keep
@@ -2149,6 +2230,7 @@ class LifeRunner {
     std::vector<std::string> keptBefore_;     // before an uninstall: the files the user kept, there, and
                                               // the originals it puts back where they list the plug-in
     std::map<std::string, std::string> owed_; // every content the user wrote: where
+    std::set<std::string> userLinks_;         // links the user made in the plug-in folder
     std::set<std::string> loose_;             // the user's own files that the plug-in's steps may move, kept
     bool blocked_ = false;                    // files stand where the folders NOT_PUT_BACK go
     bool leftInPluginFolder_ = false;         // a removal from Tavrel only left files there, named
@@ -2166,7 +2248,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     const Life life = ReadLife(in);
     static const bool show = std::getenv("FUZZ_PLUGIN_LIFE_SHOW") != nullptr;
-    if (show) std::fprintf(stderr, "plugin_life:\n%s", Describe(life).c_str());
+    static const bool describeOnly = std::getenv("FUZZ_PLUGIN_LIFE_DESCRIBE") != nullptr;
+    if (show || describeOnly) std::fprintf(stderr, "plugin_life:\n%s", Describe(life).c_str());
+    if (describeOnly) {
+        // The input too, so that a search over many finds the one that gives a life.
+        std::fprintf(stderr, "  input ");
+        for (size_t k = 0; k < size; ++k) std::fprintf(stderr, "%02x", data[k]);
+        std::fprintf(stderr, "\n");
+        return 0;
+    }
     tavrel::StateScope scope;
     LifeRunner runner(root);
     const std::string problems = runner.Run(life);

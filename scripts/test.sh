@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer build and runs every test, then builds the
-# fuzz targets with clang and runs each once over its seed corpus.
+# fuzz targets with clang and runs each once over its seed corpus (the plug-in life's also checks
+# that each seed still lives its case).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,6 +18,12 @@ for target in build/fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus="fuzz/corpus/${name#fuzz_}"
+  if [ "$name" = fuzz_plugin_life ]; then
+    # Its run over the corpus also checks that each seed still lives the case it is kept for.
+    echo "fuzz: $name over $(ls "$corpus" | wc -l) seed(s), each living its case"
+    bash fuzz/check_plugin_life_seeds.sh "$target"
+    continue
+  fi
   if [ -d "$corpus" ] && [ -n "$(ls -A "$corpus")" ]; then
     echo "fuzz: $name over $(ls "$corpus" | wc -l) seed(s)"
     "$target" -runs=0 "$corpus"/* >/dev/null 2>"build/fuzz/$name.log" || {

@@ -15,11 +15,14 @@
 #include <cstdlib>
 #include <deque>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
+#include <unistd.h>
 
 using namespace tavrel;
 using ::testing::HasSubstr;
@@ -57,21 +60,32 @@ class WineSandbox {
     std::deque<testing_support::ScopedEnv> settings_;
 };
 
+// A file of /proc as far as it can be read: a process may end between the listing and the
+// reading, and its files then fail to open or to read (a stream would throw on that read).
+std::string ProcFileText(const std::string& path) {
+    std::string text;
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+    close(file);
+    return text;
+}
+
 // How many relay processes run in the prefix `prefix`.
 int RelaysIn(const std::string& prefix) {
-    int count = 0;
-    DIR* proc = opendir("/proc");
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
     if (!proc) return -1;
-    while (const dirent* entry = readdir(proc)) {
-        const std::string base = std::string("/proc/") + entry->d_name;
-        std::ifstream commandFile(base + "/cmdline");
-        const std::string command((std::istreambuf_iterator<char>(commandFile)), {});
-        if (command.find("tavrel-plugin-relay.exe") == std::string::npos) continue;
-        std::ifstream environmentFile(base + "/environ");
-        const std::string environment((std::istreambuf_iterator<char>(environmentFile)), {});
+    int count = 0;
+    while (const dirent* entry = readdir(proc.get())) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string base = "/proc/" + name;
+        if (ProcFileText(base + "/cmdline").find("tavrel-plugin-relay.exe") == std::string::npos) continue;
+        const std::string environment = ProcFileText(base + "/environ");
         if (environment.find(std::string("WINEPREFIX=") + prefix + '\0') != std::string::npos) ++count;
     }
-    closedir(proc);
     return count;
 }
 
@@ -96,7 +110,8 @@ TEST(PluginRelayUnderWine, AWindowsPluginProgramsMessageReturnsAfterTheApply) {
     const std::string script = app.world.dir.Read("trle/script/script.txt");
     answer.ScriptText = "; set by the Windows kit\r\n" + script;
     for (const char* index : {"0", "7", "99999999999"})
-        app.world.dir.Write(std::string("program/plugin_kit/answer") + index + ".bin", EncodeSwapFile(answer));
+        app.world.dir.Write(std::string("program/plugin_kit/answer") + index + ".bin",
+                            EncodeSwapFile(answer));
 
     // The reply: the handles it was given, what its SendMessage gave back, what it saw then.
     const std::string reply = app.RunButton(0, "0");

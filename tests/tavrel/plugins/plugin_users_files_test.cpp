@@ -1,5 +1,6 @@
 // A file nothing shows to be a plug-in's is the user's: an installation, update or uninstall
 // keeps it and names it, and what an uninstall keeps never brings the plug-in back.
+#include "platform/atomic_file.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/mnemonic_constants.h"
 #include "tavrel/plugins/plugin_install.h"
@@ -23,6 +24,12 @@ namespace {
 
 class PluginUsersFiles : public PluginFixture {
   protected:
+    static std::string ReadAll(const std::string& path) {
+        std::string bytes;
+        EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
+        return bytes;
+    }
+
     // Makes the file an hour newer than the package's, so that the installation asks about it.
     void MakeNewer(const std::string& file) {
         std::filesystem::last_write_time(dir / file, std::filesystem::file_time_type::clock::now() +
@@ -203,6 +210,85 @@ TEST_F(PluginUsersFiles, TheUninstallsQuestionAboutAFileThatWouldBringThePluginB
     ExpectKept(box, "plugin_y", "plugin_y.script", "program/plugin_y.script", "the user's edit");
     ExpectKept(box, "plugin_y", "plugin_y (2).script", "program/plugin_y.script", "the user's original");
     ExpectNothingBringsItBack("plugin_y");
+}
+
+// The user's edit of a file of the plug-in folder that the next version carries too is the user's:
+// the update copies the package's file in and keeps the edit apart, named; the uninstall keeps it.
+TEST_F(PluginUsersFiles, AnUpdateKeepsTheUsersEditOfAFileOfThePluginFolder) {
+    const auto version = [this](const std::string& v) {
+        return Package("package_" + v, {{"plugin_y.dll", "dll " + v},
+                                        {"plugin_y.btn", "NAME#y\r\n"},
+                                        {"settings.ini", "the settings of " + v}});
+    };
+    ASSERT_TRUE(InstallPluginFiles(version("v1")).Installed) << ShownMessages();
+    dir.Write("program/plugin_y/settings.ini", "the user's settings");
+    ui.messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+    const InstallResult update = InstallPluginFiles(version("v2"));
+    ASSERT_TRUE(update.Installed) << ShownMessages();
+    EXPECT_EQ(dir.Read("program/plugin_y/settings.ini"), "the settings of v2");
+    const std::string settings = dir / "program/plugin_y/settings.ini";
+    std::string copy;
+    for (const KeptOriginal& kept : update.KeptApart)
+        if (kept.Target == settings) copy = kept.Copy;
+    ASSERT_FALSE(copy.empty()) << "the update names no copy of the user's settings";
+    EXPECT_THAT(copy, HasSubstr("/NOT_PUT_BACK/"));
+    EXPECT_EQ(ReadAll(copy), "the user's settings");
+    // The uninstall leaves the copy, and names it with its file.
+    const std::string box = Uninstall("plugin_y");
+    EXPECT_EQ(ReadAll(copy), "the user's settings");
+    EXPECT_THAT(box, HasSubstr("settings.ini, the content of " + settings));
+    EXPECT_FALSE(dir.Exists("program/plugin_y/settings.ini"));
+}
+
+// The plug-in's triggers, placed over the user's older ones and saved again by the user, kept at
+// the update's question: the uninstall leaves them as they are, and does not undo their copy line
+// (which would put the original back over them); the original is kept apart.
+TEST_F(PluginUsersFiles, TheUninstallLeavesAFileKeptAtAnUpdateAndKeepsItsOriginal) {
+    const std::string package = Package("package", {{"plugin_y.dll", "dll"},
+                                                    {"plugin_y.btn", "NAME#y\r\n"},
+                                                    {"plugin_y.trg", "the plug-in's triggers"}});
+    dir.Write("trle/plugin_y.trg", "the user's original");
+    std::filesystem::last_write_time(dir / "trle/plugin_y.trg",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    ASSERT_EQ(dir.Read("program/plugin_y/OLD_plugin_y.trg"), "the user's original");
+    MakeNewer("trle/plugin_y.trg");
+    ui.messageAnswers = {MsgResult::No};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    ASSERT_THAT(ShownMessages(), HasSubstr(GetUiText(617, "plugin_y.trg")));
+    ASSERT_THAT(dir.Read("program/plugin_y/installation.log"), HasSubstr("KEPT#plugin_y.trg#"))
+        << ShownMessages();
+    ui.shown.clear();
+    ui.messageAnswers.clear();
+    const std::string box = Uninstall("plugin_y");
+    EXPECT_EQ(dir.Read("trle/plugin_y.trg"), "the plug-in's triggers") << ShownMessages();
+    EXPECT_THAT(box, HasSubstr(dir / "trle/plugin_y.trg" + ": stays as it is, yours"));
+    ExpectKept(box, "plugin_y", "plugin_y.trg", "trle/plugin_y.trg", "the user's original");
+}
+
+// The closing box of an uninstall names as the user's the file the user kept at the question, and
+// the plug-in folder that stays for a folder the user made in it.
+TEST_F(PluginUsersFiles, TheClosingBoxNamesWhatStaysTheUsers) {
+    const std::string package = Package("package", {{"plugin_y.dll", "dll"},
+                                                    {"plugin_y.btn", "NAME#y\r\nCOPY#extra.trg#$TRLE$\r\n"},
+                                                    {"extra.trg", "the plug-in's triggers"}});
+    dir.Write("trle/extra.trg", "the user's triggers");
+    MakeNewer("trle/extra.trg");
+    ui.messageAnswers = {MsgResult::No};
+    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    // The user's own note, and a folder of the user's, in the plug-in folder.
+    dir.Write("program/plugin_y/notes.txt", "the user's notes");
+    dir.Write("program/plugin_y/mine/more.txt", "more of the user's");
+    std::vector<FileNotDeleted> left;
+    std::vector<KeptOriginal> kept;
+    ASSERT_TRUE(RemovePluginFiles("plugin_y", left, &kept)) << ShownMessages();
+    const std::string box = DescribeUninstallEnd("plugin_y", left, {}, kept);
+    EXPECT_EQ(dir.Read("trle/extra.trg"), "the user's triggers");
+    EXPECT_THAT(box, HasSubstr(dir / "trle/extra.trg" + ": stays as it is, yours"));
+    ExpectKept(box, "plugin_y", "notes.txt", "program/plugin_y/notes.txt", "the user's notes");
+    EXPECT_EQ(dir.Read("program/plugin_y/mine/more.txt"), "more of the user's");
+    EXPECT_THAT(box, HasSubstr("The folder " + dir / "program/plugin_y" + " stays for what is yours in it"));
+    EXPECT_THAT(box, HasSubstr("mine"));
 }
 
 // The logs that list none of the plug-in folder's files: every log of earlier installations, with
