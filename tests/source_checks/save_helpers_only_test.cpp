@@ -28,22 +28,25 @@ bool InSaveHelpers(const std::string& file) {
     static const std::vector<std::string> helpers = {
         "platform/atomic_file.",    // saves, copies and moves through a file beside the target
         "platform/save_steps.",     // the steps they change the file system by, and the kept copies' names
-        "platform/in_place_patch.", // values changed inside a file that is never rewritten whole
+        "platform/in_place_patch.", // values changed inside a file, which is then saved whole
     };
     return std::any_of(helpers.begin(), helpers.end(),
                        [&](const std::string& h) { return file.starts_with(h); });
 }
 
-// Changes beside the helpers that are known and must be routed through them; each entry fails once
-// its function changes files no more, so that it is taken out.
-const std::vector<NamedFunction>& NotYetThroughTheHelpers() {
+// Changes beside the helpers that a cut cannot leave half made: each is one step of the file
+// system (a name removed, a link renamed into place, a mode or time set) or a plug-in's own record
+// written over its old lines. Each entry fails once its function changes files no more, so that it is
+// taken out.
+const std::vector<NamedFunction>& ChangesInOneStep() {
     static const std::vector<NamedFunction> list = {
-        {"RemoveFile", "deletes a file with unlink, after making a read-only one writable"},
-        {"RemoveFolder", "makes a read-only folder writable to remove it, once its files are deleted"},
-        {"tavrel::CopyBuiltFile", "sets the mode of a built file after its copy"},
-        {"tavrel::PutBackLink", "puts a link of the user's back through a temporary link and a rename"},
+        {"RemoveFile", "removes one name with unlink: cut short, the name is there or gone whole; a file's "
+                       "mode is never changed to remove it"},
+        {"RemoveFolder", "removes an emptied folder, giving a read-only one its write right first"},
+        {"tavrel::PutBackLink", "puts a link of the user's back through a temporary link renamed into place"},
         {"tavrel::StillHolds", "gives a file that holds a kept copy's bytes that copy's mode and time"},
-        {"tavrel::MarkLogUndone", "writes the undone mark into a plug-in's log in place"},
+        {"tavrel::MarkLogUndone",
+         "marks a plug-in's own installation log undone, over its old lines, which a failure puts back"},
     };
     return list;
 }
@@ -55,7 +58,7 @@ struct Faults {
 
 Faults ChangesBesideTheHelpers(const FileChangeFinder& finder) {
     std::set<std::string> allowed;
-    for (const auto* list : {&sourcecheck::OwnWorkFileWriters(), &NotYetThroughTheHelpers()})
+    for (const auto* list : {&sourcecheck::OwnWorkFileWriters(), &ChangesInOneStep()})
         for (const NamedFunction& entry : *list) allowed.insert(entry.function);
     Faults out;
     for (const Function& f : finder.Functions()) {
@@ -79,7 +82,7 @@ TEST(SaveHelpersOnly, NoProgramChangesAFileBesideTheSaveHelpers) {
     for (const std::string& fault : faults.found) listed += "\n  " + fault;
     EXPECT_TRUE(faults.found.empty())
         << "these change files beside the save helpers (platform/atomic_file.h):" << listed;
-    for (const auto* list : {&sourcecheck::OwnWorkFileWriters(), &NotYetThroughTheHelpers()})
+    for (const auto* list : {&sourcecheck::OwnWorkFileWriters(), &ChangesInOneStep()})
         for (const NamedFunction& entry : *list)
             EXPECT_TRUE(faults.listed.contains(entry.function))
                 << entry.function << " changes no file any more";
