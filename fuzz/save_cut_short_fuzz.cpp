@@ -434,7 +434,7 @@ class Life {
         // in a writable folder succeeds.
         if (what == 0 && report.outcome == kFailed && (doc.mode & S_IWUSR) != 0 && kind_ != 3)
             Fail(where_ + "a plain save failed: " + report.error);
-        CheckFolder(changes, what == 0 || what == 7);
+        CheckFolder(changes, what == 0 || what == 4 || what == 7);
         if (TakesSource(helper)) unlink(source.c_str());
     }
 
@@ -609,7 +609,7 @@ class Life {
     }
 
     // What the folder holds after a step, against what each file held before it and what the
-    // saves of the step said. `plain`: the saves met no fault and no limit.
+    // saves of the step said. `plain`: no step of the saves was made to fail.
     void CheckFolder(const std::map<size_t, Change>& changes, bool plain) {
         std::set<std::string> known = {folder_ + "/s.txt", folder_ + "/t.txt"};
         for (const Doc& doc : docs_) {
@@ -694,7 +694,8 @@ class Life {
                         if (plain || !Named(error, path))
                             Fail(where_ + tag + "was done but left '" + NameOf(path) + "' unnamed");
                     // The mode and times of a file of another owner are the owner's to set.
-                    if (d != 2 && (doc.owner == dropTo_ || dropTo_ == 0)) {
+                    // A step made to fail may leave them: they are set where they can be.
+                    if (d != 2 && plain && (doc.owner == dropTo_ || dropTo_ == 0)) {
                         const mode_t want = helper == 3 || helper == 5 ? sourceMode_ : doc.mode;
                         if (mode != want)
                             Fail(where_ + tag + "left " + name + " with mode " + std::to_string(mode) +
@@ -754,7 +755,6 @@ class Life {
             doc.content = now;
             doc.mode = mode;
         }
-        (void)plain;
     }
 
   public:
