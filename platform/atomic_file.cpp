@@ -201,7 +201,7 @@ bool MustWriteInPlace(const std::string& native) {
     nlink_t names = st.st_nlink;
     for (int number = 1; names > 1 && number <= kMostKeptNames; ++number) {
         struct stat kept {};
-        if (lstat(KeptName(native, number).c_str(), &kept) != 0) break;
+        if (lstat(KeptName(native, number).c_str(), &kept) != 0) continue;
         if (kept.st_dev == st.st_dev && kept.st_ino == st.st_ino) --names;
     }
     return names > 1;
@@ -267,7 +267,22 @@ struct PendingWrite {
     std::string shown; // the name failures give the file
     bool inPlace = false;
     std::string kept;
+    // Held to the end: the file's own lock, and the kept copy's, so that no other save of the
+    // file runs meanwhile and no reader takes the kept copy for the leftover of a cut.
+    OpenFile fileLock;
+    OpenFile keptLock;
 };
+
+// Takes the lock of the saves of the file `write` replaces (see LockForSave); false with `error`
+// set when another save of it runs on past the wait.
+bool LockTarget(PendingWrite& write, std::string* error) {
+    if (detail::LockForSave(write.native, write.fileLock)) return true;
+    if (error)
+        *error = "Cannot write '" + write.shown +
+                 "': another program is saving it. The file is left as it is; save again once that "
+                 "save has finished.";
+    return false;
+}
 
 // Checks the target and writes the parts into a temporary file beside it. Sets the write's
 // temporary file, the file it is to replace and the name failures give it; false on failure.
@@ -284,6 +299,7 @@ bool PrepareReplace(std::string_view path, std::initializer_list<std::string_vie
     if (!FollowLinks(native, error, path)) return false;
     write.shown = ShownTarget(given, native);
     detail::TellOfKeptCopies(native);
+    if (!LockTarget(write, error)) return false;
     struct stat st {};
     if (stat(native.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -342,6 +358,7 @@ bool KeepOldContent(PendingWrite& write, std::string* error) {
         return false;
     }
     write.kept = name;
+    write.keptLock = std::move(copy.lock);
     if (!SyncFolderOf(name)) {
         SetError(error, "Cannot keep the old content of", write.shown, errno);
         RemoveMade(name, "the old content of '" + write.shown + "'", error);
@@ -365,7 +382,7 @@ bool Place(PendingWrite& write, std::string* error, bool& touched) {
             SetError(error, "Cannot replace", write.shown, errno);
             return false;
         }
-        write.lock.Close();
+        // The lock of the new file stays held: it is the file's lock now.
         (void)SyncFolderOf(write.native);
         return true;
     }
@@ -685,6 +702,7 @@ bool CopyReplacing(std::string_view source, std::string_view target, bool keepTa
     PendingWrite write;
     write.native = real;
     write.shown = ShownTarget(nativeTarget, real);
+    if (!LockTarget(write, error)) return false;
     write.inPlace = MustWriteInPlace(real);
     struct stat there {};
     const mode_t mode =
@@ -720,6 +738,10 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     detail::TellOfKeptCopies(real);
     // A target with further names, or of another owner, gets the content written into it, as a
     // save does: a rename would leave those names the old content, or give the file to the user.
+    PendingWrite locked;
+    locked.native = real;
+    locked.shown = ShownTarget(nativeTarget, real);
+    if (!LockTarget(locked, error)) return false;
     if (!MustWriteInPlace(real)) {
         // The content goes to the disk before its name replaces the old file.
         if (const OpenFile moved(open(nativeSource.c_str(), O_RDONLY | O_CLOEXEC));
@@ -736,6 +758,7 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
             return false;
         }
     }
+    locked.fileLock.Close(); // the copy takes it again
     // Across file systems, and into a file with further names, the move is a copy and a delete.
     // A source that could not be deleted is refused before the target changes, so that a move
     // does not end as a copy.

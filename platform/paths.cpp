@@ -76,7 +76,7 @@ bool ReadFolderIndex(const char* folder, FolderIndex& index) {
     while (const dirent* e = readdir(dir)) {
         const std::string_view name(e->d_name);
         if (name == "." || name == "..") continue;
-        auto [it, added] = index.byFoldedName.try_emplace(FoldCaseText(Utf8ToCp1252(name)), name);
+        auto [it, added] = index.byFoldedName.try_emplace(FoldCaseText(FileNameToCp1252(name)), name);
         // Of several names that differ only in case, the smallest by byte order, so the choice is stable.
         if (!added && name < it->second) it->second = name;
     }
@@ -277,7 +277,7 @@ std::string WindowsPath(std::string_view path) {
 }
 
 std::string ProgramPath(std::string_view nativePath) {
-    return Utf8ToCp1252(nativePath);
+    return FileNameToCp1252(nativePath);
 }
 
 bool StatPath(std::string_view path, DirEntry& entry) {

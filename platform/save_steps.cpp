@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/text_codec.h"
 #include "platform/ui_services.h"
 
 #include <algorithm>
@@ -10,8 +11,11 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -28,6 +32,24 @@ SaveStepHook& Hook() {
     return hook;
 }
 
+std::chrono::milliseconds& WaitLimit() {
+    // Long enough for a large file on a slow disk.
+    static std::chrono::milliseconds limit{20000};
+    return limit;
+}
+
+// A short sum of a whole name (FNV-1a), in hexadecimal digits.
+std::string NameSum(std::string_view name) {
+    uint64_t sum = 14695981039346656037ull;
+    for (const char c : name) {
+        sum ^= static_cast<unsigned char>(c);
+        sum *= 1099511628211ull;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(sum));
+    return digits;
+}
+
 } // namespace
 
 std::string NameBeside(const std::string& native, std::string_view suffix, size_t more) {
@@ -36,10 +58,12 @@ std::string NameBeside(const std::string& native, std::string_view suffix, size_
     std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
     const size_t room = NAME_MAX > suffix.size() + more ? NAME_MAX - suffix.size() - more : 1;
     if (name.size() > room) {
-        name.resize(room);
+        const std::string sum = "~" + NameSum(name);
+        name.resize(room > sum.size() ? room - sum.size() : 0);
         // Not in the middle of a character: the name stays readable.
         while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
         if (!name.empty() && (static_cast<unsigned char>(name.back()) & 0x80) != 0) name.pop_back();
+        name += sum;
     }
     return folder + name + std::string(suffix);
 }
@@ -81,6 +105,11 @@ SaveStepHook SetSaveStepHook(SaveStepHook hook) {
     return std::exchange(Hook(), std::move(hook));
 }
 
+std::chrono::milliseconds SetSaveWaitLimit(std::chrono::milliseconds limit) {
+    const std::lock_guard lock(StepMutex());
+    return std::exchange(WaitLimit(), limit);
+}
+
 namespace detail {
 
 int BeforeSaveStep(SaveStep step, const std::string& path, const std::string& to) {
@@ -93,18 +122,103 @@ int BeforeSaveStep(SaveStep step, const std::string& path, const std::string& to
     return hook(step, path, to);
 }
 
+bool LockForSave(const std::string& native, OpenFile& held) {
+    std::chrono::milliseconds limit;
+    {
+        const std::lock_guard lock(StepMutex());
+        limit = WaitLimit();
+    }
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        OpenFile file(open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (file.Get() < 0 && errno == EACCES)
+            file = OpenFile(open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat locked {};
+        // No file, or none a lock can hold: the save's own steps meet it.
+        if (file.Get() < 0 || fstat(file.Get(), &locked) != 0 || !S_ISREG(locked.st_mode)) return true;
+        while (flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return true; // a file system without locks
+            if (std::chrono::steady_clock::now() >= until) {
+                errno = EWOULDBLOCK;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // The save waited for may have put a new file under the name: lock that one then.
+        struct stat now {};
+        if (stat(native.c_str(), &now) != 0) return true;
+        if (now.st_dev == locked.st_dev && now.st_ino == locked.st_ino) {
+            held = std::move(file);
+            return true;
+        }
+    }
+}
+
+bool HeldBySave(const std::string& native) {
+    const OpenFile file(open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0) return false;
+    while (flock(file.Get(), LOCK_SH | LOCK_NB) != 0)
+        if (errno != EINTR) return errno == EWOULDBLOCK;
+    return false;
+}
+
+namespace {
+
+// Removes the kept names that are further names of the file itself: a save cut short between
+// keeping its old content under a name and putting the new file in place leaves one, which holds
+// nothing the file does not. A save that runs holds the file, and its names stay.
+void DropNamesOfTheFileItself(const std::string& native) {
+    const OpenFile file(open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) return;
+    // Held while the names go, so that no save begins meanwhile.
+    if (flock(file.Get(), LOCK_SH | LOCK_NB) != 0) return;
+    for (int number = 1; number <= kMostKeptNames; ++number) {
+        const std::string name = KeptName(native, number);
+        struct stat kept {};
+        if (lstat(name.c_str(), &kept) == 0 && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
+            (void)StepUnlink(name);
+    }
+}
+
+// Who may remove the kept file `kept`, where the reader may not: in a shared folder (one with the
+// sticky bit) only its owner, who saved, and the folder's owner. "" where the reader may.
+std::string WhoMayRemove(const std::string& kept) {
+    const size_t slash = kept.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : kept.substr(0, slash);
+    struct stat file {};
+    struct stat shared {};
+    const uid_t me = geteuid();
+    if (me == 0 || lstat(kept.c_str(), &file) != 0 || stat(folder.c_str(), &shared) != 0 ||
+        (shared.st_mode & S_ISVTX) == 0 || file.st_uid == me || shared.st_uid == me)
+        return {};
+    const auto nameOf = [](uid_t uid) {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        std::string buffer(16384, '\0');
+        if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+            return FileNameToCp1252(found->pw_name);
+        return "the user with number " + std::to_string(uid);
+    };
+    return nameOf(file.st_uid);
+}
+
+} // namespace
+
 std::vector<std::string> KeptCopiesOf(const std::string& native) {
     std::vector<std::string> kept;
     struct stat file {};
     const bool exists = stat(native.c_str(), &file) == 0;
-    // Saves take the first free name, so the names run on without a gap.
+    // Every number: the user may have removed an earlier one.
     for (int number = 1; number <= kMostKeptNames; ++number) {
         const std::string name = KeptName(native, number);
         struct stat st {};
-        if (lstat(name.c_str(), &st) != 0) break;
-        // A further name of the file itself (a save cut short before its rename) holds nothing
-        // the file does not.
-        if (!S_ISREG(st.st_mode) || (exists && st.st_dev == file.st_dev && st.st_ino == file.st_ino))
+        if (lstat(name.c_str(), &st) != 0) continue;
+        // A further name of the file itself holds nothing the file does not; the kept content of
+        // a save that runs now is no leftover.
+        if (!S_ISREG(st.st_mode) || (exists && st.st_dev == file.st_dev && st.st_ino == file.st_ino) ||
+            HeldBySave(name))
             continue;
         kept.push_back(name);
     }
@@ -114,15 +228,25 @@ std::vector<std::string> KeptCopiesOf(const std::string& native) {
 void TellOfKeptCopies(const std::string& native) {
     static std::mutex toldMutex;
     static std::set<std::string> told;
+    DropNamesOfTheFileItself(native);
     for (const std::string& kept : KeptCopiesOf(native)) {
         {
             const std::lock_guard lock(toldMutex);
             if (!told.insert(kept).second) continue;
         }
-        Ui().Message("An earlier save of '" + ProgramPath(native) +
-                         "' was cut short. The content the file had before that save is kept in '" +
-                         ProgramPath(kept) + "'. Compare the two, and remove '" + ProgramPath(kept) +
-                         "' once you no longer need it.",
+        const std::string file = ProgramPath(native);
+        const std::string copy = ProgramPath(kept);
+        const std::string owner = WhoMayRemove(kept);
+        Ui().Message("An earlier save of '" + file +
+                         "' was cut short: the file may now hold part of the "
+                         "new content and part of the old. The content the file had before that save is "
+                         "kept whole in '" +
+                         copy + "'. Compare the two, and " +
+                         (owner.empty()
+                              ? "remove '" + copy + "'"
+                              : "ask the user " + owner + ", who saved it and owns it, to remove it") +
+                         " once you no longer need it." +
+                         (owner.empty() ? "" : " Only that user or the owner of the folder can remove it."),
                      MsgButtons::Ok, MsgIcon::Warning);
     }
 }

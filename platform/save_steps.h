@@ -1,6 +1,7 @@
 #pragma once
 // The names a save gives the files it makes beside the file it saves, and the steps by which it
 // changes the file system. Tests stop or fail a save at any of these steps through the hook.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,10 @@ inline constexpr std::string_view kSaveInProgress = ".save-in-progress-";
 // removes one that a save cut short left.
 inline constexpr std::string_view kKeptBeforeSave = ".kept-before-save";
 
-// The native path beside the file `native` whose name is the file's name followed by `suffix`,
-// the file's name shortened where the whole would not fit the file system with `more` further
-// bytes after it.
+// The native path beside the file `native` whose name is the file's name followed by `suffix`.
+// Where the whole would not fit the file system with `more` further bytes after it, the file's
+// name is shortened and ends in a short sum of the whole name, so that two long names that
+// start alike get names of their own.
 std::string NameBeside(const std::string& native, std::string_view suffix, size_t more = 0);
 // The `number`th name (from 1) that may keep the old content of `native`.
 std::string KeptName(const std::string& native, int number);
@@ -46,6 +48,11 @@ const char* SaveStepName(SaveStep step);
 // value makes the step fail with it; 0 lets it run. An empty hook removes it. Returns the last.
 using SaveStepHook = std::function<int(SaveStep step, const std::string& path, const std::string& to)>;
 SaveStepHook SetSaveStepHook(SaveStepHook hook);
+
+// Saves of one file, by any of its names, run one after the other: a save waits this long at
+// most for another program's save of the file, then refuses and changes nothing. For tests:
+// sets the wait; returns the last.
+std::chrono::milliseconds SetSaveWaitLimit(std::chrono::milliseconds limit);
 
 namespace detail {
 // 0 when no hook is set, else what the hook says about the step.
@@ -91,6 +98,14 @@ class OpenFile {
   private:
     int fd_ = -1;
 };
+
+// Takes the lock of the saves of the file `native` (links followed): a lock of the open file
+// itself, so that every name of it leads to one lock, held in `held` until it closes. Waits for
+// another save of it up to the wait limit; false with errno EWOULDBLOCK then. Where no file
+// stands yet, true with nothing held: a new file is put in place in one step.
+bool LockForSave(const std::string& native, OpenFile& held);
+// Whether a save that runs now holds the file `native` (a kept name of a live save).
+bool HeldBySave(const std::string& native);
 
 } // namespace detail
 

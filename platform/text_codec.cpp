@@ -106,6 +106,23 @@ std::string Utf8ToCp1252(std::string_view utf8) {
     return out;
 }
 
+std::string FileNameToCp1252(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    size_t i = 0;
+    while (i < name.size()) {
+        const size_t start = i;
+        char32_t cp = 0;
+        if (NextUtf8(name, i, cp)) {
+            out += UnicodeToCp1252(cp);
+        } else {
+            out += name[start];
+            i = start + 1;
+        }
+    }
+    return out;
+}
+
 namespace {
 
 bool Iconv(std::string_view in, const char* from, const char* to, std::string& out) {

@@ -19,6 +19,9 @@ std::string Cp1252ToUtf8(std::string_view text);
 void AppendUtf8(std::string& out, char32_t codePoint);
 // Invalid UTF-8 and characters outside Windows-1252 become '?'.
 std::string Utf8ToCp1252(std::string_view utf8);
+// A file name's bytes as a text: UTF-8 where they are UTF-8, and any other byte taken as the
+// Windows-1252 byte it is (names are bytes; one written by a Windows-1252 program keeps them).
+std::string FileNameToCp1252(std::string_view name);
 
 // Decodes bytes of a Windows code page (1250, 1251, 932, ...) into UTF-8; 1252 is handled
 // here, the others through iconv. False when the code page is unknown to this system.

@@ -3,11 +3,15 @@
 // file system alone.
 #include "platform/atomic_file.h"
 #include "platform/fake_ui.h"
+#include "platform/paths.h"
 #include "platform/save_steps.h"
 #include "tests/support/save_rule.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -243,4 +247,168 @@ TEST(SaveCutShort, TheNextReadOrSaveNamesTheKeptOldContent) {
         EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "a.txt.kept-before-save", "b.txt", "c.txt",
                                                    "source.txt"}));
     }
+}
+
+namespace {
+
+// Makes `name` (with "other name" as its second name) hold the old content, and cuts a save of the new
+// content into it half way through its write in place; false when no stop lands there.
+bool CutHalfWay(const TempDir& t, const std::string& name) {
+    for (int stopAt = 1; stopAt < 100; ++stopAt) {
+        const std::string path = t.Write(name, kOld);
+        const std::string second = t / "other name";
+        unlink(second.c_str());
+        if (link(path.c_str(), second.c_str()) != 0) return false;
+        const pid_t child = fork();
+        if (child == 0) {
+            int steps = 0;
+            SetSaveStepHook([&](SaveStep, const std::string&, const std::string&) {
+                if (++steps == stopAt) _exit(0);
+                return 0;
+            });
+            _exit(WriteFileAtomic(path, kNew) ? 1 : 2);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return false;
+        if (ReadWhole(path) != kOld) return true;
+        for (const auto& entry : std::filesystem::directory_iterator(t.Path()))
+            if (const std::string left = entry.path().filename().string();
+                left != name && left.starts_with(name.substr(0, 200)))
+                std::filesystem::remove(entry.path());
+    }
+    return false;
+}
+
+std::vector<std::string> NamesIn(const TempDir& t) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(t.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// Two files whose long names start alike: each keeps its own kept and in-progress names, so a cut
+// save of the one is never named at a read of the other, nor cleared by a save of the other.
+TEST(SaveCutShort, AKeptOrInProgressNameBelongsToOneFileOnly) {
+    const std::string first = std::string(238, 'x') + std::string(12, 'A');
+    const std::string second = std::string(238, 'x') + std::string(12, 'B');
+    TempDir t;
+    for (int number = 1; number <= 3; ++number) {
+        EXPECT_NE(KeptName(t / first, number), KeptName(t / second, number));
+        EXPECT_LE(KeptName(t / first, number).size() - t.Path().size() - 1, size_t{NAME_MAX});
+    }
+    EXPECT_NE(NameBeside(t / first, kSaveInProgress, 6), NameBeside(t / second, kSaveInProgress, 6));
+    ASSERT_TRUE(CutHalfWay(t, first));
+    t.Write(second, "second");
+    const std::vector<std::string> left = NamesIn(t);
+    FakeUi ui;
+    std::string bytes, error;
+    ASSERT_TRUE(ReadFileBytes(t / second, bytes, &error)) << error;
+    ASSERT_TRUE(WriteFileAtomic(t / second, "second, saved", &error)) << error;
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+    EXPECT_EQ(NamesIn(t), left); // the first's kept and in-progress files stay
+    ASSERT_TRUE(ReadFileBytes(t / first, bytes, &error)) << error;
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown[0].text.find("'" + KeptName(t / first, 1) + "'"), std::string::npos);
+}
+
+// The user removed the first kept copy: the others are named all the same.
+TEST(SaveCutShort, EveryKeptCopyIsNamed) {
+    TempDir t;
+    const std::string a = t.Write("a.txt", "now");
+    for (const int number : {2, 4}) {
+        std::ofstream(KeptName(a, number)) << "before " << number;
+    }
+    EXPECT_EQ(KeptBeforeSave(a), (std::vector<std::string>{KeptName(a, 2), KeptName(a, 4)}));
+    FakeUi ui;
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(a, bytes));
+    EXPECT_EQ(ui.shown.size(), 2u);
+}
+
+// Files saved together, cut after the old content got its kept name (a further name of the file)
+// and before the new file took its place: the file holds its old content, and the kept name goes
+// at the first read, so that no later read announces a cut of a save that came after.
+TEST(SaveCutShort, ACutBeforeTheNewFileTookItsPlaceLeavesNoKeptName) {
+    TempDir t;
+    const std::string a = t.Write("a.txt", kOld);
+    const pid_t child = fork();
+    if (child == 0) {
+        SetSaveStepHook([&](SaveStep step, const std::string&, const std::string& to) {
+            if (step == SaveStep::Rename && to == a) _exit(0);
+            return 0;
+        });
+        _exit(WriteFilesAtomic({{a, kNew}, {t / "c.txt", "new c"}}) ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(t.Exists("a.txt.kept-before-save")) << "no stop between the two steps";
+    FakeUi ui;
+    std::string bytes, error;
+    ASSERT_TRUE(ReadFileBytes(a, bytes, &error)) << error;
+    EXPECT_TRUE(bytes == kOld);
+    EXPECT_FALSE(t.Exists("a.txt.kept-before-save"));
+    ASSERT_TRUE(WriteFileAtomic(a, "newer", &error)) << error;
+    ASSERT_TRUE(ReadFileBytes(a, bytes, &error)) << error;
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+    EXPECT_TRUE(KeptBeforeSave(a).empty());
+}
+
+// The notice says what the file itself may hold now, and names a file whose name is no UTF-8 as
+// it is (a Windows-1252 name here).
+TEST(SaveCutShort, TheNoticeSaysTheFileMayBePartNewAndNamesItAsItIs) {
+    TempDir t;
+    const std::string name = "caf\xE9 #4.txt";
+    ASSERT_TRUE(CutHalfWay(t, name));
+    FakeUi ui;
+    std::string bytes, error;
+    ASSERT_TRUE(ReadFileBytes(ProgramPath(t / name), bytes, &error)) << error;
+    ASSERT_EQ(ui.shown.size(), 1u);
+    const std::string& text = ui.shown[0].text;
+    EXPECT_NE(text.find("'" + ProgramPath(t.Path()) + "/caf\xE9 #4.txt'"), std::string::npos) << text;
+    EXPECT_NE(text.find("/caf\xE9 #4.txt.kept-before-save'"), std::string::npos) << text;
+    EXPECT_NE(text.find("part of the new content and part of the old"), std::string::npos) << text;
+}
+
+// In a shared folder the kept copy belongs to the user who saved: the owner of the file, who
+// reads it next, is told who may remove it.
+TEST(SaveCutShort, InASharedFolderTheNoticeSaysWhoMayRemoveTheKeptCopy) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give files to other users";
+    constexpr uid_t kSaver = 65534; // nobody
+    TempDir t;
+    chmod(t.Path().c_str(), 0755);
+    const std::string shared = t.MakeFolder("shared");
+    chmod(shared.c_str(), 01777);
+    const std::string a = t.Write("shared/a.txt", "part new");
+    const std::string kept = t.Write("shared/a.txt.kept-before-save", "old");
+    ASSERT_EQ(chown(a.c_str(), kOtherOwner, kOtherOwner), 0);
+    ASSERT_EQ(chown(kept.c_str(), kSaver, kSaver), 0);
+    chmod(kept.c_str(), 0644);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(kOtherOwner) != 0 || setuid(kOtherOwner) != 0) _exit(2);
+        FakeUi ui;
+        std::string bytes;
+        if (!ReadFileBytes(a, bytes) || ui.shown.size() != 1) _exit(3);
+        (void)!write(out[1], ui.shown[0].text.data(), ui.shown[0].text.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(text.find("ask the user nobody, who saved it and owns it, to remove it"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(", and remove '"), std::string::npos) << text;
 }

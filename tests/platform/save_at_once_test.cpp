@@ -1,0 +1,205 @@
+// Two programs save one file at the same moment, by one name or by two, with their steps slowed
+// as on a slow disk: the saves run one after the other, or one refuses and changes nothing.
+#include "platform/atomic_file.h"
+#include "platform/fake_ui.h"
+#include "platform/save_steps.h"
+#include "tests/support/save_rule.h"
+#include "tests/support/temp_dir.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace platform;
+using namespace testing_support;
+
+namespace {
+
+// Several pieces each, so that a write in place takes several steps.
+const std::string kOld = std::string(100 * 1024, 'o') + "old end";
+std::string ContentOf(int program) {
+    return std::string(200 * 1024, static_cast<char>('A' + program)) + " end of " + std::to_string(program);
+}
+
+struct Helper {
+    const char* name;
+    // Program `program` saves its content into `path`; the folder holds source<program>.txt with it.
+    std::function<bool(const TempDir&, int program, const std::string& path, std::string*)> save;
+};
+
+const std::vector<Helper>& Helpers() {
+    static const std::vector<Helper> helpers = {
+        {"WriteFileAtomic", [](const TempDir&, int p, const std::string& path,
+                               std::string* e) { return WriteFileAtomic(path, ContentOf(p), e); }},
+        {"WriteFilesAtomic",
+         [](const TempDir&, int p, const std::string& path, std::string* e) {
+             const std::string bytes = ContentOf(p);
+             return WriteFilesAtomic({{path, bytes}}, e);
+         }},
+        {"CopyFileAtomic",
+         [](const TempDir& t, int p, const std::string& path, std::string* e) {
+             return CopyFileAtomic(t / ("source" + std::to_string(p) + ".txt"), path, e);
+         }},
+        {"MoveFileAtomic",
+         [](const TempDir& t, int p, const std::string& path, std::string* e) {
+             return MoveFileAtomic(t / ("source" + std::to_string(p) + ".txt"), path, e);
+         }},
+    };
+    return helpers;
+}
+
+// a.txt with the old content, and b.txt as its second name where `twoNames`.
+void Prepare(const TempDir& t, bool twoNames) {
+    t.Write("a.txt", kOld);
+    for (int p = 0; p < 2; ++p) t.Write("source" + std::to_string(p) + ".txt", ContentOf(p));
+    if (twoNames) {
+        EXPECT_EQ(link((t / "a.txt").c_str(), (t / "b.txt").c_str()), 0);
+    }
+}
+
+int WaitFor(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The names in the folder other than the files the test made.
+std::vector<std::string> Others(const TempDir& t) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(t.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "a.txt" && name != "b.txt" && !name.starts_with("source")) names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(SaveAtOnce, TwoSavesOfOneFileRunOneAfterTheOther) {
+    for (const Helper& helper : Helpers())
+        for (const bool twoNames : {false, true}) {
+            SCOPED_TRACE(std::string(helper.name) + (twoNames ? ", two names" : ", one name"));
+            TempDir t;
+            Prepare(t, twoNames);
+            int start[2];
+            ASSERT_EQ(pipe(start), 0);
+            pid_t children[2];
+            for (int p = 0; p < 2; ++p) {
+                children[p] = fork();
+                if (children[p] == 0) {
+                    close(start[1]);
+                    char go = 0;
+                    (void)read(start[0], &go, 1);
+                    // A slow disk: every step takes a while. Into the file itself the first
+                    // program writes its first piece at once and the others slowly, the second
+                    // at an even pace, so that, unordered, their pieces would interleave.
+                    SetSaveStepHook([&t, p, writes = 0](SaveStep step, const std::string& path,
+                                                        const std::string&) mutable {
+                        int wait = 3;
+                        if (step == SaveStep::Write && (path == t / "a.txt" || path == t / "b.txt"))
+                            wait = p == 1 ? 15 : writes++ == 0 ? 1 : 30;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+                        return 0;
+                    });
+                    FakeUi ui;
+                    std::string error;
+                    // The second program saves through the second name where there is one.
+                    const bool saved =
+                        helper.save(t, p, t / (p == 1 && twoNames ? "b.txt" : "a.txt"), &error);
+                    // A notice of a cut save would be false: none was cut.
+                    _exit(!ui.shown.empty() ? 3 : saved ? 1 : 2);
+                }
+            }
+            close(start[0]);
+            close(start[1]); // both begin
+            // Meanwhile a reader never takes a live save's kept content for the leftover of a cut.
+            bool keptSeen = false;
+            int done = 0;
+            int ended[2] = {-1, -1};
+            while (done < 2) {
+                keptSeen = keptSeen || !KeptBeforeSave(t / "a.txt").empty();
+                for (int p = 0; p < 2; ++p) {
+                    int status = 0;
+                    if (ended[p] < 0 && waitpid(children[p], &status, WNOHANG) == children[p]) {
+                        ended[p] = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+                        ++done;
+                    }
+                }
+            }
+            EXPECT_FALSE(keptSeen);
+            // Both saves landed, one after the other: the file holds one of them whole.
+            EXPECT_EQ(ended[0], 1);
+            EXPECT_EQ(ended[1], 1);
+            const std::string now = ReadWhole(t / "a.txt");
+            EXPECT_TRUE(now == ContentOf(0) || now == ContentOf(1)) << "a mix of " << now.size() << " bytes";
+            if (twoNames) {
+                EXPECT_TRUE(ReadWhole(t / "b.txt") == now);
+            }
+            EXPECT_EQ(Others(t), std::vector<std::string>{});
+        }
+}
+
+// A save that another program's save outlasts refuses, changes nothing, and says why; the other
+// save ends as it would alone. Its live kept content is named by no read meanwhile.
+TEST(SaveAtOnce, ASaveThatCannotWaitForTheOtherRefusesAndChangesNothing) {
+    for (const Helper& helper : Helpers())
+        for (const bool twoNames : {false, true}) {
+            SCOPED_TRACE(std::string(helper.name) + (twoNames ? ", two names" : ", one name"));
+            TempDir t;
+            Prepare(t, twoNames);
+            int inside[2], release[2];
+            ASSERT_EQ(pipe(inside), 0);
+            ASSERT_EQ(pipe(release), 0);
+            const pid_t child = fork();
+            if (child == 0) {
+                // Held in the middle of the save: the write into the file, or the step that puts
+                // the new file in place.
+                SetSaveStepHook([&](SaveStep step, const std::string& path, const std::string& to) {
+                    static bool held = false;
+                    const bool target = path == t / "a.txt" || to == t / "a.txt";
+                    if (!held && target && (step == SaveStep::Write || step == SaveStep::Rename)) {
+                        held = true;
+                        char c = 1;
+                        (void)write(inside[1], &c, 1);
+                        (void)read(release[0], &c, 1);
+                    }
+                    return 0;
+                });
+                std::string error;
+                _exit(helper.save(t, 0, t / "a.txt", &error) ? 1 : 2);
+            }
+            char c = 0;
+            ASSERT_EQ(read(inside[0], &c, 1), 1);
+            const auto limit = SetSaveWaitLimit(std::chrono::milliseconds(300));
+            std::string error;
+            {
+                FakeUi ui;
+                std::string bytes;
+                EXPECT_TRUE(KeptBeforeSave(t / "a.txt").empty());
+                EXPECT_TRUE(ReadFileBytes(t / "a.txt", bytes, &error)) << error;
+                EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+                error.clear();
+                EXPECT_FALSE(helper.save(t, 1, t / (twoNames ? "b.txt" : "a.txt"), &error));
+            }
+            SetSaveWaitLimit(limit);
+            EXPECT_NE(error.find("another program is saving it"), std::string::npos) << error;
+            EXPECT_NE(error.find("left as it is"), std::string::npos) << error;
+            (void)write(release[1], &c, 1);
+            EXPECT_EQ(WaitFor(child), 1);
+            EXPECT_TRUE(ReadWhole(t / "a.txt") == ContentOf(0));
+            if (twoNames) {
+                EXPECT_TRUE(ReadWhole(t / "b.txt") == ContentOf(0));
+            }
+            EXPECT_EQ(Others(t), std::vector<std::string>{});
+            for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
+        }
+}
