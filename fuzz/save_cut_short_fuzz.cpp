@@ -95,6 +95,9 @@ struct Doc {
     mode_t mode = 0644;
     uid_t owner = 0;
     std::map<std::string, std::string> kept;
+    // Kept names that a save cut short left as further names of the file itself: the next read
+    // names them or removes them.
+    std::set<std::string> keptNamesOfItself;
 };
 
 // What happened to one file in a step.
@@ -255,11 +258,13 @@ class Life {
 
     void Step(int index, const uint8_t* op) {
         step_ = index;
-        const int what = op[0] % 8;
+        // Cuts and two saves at once come twice as often: they find the most.
+        static constexpr int kWhatOf[10] = {0, 1, 2, 3, 4, 5, 6, 7, 1, 5};
+        const int what = kWhatOf[op[0] % 10];
         const int helper = op[1] % kHelpers;
         const int docIndex = (op[1] & 0x80) != 0 && helper != 1 ? 1 : 0;
         const size_t length = size_t{op[2]} * 700 + 1 + static_cast<size_t>(index);
-        const int at = 1 + op[3] % 64;
+        const int at = 1 + op[3] % 40;
         where_ = "step " + std::to_string(index + 1) + " (" + Describe(what, helper, docIndex, at) + "): ";
         if (what == 6) {
             RemoveKept(op[1] % 3, op[3]);
@@ -516,28 +521,30 @@ class Life {
         unlink(it->first.c_str());
         doc.kept.erase(it);
         CheckFolder({}, false);
-        // The user starts the program again: its first read names every kept copy left.
-        std::string missing;
-        const Report report = Collect(Spawn([&](int out) {
-            BecomeUser();
-            platform::FakeUi ui;
+        // The user starts the program again: its first read names every kept copy left. A program
+        // tells of each kept file once, so a new one is stood in for by a path through a link to
+        // the folder, which this program has not read through yet.
+        static unsigned views = 0;
+        const std::string view = folder_ + "-view" + std::to_string(++views);
+        const auto seen = [&](const std::string& path) { return view + path.substr(folder_.size()); };
+        if (symlink(folder_.c_str(), view.c_str()) != 0) Fail("cannot make a link to the folder");
+        platform::FakeUi ui;
+        {
+            const AsUser user(*this);
             std::string bytes;
-            (void)platform::ReadFileBytes(doc.via, bytes);
-            WriteAll(out, Pack("", ui, ""));
-            _exit(kDone);
-        }));
+            (void)platform::ReadFileBytes(seen(doc.via), bytes);
+        }
+        unlink(view.c_str());
         for (const auto& [kept, content] : doc.kept) {
-            const std::string quoted = "'" + platform::ProgramPath(kept) + "'";
-            if (std::none_of(report.notices.begin(), report.notices.end(), [&](const std::string& notice) {
-                    return notice.find(quoted) != std::string::npos;
-                }))
+            const std::string quoted = "'" + platform::ProgramPath(seen(kept)) + "'";
+            if (!ui.ShowedMessageContaining(quoted))
                 Fail(where_ + "a new program's read of " + NameOf(doc.via) + " does not name the kept '" +
                      NameOf(kept) + "'");
         }
-        if (report.notices.size() != doc.kept.size())
+        if (ui.shown.size() != doc.kept.size())
             Fail(where_ + "a new program's read of " + NameOf(doc.via) + " tells of " +
-                 std::to_string(report.notices.size()) + " kept copies where " +
-                 std::to_string(doc.kept.size()) + " are kept");
+                 std::to_string(ui.shown.size()) + " kept copies where " + std::to_string(doc.kept.size()) +
+                 " are kept");
     }
 
     // The notices a save showed name only kept old contents that were there before it began: a
@@ -564,6 +571,20 @@ class Life {
             std::string bytes;
             if (!platform::ReadFileBytes(doc.via, bytes)) Fail(where_ + "cannot read " + NameOf(doc.via));
             size_t expected = 0;
+            const auto names = [&](const std::string& kept) {
+                const std::string quoted = "'" + platform::ProgramPath(kept) + "'";
+                return std::any_of(ui.shown.begin(), ui.shown.end(), [&](const auto& shown) {
+                    return shown.text.find(quoted) != std::string::npos;
+                });
+            };
+            // A kept name of the file itself goes, or is named and kept from then on.
+            for (const std::string& kept : doc.keptNamesOfItself) {
+                if (!std::filesystem::exists(kept)) continue;
+                if (!names(kept))
+                    Fail(where_ + "a read of " + NameOf(doc.via) + " leaves '" + NameOf(kept) +
+                         "', a further name of the file itself, unnamed");
+                docs_[d].kept[kept] = testing_support::ReadWhole(kept);
+            }
             for (const auto& [kept, content] : doc.kept) {
                 if (told_.contains(kept)) continue;
                 ++expected;
@@ -651,10 +672,17 @@ class Life {
                     Fail(where_ + "the kept '" + NameOf(path) + "' changed");
             }
             std::vector<std::string> added;
+            doc.keptNamesOfItself.clear();
             for (const std::string& path : kept[d])
                 if (!doc.kept.contains(path)) {
                     if (!change)
                         Fail(where_ + "'" + NameOf(path) + "' appeared beside a file no save touched");
+                    struct stat st {};
+                    if (stat(path.c_str(), &st) == 0 && st.st_dev == first.st_dev &&
+                        st.st_ino == first.st_ino) {
+                        doc.keptNamesOfItself.insert(path);
+                        continue;
+                    }
                     if (testing_support::ReadWhole(path) != doc.content)
                         Fail(where_ + "'" + NameOf(path) + "' holds no whole old content of " + name);
                     added.push_back(path);
