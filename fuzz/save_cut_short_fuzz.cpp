@@ -54,6 +54,13 @@ void Fail(const std::string& what) {
         (void)setegid(0);
     }
     std::fprintf(stderr, "save cut short: %s\n", what.c_str());
+    // Long runs that go on past a fault (-fork with -ignore_crashes) keep no log of it: this does.
+    if (const char* log = std::getenv("SAVE_CUT_SHORT_FAULTS"))
+        if (FILE* file = std::fopen(log, "a")) {
+            std::fprintf(file, "%lld save cut short: %s\n", static_cast<long long>(std::time(nullptr)),
+                         what.c_str());
+            std::fclose(file);
+        }
     __builtin_trap();
 }
 
@@ -265,13 +272,14 @@ class Life {
         const int docIndex = (op[1] & 0x80) != 0 && helper != 1 ? 1 : 0;
         const size_t length = size_t{op[2]} * 700 + 1 + static_cast<size_t>(index);
         const int at = 1 + op[3] % 40;
-        where_ = "step " + std::to_string(index + 1) + " (" + Describe(what, helper, docIndex, at) + "): ";
+        where_ = "step " + std::to_string(index + 1) + " (" + Describe(what, helper, docIndex, at) +
+                 (what == 1 && (op[3] & 0x80) != 0 ? ", counted on the file itself" : "") + "): ";
         if (what == 6) {
             RemoveKept(op[1] % 3, op[3]);
         } else if (what == 5) {
             TwoAtOnce(helper, (op[1] / kHelpers) % kHelpers, length, op[3]);
         } else {
-            OneSave(what, helper, docIndex, length, at, op[1]);
+            OneSave(what, helper, docIndex, length, at, op[1], op[3]);
         }
         CheckReads();
     }
@@ -357,7 +365,7 @@ class Life {
 
     // One save, in a child: run to its end (0, 7 in a read-only folder), cut short (1), failing
     // once (2) or from a step on (3), or under a limit of the file size (4).
-    void OneSave(int what, int helper, int docIndex, size_t length, int at, uint8_t salt) {
+    void OneSave(int what, int helper, int docIndex, size_t length, int at, uint8_t salt, uint8_t rawAt) {
         Doc& doc = docs_[static_cast<size_t>(docIndex)];
         const std::string fresh = Content(length, static_cast<char>('A' + step_), salt);
         const std::string cFresh = "new c " + std::to_string(step_);
@@ -376,14 +384,21 @@ class Life {
             report = Collect(Spawn([&](int out) {
                 BecomeUser();
                 platform::FakeUi ui;
+                // Before the `at`th step, or, with the top bit of the step byte, before the
+                // (`at` % 8 + 1)th step on the file itself, where a write in place keeps its old
+                // content beside it.
                 int steps = 0;
-                platform::SetSaveStepHook([&](platform::SaveStep, const std::string&, const std::string&) {
-                    if (++steps == at) {
-                        WriteAll(out, Pack("", ui, ""));
-                        _exit(kCut);
-                    }
-                    return 0;
-                });
+                const bool onTheFile = (rawAt & 0x80) != 0;
+                const std::string& target = doc.names[0];
+                platform::SetSaveStepHook(
+                    [&](platform::SaveStep, const std::string& path, const std::string& to) {
+                        if (onTheFile && path != target && to != target) return 0;
+                        if (++steps == (onTheFile ? 1 + rawAt % 8 : at)) {
+                            WriteAll(out, Pack("", ui, ""));
+                            _exit(kCut);
+                        }
+                        return 0;
+                    });
                 std::string error;
                 const bool done = Save(helper, doc, fresh, source, cFresh, &error);
                 WriteAll(out, Pack(error, ui, ""));
@@ -444,7 +459,7 @@ class Life {
     }
 
     // Two processes save the first file at once, through two of its names where it has them, with
-    // their steps slowed, started together.
+    // their steps slowed, started together or one a little after the other.
     void TwoAtOnce(int helperA, int helperB, size_t length, uint8_t pace) {
         Doc& doc = docs_[0];
         int go[2];
@@ -476,12 +491,17 @@ class Life {
             }
             Doc through = doc;
             if (k == 1 && doc.names.size() > 1) through.via = doc.names[1];
-            const useconds_t slow = 200 + 300u * ((k == 0 ? pace : pace >> 4) & 15);
-            running.push_back(Spawn([&, helper, fresh, cFresh, source, through, slow](int out) {
+            // Each at its own pace; the second may start a little later, so that it meets the
+            // first one's save at any of its steps.
+            const useconds_t slow = 200 + 400u * ((k == 0 ? pace : pace >> 3) & 7);
+            constexpr useconds_t kLater[4] = {0, 3000, 10000, 25000};
+            const useconds_t later = k == 0 ? 0 : kLater[pace >> 6];
+            running.push_back(Spawn([&, helper, fresh, cFresh, source, through, slow, later](int out) {
                 close(go[1]);
                 BecomeUser();
                 platform::FakeUi ui;
                 (void)ReadAll(go[0]);
+                usleep(later);
                 platform::SetSaveStepHook([&](platform::SaveStep, const std::string&, const std::string&) {
                     usleep(slow);
                     return 0;
