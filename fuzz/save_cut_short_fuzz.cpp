@@ -1,23 +1,28 @@
 // A short life of a few files under the save helpers: saves run to their end, cut short before a
 // chosen step as a kill would cut them, failing at a step (once, or from there on like a full
-// disk), under a limit of the file size, in a read-only folder, two at once from two processes,
-// and the user removing a kept old content. Every save runs in a child process, as the user
-// (or, for root, as an ordinary user unless the life says otherwise). After each, the folder
-// must keep the rule, and a read of each file, as a new program would read it, must name exactly
-// the kept old contents beside it:
+// disk), under a limit of the file size, in a read-only folder, two at once from two processes
+// with their steps slowed, a save after a cut one, and the user removing a kept old content. The
+// file has one name, two, a symbolic link to it, or another owner, and its name may be long
+// (with a neighbour whose name starts alike). Saves cut short or run two at once run in child
+// processes; the rest runs here, as an ordinary user when the fuzzer runs as root (unless the
+// life says otherwise). After each step the folder must keep the rule, and the next read of each
+// file must name each kept old content beside it that nothing named yet (a new program, after
+// the user removed one, each that is left):
 //  - done: the new content under every name (one file still), the mode and times the helper
-//    promises, the owner kept, the source of a move gone, and nothing left of the save;
+//    promises, the owner kept, the source of a move gone, nothing left of the save, and each
+//    content and name on the disk when the save returns;
 //  - cut short: the old or the new content whole under every name, or the old content whole in a
 //    kept file named after the file; the new content of a move never lost;
 //  - failed: the old content, unless the failure names what holds it;
+//  - two at once: the content of one that said it was done, never a mix, nothing left;
 //  - a read-only file refused; a kept old content stays as it was until the user removes it;
-//    kept and temporary names belong to one file only.
+//    kept and temporary names belong to one file only; a notice names no live save's kept file.
 //
 // Input: byte 0 the kind of file (bits 0-1: one name, two names, a link to it, another owner),
 // long names (bit 2), saves as root (bit 3), the file's mode (bits 4-6); byte 1 the mode of the
-// sources; then up to 6 steps of 4 bytes: what happens, the helper and file, the length of the
-// new content (in steps of 700 bytes, so that a write in place takes several pieces), the step
-// it stops or fails at.
+// sources; then up to 6 steps of 4 bytes: what happens (see Step), the helper and file, the
+// length of the new content (in steps of 700 bytes, so that a write in place takes several
+// pieces), and the step it stops or fails at (for two saves at once: their pace).
 #include "fuzz/fuzz_support.h"
 #include "platform/atomic_file.h"
 #include "platform/fake_ui.h"
