@@ -20,7 +20,7 @@
 //
 // Input: byte 0 the kind of file (bits 0-1: one name, two names, a link to it, another owner),
 // long names (bit 2), saves as root (bit 3), the file's mode (bits 4-6); byte 1 the mode of the
-// sources; then up to 6 steps of 4 bytes: what happens (see Step), the helper and file, the
+// sources; then up to 6 steps of 4 bytes (see below): what happens (see Step), the helper and file, the
 // length of the new content (in steps of 700 bytes, so that a write in place takes several
 // pieces), and the step it stops or fails at (for two saves at once: their pace).
 #include "fuzz/fuzz_support.h"
@@ -839,9 +839,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string folder = base + "/f" + std::to_string(++lives);
     {
         Life life(folder, data, size);
-        for (size_t k = 0; k < 6 && 2 + 4 * k + 4 <= size; ++k) {
+        // Whole steps of 4 bytes are taken as they stand; any other length is read round and
+        // round, a step for each byte, so that the short inputs a run begins with make long lives.
+        const size_t bytes = size - 2;
+        const size_t steps = std::min<size_t>(6, bytes % 4 == 0 ? bytes / 4 : bytes);
+        for (size_t k = 0; k < steps; ++k) {
+            uint8_t op[4];
+            for (size_t j = 0; j < 4; ++j) op[j] = data[2 + (4 * k + j) % bytes];
             life.StartStep();
-            life.Step(static_cast<int>(k), data + 2 + 4 * k);
+            life.Step(static_cast<int>(k), op);
         }
     }
     std::error_code ec;
