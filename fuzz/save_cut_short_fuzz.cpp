@@ -89,6 +89,42 @@ constexpr mode_t kSourceModes[4] = {0644, 0600, 0755, 0664};
 constexpr uid_t kOrdinaryUser = 65534;
 constexpr uid_t kOtherOwner = 65533;
 
+// The saves that matter run in child processes, whose paths the fuzzer does not see: a state
+// the life reaches is shown to it here instead, as a path of its own, so that it keeps the
+// inputs that reach, say, a second kept copy, and builds on them.
+[[gnu::noinline]] void Reached(int state) {
+    static volatile int seen[32];
+    switch (state) {
+#define SAVE_STATE(n)                                                                                        \
+    case n:                                                                                                  \
+        seen[n] = seen[n] + 1;                                                                               \
+        break;
+        SAVE_STATE(0)
+        SAVE_STATE(1)
+        SAVE_STATE(2)
+        SAVE_STATE(3)
+        SAVE_STATE(4)
+        SAVE_STATE(5)
+        SAVE_STATE(6)
+        SAVE_STATE(7)
+        SAVE_STATE(8)
+        SAVE_STATE(9)
+        SAVE_STATE(10)
+        SAVE_STATE(11)
+        SAVE_STATE(12)
+        SAVE_STATE(13)
+        SAVE_STATE(14)
+        SAVE_STATE(15)
+        SAVE_STATE(16)
+        SAVE_STATE(17)
+        SAVE_STATE(18)
+        SAVE_STATE(19)
+#undef SAVE_STATE
+    default:
+        break;
+    }
+}
+
 bool IsMove(int helper) {
     return helper == 5 || helper == 6;
 }
@@ -805,6 +841,13 @@ class Life {
                      " bytes) and no kept file holds the old one");
             }
             for (const std::string& path : added) doc.kept[path] = testing_support::ReadWhole(path);
+            // How many kept copies the file has, whether it holds neither content, and how each
+            // save ended.
+            Reached(static_cast<int>(std::min<size_t>(doc.kept.size(), 3)));
+            if (now != doc.content && !allowed.contains(now)) Reached(4);
+            if (!doc.keptNamesOfItself.empty()) Reached(5);
+            for (size_t k = 0; k < change->outcomes.size(); ++k)
+                Reached(6 + change->outcomes[k] + 3 * static_cast<int>(change->outcomes.size() - 1));
             doc.content = now;
             doc.mode = mode;
         }
