@@ -813,7 +813,8 @@ class Life {
                     if (error.empty()) Fail(where_ + tag + "failed without a reason");
                     for (const std::string& path : added)
                         if (!Named(error, path))
-                            Fail(where_ + tag + "failed and left '" + NameOf(path) + "' unnamed");
+                            Fail(where_ + tag + "failed and left '" + NameOf(path) +
+                                 "' unnamed (it said: " + error + ")");
                     if (hasSource && !sourceThere && now != fresh)
                         Fail(where_ + tag + "failed and lost the new content of its source");
                 }
