@@ -306,9 +306,9 @@ class Life {
 
     void Step(int index, const uint8_t* op) {
         step_ = index;
-        // Cuts and two saves at once come twice as often: they find the most.
-        static constexpr int kWhatOf[10] = {0, 1, 2, 3, 4, 5, 6, 7, 1, 5};
-        const int what = kWhatOf[op[0] % 10];
+        // Cuts come three times as often, two saves at once and removals twice: they find the most.
+        static constexpr int kWhatOf[12] = {0, 1, 2, 3, 4, 5, 6, 7, 1, 5, 1, 6};
+        const int what = kWhatOf[op[0] % 12];
         const int helper = op[1] % kHelpers;
         const int docIndex = (op[1] & 0x80) != 0 && helper != 1 ? 1 : 0;
         const size_t length = size_t{op[2]} * 700 + 1 + static_cast<size_t>(index);
@@ -578,7 +578,8 @@ class Life {
         Doc& doc = docs_[static_cast<size_t>(docIndex)];
         if (doc.kept.empty()) return;
         auto it = doc.kept.begin();
-        std::advance(it, which % doc.kept.size());
+        // Mostly the first, as the first notice names it.
+        if (which % 4 == 0) std::advance(it, which / 4 % doc.kept.size());
         unlink(it->first.c_str());
         doc.kept.erase(it);
         CheckFolder({}, false);
