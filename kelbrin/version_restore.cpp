@@ -372,7 +372,12 @@ bool VersionRestore::InstallVersionFile(const tavrel::VersionFileEntry& entry, s
     std::string error;
     const bool copied = platform::CopyFileKeepingMode(source, destination, &error);
     if (!copied) AddRestoreLogLine("\t\t" + error);
-    if (kept.empty()) return copied;
+    if (kept.empty()) {
+        // The box says why a file there stays (a read-only one is refused, as a save refuses it).
+        if (!copied && FileExists(destination))
+            LeftAsTheyWere.push_back({std::string(destination), "not replaced (" + error + ")"});
+        return copied;
+    }
     // The file was not replaced: its content is still where the user left it, and a copy kept
     // for it would only be named as if it had been lost.
     if (!copied && RemoveFile(kept)) {

@@ -703,6 +703,11 @@ bool CopyReplacing(std::string_view source, std::string_view target, bool keepTa
     write.native = real;
     write.shown = ShownTarget(nativeTarget, real);
     if (!LockTarget(write, error)) return false;
+    // A copy over a read-only file is refused as a save is, whatever its number of names.
+    if (std::string refusal = ReadOnlyRefusal(write.shown); !refusal.empty()) {
+        if (error) *error = std::move(refusal);
+        return false;
+    }
     write.inPlace = MustWriteInPlace(real);
     struct stat there {};
     const mode_t mode =
@@ -736,6 +741,10 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
     detail::TellOfKeptCopies(real);
+    if (std::string refusal = ReadOnlyRefusal(ShownTarget(nativeTarget, real)); !refusal.empty()) {
+        if (error) *error = std::move(refusal);
+        return false;
+    }
     // A target with further names, or of another owner, gets the content written into it, as a
     // save does: a rename would leave those names the old content, or give the file to the user.
     PendingWrite locked;

@@ -52,15 +52,17 @@ inline bool WriteFilesAtomic(std::initializer_list<FileWrite> files, std::string
 bool WriteWorkFile(std::string_view path, std::string_view bytes, std::string* error = nullptr);
 
 // Copies a file through a temporary file beside the target; the copy keeps the source's
-// modification time. The old target is replaced only when the copy is complete. Through a
-// symbolic link the file the link names is replaced; the link stays.
+// modification time. The old target is replaced only when the copy is complete; a read-only
+// target is refused and left as it is. Through a symbolic link the file the link names is
+// replaced; the link stays.
 bool CopyFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);
-// The same, but a file that stands at the target keeps its mode, as it does through a save: a file
-// the user made read-only stays read-only. A new file takes the source's mode.
+// The same, but a file that stands at the target keeps its mode, as it does through a save. A new
+// file takes the source's mode.
 bool CopyFileKeepingMode(std::string_view source, std::string_view target, std::string* error = nullptr);
 
 // Moves a file over the target in one step: a rename where both lie on one file system, else
-// CopyFileAtomic and the source deleted. The old target is replaced only by the complete file.
+// CopyFileAtomic and the source deleted. The old target is replaced only by the complete file;
+// a read-only target is refused and left as it is.
 // Through a symbolic link the file the link names is replaced; the link stays.
 // A source that cannot be deleted is refused before the target changes; should its delete fail
 // all the same, the result is false and `error` says that the target is written.

@@ -1,10 +1,11 @@
 #pragma once
-// Changes values of unchanged size inside a file that is never rewritten whole (game data files
-// that other programs also write). The file is opened without truncating it; before anything is
-// written, its length and every value that the caller read earlier must still be as they were,
-// so that offsets found in one version of the file are never used on another. The writes then go
-// out, the file is synced, and any failure is reported: a write that fails halfway puts back the
-// bytes already changed and says so, never a silent partial write.
+// Changes values of unchanged size inside a file that is never rewritten whole by hand (game data
+// files that other programs also write). Before anything is written, the file's length and every
+// value that the caller read earlier must still be as they were, so that offsets found in one
+// version of the file are never used on another. The changed file is then saved through the save
+// helpers (atomic_file.h): cut short at any moment, it holds its old or its new content, or its
+// old content is kept whole beside it; every name of it gets the change and it keeps its mode; a
+// read-only file is refused. Any failure is reported.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,8 +28,8 @@ struct InPlacePatch {
 };
 
 // Applies the patch to the file at the program path `path`. False, with the reason in `error`,
-// when the file cannot be opened, its length or an expected value differs (nothing written), a
-// write falls outside the file (nothing written) or a write or the sync fails.
+// when the file cannot be read, its length or an expected value differs, a write falls outside
+// the file, or the save fails (the file is then left as the save helpers leave it).
 bool PatchFileInPlace(std::string_view path, const InPlacePatch& patch, std::string* error = nullptr);
 
 } // namespace platform

@@ -148,7 +148,7 @@ bool CopyFileOverwrite(std::string_view source, std::string_view target) {
     if (TrimNulls(target).empty() || TrimNulls(source).empty()) return false;
     // The copy goes to a temporary file that replaces the target only once complete: the old
     // target is never deleted first, so a failed copy (or a copy of a file onto itself) loses
-    // nothing. A read-only target is replaced all the same.
+    // nothing. A read-only target is refused, as a save refuses it.
     return platform::CopyFileAtomic(CutAtNul(source), CutAtNul(target));
 }
 
@@ -158,17 +158,10 @@ bool CopyFileToFolder(std::string_view file, std::string_view folder) {
 
 bool RemoveFile(std::string_view path) {
     if (!FileExists(path)) return true;
-    const std::string native = platform::NativePath(CutAtNul(path));
-    struct stat st {};
-    if (lstat(native.c_str(), &st) != 0) return false;
-    const bool madeWritable = !S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
-    if (madeWritable && chmod(native.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return false;
-    if (unlink(native.c_str()) == 0) return true;
-    // A file that stays keeps its mode: a read-only file the user protected stays read-only.
-    const int err = errno;
-    if (madeWritable) chmod(native.c_str(), st.st_mode & 07777);
-    errno = err;
-    return false;
+    // The file's mode is never changed on the way: it is the mode of every name of the file, and a
+    // name that stays (a further name, or the file when the delete fails) would keep the change.
+    // Removing a name needs no write right on the file itself.
+    return unlink(platform::NativePath(CutAtNul(path)).c_str()) == 0;
 }
 
 bool DeleteFolderFiles(std::string_view folder, std::string_view pattern) {

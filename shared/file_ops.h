@@ -33,8 +33,9 @@ std::string FormatFileDate(std::time_t when);
 // Copies and deletes
 bool CopyFileOverwrite(std::string_view source, std::string_view target);
 bool CopyFileToFolder(std::string_view file, std::string_view folder);
-// Deletes a file, a read-only one too; true when there is none, also where a dangling symbolic
-// link stands, which stays. When the delete fails the file keeps its mode, and errno tells why.
+// Deletes a file, a read-only one too, without changing its mode (its further names keep it);
+// true when there is none, also where a dangling symbolic link stands, which stays. When the
+// delete fails errno tells why.
 bool RemoveFile(std::string_view path);
 bool DeleteFolderFiles(std::string_view folder, std::string_view pattern);
 bool CopiaTutti(std::string_view sourceFolder, std::string_view targetFolder, bool overwriteSilently,

@@ -12,6 +12,8 @@
 #include "sorvane/formats/tga_writer.h"
 #include "sorvane/project_file.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -64,25 +66,51 @@ template <typename Field> void StoreIfFits(Field& field, double value, int low, 
 }
 
 // A conversion writes the map and then the project, which belong together. Until both stand, a
-// note beside the project names the map and the backups, so that a run cut short between the
-// two is found at the next load of the project and its map put back.
+// note beside the project records which project and map the run converts, its backups, and the
+// sums of what the project and the map held and of what the run writes into the map, so that a
+// run cut short between the two writes is found at the next load of the project and its map put
+// back, only while the files are as that run left them.
+constexpr std::string_view kNoteProject = "Project=";
 constexpr std::string_view kNoteMap = "Map=";
 constexpr std::string_view kNoteMapBackup = "Map backup=";
 constexpr std::string_view kNoteProjectBackup = "Project backup=";
+constexpr std::string_view kNoteProjectSum = "Project sum=";
+constexpr std::string_view kNoteMapSum = "Map sum=";
+constexpr std::string_view kNoteConvertedSum = "Converted map sum=";
 
 std::string UnfinishedNotePath(std::string_view project) {
     return std::string(project) + ".unfinished_conversion.txt";
 }
 
-bool WriteUnfinishedNote(std::string_view project, std::string_view map, std::string_view mapBackup,
-                         std::string_view projectBackup, std::string& error) {
+std::string ContentSum(std::string_view bytes) {
+    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+// The sum of a file's content; "" when it cannot be read.
+std::string FileSum(std::string_view path) {
+    std::string bytes;
+    return platform::ReadFileBytes(path, bytes) ? ContentSum(bytes) : std::string();
+}
+
+struct UnfinishedNote {
+    std::string project, map, mapBackup, projectBackup;
+    std::string projectSum, mapSum, convertedSum;
+};
+
+bool WriteUnfinishedNote(std::string_view project, const UnfinishedNote& note, std::string& error) {
+    const std::string crLf(kCrLf);
     const std::string text =
         "Sorvane is converting this project and its tga map. Should this note stay, the conversion was cut "
         "short: the next load of the project in Sorvane puts the map back from its backup when the project "
-        "was not converted." +
-        std::string(kCrLf) + std::string(kNoteMap) + std::string(map) + std::string(kCrLf) +
-        std::string(kNoteMapBackup) + std::string(mapBackup) + std::string(kCrLf) +
-        std::string(kNoteProjectBackup) + std::string(projectBackup) + std::string(kCrLf);
+        "was not converted and the map holds what the conversion wrote." +
+        crLf + std::string(kNoteProject) + note.project + crLf + std::string(kNoteMap) + note.map + crLf +
+        std::string(kNoteMapBackup) + note.mapBackup + crLf + std::string(kNoteProjectBackup) +
+        note.projectBackup + crLf + std::string(kNoteProjectSum) + note.projectSum + crLf +
+        std::string(kNoteMapSum) + note.mapSum + crLf + std::string(kNoteConvertedSum) + note.convertedSum +
+        crLf;
     return platform::WriteFileAtomic(UnfinishedNotePath(project), text, &error);
 }
 
@@ -95,69 +123,108 @@ std::string NoteValue(std::string_view note, std::string_view key) {
     return {};
 }
 
-// Whether the note names what a conversion of `project` writes: a tga map, and backups that lie
-// beside their files under a backup's name. A note that names anything else is not followed, so
-// that no note can make a load overwrite another file.
-bool NoteNamesItsConversion(std::string_view project, const std::string& map, const std::string& mapBackup,
-                            const std::string& projectBackup) {
+// Whether two program paths name one file (links followed, names as the system spells them).
+bool SameFile(std::string_view a, std::string_view b) {
+    return platform::PathBehindLinks(a) == platform::PathBehindLinks(b);
+}
+
+// Whether the note names what a conversion of `project` writes: the project itself, the tga map
+// the project names, and backups that lie beside their files under a backup's name; with the
+// sums that show the files as the run found and left them. "" when it does, else why not.
+std::string WhyNoteIsNotItsConversion(std::string_view project, const UnfinishedNote& note) {
     const auto isBackupBeside = [](const std::string& backup, std::string_view file) {
         return platform::EqualsNoCase(GetFileFolder(backup), GetFileFolder(file)) &&
                platform::StartsWithNoCase(GetFileName(backup), "Backup");
     };
-    return platform::EndsWithNoCase(map, ".tga") && isBackupBeside(mapBackup, map) &&
-           isBackupBeside(projectBackup, project);
+    if (note.project.empty() || note.projectSum.empty() || note.mapSum.empty() || note.convertedSum.empty())
+        return "the note records no sums of the files it names: it was written by an older version";
+    if (!SameFile(note.project, project))
+        return "the note was written for the project " + note.project + ", not for this one";
+    const MapNameResult found = FindTextureMapName(project);
+    if (!found.opened || found.name.empty() || !SameFile(note.map, found.name))
+        return "the note names the map " + note.map + ", which is not the map of this project";
+    if (!platform::EndsWithNoCase(note.map, ".tga") || !isBackupBeside(note.mapBackup, note.map) ||
+        !isBackupBeside(note.projectBackup, project))
+        return "the note doesn't name the map and its backups";
+    return {};
+}
+
+// The first free name beside the map for the converted content a put-back replaces.
+std::string ConvertedCopyPath(std::string_view map) {
+    const std::string folder = GetFileFolder(map);
+    const std::string name = GetFileName(map);
+    const std::string first = JoinPath(folder, "Converted_" + name);
+    return FileExists(first) ? GetFreeNumberedName(folder, "Converted", "_" + name) : first;
 }
 
 // Before a project is loaded: a conversion of it that was cut short after the map was written
-// and before the project was gets its map back from the backup, and the user is told. False,
-// after a message, when the files cannot be put right: the project must not be used as it is.
+// and before the project was gets its map back from the backup, and the user is told; the
+// converted map is kept beside it first. Only where the note is this project's, the project was
+// not converted, the map holds what the run wrote and its backup what the map held; anything
+// else changes nothing and says so. False, after a message, when the files are not put right:
+// the project must not be used as it is.
 bool SettleUnfinishedConversion(std::string_view project) {
     const std::string notePath = UnfinishedNotePath(project);
     if (!FileExists(notePath)) return true;
+    const std::string crLf(kCrLf);
     const std::string head = "An earlier conversion of this project was cut short: " + std::string(project);
-    std::string note, error;
-    if (!platform::ReadFileBytes(notePath, note, &error)) {
-        Show(head + std::string(kCrLf) + "Cann't read its note: " + error, platform::MsgIcon::Error);
+    std::string text, error;
+    if (!platform::ReadFileBytes(notePath, text, &error)) {
+        Show(head + crLf + "Cann't read its note: " + error, platform::MsgIcon::Error);
         return false;
     }
-    const std::string map = NoteValue(note, kNoteMap);
-    const std::string mapBackup = NoteValue(note, kNoteMapBackup);
-    const std::string projectBackup = NoteValue(note, kNoteProjectBackup);
-    std::string now, before;
-    if (map.empty() || mapBackup.empty() || projectBackup.empty() ||
-        !NoteNamesItsConversion(project, map, mapBackup, projectBackup) ||
-        !platform::ReadFileBytes(project, now, &error) ||
-        !platform::ReadFileBytes(projectBackup, before, &error)) {
-        if (error.empty()) error = "the note doesn't name the map and its backups";
-        Show(head + std::string(kCrLf) + "Cann't tell whether its tga map was converted (" + error +
-                 "). Check the project and its map against their backups, then remove the note: " + notePath,
+    UnfinishedNote note;
+    note.project = NoteValue(text, kNoteProject);
+    note.map = NoteValue(text, kNoteMap);
+    note.mapBackup = NoteValue(text, kNoteMapBackup);
+    note.projectBackup = NoteValue(text, kNoteProjectBackup);
+    note.projectSum = NoteValue(text, kNoteProjectSum);
+    note.mapSum = NoteValue(text, kNoteMapSum);
+    note.convertedSum = NoteValue(text, kNoteConvertedSum);
+    const auto leave = [&](const std::string& why) {
+        Show(head + crLf + "Cann't tell whether its tga map was converted (" + why +
+                 "). Nothing has been changed. Check the project and its map against their backups, then "
+                 "remove the note: " +
+                 notePath,
+             platform::MsgIcon::Error);
+        return false;
+    };
+    if (std::string why = WhyNoteIsNotItsConversion(project, note); !why.empty()) return leave(why);
+    const std::string projectSum = FileSum(project);
+    if (projectSum.empty()) return leave("the project cann't be read");
+    // The project is written last: once it changed, both files stand converted.
+    if (projectSum != note.projectSum) {
+        RemoveFile(notePath);
+        return true;
+    }
+    const std::string mapSum = FileSum(note.map);
+    if (mapSum == note.mapSum) { // the map was never written
+        RemoveFile(notePath);
+        return true;
+    }
+    if (mapSum != note.convertedSum)
+        return leave("the tga map " + note.map +
+                     " holds neither what it held before the conversion nor what the conversion wrote: it "
+                     "has been changed since");
+    if (FileSum(note.mapBackup) != note.mapSum)
+        return leave("the backup " + note.mapBackup +
+                     " doesn't hold what the map held before the conversion");
+    // The converted map is kept beside it before the backup replaces it.
+    const std::string kept = ConvertedCopyPath(note.map);
+    if (!platform::CopyFileAtomic(note.map, kept, &error) ||
+        !platform::CopyFileKeepingMode(note.mapBackup, note.map, &error)) {
+        Show(head + crLf + "The tga map " + note.map +
+                 " was converted, the project was not. The map cann't be put back from its backup " +
+                 note.mapBackup + ": " + error + crLf + "Put it back before the project is converted again",
              platform::MsgIcon::Error);
         return false;
     }
-    // The project is written last: once it changed, both files stand converted.
-    bool mapBack = false;
-    if (now == before) {
-        std::string mapNow, mapBefore;
-        const bool same = platform::ReadFileBytes(map, mapNow) &&
-                          platform::ReadFileBytes(mapBackup, mapBefore) && mapNow == mapBefore;
-        if (!same && !platform::CopyFileKeepingMode(mapBackup, map, &error)) {
-            Show(head + std::string(kCrLf) + "The tga map " + map +
-                     " was converted, the project was not. The map cann't be put back from its backup " +
-                     mapBackup + ": " + error + std::string(kCrLf) +
-                     "Put it back before the project is converted again",
-                 platform::MsgIcon::Error);
-            return false;
-        }
-        mapBack = !same;
-    }
     RemoveFile(notePath);
-    if (mapBack) {
-        Show(head + std::string(kCrLf) +
-                 "The tga map was converted, the project was not: the map has been put "
-                 "back from its backup." +
-                 std::string(kCrLf) + "Map: " + map + std::string(kCrLf) + "Backup: " + mapBackup,
-             platform::MsgIcon::Warning);
-    }
+    Show(head + crLf +
+             "The tga map was converted, the project was not: the map has been put back from its backup." +
+             crLf + "Map: " + note.map + crLf + "Backup: " + note.mapBackup + crLf +
+             "The converted map is kept in: " + kept,
+         platform::MsgIcon::Warning);
     return true;
 }
 
@@ -452,14 +519,30 @@ bool ConvertProject(SorvaneState& state, const ConversionRequest& request, RunVi
     // note at the next load.
     const std::string note = UnfinishedNotePath(P);
     if (!repair) {
-        if (!WriteUnfinishedNote(P, M, backupMap, backupProject, error)) {
+        std::string mapBytes, projectBytes;
+        if (!SaveTGA::EncodeTGA(state.pictureTarget, false, mapBytes, error)) {
+            view.ShowProgress(0);
+            Refuse(state,
+                   "Error trying to save tga map file in: " + M + std::string(kCrLf) + "Error: " + error);
+            return false;
+        }
+        const UnfinishedNote record{
+            P,
+            M,
+            backupMap,
+            backupProject,
+            platform::ReadFileBytes(P, projectBytes, &error) ? ContentSum(projectBytes) : std::string(),
+            FileSum(backupMap),
+            ContentSum(mapBytes)};
+        if (record.mapSum.empty()) error = "cann't read the backup " + backupMap;
+        if (record.projectSum.empty() || record.mapSum.empty() || !WriteUnfinishedNote(P, record, error)) {
             view.ShowProgress(0);
             Refuse(state, "Error trying to write the note of the conversion: " + note + std::string(kCrLf) +
                               "Error: " + error + std::string(kCrLf) + "Nothing has been changed");
             return false;
         }
         ShowStatus(state, view, "Saving tga map: " + M);
-        if (!SaveTGA::SaveTGAinFile(M, state.pictureTarget, false, error)) {
+        if (!SaveTGA::SaveEncoded(M, mapBytes, error)) {
             RemoveFile(note);
             view.ShowProgress(0);
             Refuse(state,

@@ -85,7 +85,10 @@ bool SaveTGA::EncodeTGA(const CBitmap& pic, bool compress, std::string& bytes, s
 bool SaveTGA::SaveTGAinFile(std::string_view fileName, const CBitmap& pic, bool compress,
                             std::string& error) {
     std::string bytes;
-    if (!EncodeTGA(pic, compress, bytes, error)) return false;
+    return EncodeTGA(pic, compress, bytes, error) && SaveEncoded(fileName, bytes, error);
+}
+
+bool SaveTGA::SaveEncoded(std::string_view fileName, std::string_view bytes, std::string& error) {
     // A read-only map is one its owner protected: it is not replaced.
     platform::DirEntry entry;
     if (platform::StatPath(fileName, entry) && entry.isReadOnly) {

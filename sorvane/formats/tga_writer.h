@@ -17,6 +17,8 @@ class SaveTGA {
     // so a failed save leaves the old file as it was. A read-only file is not replaced.
     static bool SaveTGAinFile(std::string_view fileName, const CBitmap& pic, bool compress,
                               std::string& error);
+    // The same for bytes that EncodeTGA gave.
+    static bool SaveEncoded(std::string_view fileName, std::string_view bytes, std::string& error);
 };
 
 } // namespace sorvane

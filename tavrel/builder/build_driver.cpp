@@ -17,12 +17,11 @@
 #include "tavrel/frame/ui_texts.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
-#include <map>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace tavrel {
 
@@ -33,29 +32,18 @@ struct RememberedLanguage {
     int32_t StringCount = 0;
 };
 
-// The modes of the built language files removed before a build, by their names in lower case:
-// the file built again in their place gets the mode the user gave the old one.
-using RemovedModes = std::map<std::string, mode_t>;
-
-void RememberMode(const std::string& file, RemovedModes& modes) {
-    struct stat st {};
-    if (stat(platform::NativePath(file).c_str(), &st) == 0)
-        modes[platform::FoldCaseText(GetFileName(file))] = st.st_mode & 07777;
-}
-
 // Copies a built file into the level-editor folder as a save would write it: a file there keeps
-// its mode (a file removed before the build gives its mode to the new one). "" on success, else
-// the reason.
-std::string CopyBuiltFile(const std::string& source, const std::string& target, const RemovedModes& removed) {
-    if (!FileExists(target)) {
-        const auto mode = removed.find(platform::FoldCaseText(GetFileName(target)));
-        // A new file takes the mode of its source, the build's own file in the script folder.
-        if (mode != removed.end()) chmod(platform::NativePath(source).c_str(), mode->second);
-    }
+// its content until the copy replaces it, under every name of it, and keeps its mode; a read-only
+// one is refused. "" on success, else the reason.
+std::string CopyBuiltFile(const std::string& source, const std::string& target) {
     std::string error;
     if (platform::CopyFileKeepingMode(source, target, &error)) return {};
-    if (std::string refusal = platform::ReadOnlyRefusal(target); !refusal.empty()) return refusal;
     return error.empty() ? "the copy failed" : error;
+}
+
+// The main language of the build: the one chosen, else the one of the command line.
+std::string MainLanguageName(const BuildContext& context) {
+    return context.SelectedMainLanguage.empty() ? State().CommandLine : context.SelectedMainLanguage;
 }
 
 // Steps 3 to 13 of a build; false when the build ends before its copies (the end wait follows
@@ -68,7 +56,6 @@ void RunBuild(const std::string& trle, bool& wait) {
 
     // Old built files go only from a real level-editor folder: a wrong folder loses nothing.
     const bool levelEditorFolder = IsTrleFolder(trle);
-    RemovedModes removedModes;
     AddCompileLogLine("Remove old .dat files from folder: " + scriptFolder);
     if (levelEditorFolder) DeleteFolderFiles(scriptFolder, "*.dat");
     const std::string scriptPath = JoinPath(scriptFolder, "SCRIPT.TXT");
@@ -84,12 +71,21 @@ void RunBuild(const std::string& trle, bool& wait) {
                 return platform::EqualsNoCase(GetBareFileName(language), GetBareFileName(file));
             });
         };
+        // The main language's file is replaced by its copy at the end, not deleted before: until
+        // then it keeps its content, and the copy reaches every name of it and keeps its mode.
+        const std::string mainBare = PlainFileName(MainLanguageName(context));
         long count = 0;
         for (const std::string& file : ListFiles(trle, "*.dat", count)) {
-            if (platform::EqualsNoCase(GetFileName(file), "script.dat") || !isLanguage(file)) continue;
+            if (platform::EqualsNoCase(GetFileName(file), "script.dat") || !isLanguage(file) ||
+                platform::EqualsNoCase(GetBareFileName(file), mainBare))
+                continue;
             AddCompileLogLine("      Remove: " + GetFileName(file));
-            RememberMode(file, removedModes);
-            RemoveFile(file);
+            // A file the user made read-only is refused, as a save refuses it.
+            if (!platform::ReadOnlyRefusal(file).empty())
+                AddCompileLogLine("      Cannot remove: " + GetFileName(file) + " (the file is read-only)");
+            else if (!RemoveFile(file))
+                AddCompileLogLine("      Cannot remove: " + GetFileName(file) + " (" + std::strerror(errno) +
+                                  ")");
         }
     }
 
@@ -105,9 +101,8 @@ void RunBuild(const std::string& trle, bool& wait) {
     const std::vector<ExtraString> firstExtras = context.CurrentLanguage.ExtraStrings;
 
     wait = true;
-    std::string mainName = context.SelectedMainLanguage;
-    if (mainName.empty()) {
-        mainName = State().CommandLine;
+    std::string mainName = MainLanguageName(context);
+    if (context.SelectedMainLanguage.empty()) {
         WriteProgramLog("Performing standalone: using the main language of command line: " + mainName);
         const std::string mainSource = JoinPath(scriptFolder, PlainFileName(mainName) + ".txt");
         if (!FileExists(mainSource)) {
@@ -161,14 +156,12 @@ void RunBuild(const std::string& trle, bool& wait) {
     }
 
     const std::string scriptDatTarget = JoinPath(trle, "script.dat");
-    if (const std::string why =
-            CopyBuiltFile(JoinPath(scriptFolder, "script.dat"), scriptDatTarget, removedModes);
+    if (const std::string why = CopyBuiltFile(JoinPath(scriptFolder, "script.dat"), scriptDatTarget);
         why.empty())
         AddCompileLogLine("Created: " + scriptDatTarget);
     else
         AddBuildMessage(-1, true, GetUiText(253) + trle + " (" + why + ")", "");
-    if (const std::string why =
-            CopyBuiltFile(JoinPath(scriptFolder, GetFileName(mainTarget)), mainTarget, removedModes);
+    if (const std::string why = CopyBuiltFile(JoinPath(scriptFolder, GetFileName(mainTarget)), mainTarget);
         why.empty())
         AddCompileLogLine("Created: " + mainTarget);
     else

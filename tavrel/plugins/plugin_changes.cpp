@@ -27,7 +27,7 @@ std::string CurrentSlotName(int32_t slot) {
 }
 
 // A file as the question names it: one the user made read-only is said to be so, since the step
-// changes it all the same.
+// refuses it, as a save does.
 std::string NamedWithMode(const std::string& shown, const std::string& target) {
     return platform::ReadOnlyRefusal(target).empty() ? shown : shown + " (the file is read-only)";
 }

@@ -160,6 +160,30 @@ TEST_F(RestoreTest, FailedCopiesAreListedAndTheRunIsNotCompleted) {
     EXPECT_EQ(world.dir.Read("program/Log_ChangeVersion.txt"), restore.RestoreLogText);
 }
 
+// A file the user made read-only is refused, as a save refuses it, whatever its number of names:
+// it keeps its content and mode, and the box says why it is left.
+TEST_F(RestoreTest, AReadOnlyFileIsLeftAndTheBoxSaysWhy) {
+    world.Install("1.5.0.10");
+    const std::string v47 = world.AddSnapshot("1.5.0.47", "<TRLE>\\locked.cfg\r\n");
+    world.dir.Write("program/Versions/v1_5_0_47/locked.cfg", "config 1.5.0.47");
+    const std::string locked = world.dir.Write("trle/locked.cfg", "config 1.5.0.10");
+    std::filesystem::permissions(locked,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    ui.messageAnswers = {platform::MsgResult::Ok, platform::MsgResult::No};
+
+    VersionRestore restore;
+    RunKelbrin(restore, v47);
+
+    EXPECT_EQ(world.dir.Read("trle/locked.cfg"), "config 1.5.0.10");
+    EXPECT_EQ(std::filesystem::status(locked).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    ASSERT_GE(ui.shown.size(), 1u);
+    EXPECT_THAT(ui.shown[0].text, HasSubstr("NOT completed: 1 file(s)"));
+    EXPECT_THAT(ui.shown[0].text, HasSubstr(locked + "\r\n    not replaced (Cannot write '" + locked +
+                                            "': the file is read-only)"));
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
 TEST_F(RestoreTest, AFailedBackupLeavesTheInstalledFileInPlace) {
     world.Install("1.5.0.10");
     const std::string installed = world.dir.Read("trle/Morvesk.dll");

@@ -86,21 +86,48 @@ TEST(AtomicFile, CopyKeepsContentAndModificationTime) {
     EXPECT_EQ(t.Read("dst.dat"), "payload");
 }
 
-// A copy over a file that the user made read-only keeps it read-only, as a save does; a new file
-// takes the source's mode. A plain copy gives the target the source's mode.
-TEST(AtomicFile, CopyKeepingModeLeavesAReadOnlyTargetReadOnly) {
+// A copy or a move over a file that the user made read-only is refused with its reason, as a
+// save is, whether the file has one name or two; a copy keeping the mode gives a new file the
+// source's mode, and a file that stands its own.
+TEST(AtomicFile, ACopyOrMoveOverAReadOnlyFileIsRefusedWithItsReason) {
     TempDir t;
     const std::string src = t.Write("src.dat", "new bytes");
     ASSERT_EQ(chmod(src.c_str(), 0640), 0);
+    const std::vector<std::pair<std::string, std::function<bool(const std::string&, std::string&)>>> copies =
+        {
+            {"CopyFileAtomic",
+             [&](const std::string& to, std::string& e) { return CopyFileAtomic(src, to, &e); }},
+            {"CopyFileKeepingMode",
+             [&](const std::string& to, std::string& e) { return CopyFileKeepingMode(src, to, &e); }},
+            {"MoveFileAtomic",
+             [&](const std::string& to, std::string& e) { return MoveFileAtomic(src, to, &e); }},
+        };
+    for (const auto& [what, copy] : copies)
+        for (const bool twoNames : {false, true}) {
+            SCOPED_TRACE(what + (twoNames ? ", two names" : ", one name"));
+            const std::string target = t.Write("ro.dat", "old");
+            if (twoNames) {
+                ASSERT_EQ(link(target.c_str(), (t / "other.dat").c_str()), 0);
+            }
+            ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+            std::string error;
+            EXPECT_FALSE(copy(target, error));
+            EXPECT_EQ(error, "Cannot write '" + target + "': the file is read-only");
+            EXPECT_EQ(t.Read("ro.dat"), "old");
+            struct stat st {};
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0444u);
+            EXPECT_EQ(t.Read("src.dat"), "new bytes");
+            ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+            std::remove(target.c_str());
+            std::remove((t / "other.dat").c_str());
+        }
     const std::string kept = t.Write("kept.dat", "old");
-    const std::string plain = t.Write("plain.dat", "old");
-    for (const std::string& target : {kept, plain}) ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(kept.c_str(), 0600), 0);
     std::string error;
     ASSERT_TRUE(CopyFileKeepingMode(src, kept, &error)) << error;
     ASSERT_TRUE(CopyFileKeepingMode(src, t / "fresh.dat", &error)) << error;
-    ASSERT_TRUE(CopyFileAtomic(src, plain, &error)) << error;
-    for (const auto& [name, mode] :
-         {std::pair{"kept.dat", 0444u}, std::pair{"fresh.dat", 0640u}, std::pair{"plain.dat", 0640u}}) {
+    for (const auto& [name, mode] : {std::pair{"kept.dat", 0600u}, std::pair{"fresh.dat", 0640u}}) {
         EXPECT_EQ(t.Read(name), "new bytes") << name;
         struct stat st {};
         ASSERT_EQ(stat((t / name).c_str(), &st), 0);
@@ -251,16 +278,14 @@ TEST(AtomicFile, AFailureThroughALinkNamesThePlaceBehindIt) {
                  return WriteFilesAtomic({{t / "other.txt", "x"}, {link, "new"}}, &e);
              }},
         };
-        // A copy takes the source's mode: it replaces a read-only file as it replaces any other.
-        if (c.link != "ro.txt")
-            writes.push_back({"a copy", [&](std::string& e) { return CopyFileAtomic(source, link, &e); }});
+        writes.push_back({"a copy", [&](std::string& e) { return CopyFileAtomic(source, link, &e); }});
         for (const auto& [what, write] : writes) {
             SCOPED_TRACE(what + " through links/" + c.link);
             std::string error;
             EXPECT_FALSE(write(error));
             EXPECT_NE(error.find(place + "'"), std::string::npos) << error;
             EXPECT_EQ(error.find("links/"), std::string::npos) << error;
-            if (what != "a copy") {
+            if (what != "a copy" || c.link == "ro.txt") {
                 EXPECT_NE(error.find(place + c.reason), std::string::npos) << error;
             }
         }

@@ -163,11 +163,15 @@ TEST(FileOps, CopyFileOverwriteReplacesOnlyWithACompleteCopy) {
     const std::time_t when = LocalTime(2020, 6, 1, 12, 0, 0);
     SetModified(source, when);
     const std::string target = t.Write("dst/old.txt", "old content");
-    MakeReadOnly(target);
 
     EXPECT_TRUE(CopyFileOverwrite(t.Path() + "\\SRC\\New.txt", t.Path() + "\\dst\\OLD.TXT"));
-    EXPECT_EQ(t.Read("dst/old.txt"), "new content"); // the read-only target was replaced
+    EXPECT_EQ(t.Read("dst/old.txt"), "new content");
     EXPECT_EQ(ModifiedOf(target), when);
+    // A read-only target is refused, as a save refuses it.
+    t.Write("dst/ro.txt", "protected");
+    MakeReadOnly(t / "dst/ro.txt");
+    EXPECT_FALSE(CopyFileOverwrite(source, t / "dst/ro.txt"));
+    EXPECT_EQ(t.Read("dst/ro.txt"), "protected");
 
     // A copy that cannot be made leaves the old target as it was.
     t.Write("dst/keep.txt", "keep me");
@@ -190,10 +194,20 @@ TEST(FileOps, CopyFileOverwriteReplacesOnlyWithACompleteCopy) {
 
 TEST(FileOps, RemoveFile) {
     TempDir t;
+    t.Write("rw.txt", "x");
+    EXPECT_TRUE(RemoveFile(t.Path() + "\\RW.TXT"));
+    EXPECT_FALSE(t.Exists("rw.txt"));
+    // A read-only file goes too, and is never made writable on the way: its further name keeps
+    // its content and its mode.
     const std::string file = t.Write("ro.txt", "x");
+    ASSERT_EQ(link(file.c_str(), (t / "other.txt").c_str()), 0);
     MakeReadOnly(file);
     EXPECT_TRUE(RemoveFile(t.Path() + "\\RO.TXT"));
     EXPECT_FALSE(t.Exists("ro.txt"));
+    EXPECT_EQ(t.Read("other.txt"), "x");
+    struct stat st {};
+    ASSERT_EQ(stat((t / "other.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
     EXPECT_TRUE(RemoveFile(t / "missing.txt"));
     t.MakeFolder("folder");
     EXPECT_TRUE(RemoveFile(t / "folder")); // not a file: nothing to do

@@ -1,4 +1,6 @@
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "shared/path_text.h"
 #include "sorvane/conversion.h"
 #include "sorvane/formats/tga_writer.h"
 #include "tests/sorvane/sorvane_run.h"
@@ -441,6 +443,22 @@ TEST_F(SorvaneRun, ARunCutShortBetweenMapAndProjectIsPutRightAtTheNextLoad) {
         ASSERT_TRUE(Load());
         chmod(ProjectFile().c_str(), 0644);
         EXPECT_EQ(ui.ShowedMessageContaining("the map has been put back from its backup"), c.mapPutBack);
+        if (c.mapPutBack) {
+            // The converted map is not lost with the put-back: it is kept beside the map, and named.
+            const std::string said = ui.shown.back().text;
+            const std::string mark = "The converted map is kept in: ";
+            ASSERT_NE(said.find(mark), std::string::npos) << said;
+            const std::string kept = said.substr(said.find(mark) + mark.size());
+            EXPECT_EQ(GetFileFolder(platform::PathBehindLinks(kept)), dir / "cdrive/TRLE/Maps");
+            sorvane::TgaHeader h;
+            sorvane::CBitmap pic;
+            std::string error;
+            std::string bytes;
+            ASSERT_TRUE(platform::ReadFileBytes(kept, bytes, &error)) << error;
+            ASSERT_TRUE(sorvane::DecodeTGA(bytes, h, pic, error)) << error;
+            EXPECT_EQ(pic.Height(), 1024);
+            std::remove(platform::NativePath(kept).c_str());
+        }
         if (c.converted) {
             EXPECT_EQ(MapOnDisk().Height(), 1024);
             EXPECT_EQ(ProjectVersion(), 50);
@@ -480,6 +498,86 @@ TEST_F(SorvaneRun, ANoteThatNamesOtherFilesChangesNothing) {
         EXPECT_EQ(dir.Read("notes.txt"), "the user's notes");
         EXPECT_EQ(dir.Read("cdrive/TRLE/Maps/level.tga"), map);
     }
+}
+
+// The note of a run cut short between its map and its project is followed only for this project,
+// its own map, and while the map holds what that run wrote: a note copied with the project, one
+// that names another map of the folder, one whose map the user changed since, and one without
+// the sums that show it, each change nothing and say so.
+TEST_F(SorvaneRun, ANoteIsFollowedOnlyWhileItsFilesAreAsItsRunLeftThem) {
+    WriteMap(MarkedMap(256, 256));
+    WriteProject({Tail(0, 0, 31, 31), Tail(64, 0, 31, 31)});
+    const std::string original = dir.Read("cdrive/TRLE/Maps/level.tga");
+    ASSERT_TRUE(Load());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        view.onInfo = [](std::string_view text) {
+            if (text.starts_with("Updating project")) _exit(0);
+        };
+        Convert(64, 128);
+        _exit(1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run did not stop between its writes";
+    const std::string noteName = "cdrive/TRLE/projects/level.prj.unfinished_conversion.txt";
+    const std::string note = dir.Read(noteName);
+    const std::string converted = dir.Read("cdrive/TRLE/Maps/level.tga");
+    const std::string project = dir.Read("cdrive/TRLE/projects/level.prj");
+    ASSERT_NE(converted, original);
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    std::string edited = converted;
+    edited.back() = static_cast<char>(edited.back() ^ 0x55);
+
+    const struct {
+        const char* what;
+        std::string loaded; // the project the user loads
+        std::string map;    // what the map holds then
+        std::string note;   // the note beside the loaded project
+        std::string why;    // what the message says
+    } cases[] = {
+        {"the map was edited since", ProjectFile(), edited, note, "it has been changed since"},
+        {"the note names another map of the folder", ProjectFile(), original,
+         replaced(note, "LEVEL.tga", "other.tga"), "which is not the map of this project"},
+        {"the project and its note were copied elsewhere", dir / "elsewhere/level.prj", converted, note,
+         "not for this one"},
+        {"a note without sums", ProjectFile(), converted, note.substr(0, note.find("Project sum=")),
+         "written by an older version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("cdrive/TRLE/Maps/level.tga", c.map);
+        dir.Write("cdrive/TRLE/projects/level.prj", project);
+        dir.Write("cdrive/TRLE/Maps/other.tga", converted);
+        dir.Write("cdrive/TRLE/Maps/Backup_other.tga", original);
+        dir.Write("elsewhere/level.prj", project);
+        const std::string notePath = c.loaded + ".unfinished_conversion.txt";
+        ASSERT_TRUE(platform::WriteFileAtomic(notePath, c.note));
+        ui.shown.clear();
+        ui.fileAnswers.push_back(c.loaded);
+        EXPECT_FALSE(sorvane::LoadProject(state));
+        EXPECT_TRUE(ui.ShowedMessageContaining("Nothing has been changed"));
+        EXPECT_TRUE(ui.ShowedMessageContaining(c.why));
+        EXPECT_FALSE(ui.ShowedMessageContaining("put back"));
+        EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/level.tga") == c.map);
+        EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/other.tga") == converted);
+        std::string left;
+        EXPECT_TRUE(platform::ReadFileBytes(notePath, left) && left == c.note) << "the note stays as it was";
+        ASSERT_TRUE(platform::WriteFileAtomic(dir / noteName, note));
+    }
+    // As the run left them, the map is put back, and what the run wrote is kept.
+    dir.Write("cdrive/TRLE/Maps/level.tga", converted);
+    ui.shown.clear();
+    ASSERT_TRUE(Load());
+    EXPECT_TRUE(ui.ShowedMessageContaining("the map has been put back from its backup"));
+    EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/level.tga") == original);
+    EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/Converted_LEVEL.tga") == converted);
+    EXPECT_FALSE(std::filesystem::exists(dir / noteName));
 }
 
 TEST_F(SorvaneRun, ByteSearchShowsItsWaitTextAndLogsNoOffsets) {

@@ -7,7 +7,9 @@
 
 #include <QListWidget>
 
+#include <cstdio>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace tavrel;
@@ -61,7 +63,7 @@ TEST_F(BuildDriverTest, OnlyTheScriptsLanguagesLoseTheirOldDatFiles) {
     EXPECT_EQ(ReadWholeFile(dir / "trle/english.dat"), "new") << "the main language's is built anew";
     EXPECT_FALSE(FileExists(dir / "trle/German.dat")) << "the name's case does not matter";
     const std::string& log = BuildState().BuildLogText;
-    EXPECT_NE(log.find("      Remove: english.dat\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Remove: english.dat"), std::string::npos) << "its copy replaces it: " << log;
     EXPECT_NE(log.find("      Remove: German.dat\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Remove: notes.dat"), std::string::npos) << log;
     CloseBuildWindow();
@@ -114,56 +116,91 @@ mode_t ModeOf(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// The built files copied into the level-editor folder keep the mode the user gave the files
-// they replace, also a language file that the build removed first; a copy that cannot be made
-// says why.
-TEST_F(BuildDriverTest, TheCopiesInTheLevelEditorFolderKeepTheModeOfTheFilesTheyReplace) {
+// The built files copied into the level-editor folder replace the files there as a save does:
+// every name of them gets the new content and they keep their mode; nothing is deleted before
+// its copy; a read-only one is refused, the message says why, and every name keeps its content
+// and mode.
+TEST_F(BuildDriverTest, TheCopiesInTheLevelEditorFolderKeepTheRuleOfASave) {
     WriteGoodScript();
     BuildState().WriteScriptDat = [](const std::string& path) { return WriteTextFile(path, "script"); };
     BuildState().WriteLanguageDat = [](const std::string& path) { return WriteTextFile(path, "new"); };
     BuildState().SelectedMainLanguage = "english";
+    const std::string script = dir / "trle/script.dat";
+    const std::string language = dir / "trle/english.dat";
+    const std::string scriptOther = dir / "script_other.dat";
+    const std::string languageOther = dir / "english_other.dat";
     const struct {
         mode_t scriptMode;
         mode_t languageMode;
-    } cases[] = {{0600, 0640}, {0640, 0600}, {0444, 0444}};
+        bool secondNames;
+    } cases[] = {{0600, 0640, false}, {0640, 0600, true}, {0444, 0444, false}, {0444, 0444, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.scriptMode) + " " + std::to_string(c.languageMode));
-        const std::string script = dir.Write("trle/script.dat", "old");
-        const std::string language = dir.Write("trle/english.dat", "old");
+        SCOPED_TRACE(std::to_string(c.scriptMode) + " " + std::to_string(c.languageMode) +
+                     (c.secondNames ? " with second names" : ""));
+        std::remove(scriptOther.c_str());
+        std::remove(languageOther.c_str());
+        dir.Write("trle/script.dat", "old");
+        dir.Write("trle/english.dat", "old");
+        if (c.secondNames) {
+            ASSERT_EQ(link(script.c_str(), scriptOther.c_str()), 0);
+            ASSERT_EQ(link(language.c_str(), languageOther.c_str()), 0);
+        }
         ASSERT_EQ(chmod(script.c_str(), c.scriptMode), 0);
         ASSERT_EQ(chmod(language.c_str(), c.languageMode), 0);
         BuildState().BuildMessageList.clear();
         CompilaTutto(false);
-        EXPECT_EQ(ErrorCount(), 0u) << AllMessages();
-        EXPECT_EQ(ReadWholeFile(script), "script");
-        EXPECT_EQ(ReadWholeFile(language), "new");
-        EXPECT_EQ(ModeOf(script), c.scriptMode);
-        EXPECT_EQ(ModeOf(language), c.languageMode);
+        const bool readOnly = c.scriptMode == 0444;
+        const std::string expectedScript = readOnly ? "old" : "script";
+        const std::string expectedLanguage = readOnly ? "old" : "new";
+        if (readOnly) {
+            ASSERT_EQ(ErrorCount(), 2u) << AllMessages();
+            EXPECT_TRUE(HasMessage(
+                GetUiText(253) + trle + " (Cannot write '" + script + "': the file is read-only)", true))
+                << AllMessages();
+            EXPECT_TRUE(HasMessage(GetUiText(254, "english.dat") + trle + " (Cannot write '" + language +
+                                       "': the file is read-only)",
+                                   true))
+                << AllMessages();
+        } else {
+            EXPECT_EQ(ErrorCount(), 0u) << AllMessages();
+        }
+        EXPECT_EQ(BuildState().BuildLogText.find("Remove: english.dat"), std::string::npos);
+        for (const auto& [name, content, mode] :
+             {std::tuple{script, expectedScript, c.scriptMode},
+              std::tuple{language, expectedLanguage, c.languageMode},
+              std::tuple{scriptOther, expectedScript, c.scriptMode},
+              std::tuple{languageOther, expectedLanguage, c.languageMode}}) {
+            if (!c.secondNames && name.find("_other") != std::string::npos) continue;
+            EXPECT_EQ(ReadWholeFile(name), content) << name;
+            EXPECT_EQ(ModeOf(name), mode) << name;
+        }
         chmod(script.c_str(), 0644);
         chmod(language.c_str(), 0644);
     }
+    CloseBuildWindow();
+}
 
-    // A read-only script.dat with a second name can only be written in place: where that is
-    // refused, the message says why, and both names keep their content.
-    const std::string script = dir.Write("trle/script.dat", "old");
-    const std::string other = dir / "other.dat";
-    ASSERT_EQ(link(script.c_str(), other.c_str()), 0);
-    ASSERT_EQ(chmod(script.c_str(), 0444), 0);
-    const bool writable = access(script.c_str(), W_OK) == 0; // root writes it all the same
-    BuildState().BuildMessageList.clear();
+// A language file the build removes (not the main one, which its copy replaces) is refused when
+// read-only: it stays with its mode under every name, and the log says why.
+TEST_F(BuildDriverTest, AReadOnlyLanguageFileIsNotMadeWritableToBeRemoved) {
+    WriteScript("script.txt", "[PSXExtensions]\nLevel=.PSX\nFmv=.FMV\nCut=.CUT\n"
+                              "[PCExtensions]\nLevel=.TR4\nFmv=.BIK\nCut=.TR4\n"
+                              "[Language]\nFile=0,english.txt\nFile=1,german.txt\n"
+                              "[Options]\nLoadSave=ENABLED\n"
+                              "[Level]\nName=Level One\nLoadCamera=0,0,0,0,0,0,0\nLevel=X,1\n");
+    WriteLanguage("german.txt", "[Strings]\nEins\n[PSXStrings]\n[PCStrings]\n");
+    const std::string german = dir.Write("trle/german.dat", "old");
+    const std::string other = dir / "german_other.dat";
+    ASSERT_EQ(link(german.c_str(), other.c_str()), 0);
+    ASSERT_EQ(chmod(german.c_str(), 0444), 0);
+    BuildState().SelectedMainLanguage = "english";
     CompilaTutto(false);
-    EXPECT_EQ(ModeOf(script), 0444u);
-    if (writable) {
-        EXPECT_EQ(ErrorCount(), 0u) << AllMessages();
-        EXPECT_EQ(ReadWholeFile(other), "script");
-    } else {
-        ASSERT_EQ(ErrorCount(), 1u) << AllMessages();
-        EXPECT_TRUE(HasMessage(GetUiText(253) + trle + " (", true)) << AllMessages();
-        EXPECT_NE(Messages().back().Text.find("read-only"), std::string::npos) << AllMessages();
-        EXPECT_EQ(ReadWholeFile(script), "old");
-        EXPECT_EQ(ReadWholeFile(other), "old");
-    }
-    chmod(script.c_str(), 0644);
+    EXPECT_EQ(ReadWholeFile(german), "old");
+    EXPECT_EQ(ModeOf(other), 0444u);
+    EXPECT_NE(BuildState().BuildLogText.find("      Cannot remove: german.dat (the file is read-only)\r\n"),
+              std::string::npos)
+        << BuildState().BuildLogText;
+    chmod(german.c_str(), 0644);
     CloseBuildWindow();
 }
 

@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include "platform/binary_io.h"
@@ -43,47 +41,6 @@ std::vector<std::string> Files(const std::string& folder) {
         if (!entry.is_directory()) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// A prepared executable of a 32 x 32 build that really runs (x86-64 Linux): it waits in pause()
-// until it is killed, and while it runs its file cannot be opened for writing.
-std::string RunnableExecutable() {
-    std::string bytes = Executable(4340);
-    platform::BinaryWriter elf;
-    elf.Bytes(std::string("\x7f"
-                          "ELF\x02\x01\x01",
-                          7));
-    elf.Bytes(std::string(9, '\0'));
-    elf.U16(2);    // executable
-    elf.U16(0x3e); // x86-64
-    elf.U32(1);
-    constexpr uint64_t base = 0x400000, code = 120;
-    const auto u64 = [&](uint64_t v) {
-        elf.U32(uint32_t(v));
-        elf.U32(uint32_t(v >> 32));
-    };
-    u64(base + code); // entry
-    u64(64);          // program headers
-    u64(0);           // no section headers
-    elf.U32(0);
-    elf.U16(64);
-    elf.U16(56);
-    elf.U16(1);
-    elf.U16(0);
-    elf.U16(0);
-    elf.U16(0);
-    elf.U32(1); // a loaded segment, readable and executable, the first 129 bytes
-    elf.U32(5);
-    u64(0);
-    u64(base);
-    u64(base);
-    u64(129);
-    u64(129);
-    u64(0x1000);
-    elf.Bytes(std::string("\xb8\x22\x00\x00\x00\x0f\x05\xeb\xf7", 9)); // pause(); jump back
-    const std::string head = elf.Take();
-    bytes.replace(0, head.size(), head);
-    return bytes;
 }
 
 } // namespace
@@ -221,34 +178,26 @@ TEST(IconReplacer, RefusesOtherBuildsAndPicturesOfTheWrongSize) {
 }
 
 TEST(IconReplacer, AFailedWriteLeavesNoCopyAndKeepsTheOneBackup) {
-#if !defined(__x86_64__)
-    GTEST_SKIP() << "the running executable is built for x86-64";
-#endif
     // Without a backup the first successful write makes one; an earlier one is never replaced.
     for (const bool earlierBackup : {false, true}) {
         SCOPED_TRACE(earlierBackup ? "an earlier backup" : "no backup yet");
         WadWorld world;
-        const std::string exe = RunnableExecutable();
+        const std::string exe = Executable(4340);
         const std::string path = world.dir.Write("trle/tomb4.exe", exe);
         const std::string earlier = "the executable before an earlier icon";
         if (earlierBackup) world.dir.Write("trle/tomb4_icon_backup.exe", earlier);
         const std::vector<std::string> before =
             earlierBackup ? std::vector<std::string>{"tomb4.exe", "tomb4_icon_backup.exe"}
                           : std::vector<std::string>{"tomb4.exe"};
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-        pid_t pid = 0;
-        char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        char* const envp[] = {nullptr};
-        ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp), 0);
-
-        // While the game runs its executable is busy: the write fails and leaves nothing behind.
+        // The user made the executable read-only: the write is refused and leaves nothing behind.
+        std::filesystem::permissions(path,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         Dialog_Icona window;
         window.ImpostaValori();
         window.Picture_Icona->Image().fill(qRgb(0, 255, 0));
         window.show();
         window.Pul_ReplaceIcona_Click();
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         ASSERT_EQ(world.ui.Messages().size(), 1u);
         EXPECT_TRUE(world.ui.Messages()[0].starts_with("ERROR: cannot write the icon into "))
             << world.ui.Messages()[0];
@@ -259,7 +208,7 @@ TEST(IconReplacer, AFailedWriteLeavesNoCopyAndKeepsTheOneBackup) {
             EXPECT_EQ(world.dir.Read("trle/tomb4_icon_backup.exe"), earlier);
         }
 
-        // Once it has ended, the write goes through.
+        // Once it may be written, the write goes through.
         window.Pul_ReplaceIcona_Click();
         EXPECT_EQ(world.ui.Messages().size(), 1u);
         EXPECT_FALSE(window.isVisible());

@@ -1,8 +1,15 @@
-// The in-place patch helper: checks before any write, writes only inside the file.
+// The in-place patch helper: checks before any write, writes only inside the file, and saves as
+// every save does.
+#include "platform/atomic_file.h"
 #include "platform/in_place_patch.h"
+#include "platform/save_steps.h"
+#include "tests/support/save_rule.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::InPlacePatch;
 
@@ -54,4 +61,98 @@ TEST(InPlacePatch, WritesOnlyWhenLengthAndExpectedValuesStillHold) {
     }
     EXPECT_FALSE(platform::PatchFileInPlace(dir / "missing.wad", patch, &error));
     EXPECT_NE(error.find("missing.wad"), std::string::npos);
+}
+
+namespace {
+
+// A wad large enough that its save takes several steps, and a patch of two values in it.
+const std::string kWad = std::string("\x81\0\0\0", 4) + std::string(40 * 1024, 'w');
+
+InPlacePatch TwoValues() {
+    InPlacePatch patch;
+    patch.expectedLength = kWad.size();
+    patch.Expect32(0, 129);
+    patch.Write32(8, 0x01020304);
+    patch.Write32(30 * 1024, 0x05060708);
+    return patch;
+}
+
+std::string Patched() {
+    std::string bytes = kWad;
+    bytes.replace(8, 4, "\x04\x03\x02\x01");
+    bytes.replace(30 * 1024, 4, "\x08\x07\x06\x05");
+    return bytes;
+}
+
+// Runs the patch in a child that ends, as a kill would end it, before the `stopAt`th step that
+// changes the file system. 1: it finished with success, 2: with failure, 0: it was stopped.
+int PatchStoppedAt(const std::string& path, int stopAt) {
+    const pid_t child = fork();
+    if (child == 0) {
+        int steps = 0;
+        platform::SetSaveStepHook([&](platform::SaveStep, const std::string&, const std::string&) {
+            if (++steps == stopAt) _exit(0);
+            return 0;
+        });
+        _exit(platform::PatchFileInPlace(path, TwoValues()) ? 1 : 2);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+// A patch keeps the rule of every save: stopped at any step, the wad holds its old or its new
+// content whole under every name, or its old content is whole in a kept file that the next read
+// names; done, every name has the change and the wad keeps its mode.
+TEST(InPlacePatch, StoppedAtAnyStepLeavesTheWadWholeOrItsOldContentKept) {
+    for (const bool twoNames : {false, true}) {
+        SCOPED_TRACE(twoNames ? "two names" : "one name");
+        bool keptSeen = false;
+        int stopAt = 1;
+        for (;; ++stopAt) {
+            SCOPED_TRACE("stopped before step " + std::to_string(stopAt));
+            testing_support::TempDir dir;
+            const std::string wad = dir.Write("game.wad", kWad);
+            ASSERT_EQ(chmod(wad.c_str(), 0640), 0);
+            testing_support::SavedFile file{{wad}, kWad, Patched()};
+            if (twoNames) {
+                ASSERT_EQ(link(wad.c_str(), (dir / "copy.wad").c_str()), 0);
+                file.names.push_back(dir / "copy.wad");
+            }
+            const int ended = PatchStoppedAt(wad, stopAt);
+            ASSERT_TRUE(ended == 0 || ended == 1) << "the patch failed or crashed: " << ended;
+            ASSERT_EQ(testing_support::CheckLeftFiles(dir.Path(), {file}, {}), "");
+            if (ended == 1) {
+                for (const std::string& name : file.names) {
+                    EXPECT_TRUE(testing_support::ReadWhole(name) == Patched()) << name;
+                    struct stat st {};
+                    ASSERT_EQ(stat(name.c_str(), &st), 0);
+                    EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+                }
+                EXPECT_TRUE(platform::KeptBeforeSave(wad).empty());
+                break;
+            }
+            keptSeen = keptSeen || !platform::KeptBeforeSave(wad).empty();
+        }
+        EXPECT_GT(stopAt, 3) << "the patch goes through the steps of a save";
+        if (twoNames) {
+            EXPECT_TRUE(keptSeen) << "written into the file, it keeps the old content first";
+        }
+    }
+}
+
+TEST(InPlacePatch, AReadOnlyWadIsRefusedWithItsReason) {
+    testing_support::TempDir dir;
+    const std::string wad = dir.Write("game.wad", kWad);
+    ASSERT_EQ(link(wad.c_str(), (dir / "copy.wad").c_str()), 0);
+    ASSERT_EQ(chmod(wad.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(platform::PatchFileInPlace(wad, TwoValues(), &error));
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_TRUE(dir.Read("game.wad") == kWad);
+    struct stat st {};
+    ASSERT_EQ(stat(wad.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
