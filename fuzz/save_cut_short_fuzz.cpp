@@ -1,24 +1,50 @@
-// A save through one of the save helpers, of a file with one name or two (or, as root, of
-// another owner), cut short before a chosen step as a kill would cut it, in a child process.
-// What the file system holds then must keep the rule: under every name the old or the new
-// content whole, or else the old content whole in a kept file named after the file, and nothing
-// beside them that does not say whose it is. The same save run to its end must never destroy a
-// content before what replaces it is on the disk.
+// A short life of a few files under the save helpers: saves run to their end, cut short before a
+// chosen step as a kill would cut them, failing at a step (once, or from there on like a full
+// disk), under a limit of the file size, in a read-only folder, two at once from two processes
+// with their steps slowed, a save after a cut one, and the user removing a kept old content. The
+// file has one name, two, a symbolic link to it, or another owner, and its name may be long
+// (with a neighbour whose name starts alike). Saves cut short or run two at once run in child
+// processes; the rest runs here, as an ordinary user when the fuzzer runs as root (unless the
+// life says otherwise). After each step the folder must keep the rule, and the next read of each
+// file must name each kept old content beside it that nothing named yet (a new program, after
+// the user removed one, each that is left):
+//  - done: the new content under every name (one file still), the mode and times the helper
+//    promises, the owner kept, the source of a move gone, nothing left of the save, and each
+//    content and name on the disk when the save returns;
+//  - cut short: the old or the new content whole under every name, or the old content whole in a
+//    kept file named after the file; the new content of a move never lost;
+//  - failed: the old content, unless the failure names what holds it;
+//  - two at once: the content of one that said it was done, never a mix, nothing left;
+//  - a read-only file refused; a kept old content stays as it was until the user removes it;
+//    kept and temporary names belong to one file only; a notice names no live save's kept file.
 //
-// Input: byte 0 the helper, byte 1 the kind of file, byte 2 the step to stop before, bytes 3 and
-// 4 the lengths of the old and the new content (in steps of 700 bytes, so that a write in place
-// may take several pieces); the rest seeds the contents.
+// Input: byte 0 the kind of file (bits 0-1: one name, two names, a link to it, another owner),
+// long names (bit 2), saves as root (bit 3), the file's mode (bits 4-6); byte 1 the mode of the
+// sources; then up to 6 steps of 4 bytes (see below): what happens (see Step), the helper and file, the
+// length of the new content (in steps of 700 bytes, so that a write in place takes several
+// pieces), and the step it stops or fails at (for two saves at once: their pace).
 #include "fuzz/fuzz_support.h"
 #include "platform/atomic_file.h"
+#include "platform/fake_ui.h"
+#include "platform/paths.h"
 #include "platform/save_steps.h"
 #include "tests/support/save_rule.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <map>
+#include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,10 +52,20 @@
 
 namespace {
 
-using testing_support::SavedFile;
-
 void Fail(const std::string& what) {
+    // The report is written as the one who runs the fuzzer.
+    if (getuid() == 0 && geteuid() != 0) {
+        (void)seteuid(0);
+        (void)setegid(0);
+    }
     std::fprintf(stderr, "save cut short: %s\n", what.c_str());
+    // Long runs that go on past a fault (-fork with -ignore_crashes) keep no log of it: this does.
+    if (const char* log = std::getenv("SAVE_CUT_SHORT_FAULTS"))
+        if (FILE* file = std::fopen(log, "a")) {
+            std::fprintf(file, "%lld save cut short: %s\n", static_cast<long long>(std::time(nullptr)),
+                         what.c_str());
+            std::fclose(file);
+        }
     __builtin_trap();
 }
 
@@ -39,108 +75,827 @@ void Write(const std::string& path, const std::string& bytes) {
     if (!out) Fail("cannot prepare " + path);
 }
 
-std::string Content(size_t length, char fill, std::string_view seed) {
-    std::string bytes(length, fill);
-    for (size_t k = 0; k < seed.size() && k < length; ++k) bytes[length - 1 - k] = seed[k];
-    return bytes;
+std::string NameOf(const std::string& path) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return name.size() > 40 ? name.substr(0, 8) + "..." + name.substr(name.size() - 30) : name;
 }
 
 constexpr int kHelpers = 7;
+const char* const kHelperNames[kHelpers] = {"WriteFileAtomic",    "WriteFilesAtomic",    "WriteWorkFile",
+                                            "CopyFileAtomic",     "CopyFileKeepingMode", "MoveFileAtomic",
+                                            "ReplaceWithFinished"};
+constexpr mode_t kFileModes[8] = {0644, 0600, 0664, 0666, 0640, 0644, 0444, 0600};
+constexpr mode_t kSourceModes[4] = {0644, 0600, 0755, 0664};
+constexpr uid_t kOrdinaryUser = 65534;
+constexpr uid_t kOtherOwner = 65533;
 
-// Saves `fresh` into `a` through helper `which`; the copies and moves take it from `source`.
-bool Save(int which, const std::string& folder, const std::string& a, const std::string& fresh) {
-    const std::string source = folder + "/source.txt";
-    const std::string c = folder + "/c.txt";
-    switch (which) {
-    case 0:
-        return platform::WriteFileAtomic(a, fresh);
-    case 1:
-        return platform::WriteFilesAtomic({{a, fresh}, {c, "new c"}});
-    case 2:
-        return platform::WriteWorkFile(a, fresh);
-    case 3:
-        return platform::CopyFileAtomic(source, a);
-    case 4:
-        return platform::CopyFileKeepingMode(source, a);
-    case 5:
-        return platform::MoveFileAtomic(source, a);
+// The saves that matter run in child processes, whose paths the fuzzer does not see: a state
+// the life reaches is shown to it here instead, as a path of its own, so that it keeps the
+// inputs that reach, say, a second kept copy, and builds on them.
+[[gnu::noinline]] void Reached(int state) {
+    static volatile int seen[32];
+    switch (state) {
+#define SAVE_STATE(n)                                                                                        \
+    case n:                                                                                                  \
+        seen[n] = seen[n] + 1;                                                                               \
+        break;
+        SAVE_STATE(0)
+        SAVE_STATE(1)
+        SAVE_STATE(2)
+        SAVE_STATE(3)
+        SAVE_STATE(4)
+        SAVE_STATE(5)
+        SAVE_STATE(6)
+        SAVE_STATE(7)
+        SAVE_STATE(8)
+        SAVE_STATE(9)
+        SAVE_STATE(10)
+        SAVE_STATE(11)
+        SAVE_STATE(12)
+        SAVE_STATE(13)
+        SAVE_STATE(14)
+        SAVE_STATE(15)
+        SAVE_STATE(16)
+        SAVE_STATE(17)
+        SAVE_STATE(18)
+        SAVE_STATE(19)
+#undef SAVE_STATE
     default:
-        return platform::ReplaceWithFinished(source, a);
+        break;
     }
 }
 
-// A fresh folder with a.txt holding `old` (and b.txt as its second name, or given to another
-// owner), c.txt, and the source of a copy or move holding `fresh`.
-std::vector<SavedFile> Prepare(const std::string& folder, int which, int kind, const std::string& old,
-                               const std::string& fresh) {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directory(folder, ec);
-    const std::string a = folder + "/a.txt";
-    Write(a, old);
-    Write(folder + "/c.txt", "old c");
-    Write(folder + "/source.txt", fresh);
-    std::vector<SavedFile> files = {{{a}, old, fresh}};
-    if (kind == 1) {
-        if (link(a.c_str(), (folder + "/b.txt").c_str()) != 0) Fail("cannot link");
-        files[0].names.push_back(folder + "/b.txt");
-    }
-    if (kind == 2 && chown(a.c_str(), 65533, 65533) != 0) Fail("cannot give the file away");
-    if (which == 1) files.push_back({{folder + "/c.txt"}, "old c", "new c"});
-    return files;
+bool IsMove(int helper) {
+    return helper == 5 || helper == 6;
 }
+bool TakesSource(int helper) {
+    return helper >= 3;
+}
+
+// One file of the life: its names (native paths of the file itself), the name saves and reads
+// use (a link to it, or its first name), what every name holds, and the old contents that saves
+// cut short kept beside it.
+struct Doc {
+    std::vector<std::string> names;
+    std::string via;
+    std::string link; // the link that names it, if any
+    std::string content;
+    mode_t mode = 0644;
+    uid_t owner = 0;
+    std::map<std::string, std::string> kept;
+    // Kept names that a save cut short left as further names of the file itself: the next read
+    // names them or removes them.
+    std::set<std::string> keptNamesOfItself;
+};
+
+// What happened to one file in a step.
+struct Change {
+    bool touched = false;
+    std::vector<std::string> fresh;  // the new contents that may land
+    std::vector<int> helpers;        // the helper of each
+    std::vector<int> outcomes;       // of each: 0 cut, 1 done, 2 failed
+    std::vector<std::string> errors; // what each save said
+    std::vector<std::string> sources;
+    std::vector<struct timespec> sourceTimes;
+};
+
+constexpr int kCut = 10, kDone = 11, kFailed = 12;
+
+// A child's report: the save's outcome (exit code) and what it said, the notices it showed, and
+// a fault it found in the order of its steps.
+struct Report {
+    int outcome = -1;
+    std::string error;
+    std::vector<std::string> notices;
+    std::string stepFault;
+};
+
+std::string ReadAll(int fd) {
+    std::string all;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        all.append(buffer, static_cast<size_t>(n));
+    }
+    return all;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+int WaitFor(pid_t child) {
+    int status = 0;
+    for (;;) {
+        if (waitpid(child, &status, 0) == child) break;
+        if (errno != EINTR) Fail("cannot wait for the save");
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+constexpr char kSep = '\x1e';
+
+std::string Pack(const std::string& error, const platform::FakeUi& ui, const std::string& stepFault) {
+    std::string out = error + kSep + stepFault;
+    for (const std::string& notice : ui.Messages()) out += kSep + notice;
+    return out;
+}
+
+Report Unpack(int outcome, const std::string& packed) {
+    Report report;
+    report.outcome = outcome;
+    std::vector<std::string> fields(1);
+    for (const char c : packed) {
+        if (c == kSep)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    report.error = fields[0];
+    if (fields.size() > 1) report.stepFault = fields[1];
+    for (size_t k = 2; k < fields.size(); ++k) report.notices.push_back(fields[k]);
+    return report;
+}
+
+// A child process that reports through a pipe; `body` never returns.
+template <typename Body> std::pair<pid_t, int> Spawn(Body body) {
+    int channel[2];
+    if (pipe(channel) != 0) Fail("cannot make a pipe");
+    const pid_t child = fork();
+    if (child < 0) Fail("cannot fork");
+    if (child == 0) {
+        close(channel[0]);
+        body(channel[1]);
+        _exit(99);
+    }
+    close(channel[1]);
+    return {child, channel[0]};
+}
+
+Report Collect(std::pair<pid_t, int> spawned) {
+    const std::string packed = ReadAll(spawned.second);
+    close(spawned.second);
+    return Unpack(WaitFor(spawned.first), packed);
+}
+
+class Life {
+  public:
+    Life(const std::string& folder, const uint8_t* data, size_t size) : folder_(folder) {
+        const int kind = data[0] & 3;
+        kind_ = kind == 3 && geteuid() != 0 ? 1 : kind;
+        const bool longNames = (data[0] & 4) != 0;
+        dropTo_ = geteuid() == 0 && (data[0] & 8) == 0 ? kOrdinaryUser : geteuid();
+        mode_t mode = kFileModes[(data[0] >> 4) & 7];
+        // Another owner's file that the user may read, and write unless it is read-only.
+        if (kind_ == 3) mode = (mode & S_IWUSR) != 0 ? 0666 : 0444;
+        sourceMode_ = kSourceModes[data[1] & 3];
+        // Long names share all but their last bytes, so that names cut to fit would meet.
+        const std::string stem = longNames ? std::string(244, 'x') + "-" : "";
+        std::error_code ec;
+        std::filesystem::create_directory(folder_, ec);
+        Own(folder_);
+        Doc a;
+        const std::string real = folder_ + "/" + stem + (kind_ == 2 ? "r.txt" : "a.txt");
+        a.names = {real};
+        a.via = real;
+        a.content = std::string(900, 'o') + "old a";
+        a.mode = mode;
+        Write(real, a.content);
+        if (kind_ == 1) {
+            a.names.push_back(folder_ + "/" + stem + "b.txt");
+            if (link(real.c_str(), a.names[1].c_str()) != 0) Fail("cannot link");
+        }
+        if (kind_ == 2) {
+            a.link = folder_ + "/" + stem + "a.txt";
+            a.via = a.link;
+            if (symlink((stem + "r.txt").c_str(), a.link.c_str()) != 0) Fail("cannot make the link");
+        }
+        Doc n;
+        n.names = {folder_ + "/" + stem + "n.txt"};
+        n.via = n.names[0];
+        n.content = "old neighbour";
+        Write(n.via, n.content);
+        Doc c;
+        c.names = {folder_ + "/c.txt"};
+        c.via = c.names[0];
+        c.content = "old c";
+        Write(c.via, c.content);
+        docs_ = {a, n, c};
+        for (Doc& doc : docs_) {
+            chmod(doc.names[0].c_str(), &doc == &docs_[0] ? mode : 0644);
+            doc.mode = &doc == &docs_[0] ? mode : 0644;
+            Own(doc.names[0]);
+            // An old time, so that a file that keeps it is told from one written now.
+            const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+            utimensat(AT_FDCWD, doc.names[0].c_str(), times, 0);
+            doc.owner = kind_ == 3 && &doc == &docs_[0] ? kOtherOwner : dropTo_;
+        }
+        if (kind_ == 3 && chown(real.c_str(), kOtherOwner, kOtherOwner) != 0)
+            Fail("cannot give the file away");
+        if (kind_ == 2) (void)lchown(a.link.c_str(), dropTo_, dropTo_);
+        (void)size;
+    }
+
+    void Step(int index, const uint8_t* op) {
+        step_ = index;
+        // Cuts come three times as often, two saves at once and removals twice: they find the most.
+        static constexpr int kWhatOf[12] = {0, 1, 2, 3, 4, 5, 6, 7, 1, 5, 1, 6};
+        const int what = kWhatOf[op[0] % 12];
+        const int helper = op[1] % kHelpers;
+        const int docIndex = (op[1] & 0x80) != 0 && helper != 1 ? 1 : 0;
+        const size_t length = size_t{op[2]} * 700 + 1 + static_cast<size_t>(index);
+        const int at = 1 + op[3] % 40;
+        where_ = "step " + std::to_string(index + 1) + " (" + Describe(what, helper, docIndex, at) +
+                 (what == 1 && (op[3] & 0x80) != 0 ? ", counted on the file itself" : "") + "): ";
+        if (what == 6) {
+            RemoveKept(op[1] % 3, op[3]);
+        } else if (what == 5) {
+            TwoAtOnce(helper, (op[1] / kHelpers) % kHelpers, length, op[3]);
+        } else {
+            OneSave(what, helper, docIndex, length, at, op[1], op[3]);
+        }
+        CheckReads();
+    }
+
+  private:
+    std::string Describe(int what, int helper, int doc, int at) const {
+        static const char* const kWhat[8] = {"run to its end",
+                                             "cut short before step",
+                                             "fails once at step",
+                                             "fails from step",
+                                             "under a size limit",
+                                             "two saves at once",
+                                             "the user removes a kept copy",
+                                             "in a read-only folder"};
+        std::string text = kWhat[what];
+        if (what >= 1 && what <= 3) text += " " + std::to_string(at);
+        if (what != 5 && what != 6) text += ", " + std::string(kHelperNames[helper]) + (doc ? " of n" : "");
+        return text + ", kind " + std::to_string(kind_) + (dropTo_ != geteuid() ? ", as a user" : "");
+    }
+
+    void Own(const std::string& path) const {
+        if (dropTo_ != geteuid()) (void)lchown(path.c_str(), dropTo_, dropTo_);
+    }
+
+    // Runs as the ordinary user for its lifetime, and back.
+    class AsUser {
+      public:
+        explicit AsUser(const Life& life) : active_(life.dropTo_ != geteuid()) {
+            if (active_ && (setegid(life.dropTo_) != 0 || seteuid(life.dropTo_) != 0))
+                Fail("cannot become the user");
+        }
+        ~AsUser() {
+            if (active_ && (seteuid(0) != 0 || setegid(0) != 0)) Fail("cannot become root again");
+        }
+        AsUser(const AsUser&) = delete;
+        AsUser& operator=(const AsUser&) = delete;
+
+      private:
+        bool active_;
+    };
+
+    void BecomeUser() const {
+        if (dropTo_ == geteuid()) return;
+        if (setgroups(0, nullptr) != 0 || setgid(dropTo_) != 0 || setuid(dropTo_) != 0) _exit(98);
+    }
+
+    // A fresh source of a copy or move with `bytes`, its own mode and an old time of its own.
+    struct timespec MakeSource(const std::string& path, const std::string& bytes) {
+        Write(path, bytes);
+        chmod(path.c_str(), sourceMode_);
+        Own(path);
+        const struct timespec when = {1100000000 + step_ * 1000, 123456789};
+        const struct timespec times[2] = {when, when};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+        return when;
+    }
+
+    static std::string Content(size_t length, char fill, int salt) {
+        std::string bytes(length, fill);
+        for (size_t k = 0; k < length; k += 997) bytes[k] = static_cast<char>('0' + (salt + k / 997) % 10);
+        return bytes;
+    }
+
+    bool Save(int helper, const Doc& doc, const std::string& fresh, const std::string& source,
+              const std::string& cFresh, std::string* error) const {
+        switch (helper) {
+        case 0:
+            return platform::WriteFileAtomic(doc.via, fresh, error);
+        case 1:
+            return platform::WriteFilesAtomic({{doc.via, fresh}, {docs_[2].via, cFresh}}, error);
+        case 2:
+            return platform::WriteWorkFile(doc.via, fresh, error);
+        case 3:
+            return platform::CopyFileAtomic(source, doc.via, error);
+        case 4:
+            return platform::CopyFileKeepingMode(source, doc.via, error);
+        case 5:
+            return platform::MoveFileAtomic(source, doc.via, error);
+        default:
+            return platform::ReplaceWithFinished(source, doc.via, error);
+        }
+    }
+
+    // One save, in a child: run to its end (0, 7 in a read-only folder), cut short (1), failing
+    // once (2) or from a step on (3), or under a limit of the file size (4).
+    void OneSave(int what, int helper, int docIndex, size_t length, int at, uint8_t salt, uint8_t rawAt) {
+        Doc& doc = docs_[static_cast<size_t>(docIndex)];
+        const std::string fresh = Content(length, static_cast<char>('A' + step_), salt);
+        const std::string cFresh = "new c " + std::to_string(step_);
+        const std::string source = folder_ + "/s.txt";
+        struct timespec sourceTime {};
+        if (TakesSource(helper)) sourceTime = MakeSource(source, fresh);
+        const std::vector<std::string> saved = helper == 1
+                                                   ? std::vector<std::string>{doc.names[0], docs_[2].names[0]}
+                                                   : std::vector<std::string>{doc.names[0]};
+        if (what == 7) chmod(folder_.c_str(), 0555);
+        const int errs[4] = {EIO, ENOSPC, EACCES, EDQUOT};
+        const int err = errs[salt % 4];
+        Report report;
+        if (what == 1) {
+            // Cut short: a child that ends as a kill would end it.
+            report = Collect(Spawn([&](int out) {
+                BecomeUser();
+                platform::FakeUi ui;
+                // Before the `at`th step, or, with the top bit of the step byte, before the
+                // (`at` % 8 + 1)th step on the file itself, where a write in place keeps its old
+                // content beside it.
+                int steps = 0;
+                const bool onTheFile = (rawAt & 0x80) != 0;
+                const std::string& target = doc.names[0];
+                platform::SetSaveStepHook(
+                    [&](platform::SaveStep, const std::string& path, const std::string& to) {
+                        if (onTheFile && path != target && to != target) return 0;
+                        if (++steps == (onTheFile ? 1 + rawAt % 8 : at)) {
+                            WriteAll(out, Pack("", ui, ""));
+                            _exit(kCut);
+                        }
+                        return 0;
+                    });
+                std::string error;
+                const bool done = Save(helper, doc, fresh, source, cFresh, &error);
+                WriteAll(out, Pack(error, ui, ""));
+                _exit(done ? kDone : kFailed);
+            }));
+        } else {
+            // The rest runs here, where the fuzzer sees which paths of the helpers it takes.
+            const AsUser user(*this);
+            platform::FakeUi ui;
+            std::vector<testing_support::JournalStep> journal;
+            int steps = 0;
+            struct rlimit before {};
+            getrlimit(RLIMIT_FSIZE, &before);
+            if (what == 4) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limited = before;
+                limited.rlim_cur = static_cast<rlim_t>(at) * 3000;
+                setrlimit(RLIMIT_FSIZE, &limited);
+            }
+            platform::SetSaveStepHook(
+                [&](platform::SaveStep step, const std::string& path, const std::string& to) {
+                    ++steps;
+                    if ((what == 2 && steps == at) || (what == 3 && steps >= at)) return err;
+                    journal.push_back({step, path, to});
+                    return 0;
+                });
+            const bool done = Save(helper, doc, fresh, source, cFresh, &report.error);
+            platform::SetSaveStepHook({});
+            setrlimit(RLIMIT_FSIZE, &before);
+            report.outcome = done ? kDone : kFailed;
+            report.notices = ui.Messages();
+            if (done && (what == 0 || what == 7))
+                report.stepFault = testing_support::CheckStepOrder(journal, saved, helper != 2);
+        }
+        if (what == 7) chmod(folder_.c_str(), 0755);
+        if (report.outcome != kCut && report.outcome != kDone && report.outcome != kFailed)
+            Fail(where_ + "the save crashed (" + std::to_string(report.outcome) + ")");
+        if (!report.stepFault.empty()) Fail(where_ + report.stepFault);
+        CheckNotices(report.notices, "the save");
+        std::map<size_t, Change> changes;
+        Change& change = changes[static_cast<size_t>(docIndex)];
+        change.touched = true;
+        change.fresh = {fresh};
+        change.helpers = {helper};
+        change.outcomes = {report.outcome == kCut ? 0 : report.outcome == kDone ? 1 : 2};
+        change.errors = {report.error};
+        if (TakesSource(helper)) {
+            change.sources = {source};
+            change.sourceTimes = {sourceTime};
+        }
+        if (helper == 1) changes[2] = {true, {cFresh}, {1}, change.outcomes, change.errors, {}, {}};
+        // Only faults injected into the steps may make a save fail: a plain save of a writable file
+        // in a writable folder succeeds.
+        if (what == 0 && report.outcome == kFailed && (doc.mode & S_IWUSR) != 0 && kind_ != 3)
+            Fail(where_ + "a plain save failed: " + report.error);
+        CheckFolder(changes, what == 0 || what == 4 || what == 7);
+        if (TakesSource(helper)) unlink(source.c_str());
+    }
+
+    // Two processes save the first file at once, through two of its names where it has them, with
+    // their steps slowed, started together or one a little after the other.
+    void TwoAtOnce(int helperA, int helperB, size_t length, uint8_t pace) {
+        Doc& doc = docs_[0];
+        int go[2];
+        if (pipe(go) != 0) Fail("cannot make a pipe");
+        std::vector<std::pair<pid_t, int>> running;
+        Change change;
+        change.touched = true;
+        Change cChange;
+        cChange.touched = true;
+        const int helpers[2] = {helperA, helperB};
+        for (int k = 0; k < 2; ++k) {
+            const int helper = helpers[k];
+            const std::string fresh =
+                Content(length + static_cast<size_t>(k) * 700, static_cast<char>('a' + k), k);
+            const std::string cFresh = "c of save " + std::to_string(k);
+            const std::string source = folder_ + (k == 0 ? "/s.txt" : "/t.txt");
+            if (TakesSource(helper)) {
+                change.sourceTimes.push_back(MakeSource(source, fresh));
+                change.sources.push_back(source);
+            } else {
+                change.sourceTimes.push_back({});
+                change.sources.emplace_back();
+            }
+            change.fresh.push_back(fresh);
+            change.helpers.push_back(helper);
+            if (helper == 1) {
+                cChange.fresh.push_back(cFresh);
+                cChange.helpers.push_back(1);
+            }
+            Doc through = doc;
+            if (k == 1 && doc.names.size() > 1) through.via = doc.names[1];
+            // Each at its own pace; the second may start a little later, so that it meets the
+            // first one's save at any of its steps.
+            const useconds_t slow = 200 + 400u * ((k == 0 ? pace : pace >> 3) & 7);
+            constexpr useconds_t kLater[4] = {0, 3000, 10000, 25000};
+            const useconds_t later = k == 0 ? 0 : kLater[pace >> 6];
+            running.push_back(Spawn([&, helper, fresh, cFresh, source, through, slow, later](int out) {
+                close(go[1]);
+                BecomeUser();
+                platform::FakeUi ui;
+                (void)ReadAll(go[0]);
+                usleep(later);
+                platform::SetSaveStepHook([&](platform::SaveStep, const std::string&, const std::string&) {
+                    usleep(slow);
+                    return 0;
+                });
+                std::string error;
+                const bool done = Save(helper, through, fresh, source, cFresh, &error);
+                WriteAll(out, Pack(error, ui, ""));
+                _exit(done ? kDone : kFailed);
+            }));
+        }
+        close(go[0]);
+        close(go[1]);
+        for (auto& spawned : running) {
+            const Report report = Collect(spawned);
+            if (report.outcome != kDone && report.outcome != kFailed)
+                Fail(where_ + "a save crashed (" + std::to_string(report.outcome) + ")");
+            CheckNotices(report.notices, "a save beside another");
+            change.outcomes.push_back(report.outcome == kDone ? 1 : 2);
+            change.errors.push_back(report.error);
+            if (change.helpers[change.outcomes.size() - 1] == 1) {
+                cChange.outcomes.push_back(change.outcomes.back());
+                cChange.errors.push_back(report.error);
+            }
+        }
+        std::map<size_t, Change> changes = {{0, change}};
+        if (!cChange.helpers.empty()) changes[2] = cChange;
+        CheckFolder(changes, true);
+        unlink((folder_ + "/s.txt").c_str());
+        unlink((folder_ + "/t.txt").c_str());
+    }
+
+    void RemoveKept(int docIndex, uint8_t which) {
+        Doc& doc = docs_[static_cast<size_t>(docIndex)];
+        if (doc.kept.empty()) return;
+        auto it = doc.kept.begin();
+        // Mostly the first, as the first notice names it.
+        if (which % 4 == 0) std::advance(it, which / 4 % doc.kept.size());
+        unlink(it->first.c_str());
+        doc.kept.erase(it);
+        CheckFolder({}, false);
+        // The user starts the program again: its first read names every kept copy left. A program
+        // tells of each kept file once, so a new one is stood in for by a path through a link to
+        // the folder, which this program has not read through yet.
+        static unsigned views = 0;
+        const std::string view = folder_ + "-view" + std::to_string(++views);
+        const auto seen = [&](const std::string& path) { return view + path.substr(folder_.size()); };
+        if (symlink(folder_.c_str(), view.c_str()) != 0) Fail("cannot make a link to the folder");
+        platform::FakeUi ui;
+        {
+            const AsUser user(*this);
+            std::string bytes;
+            (void)platform::ReadFileBytes(seen(doc.via), bytes);
+        }
+        unlink(view.c_str());
+        for (const auto& [kept, content] : doc.kept) {
+            const std::string quoted = "'" + platform::ProgramPath(seen(kept)) + "'";
+            if (!ui.ShowedMessageContaining(quoted))
+                Fail(where_ + "a new program's read of " + NameOf(doc.via) + " does not name the kept '" +
+                     NameOf(kept) + "'");
+        }
+        if (ui.shown.size() != doc.kept.size())
+            Fail(where_ + "a new program's read of " + NameOf(doc.via) + " tells of " +
+                 std::to_string(ui.shown.size()) + " kept copies where " + std::to_string(doc.kept.size()) +
+                 " are kept");
+    }
+
+    // The notices a save showed name only kept old contents that were there before it began: a
+    // live save's kept file is no cut one.
+    void CheckNotices(const std::vector<std::string>& notices, const std::string& who) const {
+        for (const std::string& notice : notices) {
+            bool known = false;
+            for (const Doc& doc : docs_)
+                for (const auto& [kept, content] : doc.kept)
+                    known =
+                        known || notice.find("'" + platform::ProgramPath(kept) + "'") != std::string::npos;
+            if (!known) Fail(where_ + who + " told of a kept file that no save cut short left: " + notice);
+        }
+    }
+
+    // A read of each file names each of its kept old contents that nothing named before in this
+    // program, and nothing else. The neighbours first, so that a kept name that two files share
+    // is told at the wrong one.
+    void CheckReads() {
+        const AsUser user(*this);
+        for (size_t d = docs_.size(); d-- > 0;) {
+            const Doc& doc = docs_[d];
+            platform::FakeUi ui;
+            std::string bytes;
+            if (!platform::ReadFileBytes(doc.via, bytes)) Fail(where_ + "cannot read " + NameOf(doc.via));
+            size_t expected = 0;
+            const auto names = [&](const std::string& kept) {
+                const std::string quoted = "'" + platform::ProgramPath(kept) + "'";
+                return std::any_of(ui.shown.begin(), ui.shown.end(), [&](const auto& shown) {
+                    return shown.text.find(quoted) != std::string::npos;
+                });
+            };
+            // A kept name of the file itself goes, or is named and kept from then on.
+            for (const std::string& kept : doc.keptNamesOfItself) {
+                if (!std::filesystem::exists(kept)) continue;
+                if (!names(kept))
+                    Fail(where_ + "a read of " + NameOf(doc.via) + " leaves '" + NameOf(kept) +
+                         "', a further name of the file itself, unnamed");
+                docs_[d].kept[kept] = testing_support::ReadWhole(kept);
+            }
+            for (const auto& [kept, content] : doc.kept) {
+                if (told_.contains(kept)) continue;
+                ++expected;
+                const std::string quoted = "'" + platform::ProgramPath(kept) + "'";
+                if (std::none_of(ui.shown.begin(), ui.shown.end(), [&](const auto& shown) {
+                        return shown.text.find(quoted) != std::string::npos;
+                    }))
+                    Fail(where_ + "a read of " + NameOf(doc.via) + " does not name its kept '" +
+                         NameOf(kept) + "'");
+                told_.insert(kept);
+            }
+            if (ui.shown.size() != expected)
+                Fail(where_ + "a read of " + NameOf(doc.via) + " tells of " +
+                     std::to_string(ui.shown.size()) + " kept copies where " + std::to_string(expected) +
+                     " are new: " + (ui.shown.empty() ? std::string() : ui.shown.front().text));
+        }
+    }
+
+    // The file `entry` of the folder belongs to: a kept old content or a temporary file of one
+    // of the files, by the names the saves give them.
+    void Attribute(const std::string& entry, std::map<size_t, std::set<std::string>>& kept,
+                   std::map<size_t, std::set<std::string>>& temps) const {
+        std::set<size_t> keptBy, tempBy;
+        for (size_t d = 0; d < docs_.size(); ++d)
+            for (const std::string& name : docs_[d].names) {
+                for (int number = 1; number <= platform::kMostKeptNames; ++number)
+                    if (entry == platform::KeptName(name, number)) keptBy.insert(d);
+                if (entry.starts_with(platform::NameBeside(name, platform::kSaveInProgress, 6)))
+                    tempBy.insert(d);
+            }
+        if (keptBy.size() + tempBy.size() > 1)
+            Fail(where_ + "'" + NameOf(entry) + "' is a name of more than one file's save");
+        if (!keptBy.empty())
+            kept[*keptBy.begin()].insert(entry);
+        else if (!tempBy.empty())
+            temps[*tempBy.begin()].insert(entry);
+        else
+            Fail(where_ + "'" + NameOf(entry) + "' names no file it belongs to");
+    }
+
+    static bool Named(const std::string& error, const std::string& path) {
+        return error.find(platform::ProgramPath(path)) != std::string::npos;
+    }
+
+    // What the folder holds after a step, against what each file held before it and what the
+    // saves of the step said. `plain`: no step of the saves was made to fail.
+    void CheckFolder(const std::map<size_t, Change>& changes, bool plain) {
+        std::set<std::string> known = {folder_ + "/s.txt", folder_ + "/t.txt"};
+        for (const Doc& doc : docs_) {
+            known.insert(doc.names.begin(), doc.names.end());
+            if (!doc.link.empty()) known.insert(doc.link);
+        }
+        std::map<size_t, std::set<std::string>> kept, temps;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            const std::string path = entry.path().string();
+            if (!known.contains(path)) Attribute(path, kept, temps);
+        }
+        for (size_t d = 0; d < docs_.size(); ++d) {
+            Doc& doc = docs_[d];
+            const std::string name = NameOf(doc.names[0]);
+            const auto found = changes.find(d);
+            const Change* change = found == changes.end() ? nullptr : &found->second;
+            // The link stays a link to the file.
+            if (!doc.link.empty()) {
+                struct stat ls {};
+                if (lstat(doc.link.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode))
+                    Fail(where_ + "the link to " + name + " is no link any more");
+            }
+            // Every name, one file still.
+            struct stat first {};
+            if (stat(doc.names[0].c_str(), &first) != 0 || !S_ISREG(first.st_mode))
+                Fail(where_ + name + " is gone");
+            for (const std::string& other : doc.names) {
+                struct stat st {};
+                if (stat(other.c_str(), &st) != 0 || st.st_ino != first.st_ino)
+                    Fail(where_ + NameOf(other) + " is no longer a name of " + name);
+            }
+            const std::string now = testing_support::ReadWhole(doc.names[0]);
+            const mode_t mode = first.st_mode & 07777;
+            if (first.st_uid != doc.owner) Fail(where_ + name + " changed its owner");
+            // Kept old contents stay until the user removes them; new ones hold the old content.
+            for (const auto& [path, content] : doc.kept) {
+                if (!kept[d].contains(path)) Fail(where_ + "the kept '" + NameOf(path) + "' is gone");
+                if (testing_support::ReadWhole(path) != content)
+                    Fail(where_ + "the kept '" + NameOf(path) + "' changed");
+            }
+            std::vector<std::string> added;
+            doc.keptNamesOfItself.clear();
+            for (const std::string& path : kept[d])
+                if (!doc.kept.contains(path)) {
+                    if (!change)
+                        Fail(where_ + "'" + NameOf(path) + "' appeared beside a file no save touched");
+                    struct stat st {};
+                    if (stat(path.c_str(), &st) == 0 && st.st_dev == first.st_dev &&
+                        st.st_ino == first.st_ino) {
+                        doc.keptNamesOfItself.insert(path);
+                        continue;
+                    }
+                    if (testing_support::ReadWhole(path) != doc.content)
+                        Fail(where_ + "'" + NameOf(path) + "' holds no whole old content of " + name);
+                    added.push_back(path);
+                }
+            if (!change) {
+                if (now != doc.content) Fail(where_ + name + " changed though no save touched it");
+                continue;
+            }
+            const bool readOnly = (doc.mode & S_IWUSR) == 0;
+            std::set<std::string> allowed;
+            bool anyDone = false;
+            for (size_t k = 0; k < change->outcomes.size(); ++k) {
+                const int outcome = change->outcomes[k];
+                const int helper = change->helpers[k];
+                const std::string& fresh = change->fresh[k];
+                const std::string& error = change->errors[k];
+                const std::string tag = std::string(kHelperNames[helper]) + " ";
+                const bool hasSource = k < change->sources.size() && !change->sources[k].empty();
+                const std::string source = hasSource ? change->sources[k] : std::string();
+                const bool sourceThere = hasSource && testing_support::ReadWhole(source) == fresh &&
+                                         std::filesystem::exists(source);
+                if (readOnly && outcome == 1 && d != 2) Fail(where_ + tag + "replaced the read-only " + name);
+                if (outcome == 1) {
+                    anyDone = true;
+                    allowed.insert(fresh);
+                    if (change->outcomes.size() > 1) continue;
+                    // Done: the new content, mode and times, nothing left of the save.
+                    if (now != fresh)
+                        Fail(where_ + tag + "said it was done, but " + name + " holds " +
+                             (now == doc.content ? "the old content" : "neither content") +
+                             (doc.names.size() > 1 ? " (one of its names)" : ""));
+                    // Where a step failed, a temporary file may stay for the next save to remove.
+                    if (plain && !temps[d].empty())
+                        Fail(where_ + tag + "left '" + NameOf(*temps[d].begin()) + "' (it said: " + error +
+                             ")");
+                    for (const std::string& path : added)
+                        if (plain || !Named(error, path))
+                            Fail(where_ + tag + "was done but left '" + NameOf(path) + "' unnamed");
+                    // The mode and times of a file of another owner are the owner's to set.
+                    // A step made to fail may leave them: they are set where they can be.
+                    if (d != 2 && plain && (doc.owner == dropTo_ || dropTo_ == 0)) {
+                        const mode_t want = helper == 3 || helper == 5 ? sourceMode_ : doc.mode;
+                        if (mode != want)
+                            Fail(where_ + tag + "left " + name + " with mode " + std::to_string(mode) +
+                                 ", not " + std::to_string(want));
+                        if (hasSource) {
+                            if (first.st_mtim.tv_sec != change->sourceTimes[k].tv_sec ||
+                                first.st_mtim.tv_nsec != change->sourceTimes[k].tv_nsec)
+                                Fail(where_ + tag + "did not keep the time of the source");
+                        } else if (first.st_mtim.tv_sec < startOfStep_ - 1) {
+                            Fail(where_ + tag + "left " + name + " with a time before the save");
+                        }
+                    }
+                    if (IsMove(helper) && std::filesystem::exists(source))
+                        Fail(where_ + tag + "was done but left its source");
+                    if ((helper == 3 || helper == 4) && !sourceThere)
+                        Fail(where_ + tag + "changed its source");
+                } else if (outcome == 0) {
+                    allowed.insert(fresh);
+                    allowed.insert(doc.content);
+                    if (IsMove(helper) && !sourceThere && now != fresh)
+                        Fail(where_ + tag + "cut short lost the new content: the source is gone");
+                } else {
+                    // Failed: the old content, unless the failure says where things are.
+                    allowed.insert(doc.content);
+                    if (!error.empty()) allowed.insert(fresh);
+                    if (error.empty()) Fail(where_ + tag + "failed without a reason");
+                    for (const std::string& path : added)
+                        if (!Named(error, path))
+                            Fail(where_ + tag + "failed and left '" + NameOf(path) +
+                                 "' unnamed (it said: " + error + ")");
+                    if (hasSource && !sourceThere && now != fresh)
+                        Fail(where_ + tag + "failed and lost the new content of its source");
+                }
+            }
+            if (change->outcomes.size() > 1) {
+                // Two saves at once: one after the other, never a mix, nothing left of either.
+                if (!anyDone) allowed = {doc.content};
+                for (const std::string& path : added) Fail(where_ + "two saves left '" + NameOf(path) + "'");
+                const bool said = std::any_of(change->errors.begin(), change->errors.end(),
+                                              [](const std::string& error) { return !error.empty(); });
+                if (!temps[d].empty() && !said)
+                    Fail(where_ + "two saves left '" + NameOf(*temps[d].begin()) + "'");
+                if (!allowed.contains(now)) {
+                    std::string said;
+                    for (size_t k = 0; k < change->outcomes.size(); ++k)
+                        said += std::string("; ") + kHelperNames[change->helpers[k]] +
+                                (change->outcomes[k] == 1 ? " said done" : " failed: " + change->errors[k]);
+                    Fail(where_ + "two saves at once left " + name + " holding " +
+                         (now == doc.content ? "the old content"
+                                             : "a mix (" + std::to_string(now.size()) + " bytes)") +
+                         said);
+                }
+            } else if (!allowed.contains(now) && added.empty()) {
+                Fail(where_ + name + " holds neither content whole (" + std::to_string(now.size()) +
+                     " bytes) and no kept file holds the old one");
+            }
+            for (const std::string& path : added) doc.kept[path] = testing_support::ReadWhole(path);
+            // How many kept copies the file has, whether it holds neither content, and how each
+            // save ended.
+            Reached(static_cast<int>(std::min<size_t>(doc.kept.size(), 3)));
+            if (now != doc.content && !allowed.contains(now)) Reached(4);
+            if (!doc.keptNamesOfItself.empty()) Reached(5);
+            for (size_t k = 0; k < change->outcomes.size(); ++k)
+                Reached(6 + change->outcomes[k] + 3 * static_cast<int>(change->outcomes.size() - 1));
+            doc.content = now;
+            doc.mode = mode;
+        }
+    }
+
+  public:
+    void StartStep() { startOfStep_ = std::time(nullptr); }
+
+  private:
+    std::string folder_;
+    int kind_ = 0;
+    uid_t dropTo_ = 0;
+    mode_t sourceMode_ = 0644;
+    std::vector<Doc> docs_;
+    std::set<std::string> told_; // kept files a read or save of this program named
+    int step_ = 0;
+    std::string where_;
+    time_t startOfStep_ = 0;
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 5) return 0;
-    static const std::string base = fuzz_support::MakeProcessFolder("save_cut_short");
-    const std::string folder = base + "/f";
-    const int which = data[0] % kHelpers;
-    const int kind = data[1] % (geteuid() == 0 ? 3 : 2);
-    const int stopAt = 1 + data[2] % 64;
-    const std::string_view seed(reinterpret_cast<const char*>(data + 5), size - 5);
-    const std::string old = Content(size_t{data[3]} * 700, 'o', seed);
-    const std::string fresh = Content(size_t{data[4]} * 700 + 1, 'n', seed);
-
-    // Cut short before the chosen step.
-    std::vector<SavedFile> files = Prepare(folder, which, kind, old, fresh);
-    const pid_t child = fork();
-    if (child < 0) Fail("cannot fork");
-    if (child == 0) {
-        int steps = 0;
-        platform::SetSaveStepHook([&](platform::SaveStep, const std::string&, const std::string&) {
-            if (++steps == stopAt) _exit(0);
-            return 0;
-        });
-        _exit(Save(which, folder, files[0].names[0], fresh) ? 1 : 2);
+    if (size < 2) return 0;
+    static const std::string base = [] {
+        std::string made = fuzz_support::MakeProcessFolder("save_cut_short");
+        chmod(made.c_str(), 0711); // an ordinary user's saves reach their folder
+        return made;
+    }();
+    // A new folder for each life: a program tells of a kept file once in its life.
+    static unsigned lives = 0;
+    const std::string folder = base + "/f" + std::to_string(++lives);
+    {
+        Life life(folder, data, size);
+        // Whole steps of 4 bytes are taken as they stand; any other length is read round and
+        // round, a step for each byte, so that the short inputs a run begins with make long lives.
+        const size_t bytes = size - 2;
+        const size_t steps = std::min<size_t>(6, bytes % 4 == 0 ? bytes / 4 : bytes);
+        for (size_t k = 0; k < steps; ++k) {
+            uint8_t op[4];
+            for (size_t j = 0; j < 4; ++j) op[j] = data[2 + (4 * k + j) % bytes];
+            life.StartStep();
+            life.Step(static_cast<int>(k), op);
+        }
     }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        Fail("the save failed or crashed");
-    if (const std::string fault = testing_support::CheckLeftFiles(folder, files, {"source.txt", "c.txt"});
-        !fault.empty())
-        Fail("helper " + std::to_string(which) + ", kind " + std::to_string(kind) + ", stopped before step " +
-             std::to_string(stopAt) + ": " + fault);
-
-    // Run to its end, every step in an order that a power cut cannot turn into a loss.
-    files = Prepare(folder, which, kind, old, fresh);
-    std::vector<testing_support::JournalStep> journal;
-    platform::SetSaveStepHook([&](platform::SaveStep step, const std::string& path, const std::string& to) {
-        journal.push_back({step, path, to});
-        return 0;
-    });
-    const bool saved = Save(which, folder, files[0].names[0], fresh);
-    platform::SetSaveStepHook({});
-    if (!saved) Fail("the save failed");
-    std::vector<std::string> names;
-    for (const SavedFile& file : files) names.push_back(file.names.front());
-    if (const std::string fault = testing_support::CheckStepOrder(journal, names, which != 2); !fault.empty())
-        Fail("helper " + std::to_string(which) + ", kind " + std::to_string(kind) + ": " + fault);
-    if (const std::string fault = testing_support::CheckLeftFiles(folder, files, {"source.txt", "c.txt"});
-        !fault.empty())
-        Fail("after the save: " + fault);
-    if (!platform::KeptBeforeSave(files[0].names[0]).empty())
-        Fail("a finished save left the old content kept");
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
     return 0;
 }

@@ -93,8 +93,9 @@ struct JournalStep {
 // "" when every step that destroys a content waits until what replaces it is on the disk: a
 // write into a saved file until its kept old content and that file's name are flushed; a rename
 // over a saved file until the new content is flushed (not for a work file, `flushed` false); the
-// removal of a kept old content until the saved file's content and name are flushed. Else the
-// first step that does not wait.
+// removal of a kept old content until the saved file's content and name are flushed; and, where
+// the save is flushed, its end until every saved file's content and name are on the disk. Else
+// the first step that does not wait.
 inline std::string CheckStepOrder(const std::vector<JournalStep>& journal,
                                   const std::vector<std::string>& saved, bool flushed) {
     using platform::SaveStep;
@@ -162,6 +163,12 @@ inline std::string CheckStepOrder(const std::vector<JournalStep>& journal,
             break;
         }
     }
+    if (flushed)
+        for (const std::string& name : saved) {
+            if (dirty.contains(name))
+                return "the save ends before the content of " + name + " is on the disk";
+            if (unnamed.contains(name)) return "the save ends before the name " + name + " is on the disk";
+        }
     return {};
 }
 
