@@ -781,7 +781,10 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     if (!CopyFileAtomic(source, target, error)) return false;
     if (StepUnlink(nativeSource) != 0) {
         const int err = errno;
+        // What the copy noted (a kept copy it left) stays in the message.
+        const std::string noted = error ? *error : std::string();
         SetError(error, "'" + std::string(target) + "' is written, but cannot delete", source, err);
+        if (!noted.empty()) AddNote(error, noted);
         return false;
     }
     return true;

@@ -136,7 +136,6 @@ const std::vector<Allowed>& DoorAllows() {
         {"tavrel::InstallPackage", "tavrel::ChangeJournal::Keep", kept},
         {"tavrel::InstallPackage", "tavrel::DeleteKeptFile", judged},
         {"tavrel::InstallPluginFiles", "tavrel::ChangeJournal::TakeBack", takeBack},
-        {"tavrel::KeepPluginFolderFile", "tavrel::ChangeJournal::Keep", kept},
         {"tavrel::KeepPluginFolderFiles", "tavrel::ChangeJournal::Keep", kept},
         {"tavrel::RemoveFromProgramFolderOnly", "tavrel::ChangeJournal::TakeBack", takeBack},
         {"tavrel::DeleteNamingWhatStays", "tavrel::DeleteKeptFile",
@@ -190,6 +189,9 @@ const std::vector<Source>& TreeSources() {
 FileChangeFinder DoorFinder(const std::vector<Source>& sources) {
     std::set<std::string> writers;
     for (const auto& entry : sourcecheck::OwnWorkFileWriters()) writers.insert(entry.function);
+    // A read removes a kept name that a save cut short left as a second name of the file itself:
+    // the same bytes stay under the file's own name, so a read changes no content of anyone's.
+    writers.insert("platform::detail::DropNamesOfTheFileItself");
     return FileChangeFinder(
         sources, [writers](const Function& f) { return InDoor(f) || writers.contains(f.qualified); });
 }
