@@ -136,7 +136,6 @@ const std::vector<Allowed>& DoorAllows() {
         {"tavrel::InstallPackage", "tavrel::ChangeJournal::Keep", kept},
         {"tavrel::InstallPackage", "tavrel::DeleteKeptFile", judged},
         {"tavrel::InstallPluginFiles", "tavrel::ChangeJournal::TakeBack", takeBack},
-        {"tavrel::KeepPluginFolderFile", "tavrel::ChangeJournal::Keep", kept},
         {"tavrel::KeepPluginFolderFiles", "tavrel::ChangeJournal::Keep", kept},
         {"tavrel::RemoveFromProgramFolderOnly", "tavrel::ChangeJournal::TakeBack", takeBack},
         {"tavrel::DeleteNamingWhatStays", "tavrel::DeleteKeptFile",
