@@ -125,6 +125,15 @@ std::string ChangeJournal::PutBack(const Change& change) const {
     errno = 0;
     if (change.folder)
         return RemoveFolder(change.path) ? std::string() : SystemReason("it cann't be removed");
+    if (!change.movedTo.empty()) {
+        // The link goes back as it was, where nothing took its place since.
+        platform::DirEntry there;
+        if (platform::StatPath(change.path, there)) return "another file stands in its place";
+        return rename(platform::NativePath(change.movedTo).c_str(),
+                      platform::NativePath(change.path).c_str()) == 0
+                   ? std::string()
+                   : SystemReason("the link cann't be moved back");
+    }
     if (!change.link.empty() && !PutBackLink(platform::NativePath(change.path), change.link))
         return SystemReason("the link cann't be made again");
     // A file the change made goes; behind a link of the user's the link stays.
@@ -203,7 +212,7 @@ bool ReadOwnIndex(const std::string& path, std::string& lines) {
 
 } // namespace
 
-std::string ChangeJournal::KeepLasting(const Change& change, std::string* why) const {
+std::string ChangeJournal::KeepLasting(const Change& change, std::string* why, bool moveLink) const {
     // The plug-in folder first, beside the plug-in's other files; where that cannot be written, the
     // program folder's own: both outlast a restart, which the private folder may not.
     std::vector<std::string> places;
@@ -234,7 +243,14 @@ std::string ChangeJournal::KeepLasting(const Change& change, std::string* why) c
              ++n)
             path =
                 JoinPath(folder, GetBareFileName(name) + " (" + std::to_string(n) + ")" + GetExtension(name));
-        if (std::string error; !platform::CopyFileAtomic(change.kept, path, &error)) {
+        if (moveLink) {
+            // The link itself, by its name: what it leads to is never opened.
+            errno = 0;
+            if (rename(platform::NativePath(change.path).c_str(), platform::NativePath(path).c_str()) != 0) {
+                refused(SystemReason("the link cann't be moved there"));
+                continue;
+            }
+        } else if (std::string error; !platform::CopyFileAtomic(change.kept, path, &error)) {
             refused(error.empty() ? "the copy failed" : error);
             continue;
         }
@@ -280,6 +296,11 @@ std::vector<KeptCopy> ListKeptCopies(const std::string& folder, std::string_view
 }
 
 std::string ChangeJournal::KeepApart(const std::string& path, const std::string& content, std::string* why) {
+    return KeepApartAs(path, content, why, false);
+}
+
+std::string ChangeJournal::KeepApartAs(const std::string& path, const std::string& content, std::string* why,
+                                       bool moveLink) {
     // The folder of kept copies that the copy made is taken back with it: the plug-in folder's,
     // or the program folder's where that one cannot be written.
     std::vector<std::string> absent;
@@ -294,14 +315,20 @@ std::string ChangeJournal::KeepApart(const std::string& path, const std::string&
             return {};
         }
     }
-    const std::string copy = KeepLasting({path, content}, why);
+    const std::string copy = KeepLasting({path, content}, why, moveLink);
     if (copy.empty()) return {};
     const std::string folder = GetFileFolder(copy);
     if (std::find(absent.begin(), absent.end(), platform::NativePath(folder)) != absent.end())
         FolderMade(folder);
     known_[platform::NativePath(copy)] = changes_.size();
-    changes_.push_back({copy});
+    Change change{copy};
+    if (moveLink) change = {path, {}, {}, false, false, copy};
+    changes_.push_back(std::move(change));
     return copy;
+}
+
+std::string ChangeJournal::MoveLinkApart(const std::string& path, std::string* why) {
+    return KeepApartAs(path, {}, why, true);
 }
 
 TakeBackResult ChangeJournal::TakeBack() {
@@ -368,6 +395,21 @@ std::string KeepUsersSlotNames(ChangeJournal& journal, const std::map<int32_t, s
     return {};
 }
 
+namespace {
+
+// What a link moved apart led to in its place: a relative one from the folder it stood in.
+std::string LinkLedTo(const KeptOriginal& kept) {
+    std::error_code ec;
+    const std::filesystem::path text = std::filesystem::read_symlink(platform::NativePath(kept.Copy), ec);
+    if (ec) return "(it cann't be read)";
+    if (text.is_absolute()) return text.string();
+    return (std::filesystem::path(platform::NativePath(GetFileFolder(kept.Target))) / text)
+        .lexically_normal()
+        .string();
+}
+
+} // namespace
+
 std::string DescribeKeptFile(const KeptOriginal& kept) {
     const std::string file = platform::ProgramPath(platform::NativePath(kept.Target));
     switch (kept.What) {
@@ -389,6 +431,10 @@ std::string DescribeKeptFile(const KeptOriginal& kept) {
     case KeptOriginal::Kind::Link:
         return file + ": a link of yours to " + platform::PathBehindLinks(kept.Target) +
                ", left as it is: the plugin writes nothing through it";
+    case KeptOriginal::Kind::LinkAway:
+        return file + ": a link of yours to " + LinkLedTo(kept) + ", moved as it is to " + kept.Copy +
+               ", where it does not bring the plugin back at the next start; what it leads to is left as it "
+               "is";
     case KeptOriginal::Kind::Original:
         break;
     }
@@ -505,6 +551,20 @@ bool LeaveUsersLink(const std::string& path, std::vector<KeptOriginal>& keptApar
     if (!std::filesystem::is_symlink(platform::NativePath(path), ec)) return false;
     keptApart.push_back({path, {}, KeptOriginal::Kind::Link});
     return true;
+}
+
+std::string KeepUsersLinkApart(ChangeJournal& journal, const std::string& path,
+                               std::vector<KeptOriginal>& keptApart) {
+    std::string why;
+    const std::string copy = journal.MoveLinkApart(path, &why);
+    if (copy.empty()) return "it is a link of yours, which " + why;
+    // Named once, as moved.
+    std::erase_if(keptApart, [&path](const KeptOriginal& kept) {
+        return kept.What == KeptOriginal::Kind::Link &&
+               platform::NativePath(kept.Target) == platform::NativePath(path);
+    });
+    keptApart.push_back({path, copy, KeptOriginal::Kind::LinkAway});
+    return {};
 }
 
 std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target) {
@@ -656,6 +716,14 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
     }
     // A backup that no line of the log names stopped the installation before it began.
     if (backedUp || replacesBackup) {
+        // A link of the user's at the backup's name is the user's: it goes apart as it is, never
+        // written through.
+        std::error_code ec;
+        if (std::filesystem::is_symlink(platform::NativePath(backup), ec))
+            if (const std::string why = KeepUsersLinkApart(context.journal, backup, context.keptApart);
+                !why.empty())
+                return keepFailed("ERROR: cann't keep " + backup + " apart before what " + spelt +
+                                  " holds is kept in its place: " + why);
         if (const std::string why = KeepAndCopy(context.journal, before, backup); !why.empty())
             return keepFailed("ERROR: cann't keep what " + spelt + " holds in its backup " + backup +
                               "\r\nERROR: " + why);

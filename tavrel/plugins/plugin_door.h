@@ -72,6 +72,12 @@ std::string RefusedPlace(const std::string& path);
 // as it is. The step leaves it: it neither writes through it nor removes it.
 bool LeaveUsersLink(const std::string& path, std::vector<KeptOriginal>& keptApart);
 
+// Moves a symbolic link of the user's at `path` as it is (the link, never what it leads to) into a
+// folder NOT_PUT_BACK, where it lists or loads nothing; the take-back moves it back. It is named in
+// `keptApart`. "" when done, else why not.
+std::string KeepUsersLinkApart(ChangeJournal& journal, const std::string& path,
+                               std::vector<KeptOriginal>& keptApart);
+
 // Copies the plug-in folder's `source` over `target` for an installation or update. What the
 // target held before this step is kept first where it was not the plug-in's own: as its OLD_
 // backup with the COPY line `line`, which the uninstall puts back, or, where the log holds the

@@ -104,6 +104,10 @@ class ChangeJournal {
     // the folder it was kept in. The copy goes again when the change is taken back. Its path; ""
     // when it cannot be kept there: `why` then names each folder tried, with the system's reason.
     std::string KeepApart(const std::string& path, const std::string& content, std::string* why = nullptr);
+    // Moves the symbolic link at `path` itself (never what it leads to) where KeepApart keeps its
+    // copies; the take-back moves it back. Its path there; "" when it cannot be moved: `why` then
+    // names each folder tried, with the system's reason.
+    std::string MoveLinkApart(const std::string& path, std::string* why = nullptr);
     // The three files of the slot names and the loaded names, before a slot rename.
     bool KeepSlotNames();
     // Puts back what changed: the three files of the slot names together, then every other file,
@@ -121,6 +125,7 @@ class ChangeJournal {
         std::string link; // what the path linked to, when it was a symbolic link
         bool folder = false;
         bool slotNames = false; // one of the files of the slot names
+        std::string movedTo;    // where the link at the path was moved, as it is
     };
     // A change not put back, and why.
     struct Left {
@@ -135,7 +140,11 @@ class ChangeJournal {
     // Copies the old content of a change not put back to a NOT_PUT_BACK folder (see
     // KeepLeftFilesIn), under the file's name (with a number where an earlier one has that name).
     // Its path there; "" when it cannot be kept so.
-    std::string KeepLasting(const Change& change, std::string* why = nullptr) const;
+    // With `moveLink` the link at the change's path itself goes there instead.
+    std::string KeepLasting(const Change& change, std::string* why = nullptr, bool moveLink = false) const;
+    // KeepApart, or with `moveLink` MoveLinkApart.
+    std::string KeepApartAs(const std::string& path, const std::string& content, std::string* why,
+                            bool moveLink);
     platform::PrivateTempFolder store_;
     std::string lastingFolder_;
     std::vector<Change> changes_;
@@ -232,6 +241,7 @@ struct KeptOriginal {
         Away,     // a file that would bring the plug-in back at the next start, kept apart
         Backup,   // what the file held, kept as its backup (`Copy`), which the uninstall puts back
         Link,     // a symbolic link of the user's, left as it is: no step writes through it
+        LinkAway, // a link of the user's that would bring the plug-in back, moved as it is to `Copy`
     };
     std::string Target;
     std::string Copy;

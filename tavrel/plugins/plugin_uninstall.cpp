@@ -448,8 +448,18 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
             ownFiles.push_back(JoinPath(trle, n + std::string(kind)));
     // A file the user kept at the installation stays the user's: left as it is, asked nothing of.
     ownFiles = WithoutKeptFiles(ownFiles, actions.Kept);
-    // So does a link of the user's under the plug-in's name, named.
-    std::erase_if(ownFiles, [&keptApart](const std::string& own) { return LeaveUsersLink(own, keptApart); });
+    // So does a link of the user's under the plug-in's name, named; one that a start would follow to
+    // list or load the plug-in again is moved apart as it is, below.
+    std::vector<std::string> linksAway;
+    std::erase_if(ownFiles, [&](const std::string& own) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(platform::NativePath(own), ec)) return false;
+        if (BringsThePluginBack(own, n))
+            linksAway.push_back(own);
+        else
+            LeaveUsersLink(own, keptApart);
+        return true;
+    });
 
     // Every line of the log is read and every backup accounted for before anything changes: a
     // line that cannot be carried out, or a backup that no line puts back, would cost the file
@@ -517,8 +527,12 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
                        platform::NativePath(JoinPath(program, n + std::string(kind)));
             });
         if (!named || !FileExists(file)) return false;
-        // A link of the user's stays, named with the files the user kept below.
-        if (std::filesystem::is_symlink(platform::NativePath(file))) return true;
+        // A link of the user's goes apart as it is, below.
+        if (std::filesystem::is_symlink(platform::NativePath(file))) {
+            if (std::find(linksAway.begin(), linksAway.end(), file) == linksAway.end())
+                linksAway.push_back(file);
+            return true;
+        }
         std::string why;
         std::string copy;
         if (!journal.Keep(file, &why))
@@ -548,6 +562,11 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     }
     for (const LoggedAction& file : actions.Kept)
         if (damaged.empty() && failed.empty()) keepAway(JoinPath(file.Folder, file.File));
+    for (const std::string& link : linksAway)
+        if (damaged.empty() && failed.empty())
+            if (const std::string why = KeepUsersLinkApart(journal, link, keptApart); !why.empty())
+                failed.push_back(platform::ProgramPath(platform::NativePath(link)) +
+                                 " (it would bring the plugin back at the next start, and " + why + ")");
     // The originals not put back outlast the plug-in folder's files.
     for (const LoggedAction& action : leftAsTheyAre) {
         const std::string backup = JoinPath(folder, std::string(kBackupPrefix) + action.File);

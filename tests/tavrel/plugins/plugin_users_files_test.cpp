@@ -418,6 +418,9 @@ TEST_F(PluginUsersFiles, NoStepWritesThroughALinkOfTheUsers) {
     std::vector<KeptOriginal> kept;
     EXPECT_TRUE(RemovePluginFiles("plugin_x", left, &kept)) << ShownMessages();
     ui.everyQuestion.reset();
+    // The link named as the plug-in is moved apart as it is, where no start follows it.
+    std::filesystem::rename(dir / "program/plugin_x/NOT_PUT_BACK/plugin_x.script",
+                            dir / "program/plugin_x.script");
     expectLinksAsTheUserMadeThem();
     // The link in the plug-in folder keeps it, named; the links elsewhere are named too.
     const std::string end = DescribeUninstallEnd("plugin_x", left, {}, kept);
@@ -425,6 +428,97 @@ TEST_F(PluginUsersFiles, NoStepWritesThroughALinkOfTheUsers) {
     for (const char* link : {"trle/x.dat", "program/plugin_x.script"})
         EXPECT_THAT(end, HasSubstr(dir / link + ": a link of yours")) << link;
     EXPECT_THAT(end, testing::Not(HasSubstr("Remove them yourself")));
+}
+
+// A link of the user's under the plug-in's name in the program folder would list or load the plug-in
+// again at the next start: the uninstall moves the link itself apart, as it is, and names it; what it
+// leads to stays as it was. Where it cannot be moved, the uninstall changes nothing.
+TEST_F(PluginUsersFiles, ALinkOfTheUsersThatWouldBringThePluginBackIsMovedApartAsItIs) {
+    const std::vector<std::string> kinds = {".btn", ".script", ".ocb"};
+    std::vector<std::pair<std::string, std::string>> files = {{"plugin_x.dll", "dll"}};
+    for (const std::string& kind : kinds)
+        files.push_back({"plugin_x" + kind, kind == ".btn" ? "NAME#x\r\n" : "the plug-in's " + kind});
+    const std::string package = Package("package", files);
+    for (const bool keepable : {false, true}) {
+        SCOPED_TRACE(keepable ? "the link can be moved" : "no folder takes the link");
+        ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+        // An absolute link and relative ones: each is moved with the text the user gave it.
+        std::map<std::string, std::string> texts;
+        for (const std::string& kind : kinds) {
+            const std::string link = "program/plugin_x" + kind;
+            texts[kind] = kind == ".btn" ? dir / ("outside/x" + kind) : "../outside/x" + kind;
+            dir.Write("outside/x" + kind, kind == ".btn" ? "NAME#the user's\r\n" : "the user's " + kind);
+            std::filesystem::remove(dir / link);
+            std::filesystem::create_symlink(texts[kind], dir / link);
+        }
+        if (!keepable)
+            for (const char* blocked : {"program/plugin_x/NOT_PUT_BACK", "program/NOT_PUT_BACK"})
+                dir.Write(blocked, "a file where the kept copies would go");
+        std::vector<FileNotDeleted> left;
+        std::vector<KeptOriginal> kept;
+        ui.everyQuestion = MsgResult::Yes;
+        EXPECT_EQ(RemovePluginFiles("plugin_x", left, &kept), keepable) << ShownMessages();
+        ui.everyQuestion.reset();
+        for (const std::string& kind : kinds) {
+            SCOPED_TRACE(kind);
+            EXPECT_EQ(dir.Read("outside/x" + kind),
+                      kind == ".btn" ? "NAME#the user's\r\n" : "the user's " + kind);
+            const std::string link = "program/plugin_x" + kind;
+            const std::string moved = "program/plugin_x/NOT_PUT_BACK/plugin_x" + kind;
+            std::error_code ec;
+            EXPECT_EQ(std::filesystem::read_symlink(dir / (keepable ? moved : link), ec).string(),
+                      texts[kind]);
+            EXPECT_EQ(std::filesystem::is_symlink(dir / (keepable ? link : moved), ec), false);
+            if (!keepable) continue;
+            EXPECT_THAT(DescribeUninstallEnd("plugin_x", left, {}, kept),
+                        HasSubstr(dir / link + ": a link of yours to " + dir / ("outside/x" + kind) +
+                                  ", moved as it is to " + dir / moved));
+        }
+        if (!keepable) {
+            ASSERT_FALSE(ui.Messages().empty());
+            EXPECT_THAT(
+                ui.Messages().back(),
+                HasSubstr(
+                    "(it would bring the plugin back at the next start, and it is a link of yours, which "
+                    "cann't be kept in "));
+            EXPECT_TRUE(dir.Exists("program/plugin_x/installation.log"));
+            for (const char* blocked : {"program/plugin_x/NOT_PUT_BACK", "program/NOT_PUT_BACK"})
+                std::filesystem::remove(dir / blocked);
+            for (const std::string& kind : kinds) std::filesystem::remove(dir / ("program/plugin_x" + kind));
+            ASSERT_TRUE(RemovePluginFiles("plugin_x", left, &kept)) << ShownMessages();
+            continue;
+        }
+        ExpectNothingBringsItBack("plugin_x");
+    }
+}
+
+// A link of the user's at the name of a backup the installation makes is the user's: it is moved apart
+// as it is, never written through, and the installation goes on.
+TEST_F(PluginUsersFiles, ALinkOfTheUsersAtTheNameOfABackupIsMovedApart) {
+    dir.Write("trle/x.dat", "the user's original");
+    dir.Write("outside/old.dat", "the user's own");
+    dir.MakeFolder("program/plugin_x");
+    std::filesystem::create_symlink(dir / "outside/old.dat", dir / "program/plugin_x/OLD_x.dat");
+    const std::string package = Package(
+        "package",
+        {{"plugin_x.dll", "dll"}, {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"}, {"x.dat", "data"}});
+    ui.everyQuestion = MsgResult::Yes;
+    const InstallResult installed = InstallPluginFiles(package);
+    ui.everyQuestion.reset();
+    ASSERT_TRUE(installed.Installed) << ShownMessages();
+    EXPECT_EQ(dir.Read("outside/old.dat"), "the user's own");
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "program/plugin_x/NOT_PUT_BACK/OLD_x.dat", ec).string(),
+              dir / "outside/old.dat");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "program/plugin_x/OLD_x.dat"));
+    std::string named;
+    for (const KeptOriginal& kept : installed.KeptApart) named += DescribeKeptFile(kept) + "\n";
+    EXPECT_THAT(named,
+                HasSubstr(dir / "program/plugin_x/OLD_x.dat: a link of yours to " + dir / "outside/old.dat"));
+    EXPECT_EQ(dir.Read("trle/x.dat"), "data");
+    Uninstall("plugin_x");
+    EXPECT_EQ(dir.Read("trle/x.dat"), "the user's original");
+    EXPECT_EQ(dir.Read("outside/old.dat"), "the user's own");
 }
 
 // A folder of kept copies that is a link of the user's takes no copy: it goes to the program
