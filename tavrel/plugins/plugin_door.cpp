@@ -768,15 +768,26 @@ std::string DeleteKeptFile(const std::string& path) {
     return SystemReason("the file cann't be deleted");
 }
 
+namespace {
+
+// Keeps the file at `path` for a take-back first. `judge` tells whether what it holds must still be
+// judged: it is there, and this step did not write it (what it wrote is its own). "" when kept.
+std::string KeepForJudging(ChangeJournal& journal, const std::string& path, bool& judge) {
+    judge = false;
+    if (std::string earlier; journal.Kept(path, earlier)) return {};
+    if (std::string why; !journal.Keep(path, &why))
+        return "cann't keep a copy of it to put it back should the step fail: " + why;
+    judge = FileExists(path);
+    return {};
+}
+
+} // namespace
+
 std::string KeepWhatIsNotThePlugins(ChangeJournal& journal, const std::string& path,
                                     const std::string& pluginsCopy, const std::string& sum,
                                     std::vector<KeptOriginal>& keptApart) {
-    std::string why;
-    // What this step wrote there is its own.
-    if (std::string earlier; journal.Kept(path, earlier)) return {};
-    if (!journal.Keep(path, &why))
-        return "cann't keep a copy of it to put it back should the step fail: " + why;
-    if (!FileExists(path)) return {};
+    bool judge = false;
+    if (std::string why = KeepForJudging(journal, path, judge); !why.empty() || !judge) return why;
     if (!sum.empty() ? FileContentSum(path) == sum
                      : FileExists(pluginsCopy) && SameFileBytes(path, pluginsCopy))
         return {};
@@ -798,11 +809,8 @@ std::vector<std::string> ShownFolderFileSums(std::string_view file, const std::v
 std::string KeepFolderFileNotShownOwn(ChangeJournal& journal, const std::string& path,
                                       const std::vector<std::string>& sums, const std::string& packageCopy,
                                       std::vector<KeptOriginal>& keptApart) {
-    std::string why;
-    if (std::string earlier; journal.Kept(path, earlier)) return {};
-    if (!journal.Keep(path, &why))
-        return "cann't keep a copy of it to put it back should the step fail: " + why;
-    if (!FileExists(path)) return {};
+    bool judge = false;
+    if (std::string why = KeepForJudging(journal, path, judge); !why.empty() || !judge) return why;
     // Nothing else shows it: not its date, which a copy keeps, nor its name, which the user may give.
     if (const std::string sum = FileContentSum(path);
         !sum.empty() && std::find(sums.begin(), sums.end(), sum) != sums.end())
