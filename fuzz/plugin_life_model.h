@@ -37,6 +37,7 @@ inline bool IsKeptApartPath(const std::string& path) {
 inline const std::string kOther = "plugin_n";
 inline const std::string kOtherFolder = "program/plugin_n";
 inline const std::string kShared = "shared.dat";
+inline const std::string kStackFile = "shared.trg"; // the file three plug-ins place in turn
 
 // The two level-editor folders the user switches between.
 inline const std::vector<std::string> kTrleFolders = {"trle", "trle2"};
