@@ -813,8 +813,188 @@ class LifeRunner {
     // The files the user edited or wrote, as the report names them.
     const std::string& Edits() const { return edited_; }
 
+    // Three plug-ins place the same file over the user's; they go in any order, while the user edits
+    // it between the steps and answers the question about changes Yes or No. Some uninstalls meet
+    // the plug-in's folder read-only. The life's own model of the layers says what stands after each
+    // step; every content of the user's that left its place must lie in a folder NOT_PUT_BACK or as
+    // the OLD_ backup of a plug-in still installed.
+    std::string RunStack(Input& in) {
+        Life plain;
+        plain.layout = UsedLayouts()[0];
+        if (const std::string problem = Reset(plain); !problem.empty())
+            return "at the first start: " + problem;
+        const std::string place = "trle/" + kStackFile;
+        Write(place, "the user's own trigger");
+        std::set<std::string> users = {"the user's own trigger"}; // every content the user wrote there
+        struct Layer {
+            size_t plugin;
+            std::string backup; // what stood in place when it came
+        };
+        std::vector<Layer> layers;
+        std::string now = "the user's own trigger"; // what must stand in place; "" when the model cannot say
+        const auto placed = [](size_t p) { return kStackFile + " of " + StackName(p); };
+        for (size_t p = 0; p < 3; ++p) {
+            if (const std::string problem = InstallStacked(p); !problem.empty())
+                return edited_ + "installing " + StackName(p) + ": " + problem;
+            edited_ += "    install " + StackName(p) + "\n";
+            layers.push_back({p, now});
+            now = placed(p);
+            if (const std::string problem = CheckStack(place, now, users, layers); !problem.empty())
+                return edited_ + problem;
+        }
+        for (size_t k = 0; !layers.empty() && k < 12; ++k) {
+            const unsigned pick = in.Next();
+            if (pick & 0x80) {
+                // The user edits the file in place.
+                const std::string edit = "\r\nthe user's edit " + std::to_string(k + 1);
+                // What the user edits over is theirs to change: only the new content is owed.
+                users.erase(ReadBytes(place));
+                Write(place, edit, O_APPEND);
+                const std::string bytes = ReadBytes(place);
+                users.insert(bytes);
+                if (!now.empty()) now = bytes;
+                edited_ += "    step " + std::to_string(k + 1) + " edited " + place + "\n";
+                continue;
+            }
+            const size_t at = (pick & 0x0f) % layers.size();
+            const size_t p = layers[at].plugin;
+            const bool top = at + 1 == layers.size();
+            const Answer answer = (pick & 0x10) ? Answer::No : Answer::Yes;
+            // The plug-in's folder read-only; as root, who passes any mode, files of the user's
+            // stand where the folders NOT_PUT_BACK must go.
+            const bool readOnly = (pick & 0x60) == 0x60;
+            const std::string folder = "program/" + StackName(p);
+            std::vector<std::string> blocks;
+            if (readOnly && geteuid() != 0) chmod(Native(folder).c_str(), 0555);
+            if (readOnly && geteuid() == 0)
+                for (const std::string& block :
+                     {folder + "/" + std::string(tavrel::kNotPutBackFolder), kProgramKeptApart})
+                    if (!fs::exists(fs::symlink_status(Native(block)))) {
+                        Write(block, kInTheWay);
+                        blocks.push_back(block);
+                    }
+            ui_.Clear();
+            ui_.loss = answer;
+            std::vector<tavrel::FileNotDeleted> left;
+            std::vector<tavrel::KeptOriginal> kept;
+            const bool removed = tavrel::RemovePluginFiles(StackName(p), left, &kept);
+            if (readOnly && geteuid() != 0) chmod(Native(folder).c_str(), 0755);
+            for (const std::string& block : blocks) fs::remove(Native(block));
+            edited_ += "    step " + std::to_string(k + 1) + " uninstall " + StackName(p) +
+                       (top ? " (the topmost)" : " (one below)") + (answer == Answer::No ? ", No" : ", Yes") +
+                       (!readOnly        ? ""
+                        : geteuid() != 0 ? ", its folder read-only"
+                                         : ", the folders NOT_PUT_BACK blocked") +
+                       (removed ? "" : ": not uninstalled") + "\n";
+            if (!ui_.faults.empty()) return edited_ + ui_.faults;
+            if (removed) {
+                RemoveRecord(StackName(p));
+                if (top) {
+                    // Its file goes; what stood under it comes back. A change of the user's there
+                    // (the question answered Yes) must be kept apart.
+                    if (!now.empty() && now != placed(p) && answer != Answer::Yes && !readOnly)
+                        return edited_ + "uninstalled though the user answered No to losing the edit\n";
+                    now = now.empty() || layers[at].backup.empty() ? std::string() : layers[at].backup;
+                } else if (layers[at + 1].backup == placed(p)) {
+                    layers[at + 1].backup = layers[at].backup; // its backup is handed on
+                } else {
+                    layers[at + 1].backup.clear(); // a user's edit of its file: the product chooses
+                }
+                layers.erase(layers.begin() + static_cast<long>(at));
+                if (top && readOnly) now.clear();
+            } else if (!readOnly && (answer == Answer::Yes || ui_.lossAsked.empty())) {
+                return edited_ + "not uninstalled, though nothing stopped it\n";
+            }
+            if (const std::string problem = CheckStack(place, now, users, layers); !problem.empty())
+                return edited_ + problem;
+        }
+        // The rest go, topmost first, answered Yes.
+        while (!layers.empty()) {
+            const size_t p = layers.back().plugin;
+            ui_.Clear();
+            ui_.loss = Answer::Yes;
+            std::vector<tavrel::FileNotDeleted> left;
+            std::vector<tavrel::KeptOriginal> kept;
+            if (!tavrel::RemovePluginFiles(StackName(p), left, &kept))
+                return edited_ + "the last uninstall of " + StackName(p) + " refused\n";
+            RemoveRecord(StackName(p));
+            edited_ += "    last: uninstall " + StackName(p) + "\n";
+            now = now.empty() || layers.back().backup.empty() ? std::string() : layers.back().backup;
+            layers.pop_back();
+            if (const std::string problem = CheckStack(place, now, users, layers); !problem.empty())
+                return edited_ + problem;
+        }
+        return {};
+    }
+
   private:
     std::string Native(const std::string& relative) const { return root_ + "/" + relative; }
+
+    static std::string StackName(size_t p) { return std::string("plugin_") + "xyz"[p]; }
+
+    std::string ReadBytes(const std::string& relative) const {
+        std::string bytes;
+        FILE* file = std::fopen(Native(relative).c_str(), "rb");
+        if (!file) return "(none)";
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+        std::fclose(file);
+        return bytes;
+    }
+
+    std::string InstallStacked(size_t p) {
+        const std::string folder = "package_" + StackName(p);
+        fs::create_directories(Native(folder));
+        const struct timespec ahead[2] = {{std::time(nullptr) + 86400, 0}, {std::time(nullptr) + 86400, 0}};
+        const std::map<std::string, std::string> package = {
+            {StackName(p) + ".dll", "the dll of " + StackName(p)},
+            {StackName(p) + ".btn", "NAME#" + StackName(p) + "\r\nCOPY#" + kStackFile + "#$TRLE$\r\n"},
+            {kStackFile, kStackFile + " of " + StackName(p)}};
+        for (const auto& [name, bytes] : package) {
+            Write(folder + "/" + name, bytes);
+            utimensat(AT_FDCWD, Native(folder + "/" + name).c_str(), ahead, 0);
+        }
+        ui_.Clear();
+        const tavrel::InstallResult result = tavrel::InstallPluginFiles(Native(folder));
+        fs::remove_all(Native(folder));
+        if (!ui_.lossAsked.empty() || !ui_.otherAsked.empty() || !ui_.newerAsked.empty())
+            return "a question at the installation\n";
+        if (!result.Installed) return "not installed\n";
+        if (!tavrel::LoadPluginRecord(StackName(p))) return "no record loaded\n";
+        return {};
+    }
+
+    // After each step: the file in place is what the model says (the topmost installed plug-in's,
+    // the user's edit over it, or what stood under the last one); with none installed, a content of
+    // the user's, never a plug-in's; every user's content not in place is kept.
+    std::string CheckStack(const std::string& place, const std::string& now,
+                           const std::set<std::string>& users,
+                           const std::vector<std::string>& installedFolders) const {
+        const std::string there = ReadBytes(place);
+        if (!now.empty() && there != now) return place + " holds \"" + there + "\", not \"" + now + "\"\n";
+        if (installedFolders.empty() && !users.contains(there))
+            return "with no plug-in installed " + place + " holds \"" + there + "\", not the user's\n";
+        std::set<std::string> found = {there};
+        for (const auto& entry : fs::recursive_directory_iterator(Native("program"))) {
+            if (!entry.is_regular_file()) continue;
+            const std::string relative = entry.path().string().substr(root_.size() + 1);
+            bool keeps =
+                relative.find("/" + std::string(tavrel::kNotPutBackFolder) + "/") != std::string::npos;
+            for (const std::string& folder : installedFolders)
+                keeps = keeps || relative.rfind(folder + "/OLD_", 0) == 0;
+            if (keeps) found.insert(ReadBytes(relative));
+        }
+        for (const std::string& bytes : users)
+            if (!found.contains(bytes)) return "the user's \"" + bytes + "\" is lost\n";
+        return {};
+    }
+
+    std::string CheckStack(const std::string& place, const std::string& now,
+                           const std::set<std::string>& users, const auto& layers) const {
+        std::vector<std::string> folders;
+        for (const auto& layer : layers) folders.push_back("program/" + StackName(layer.plugin));
+        return CheckStack(place, now, users, folders);
+    }
 
     // Written straight, not as the suite writes: the harness's files need no atomic replace.
     void Write(const std::string& relative, const std::string& bytes, int flags = O_TRUNC) const {
@@ -2249,7 +2429,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Life life = ReadLife(in);
     static const bool show = std::getenv("FUZZ_PLUGIN_LIFE_SHOW") != nullptr;
     static const bool describeOnly = std::getenv("FUZZ_PLUGIN_LIFE_DESCRIBE") != nullptr;
-    if (show || describeOnly) std::fprintf(stderr, "plugin_life:\n%s", Describe(life).c_str());
+    // An input that starts with '3' lives three plug-ins over one file of the user's.
+    const bool stack = size > 0 && data[0] == '3';
+    if ((show || describeOnly) && !stack) std::fprintf(stderr, "plugin_life:\n%s", Describe(life).c_str());
+    if (describeOnly && stack) std::fprintf(stderr, "plugin_life: three plug-ins over one file\n");
     if (describeOnly) {
         // The input too, so that a search over many finds the one that gives a life.
         std::fprintf(stderr, "  input ");
@@ -2259,6 +2442,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     tavrel::StateScope scope;
     LifeRunner runner(root);
+    if (stack) {
+        Input stacked(data + 1, size - 1);
+        const std::string problem = runner.RunStack(stacked);
+        if (show)
+            std::fprintf(stderr, "plugin_life: three plug-ins over one file\n%s", runner.Edits().c_str());
+        if (!problem.empty()) {
+            std::fprintf(stderr, "plugin_life: three plug-ins' lives went wrong\n%s", problem.c_str());
+            std::abort();
+        }
+        return 0;
+    }
     const std::string problems = runner.Run(life);
     if (show) std::fprintf(stderr, "%s", runner.Edits().c_str());
     if (!problems.empty()) {

@@ -37,6 +37,7 @@ inline bool IsKeptApartPath(const std::string& path) {
 inline const std::string kOther = "plugin_n";
 inline const std::string kOtherFolder = "program/plugin_n";
 inline const std::string kShared = "shared.dat";
+inline const std::string kStackFile = "shared.trg"; // the file three plug-ins place in turn
 
 // The two level-editor folders the user switches between.
 inline const std::vector<std::string> kTrleFolders = {"trle", "trle2"};
@@ -373,7 +374,7 @@ class Model {
         std::vector<std::string> seen;
         for (const Written& file : written) {
             if (file.own || !asked(Here(file.path)) || !Vouched(file) || KeptByUser(Here(file.path)) ||
-                (uninstall && PlacedOverByOther(file)))
+                PlacedOverByOther(file))
                 continue;
             const FileEntry* now = FileAt(tree, Here(file.path));
             const std::string real = RealPath(tree, Here(file.path));
@@ -496,6 +497,20 @@ class Model {
                 // A file the user kept at the question of this installation stays: no later place
                 // writes over it.
                 if (keptFiles.contains(target) && FileAt(tree, target)) continue;
+                // Where the other plug-in stands over this one's file, an update leaves the place to
+                // it and lays the new file under it: into its backup, which its uninstall puts back.
+                const auto under = std::find_if(written.begin(), written.end(), [&](const Written& file) {
+                    return Here(file.path) == target && PlacedOverByOther(file);
+                });
+                if (under != written.end()) {
+                    FileEntry laid = tree.contains(OtherPlugin::Backup()) ? tree[OtherPlugin::Backup()]
+                                                                          : FileEntry{"file", {}, 0644, {}};
+                    laid.bytes = source->bytes;
+                    tree[OtherPlugin::Backup()] = laid;
+                    other.before = laid;
+                    under->left = source->bytes;
+                    continue;
+                }
                 const FileEntry* there = FileAt(tree, target);
                 if (!CopyAndLog(target, *source, why, there && there->bytes != source->bytes)) return false;
                 continue;
