@@ -197,7 +197,11 @@ class Model {
         if (!other.installed || !recorded || file.own || KeptByUser(Here(file.path))) return false;
         if (Here(file.path) != other.Target()) return false;
         const FileEntry* now = FileAt(tree, other.Target());
-        return now && now->bytes == other.left;
+        if (now && now->bytes == other.left) return true;
+        // Edited since or not, the place is the other's while its backup holds this plug-in's file:
+        // this plug-in's uninstall changes only that backup.
+        const FileEntry* below = FileAt(tree, OtherPlugin::Backup());
+        return file.summed && below && below->bytes == file.left;
     }
 
     // The line of this plug-in's log whose file holds what it placed, where the other plug-in
