@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/save_steps.h"
 #include "platform/text_compare.h"
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
@@ -129,8 +130,8 @@ std::string ChangeJournal::PutBack(const Change& change) const {
         // The link goes back as it was, where nothing took its place since.
         platform::DirEntry there;
         if (platform::StatPath(change.path, there)) return "another file stands in its place";
-        return rename(platform::NativePath(change.movedTo).c_str(),
-                      platform::NativePath(change.path).c_str()) == 0
+        return platform::detail::StepRenameNoReplace(platform::NativePath(change.movedTo),
+                                                     platform::NativePath(change.path)) == 0
                    ? std::string()
                    : SystemReason("the link cann't be moved back");
     }
@@ -246,7 +247,8 @@ std::string ChangeJournal::KeepLasting(const Change& change, std::string* why, b
         if (moveLink) {
             // The link itself, by its name: what it leads to is never opened.
             errno = 0;
-            if (rename(platform::NativePath(change.path).c_str(), platform::NativePath(path).c_str()) != 0) {
+            if (platform::detail::StepRenameNoReplace(platform::NativePath(change.path),
+                                                      platform::NativePath(path)) != 0) {
                 refused(SystemReason("the link cann't be moved there"));
                 continue;
             }
