@@ -36,6 +36,23 @@ class PluginUsersFiles : public PluginFixture {
                                                          std::chrono::hours(1));
     }
 
+    // The kinds of file of the program folder named as the plug-in that a start lists or loads.
+    const std::vector<std::string> kinds = {".btn", ".script", ".ocb"};
+
+    // A package of the plug-in `name` (plugin_<letter>) with its dll and a file of each kind; where
+    // `usersOwn`, the user has a newer file of each kind in the program folder already.
+    std::string PackageOfEveryKind(const std::string& name, bool usersOwn) {
+        std::vector<std::pair<std::string, std::string>> files = {{name + ".dll", "dll"}};
+        for (const std::string& kind : kinds) {
+            files.push_back(
+                {name + kind, kind == ".btn" ? "NAME#" + name.substr(7) + "\r\n" : "the plug-in's " + kind});
+            if (!usersOwn) continue;
+            dir.Write("program/" + name + kind, "the user's " + kind);
+            MakeNewer("program/" + name + kind);
+        }
+        return Package("package", files);
+    }
+
     // Uninstalls the plug-in, which must say it is done; the box that ends it.
     std::string Uninstall(const std::string& name) {
         std::vector<FileNotDeleted> left;
@@ -144,14 +161,7 @@ TEST_F(PluginUsersFiles, AFileKeptAtTheQuestionIsNotCopiedOverByAnAction) {
 // The plug-in's files the user kept at the installation stay the user's, where they bring the
 // plug-in back no more.
 TEST_F(PluginUsersFiles, WhatTheUserKeptNeverBringsThePluginBack) {
-    const std::vector<std::string> kinds = {".btn", ".script", ".ocb"};
-    std::vector<std::pair<std::string, std::string>> files = {{"plugin_y.dll", "dll"}};
-    for (const std::string& kind : kinds) {
-        files.push_back({"plugin_y" + kind, kind == ".btn" ? "NAME#y\r\n" : "the plug-in's " + kind});
-        dir.Write("program/plugin_y" + kind, "the user's " + kind);
-        MakeNewer("program/plugin_y" + kind);
-    }
-    const std::string package = Package("package", files);
+    const std::string package = PackageOfEveryKind("plugin_y", true);
     ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
     EXPECT_EQ(ui.Messages().size(), kinds.size()) << ShownMessages();
     const std::string box = Uninstall("plugin_y");
@@ -164,14 +174,7 @@ TEST_F(PluginUsersFiles, WhatTheUserKeptNeverBringsThePluginBack) {
 // uninstall does with what that file held: it keeps it apart, where it brings the plug-in back no
 // more, not in its place.
 TEST_F(PluginUsersFiles, YesAboutAFileThatWouldBringThePluginBackSaysWhereTheUninstallKeepsIt) {
-    const std::vector<std::string> kinds = {".btn", ".script", ".ocb"};
-    std::vector<std::pair<std::string, std::string>> files = {{"plugin_y.dll", "dll"}};
-    for (const std::string& kind : kinds) {
-        files.push_back({"plugin_y" + kind, kind == ".btn" ? "NAME#y\r\n" : "the plug-in's " + kind});
-        dir.Write("program/plugin_y" + kind, "the user's " + kind);
-        MakeNewer("program/plugin_y" + kind);
-    }
-    const std::string package = Package("package", files);
+    const std::string package = PackageOfEveryKind("plugin_y", true);
     ui.everyQuestion = MsgResult::Yes;
     ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
     ASSERT_EQ(ui.Messages().size(), kinds.size()) << ShownMessages();
@@ -434,11 +437,7 @@ TEST_F(PluginUsersFiles, NoStepWritesThroughALinkOfTheUsers) {
 // again at the next start: the uninstall moves the link itself apart, as it is, and names it; what it
 // leads to stays as it was. Where it cannot be moved, the uninstall changes nothing.
 TEST_F(PluginUsersFiles, ALinkOfTheUsersThatWouldBringThePluginBackIsMovedApartAsItIs) {
-    const std::vector<std::string> kinds = {".btn", ".script", ".ocb"};
-    std::vector<std::pair<std::string, std::string>> files = {{"plugin_x.dll", "dll"}};
-    for (const std::string& kind : kinds)
-        files.push_back({"plugin_x" + kind, kind == ".btn" ? "NAME#x\r\n" : "the plug-in's " + kind});
-    const std::string package = Package("package", files);
+    const std::string package = PackageOfEveryKind("plugin_x", false);
     for (const bool keepable : {false, true}) {
         SCOPED_TRACE(keepable ? "the link can be moved" : "no folder takes the link");
         ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
