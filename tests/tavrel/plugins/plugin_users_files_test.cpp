@@ -53,6 +53,19 @@ class PluginUsersFiles : public PluginFixture {
         return Package("package", files);
     }
 
+    // Installs plugin_y, whose button file copies extra.trg into the level-editor folder over the
+    // user's newer one, which the user keeps with No at the question.
+    void InstallKeepingTheUsersTriggers() {
+        const std::string package =
+            Package("package", {{"plugin_y.dll", "dll"},
+                                {"plugin_y.btn", "NAME#y\r\nCOPY#extra.trg#$TRLE$\r\n"},
+                                {"extra.trg", "the plug-in's triggers"}});
+        dir.Write("trle/extra.trg", "the user's triggers");
+        MakeNewer("trle/extra.trg");
+        ui.messageAnswers = {MsgResult::No};
+        ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    }
+
     // Uninstalls the plug-in, which must say it is done; the box that ends it.
     std::string Uninstall(const std::string& name) {
         std::vector<FileNotDeleted> left;
@@ -142,13 +155,7 @@ TEST_F(PluginUsersFiles, AFileTheUserPutIntoThePluginFolderIsKept) {
 // A file the user keeps at the question about a newer file is not written over by the button
 // file's own COPY action in the same installation.
 TEST_F(PluginUsersFiles, AFileKeptAtTheQuestionIsNotCopiedOverByAnAction) {
-    const std::string package = Package("package", {{"plugin_y.dll", "dll"},
-                                                    {"plugin_y.btn", "NAME#y\r\nCOPY#extra.trg#$TRLE$\r\n"},
-                                                    {"extra.trg", "the plug-in's triggers"}});
-    dir.Write("trle/extra.trg", "the user's triggers");
-    MakeNewer("trle/extra.trg");
-    ui.messageAnswers = {MsgResult::No};
-    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    ASSERT_NO_FATAL_FAILURE(InstallKeepingTheUsersTriggers());
     EXPECT_THAT(ui.Messages(),
                 testing::ElementsAre(testing::StartsWith(GetUiText(617, "extra.trg") + "\r\n")));
     EXPECT_EQ(dir.Read("trle/extra.trg"), "the user's triggers");
@@ -272,13 +279,7 @@ TEST_F(PluginUsersFiles, TheUninstallLeavesAFileKeptAtAnUpdateAndKeepsItsOrigina
 // The closing box of an uninstall names as the user's the file the user kept at the question, and
 // the plug-in folder that stays for a folder the user made in it.
 TEST_F(PluginUsersFiles, TheClosingBoxNamesWhatStaysTheUsers) {
-    const std::string package = Package("package", {{"plugin_y.dll", "dll"},
-                                                    {"plugin_y.btn", "NAME#y\r\nCOPY#extra.trg#$TRLE$\r\n"},
-                                                    {"extra.trg", "the plug-in's triggers"}});
-    dir.Write("trle/extra.trg", "the user's triggers");
-    MakeNewer("trle/extra.trg");
-    ui.messageAnswers = {MsgResult::No};
-    ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+    ASSERT_NO_FATAL_FAILURE(InstallKeepingTheUsersTriggers());
     // The user's own note, and a folder of the user's, in the plug-in folder.
     dir.Write("program/plugin_y/notes.txt", "the user's notes");
     dir.Write("program/plugin_y/mine/more.txt", "more of the user's");
