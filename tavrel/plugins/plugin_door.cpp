@@ -569,6 +569,13 @@ std::string KeepUsersLinkApart(ChangeJournal& journal, const std::string& path,
     return {};
 }
 
+std::string MoveApartLinkThatBringsThePluginBack(ChangeJournal& journal, const std::string& path,
+                                                 std::vector<KeptOriginal>& keptApart) {
+    if (const std::string why = KeepUsersLinkApart(journal, path, keptApart); !why.empty())
+        return "it would bring the plugin back at the next start, and " + why;
+    return {};
+}
+
 std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target) {
     if (std::string refused = RefusedPlace(target); !refused.empty()) return refused;
     if (!journal.Keep(target))

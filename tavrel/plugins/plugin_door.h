@@ -78,6 +78,12 @@ bool LeaveUsersLink(const std::string& path, std::vector<KeptOriginal>& keptApar
 std::string KeepUsersLinkApart(ChangeJournal& journal, const std::string& path,
                                std::vector<KeptOriginal>& keptApart);
 
+// The door of every removal (the uninstall, the removal from Tavrel only) to a link of the user's at
+// `path`, a file of the program folder that a start would follow to list or load the plug-in again:
+// KeepUsersLinkApart. "" when moved, else why it cannot be, for the removal to refuse.
+std::string MoveApartLinkThatBringsThePluginBack(ChangeJournal& journal, const std::string& path,
+                                                 std::vector<KeptOriginal>& keptApart);
+
 // Copies the plug-in folder's `source` over `target` for an installation or update. What the
 // target held before this step is kept first where it was not the plug-in's own: as its OLD_
 // backup with the COPY line `line`, which the uninstall puts back, or, where the log holds the

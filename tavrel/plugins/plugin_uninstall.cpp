@@ -232,8 +232,17 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
     // Only the files that are there are named.
     std::vector<std::string> files;
     std::string own;
+    // A link of the user's there is moved apart as it is, as the uninstall moves it.
+    std::vector<std::string> links;
+    std::string linked;
     for (const std::string_view kind : kProgramFolderPluginKinds) {
         const std::string file = name + std::string(kind);
+        std::error_code ec;
+        if (std::filesystem::is_symlink(platform::NativePath(JoinPath(program, file)), ec)) {
+            linked += (linked.empty() ? "" : ", ") + file;
+            links.push_back(JoinPath(program, file));
+            continue;
+        }
         if (!FileExists(JoinPath(program, file))) continue;
         own += (own.empty() ? "its files in the program folder: " : ", ") + file;
         files.push_back(JoinPath(program, file));
@@ -248,8 +257,13 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
         (own.empty() ? std::string() : own + " and ") + "its files in its folder \"" + folder +
         "\" with the installation.log; the original files (OLD_...) kept there, and what is not the "
         "plugin's in its files, are kept in \"" +
-        JoinPath(folder, kNotPutBackFolder) +
-        "\", which stays. The files of the TRLE folders stay as they are.\r\n" +
+        JoinPath(folder, kNotPutBackFolder) + "\", which stays." +
+        (linked.empty()
+             ? std::string()
+             : " Your links " + linked +
+                   " in the program folder, which would bring the plugin back at the next start, are "
+                   "moved there as they are; what they lead to stays as it is.") +
+        " The files of the TRLE folders stay as they are.\r\n" +
         (slots.empty() ? std::string() : slots + "\r\n") +
         "If that folder is only out of reach (on a drive that is not connected now), choose No, "
         "connect it and uninstall the plugin again.";
@@ -266,6 +280,10 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
     const auto cannot = [&failed](const std::string& file, const std::string& why) {
         failed.push_back(platform::ProgramPath(platform::NativePath(file)) + " (" + why + ")");
     };
+    for (const std::string& link : links)
+        if (const std::string why = MoveApartLinkThatBringsThePluginBack(journal, link, keptApart);
+            !why.empty())
+            cannot(link, why);
     for (const std::string& file : files) {
         const std::string why =
             KeepWhatIsNotThePlugins(journal, file, JoinPath(folder, GetFileName(file)), {}, keptApart);
@@ -564,9 +582,9 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
         if (damaged.empty() && failed.empty()) keepAway(JoinPath(file.Folder, file.File));
     for (const std::string& link : linksAway)
         if (damaged.empty() && failed.empty())
-            if (const std::string why = KeepUsersLinkApart(journal, link, keptApart); !why.empty())
-                failed.push_back(platform::ProgramPath(platform::NativePath(link)) +
-                                 " (it would bring the plugin back at the next start, and " + why + ")");
+            if (const std::string why = MoveApartLinkThatBringsThePluginBack(journal, link, keptApart);
+                !why.empty())
+                failed.push_back(platform::ProgramPath(platform::NativePath(link)) + " (" + why + ")");
     // The originals not put back outlast the plug-in folder's files.
     for (const LoggedAction& action : leftAsTheyAre) {
         const std::string backup = JoinPath(folder, std::string(kBackupPrefix) + action.File);

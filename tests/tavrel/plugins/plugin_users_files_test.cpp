@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <gmock/gmock.h>
+#include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace tavrel;
@@ -435,61 +437,81 @@ TEST_F(PluginUsersFiles, NoStepWritesThroughALinkOfTheUsers) {
 }
 
 // A link of the user's under the plug-in's name in the program folder would list or load the plug-in
-// again at the next start: the uninstall moves the link itself apart, as it is, and names it; what it
-// leads to stays as it was. Where it cannot be moved, the uninstall changes nothing.
+// again at the next start: the uninstall, and the removal from Tavrel only alike, move the link itself
+// apart, as it is, and name it; what it leads to stays as it was. Where it cannot be moved, the removal
+// changes nothing.
 TEST_F(PluginUsersFiles, ALinkOfTheUsersThatWouldBringThePluginBackIsMovedApartAsItIs) {
     const std::string package = PackageOfEveryKind("plugin_x", false);
-    for (const bool keepable : {false, true}) {
-        SCOPED_TRACE(keepable ? "the link can be moved" : "no folder takes the link");
-        ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
-        // An absolute link and relative ones: each is moved with the text the user gave it.
-        std::map<std::string, std::string> texts;
-        for (const std::string& kind : kinds) {
-            const std::string link = "program/plugin_x" + kind;
-            texts[kind] = kind == ".btn" ? dir / ("outside/x" + kind) : "../outside/x" + kind;
-            dir.Write("outside/x" + kind, kind == ".btn" ? "NAME#the user's\r\n" : "the user's " + kind);
-            std::filesystem::remove(dir / link);
-            std::filesystem::create_symlink(texts[kind], dir / link);
+    for (const bool tavrelOnly : {false, true})
+        for (const bool keepable : {false, true}) {
+            SCOPED_TRACE(tavrelOnly ? "the removal from Tavrel only" : "the uninstall");
+            SCOPED_TRACE(keepable ? "the link can be moved" : "no folder takes the link");
+            if (tavrelOnly) {
+                // Installed into a level-editor folder that is gone by the removal.
+                dir.Write("trle_gone/objects.h", dir.Read("trle/objects.h"));
+                State().Settings.CurrentTrleFolder.Set(dir / "trle_gone");
+            }
+            ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+            if (tavrelOnly) {
+                std::filesystem::remove_all(dir / "trle_gone");
+                State().Settings.CurrentTrleFolder.Set(trle);
+            }
+            // An absolute link and relative ones: each is moved with the text the user gave it.
+            std::map<std::string, std::string> texts;
+            for (const std::string& kind : kinds) {
+                const std::string link = "program/plugin_x" + kind;
+                texts[kind] = kind == ".btn" ? dir / ("outside/x" + kind) : "../outside/x" + kind;
+                dir.Write("outside/x" + kind, kind == ".btn" ? "NAME#the user's\r\n" : "the user's " + kind);
+                std::filesystem::remove(dir / link);
+                std::filesystem::create_symlink(texts[kind], dir / link);
+            }
+            if (!keepable)
+                for (const char* blocked : {"program/plugin_x/NOT_PUT_BACK", "program/NOT_PUT_BACK"})
+                    dir.Write(blocked, "a file where the kept copies would go");
+            std::vector<FileNotDeleted> left;
+            std::vector<KeptOriginal> kept;
+            ui.shown.clear();
+            ui.everyQuestion = MsgResult::Yes;
+            EXPECT_EQ(RemovePluginFiles("plugin_x", left, &kept), keepable) << ShownMessages();
+            ui.everyQuestion.reset();
+            for (const std::string& kind : kinds) {
+                SCOPED_TRACE(kind);
+                EXPECT_EQ(dir.Read("outside/x" + kind),
+                          kind == ".btn" ? "NAME#the user's\r\n" : "the user's " + kind);
+                const std::string link = "program/plugin_x" + kind;
+                const std::string moved = "program/plugin_x/NOT_PUT_BACK/plugin_x" + kind;
+                std::error_code ec;
+                EXPECT_EQ(std::filesystem::read_symlink(dir / (keepable ? moved : link), ec).string(),
+                          texts[kind]);
+                EXPECT_EQ(std::filesystem::is_symlink(dir / (keepable ? link : moved), ec), false);
+                if (!keepable) continue;
+                EXPECT_THAT(DescribeUninstallEnd("plugin_x", left, {}, kept),
+                            HasSubstr(dir / link + ": a link of yours to " + dir / ("outside/x" + kind) +
+                                      ", moved as it is to " + dir / moved));
+                // Nothing else is made of it: no copy of what it leads to.
+                EXPECT_FALSE(dir.Exists("program/NOT_PUT_BACK/plugin_x" + kind));
+            }
+            if (!keepable) {
+                ASSERT_FALSE(ui.Messages().empty());
+                EXPECT_THAT(ui.Messages().back(), HasSubstr("Nothing has been removed"));
+                EXPECT_THAT(
+                    ui.Messages().back(),
+                    HasSubstr("(it would bring the plugin back at the next start, and it is a link of yours, "
+                              "which cann't be kept in "));
+                EXPECT_TRUE(dir.Exists("program/plugin_x/installation.log"));
+                EXPECT_TRUE(dir.Exists("program/plugin_x/plugin_x.dll"));
+                for (const char* blocked : {"program/plugin_x/NOT_PUT_BACK", "program/NOT_PUT_BACK"})
+                    std::filesystem::remove(dir / blocked);
+                for (const std::string& kind : kinds)
+                    std::filesystem::remove(dir / ("program/plugin_x" + kind));
+                ui.everyQuestion = MsgResult::Yes;
+                ASSERT_TRUE(RemovePluginFiles("plugin_x", left, &kept)) << ShownMessages();
+                ui.everyQuestion.reset();
+                continue;
+            }
+            ExpectNothingBringsItBack("plugin_x");
+            std::filesystem::remove_all(dir / "program/plugin_x");
         }
-        if (!keepable)
-            for (const char* blocked : {"program/plugin_x/NOT_PUT_BACK", "program/NOT_PUT_BACK"})
-                dir.Write(blocked, "a file where the kept copies would go");
-        std::vector<FileNotDeleted> left;
-        std::vector<KeptOriginal> kept;
-        ui.everyQuestion = MsgResult::Yes;
-        EXPECT_EQ(RemovePluginFiles("plugin_x", left, &kept), keepable) << ShownMessages();
-        ui.everyQuestion.reset();
-        for (const std::string& kind : kinds) {
-            SCOPED_TRACE(kind);
-            EXPECT_EQ(dir.Read("outside/x" + kind),
-                      kind == ".btn" ? "NAME#the user's\r\n" : "the user's " + kind);
-            const std::string link = "program/plugin_x" + kind;
-            const std::string moved = "program/plugin_x/NOT_PUT_BACK/plugin_x" + kind;
-            std::error_code ec;
-            EXPECT_EQ(std::filesystem::read_symlink(dir / (keepable ? moved : link), ec).string(),
-                      texts[kind]);
-            EXPECT_EQ(std::filesystem::is_symlink(dir / (keepable ? link : moved), ec), false);
-            if (!keepable) continue;
-            EXPECT_THAT(DescribeUninstallEnd("plugin_x", left, {}, kept),
-                        HasSubstr(dir / link + ": a link of yours to " + dir / ("outside/x" + kind) +
-                                  ", moved as it is to " + dir / moved));
-        }
-        if (!keepable) {
-            ASSERT_FALSE(ui.Messages().empty());
-            EXPECT_THAT(
-                ui.Messages().back(),
-                HasSubstr(
-                    "(it would bring the plugin back at the next start, and it is a link of yours, which "
-                    "cann't be kept in "));
-            EXPECT_TRUE(dir.Exists("program/plugin_x/installation.log"));
-            for (const char* blocked : {"program/plugin_x/NOT_PUT_BACK", "program/NOT_PUT_BACK"})
-                std::filesystem::remove(dir / blocked);
-            for (const std::string& kind : kinds) std::filesystem::remove(dir / ("program/plugin_x" + kind));
-            ASSERT_TRUE(RemovePluginFiles("plugin_x", left, &kept)) << ShownMessages();
-            continue;
-        }
-        ExpectNothingBringsItBack("plugin_x");
-    }
 }
 
 // A link of the user's at the name of a backup the installation makes is the user's: it is moved apart
