@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,13 +194,17 @@ namespace {
 
 // Reads the index of the kept copies at `path` into `lines` ("" where there is none yet). False
 // when a file of that name is not an index as KeepLasting writes it (a file of one name, not a
-// link, each line a copy, the file it belongs to and the plug-in, ended by CR LF): it is the
-// user's, never written into nor deleted.
+// link, each line a copy, the file it belongs to and the plug-in, ended by CR LF; never empty, as
+// it is written with its first line): it is the user's, never written into nor deleted.
 bool ReadOwnIndex(const std::string& path, std::string& lines) {
     lines.clear();
     struct stat st {};
     if (lstat(platform::NativePath(path).c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || !platform::ReadFileBytes(path, lines)) return false;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size == 0 ||
+        !platform::ReadFileBytes(path, lines)) {
+        lines.clear();
+        return false;
+    }
     for (size_t at = 0; at < lines.size();) {
         const size_t end = lines.find("\r\n", at);
         if (end == std::string::npos) return false;
@@ -209,6 +214,26 @@ bool ReadOwnIndex(const std::string& path, std::string& lines) {
         at = end + 2;
     }
     return true;
+}
+
+// The names an index of the kept copies may have, in the order a keep takes them.
+constexpr std::string_view kIndexNames[] = {kKeptCopiesIndex, kKeptCopiesIndexBeside};
+
+bool IsIndexName(std::string_view name) {
+    return std::any_of(std::begin(kIndexNames), std::end(kIndexNames),
+                       [name](std::string_view index) { return platform::EqualsNoCase(name, index); });
+}
+
+// The index of the folder NOT_PUT_BACK `folder` that a keep adds its line to, with the lines it holds:
+// the first of its names where nothing stands yet or the program's own index does. "" where a file
+// or link of the user's has each name: the copies are then named by their own names only.
+std::string IndexToWrite(const std::string& folder, std::string& lines) {
+    for (const std::string_view name : kIndexNames) {
+        const std::string index = JoinPath(folder, name);
+        if (RefusedPlace(index).empty() && ReadOwnIndex(index, lines)) return index;
+    }
+    lines.clear();
+    return {};
 }
 
 } // namespace
@@ -239,9 +264,7 @@ std::string ChangeJournal::KeepLasting(const Change& change, std::string* why, b
         std::string path = JoinPath(folder, name);
         // A copy kept by an earlier take-back is never replaced, and none takes the index's name.
         platform::DirEntry there;
-        for (int n = 2;
-             platform::StatPath(path, there) || platform::EqualsNoCase(GetFileName(path), kKeptCopiesIndex);
-             ++n)
+        for (int n = 2; platform::StatPath(path, there) || IsIndexName(GetFileName(path)); ++n)
             path =
                 JoinPath(folder, GetBareFileName(name) + " (" + std::to_string(n) + ")" + GetExtension(name));
         if (moveLink) {
@@ -257,12 +280,13 @@ std::string ChangeJournal::KeepLasting(const Change& change, std::string* why, b
             continue;
         }
         // What each copy belongs to is told beside it: its name alone may be another file's.
-        const std::string index = JoinPath(folder, kKeptCopiesIndex);
         std::string lines;
+        const std::string index = IndexToWrite(folder, lines);
         // Without it the copy is still kept and named by its own name; a file of the user's of the
         // index's name, or a link, is never written into.
-        if (!RefusedPlace(index).empty() || !ReadOwnIndex(index, lines))
-            WriteProgramLog("Not written into a file of the user's: " + index);
+        if (index.empty())
+            WriteProgramLog("Not written into files of the user's: " + JoinPath(folder, kKeptCopiesIndex) +
+                            ", " + JoinPath(folder, kKeptCopiesIndexBeside));
         else if (!WriteTextFile(index, lines + GetFileName(path) + "\t" +
                                            platform::ProgramPath(platform::NativePath(change.path)) + "\t" +
                                            GetFileName(lastingFolder_) + "\r\n"))
@@ -275,20 +299,25 @@ std::string ChangeJournal::KeepLasting(const Change& change, std::string* why, b
 
 std::vector<KeptCopy> ListKeptCopies(const std::string& folder, std::string_view plugin) {
     std::map<std::string, std::pair<std::string, std::string>> told; // copy: file, plug-in
-    // A file of the user's of the index's name tells nothing: it is listed as any other file there.
-    std::string index;
-    const bool own = ReadOwnIndex(JoinPath(folder, kKeptCopiesIndex), index);
-    if (!own) index.clear();
-    for (const std::string& line : SplitIntoLines(index)) {
-        const std::vector<std::string_view> fields = SplitText(line, '\t');
-        if (fields.size() >= 3)
-            told[std::string(fields[0])] = {std::string(fields[1]), std::string(fields[2])};
+    // A file of the user's of an index's name tells nothing: it is listed as any other file there.
+    std::vector<std::string_view> own;
+    for (const std::string_view name : kIndexNames) {
+        std::string index;
+        if (!ReadOwnIndex(JoinPath(folder, name), index)) continue;
+        own.push_back(name);
+        for (const std::string& line : SplitIntoLines(index)) {
+            const std::vector<std::string_view> fields = SplitText(line, '\t');
+            if (fields.size() >= 3)
+                told[std::string(fields[0])] = {std::string(fields[1]), std::string(fields[2])};
+        }
     }
     std::vector<platform::DirEntry> entries;
     platform::ListFolder(folder, entries);
     std::vector<KeptCopy> copies;
     for (const platform::DirEntry& entry : entries) {
-        if (own && entry.name == kKeptCopiesIndex) continue;
+        if (std::any_of(own.begin(), own.end(),
+                        [&entry](std::string_view name) { return platform::EqualsNoCase(entry.name, name); }))
+            continue;
         const auto found = told.find(entry.name);
         if (!plugin.empty() && (found == told.end() || !platform::EqualsNoCase(found->second.second, plugin)))
             continue;
@@ -311,8 +340,10 @@ std::string ChangeJournal::KeepApartAs(const std::string& path, const std::strin
             absent.push_back(platform::NativePath(JoinPath(place, kNotPutBackFolder)));
     // The index beside the copies goes back with them.
     for (const std::string& place : {lastingFolder_, platform::ProgramFolder()}) {
-        const std::string index = JoinPath(JoinPath(place, kNotPutBackFolder), kKeptCopiesIndex);
-        if (std::string error; !place.empty() && !Keep(index, &error)) {
+        if (place.empty()) continue;
+        std::string lines;
+        const std::string index = IndexToWrite(JoinPath(place, kNotPutBackFolder), lines);
+        if (std::string error; !index.empty() && !Keep(index, &error)) {
             if (why) *why = "cann't be kept: " + index + " cann't be read (" + error + ")";
             return {};
         }
@@ -892,9 +923,10 @@ std::string RemoveEmptyFolder(const std::string& folder) {
 }
 
 void RemoveEmptyKeptCopies(const std::string& folder) {
-    const std::string index = JoinPath(folder, kKeptCopiesIndex);
-    if (!RefusedPlace(index).empty()) return;
-    if (std::string lines; ReadOwnIndex(index, lines)) RemoveFile(index);
+    for (const std::string_view name : kIndexNames) {
+        const std::string index = JoinPath(folder, name);
+        if (std::string lines; RefusedPlace(index).empty() && ReadOwnIndex(index, lines)) RemoveFile(index);
+    }
     rmdir(platform::NativePath(folder).c_str());
 }
 

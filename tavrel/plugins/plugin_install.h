@@ -270,6 +270,9 @@ std::vector<KeptCopy> ListKeptCopies(const std::string& folder, std::string_view
 
 // The file in a folder NOT_PUT_BACK that tells what each copy there belongs to.
 inline constexpr std::string_view kKeptCopiesIndex = "NOT_PUT_BACK.txt";
+// Where a file of the user's has the index's name, the index lies beside it under this one, and
+// every reader of the index reads both.
+inline constexpr std::string_view kKeptCopiesIndexBeside = "NOT_PUT_BACK_TAVREL.txt";
 
 struct InstallResult {
     bool Installed = false;

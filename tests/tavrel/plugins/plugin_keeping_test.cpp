@@ -649,6 +649,92 @@ TEST_F(PluginKeeping, AUsersFileNamedAsTheIndexOfTheKeptCopiesIsNeverWrittenInto
     EXPECT_TRUE(listed);
 }
 
+// Beside a file of the user's named as the index of the kept copies, the index lies under a name of
+// its own: each copy kept there is still told with the file it belongs to, press after press, and
+// the user's file stays as it was. Where the user has files at both names, the copies are kept and
+// named in the box all the same.
+TEST_F(PluginKeeping, BesideAUsersFileNamedAsTheIndexTheKeptCopiesAreStillIndexed) {
+    const std::string kept = "program/NOT_PUT_BACK/";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // in the folder of kept copies
+        std::vector<std::string> links;                         // to a file of that name outside
+        bool indexed;
+    };
+    const std::vector<Case> cases = {
+        {"a list of the user's", {{"NOT_PUT_BACK.txt", "my own list\r\nits last line"}}, {}, true},
+        {"an empty file of the user's", {{"NOT_PUT_BACK.txt", ""}}, {}, true},
+        {"a link of the user's", {}, {"NOT_PUT_BACK.txt"}, true},
+        {"files of the user's at both names",
+         {{"NOT_PUT_BACK.txt", "my own list\r\n"}, {"NOT_PUT_BACK_TAVREL.txt", "a\tb\tc"}},
+         {},
+         false},
+        {"a link of the user's at the index's own name",
+         {{"NOT_PUT_BACK.txt", "my own list"}},
+         {"NOT_PUT_BACK_TAVREL.txt"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartAgain();
+        std::filesystem::remove_all(dir / "outside");
+        for (const auto& [name, bytes] : c.files) dir.Write(kept + name, bytes);
+        for (const std::string& name : c.links) {
+            dir.Write("outside/" + name, "the user's " + name);
+            dir.MakeFolder(kept);
+            std::filesystem::create_symlink(dir / ("outside/" + name), dir / (kept + name));
+        }
+        const auto expectTheUsersAsTheyWere = [&] {
+            for (const auto& [name, bytes] : c.files) EXPECT_EQ(dir.Read(kept + name), bytes) << name;
+            for (const std::string& name : c.links) {
+                EXPECT_EQ(std::filesystem::read_symlink(dir / (kept + name)).string(),
+                          dir / ("outside/" + name));
+                EXPECT_EQ(dir.Read("outside/" + name), "the user's " + name);
+            }
+        };
+        std::vector<std::string> copies;
+        for (const std::string press : {"1", "2"}) {
+            SCOPED_TRACE("press " + press);
+            Install("x");
+            dir.Write("program/plugin_x/notes.txt", "the user's notes " + press);
+            // The plug-in folder takes no kept copy: they go to the program folder's.
+            dir.Write("program/plugin_x/NOT_PUT_BACK", "a file of the user's in the way");
+            ui.everyQuestion = MsgResult::Yes;
+            std::vector<FileNotDeleted> left;
+            std::vector<KeptOriginal> keptApart;
+            ASSERT_TRUE(RemovePluginFiles("plugin_x", left, &keptApart)) << ShownMessages();
+            ui.everyQuestion.reset();
+            const std::string box = DescribeUninstallEnd("plugin_x", left, {}, keptApart);
+            expectTheUsersAsTheyWere();
+            const std::string said =
+                program + "/plugin_x/notes.txt: what it held is kept in " + program + "/";
+            const size_t at = box.find(said);
+            ASSERT_NE(at, std::string::npos) << box;
+            const std::string copy =
+                box.substr(at + said.size(), box.find_first_of("\r\n", at) - at - said.size());
+            EXPECT_EQ(dir.Read("program/" + copy), "the user's notes " + press) << box;
+            copies.push_back(GetFileName(copy));
+            // Every copy so far is told with its file, among the plug-in's; the user's files are
+            // listed as files, never read as an index.
+            std::map<std::string, std::string> told;
+            for (const KeptCopy& listed : ListKeptCopies(dir / "program/NOT_PUT_BACK", "plugin_x"))
+                told[listed.Name] = listed.BelongsTo;
+            for (const std::string& name : copies)
+                EXPECT_EQ(told.contains(name) ? told[name] : "(not told)",
+                          c.indexed ? program + "/plugin_x/notes.txt" : "(not told)")
+                    << name;
+            std::vector<std::string> all;
+            for (const KeptCopy& listed : ListKeptCopies(dir / "program/NOT_PUT_BACK"))
+                all.push_back(listed.Name);
+            for (const auto& [name, bytes] : c.files) EXPECT_THAT(all, testing::Contains(name));
+            for (const std::string& name : c.links) EXPECT_THAT(all, testing::Contains(name));
+            if (c.indexed) {
+                EXPECT_THAT(all, testing::Not(testing::Contains("NOT_PUT_BACK_TAVREL.txt")));
+            }
+        }
+    }
+}
+
 // The question about a file the user kept says it was kept at an installation or an update; after
 // Yes the box names the backup that now holds what the file held, besides where its original went.
 TEST_F(PluginKeeping, AfterYesAboutAFileKeptAtAnUpdateTheBoxNamesTheBackupThatHoldsTheEdit) {
