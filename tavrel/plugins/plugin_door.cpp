@@ -349,7 +349,11 @@ std::string ChangeJournal::KeepApartAs(const std::string& path, const std::strin
         }
     }
     const std::string copy = KeepLasting({path, content}, why, moveLink);
-    if (copy.empty()) return {};
+    if (copy.empty()) {
+        // A folder of kept copies made for a copy that went nowhere goes again: it keeps nothing.
+        for (const std::string& folder : absent) rmdir(folder.c_str());
+        return {};
+    }
     const std::string folder = GetFileFolder(copy);
     if (std::find(absent.begin(), absent.end(), platform::NativePath(folder)) != absent.end())
         FolderMade(folder);

@@ -514,6 +514,56 @@ TEST_F(PluginUsersFiles, ALinkOfTheUsersThatWouldBringThePluginBackIsMovedApartA
         }
 }
 
+// Out of a program folder the user may not write to, a link of the user's cannot be moved: both
+// removals refuse, and every file is as it was.
+TEST_F(PluginUsersFiles, ALinkThatCannotLeaveAReadOnlyProgramFolderStopsTheRemovalBeforeAnyChange) {
+    const std::string package = PackageOfEveryKind("plugin_x", false);
+    for (const bool tavrelOnly : {false, true}) {
+        SCOPED_TRACE(tavrelOnly ? "the removal from Tavrel only" : "the uninstall");
+        if (tavrelOnly) {
+            dir.Write("trle_gone/objects.h", dir.Read("trle/objects.h"));
+            State().Settings.CurrentTrleFolder.Set(dir / "trle_gone");
+        }
+        ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+        if (tavrelOnly) {
+            std::filesystem::remove_all(dir / "trle_gone");
+            State().Settings.CurrentTrleFolder.Set(trle);
+        }
+        dir.Write("outside/x.btn", "NAME#the user's\r\n");
+        std::filesystem::remove(dir / "program/plugin_x.btn");
+        std::filesystem::create_symlink(dir / "outside/x.btn", dir / "program/plugin_x.btn");
+        const auto files = [this] {
+            std::map<std::string, std::string> found = Snapshot();
+            std::erase_if(found,
+                          [](const auto& entry) { return entry.first.starts_with("tmp_of_the_child"); });
+            return found;
+        };
+        const std::map<std::string, std::string> before = files();
+        ASSERT_EQ(chmod(program.c_str(), 0555), 0);
+        const std::string shown = AsAnotherUser([&] {
+            ui.everyQuestion = MsgResult::Yes;
+            std::vector<FileNotDeleted> left;
+            std::vector<KeptOriginal> kept;
+            const bool removed = RemovePluginFiles("plugin_x", left, &kept);
+            return std::string(removed ? "removed\n" : "refused\n") + ShownMessages();
+        });
+        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+        EXPECT_THAT(shown, testing::StartsWith("refused")) << shown;
+        EXPECT_THAT(shown,
+                    HasSubstr(dir / "program/plugin_x.btn" +
+                              " (it would bring the plugin back at the next start, and it is a link of "
+                              "yours, which cann't be kept in "));
+        EXPECT_EQ(files(), before);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "program/plugin_x.btn"));
+        std::filesystem::remove(dir / "program/plugin_x.btn");
+        ui.everyQuestion = MsgResult::Yes;
+        std::vector<FileNotDeleted> left;
+        ASSERT_TRUE(RemovePluginFiles("plugin_x", left)) << ShownMessages();
+        ui.everyQuestion.reset();
+        std::filesystem::remove_all(dir / "program/plugin_x");
+    }
+}
+
 // A link of the user's at the name of a backup the installation makes is the user's: it is moved apart
 // as it is, never written through, and the installation goes on.
 TEST_F(PluginUsersFiles, ALinkOfTheUsersAtTheNameOfABackupIsMovedApart) {
