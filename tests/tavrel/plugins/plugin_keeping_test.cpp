@@ -660,6 +660,7 @@ TEST_F(PluginKeeping, BesideAUsersFileNamedAsTheIndexTheKeptCopiesAreStillIndexe
         std::vector<std::pair<std::string, std::string>> files; // in the folder of kept copies
         std::vector<std::string> links;                         // to a file of that name outside
         bool indexed;
+        std::string notes = "notes.txt"; // the user's file in the plug-in folder, kept there
     };
     const std::vector<Case> cases = {
         {"a list of the user's", {{"NOT_PUT_BACK.txt", "my own list\r\nits last line"}}, {}, true},
@@ -673,6 +674,12 @@ TEST_F(PluginKeeping, BesideAUsersFileNamedAsTheIndexTheKeptCopiesAreStillIndexe
          {{"NOT_PUT_BACK.txt", "my own list"}},
          {"NOT_PUT_BACK_TAVREL.txt"},
          false},
+        // Its copy takes another name: the index's stays free.
+        {"the user's file kept named as the index's own name",
+         {{"NOT_PUT_BACK.txt", "my own list"}},
+         {},
+         true,
+         "NOT_PUT_BACK_TAVREL.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -696,7 +703,7 @@ TEST_F(PluginKeeping, BesideAUsersFileNamedAsTheIndexTheKeptCopiesAreStillIndexe
         for (const std::string press : {"1", "2"}) {
             SCOPED_TRACE("press " + press);
             Install("x");
-            dir.Write("program/plugin_x/notes.txt", "the user's notes " + press);
+            dir.Write("program/plugin_x/" + c.notes, "the user's notes " + press);
             // The plug-in folder takes no kept copy: they go to the program folder's.
             dir.Write("program/plugin_x/NOT_PUT_BACK", "a file of the user's in the way");
             ui.everyQuestion = MsgResult::Yes;
@@ -707,7 +714,7 @@ TEST_F(PluginKeeping, BesideAUsersFileNamedAsTheIndexTheKeptCopiesAreStillIndexe
             const std::string box = DescribeUninstallEnd("plugin_x", left, {}, keptApart);
             expectTheUsersAsTheyWere();
             const std::string said =
-                program + "/plugin_x/notes.txt: what it held is kept in " + program + "/";
+                program + "/plugin_x/" + c.notes + ": what it held is kept in " + program + "/";
             const size_t at = box.find(said);
             ASSERT_NE(at, std::string::npos) << box;
             const std::string copy =
@@ -721,7 +728,7 @@ TEST_F(PluginKeeping, BesideAUsersFileNamedAsTheIndexTheKeptCopiesAreStillIndexe
                 told[listed.Name] = listed.BelongsTo;
             for (const std::string& name : copies)
                 EXPECT_EQ(told.contains(name) ? told[name] : "(not told)",
-                          c.indexed ? program + "/plugin_x/notes.txt" : "(not told)")
+                          c.indexed ? program + "/plugin_x/" + c.notes : "(not told)")
                     << name;
             std::vector<std::string> all;
             for (const KeptCopy& listed : ListKeptCopies(dir / "program/NOT_PUT_BACK"))
