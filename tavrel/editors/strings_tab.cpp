@@ -193,7 +193,18 @@ std::string StringsTab::ScriptFolder() const {
 }
 
 void StringsTab::SetInfo(const std::string& text) {
-    Text_Info_Strings->setText(platform::ToQString(text));
+    // A file name is one long word to the line breaker: the note would be as wide as the name and
+    // push the tab past the screen. Invisible break chances after its separators (and every 30
+    // letters of a word without one) let it wrap.
+    const QString plain = platform::ToQString(text);
+    QString shown;
+    int run = 0;
+    for (const QChar c : plain) {
+        shown += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > 0 && (QStringView(u"_/\\.-").contains(c) || run % 30 == 0)) shown += QChar(0x200B);
+    }
+    Text_Info_Strings->setText(shown);
 }
 
 bool StringsTab::SelectedKey(int32_t& key) const {
