@@ -134,6 +134,8 @@ void StringsTab::BuildControls() {
     Pul_ApriStringaEsterna->setEnabled(false);
     Label24 =
         named(new QLabel("Main Language (to copy in TRLE folder)", Frame_ComandiUpdateStringhe), "Label24");
+    // On one line it alone would make the tab wider than a screen of 1024 shown at 120 dots per inch.
+    Label24->setWordWrap(true);
     Combo_LinguaTrle = named(new QComboBox(Frame_ComandiUpdateStringhe), "Combo_LinguaTrle");
     Combo_LinguaTrle->setMinimumWidth(120);
     for (QPushButton* b : {Pul_UpdateString, Pul_AppendNewString, Pul_DeleteString, Pul_ApriStringaEsterna})

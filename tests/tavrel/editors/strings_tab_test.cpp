@@ -455,6 +455,9 @@ TEST_F(StringsTabTest, ALongLanguageFileNameKeepsTheTabWithin1024Wide) {
     dir.Write("trle/" + name + ".dat", "e");
     tab->LoadLanguageList();
     ASSERT_EQ(platform::FromQString(tab->Combo_Language->itemText(0)), name);
+    // A screen of 1024 shown at 120 dots per inch (QT_FONT_DPI=120) holds 819 pixels of the usual
+    // font's size.
+    EXPECT_LE(tab->minimumSizeHint().width(), 819);
     const QFont usual = tab->font();
     for (const double scale : {1.0, 1.25}) {
         QFont font = usual;
