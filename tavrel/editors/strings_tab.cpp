@@ -137,11 +137,15 @@ void StringsTab::BuildControls() {
     // On one line it alone would make the tab wider than a screen of 1024 shown at 120 dots per inch.
     Label24->setWordWrap(true);
     Combo_LinguaTrle = named(new QComboBox(Frame_ComandiUpdateStringhe), "Combo_LinguaTrle");
+    // As wide as a long language file name it would squeeze the label beside it to a column.
+    Combo_LinguaTrle->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Combo_LinguaTrle->setMinimumContentsLength(20);
     Combo_LinguaTrle->setMinimumWidth(120);
     for (QPushButton* b : {Pul_UpdateString, Pul_AppendNewString, Pul_DeleteString, Pul_ApriStringaEsterna})
         updateRow->addWidget(b);
-    updateRow->addStretch(1);
-    updateRow->addWidget(Label24);
+    // The room left goes to the label, which then reads on one line beside the combo.
+    Label24->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    updateRow->addWidget(Label24, 1);
     updateRow->addWidget(Combo_LinguaTrle);
     layout->addWidget(Frame_ComandiUpdateStringhe);
 

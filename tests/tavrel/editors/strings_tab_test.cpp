@@ -479,6 +479,10 @@ TEST_F(StringsTabTest, ALongLanguageFileNameKeepsTheTabWithin1024Wide) {
             QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, tab->Text_Info_Strings->text());
         EXPECT_LE(needed.height(), room.height()) << "the note is cut at " << scale << " times the font";
         EXPECT_LE(tab->Text_Info_Strings->geometry().right(), tab->width());
+        if (scale == 1.0) {
+            EXPECT_LT(tab->Label24->height(), 2 * tab->Label24->fontMetrics().height())
+                << "the label beside the main language reads on one line";
+        }
         testing_support::SaveWindowPicture(*tab, scale == 1.0 ? "strings_tab_long_name"
                                                               : "strings_tab_long_name_larger");
         dir.Write("trle/script/" + name + ".txt", kEnglish);
