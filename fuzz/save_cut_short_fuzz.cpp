@@ -22,7 +22,10 @@
 // long names (bit 2), saves as root (bit 3), the file's mode (bits 4-6); byte 1 the mode of the
 // sources; then up to 6 steps of 4 bytes (see below): what happens (see Step), the helper and file, the
 // length of the new content (in steps of 700 bytes, so that a write in place takes several
-// pieces), and the step it stops or fails at (for two saves at once: their pace).
+// pieces), and the step it stops or fails at (for two saves at once: their pace). A cut is
+// counted by its top two bits on every step (0), on the file's own steps (2), or from the step
+// that first changes the file (1 and 3), where a save that keeps the old content has kept it, so
+// that a life of two cuts and the user removing the first kept copy is short and likely.
 #include "fuzz/fuzz_support.h"
 #include "platform/atomic_file.h"
 #include "platform/fake_ui.h"
@@ -306,17 +309,33 @@ class Life {
 
     void Step(int index, const uint8_t* op) {
         step_ = index;
-        // Cuts come three times as often, two saves at once and removals twice: they find the most.
-        static constexpr int kWhatOf[12] = {0, 1, 2, 3, 4, 5, 6, 7, 1, 5, 1, 6};
-        const int what = kWhatOf[op[0] % 12];
+        // Cuts come five times as often, two saves at once and removals three times: they find the
+        // most. A short input takes the next kind at each step (see below): from 8 and from 11
+        // on, two cuts and the removal of a kept copy follow one another.
+        static constexpr int kWhatOf[16] = {0, 1, 2, 3, 4, 5, 6, 7, 1, 1, 6, 1, 1, 6, 5, 5};
+        const int what = kWhatOf[op[0] % 16];
         const int helper = op[1] % kHelpers;
-        const int docIndex = (op[1] & 0x80) != 0 && helper != 1 ? 1 : 0;
+        // The neighbour one time in four: its saves keep no old content (one name, renamed over).
+        const int docIndex = (op[1] & 0xC0) == 0xC0 && helper != 1 ? 1 : 0;
         const size_t length = size_t{op[2]} * 700 + 1 + static_cast<size_t>(index);
         const int at = 1 + op[3] % 40;
         where_ = "step " + std::to_string(index + 1) + " (" + Describe(what, helper, docIndex, at) +
-                 (what == 1 && (op[3] & 0x80) != 0 ? ", counted on the file itself" : "") + "): ";
+                 (what != 1         ? ""
+                  : op[3] >> 6 == 2 ? ", counted on the file itself"
+                  : op[3] >> 6 != 0 ? ", counted from the first change of the file"
+                                    : "") +
+                 "): ";
         if (what == 6) {
-            RemoveKept(op[1] % 3, op[3]);
+            // The file that keeps the most, the one the byte names first: a removal where nothing
+            // is kept lives nothing, and one of several kept copies leaves a gap in their numbers.
+            int keeping = op[1] % 3;
+            for (int k = 1; k < 3; ++k) {
+                const int other = (op[1] + k) % 3;
+                if (docs_[static_cast<size_t>(other)].kept.size() >
+                    docs_[static_cast<size_t>(keeping)].kept.size())
+                    keeping = other;
+            }
+            RemoveKept(keeping, op[3]);
         } else if (what == 5) {
             TwoAtOnce(helper, (op[1] / kHelpers) % kHelpers, length, op[3]);
         } else {
@@ -425,16 +444,23 @@ class Life {
             report = Collect(Spawn([&](int out) {
                 BecomeUser();
                 platform::FakeUi ui;
-                // Before the `at`th step, or, with the top bit of the step byte, before the
-                // (`at` % 8 + 1)th step on the file itself, where a write in place keeps its old
-                // content beside it.
+                // Before the `at`th step; before the (`rawAt` % 8 + 1)th step on the file itself,
+                // where a write in place keeps its old content beside it; or before one of the
+                // three steps after the first change of the file (the rename over it, the first
+                // piece written into it), where the old content, if kept, is kept already.
                 int steps = 0;
-                const bool onTheFile = (rawAt & 0x80) != 0;
+                const bool onTheFile = rawAt >> 6 == 2;
+                const bool afterChange = rawAt >> 6 == 1 || rawAt >> 6 == 3;
+                bool changed = false;
                 const std::string& target = doc.names[0];
                 platform::SetSaveStepHook(
-                    [&](platform::SaveStep, const std::string& path, const std::string& to) {
+                    [&](platform::SaveStep step, const std::string& path, const std::string& to) {
                         if (onTheFile && path != target && to != target) return 0;
-                        if (++steps == (onTheFile ? 1 + rawAt % 8 : at)) {
+                        if (afterChange && !changed) {
+                            changed = to == target || (path == target && step == platform::SaveStep::Write);
+                            return 0;
+                        }
+                        if (++steps == (onTheFile ? 1 + rawAt % 8 : afterChange ? 1 + rawAt % 3 : at)) {
                             WriteAll(out, Pack("", ui, ""));
                             _exit(kCut);
                         }
@@ -885,12 +911,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         Life life(folder, data, size);
         // Whole steps of 4 bytes are taken as they stand; any other length is read round and
-        // round, a step for each byte, so that the short inputs a run begins with make long lives.
+        // round, two steps more than bytes, each step taking the next kind of what happens, so
+        // that the short inputs a run begins with (a byte or two for many minutes) make lives of
+        // several kinds of step: two cuts of one file and the removal of a kept copy among them.
         const size_t bytes = size - 2;
-        const size_t steps = std::min<size_t>(6, bytes % 4 == 0 ? bytes / 4 : bytes);
+        const bool whole = bytes % 4 == 0;
+        const size_t steps = std::min<size_t>(6, whole ? bytes / 4 : bytes + 2);
         for (size_t k = 0; k < steps; ++k) {
             uint8_t op[4];
             for (size_t j = 0; j < 4; ++j) op[j] = data[2 + (4 * k + j) % bytes];
+            if (!whole) op[0] = static_cast<uint8_t>(op[0] + k);
             life.StartStep();
             life.Step(static_cast<int>(k), op);
         }

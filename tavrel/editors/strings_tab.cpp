@@ -134,12 +134,18 @@ void StringsTab::BuildControls() {
     Pul_ApriStringaEsterna->setEnabled(false);
     Label24 =
         named(new QLabel("Main Language (to copy in TRLE folder)", Frame_ComandiUpdateStringhe), "Label24");
+    // On one line it alone would make the tab wider than a screen of 1024 shown at 120 dots per inch.
+    Label24->setWordWrap(true);
     Combo_LinguaTrle = named(new QComboBox(Frame_ComandiUpdateStringhe), "Combo_LinguaTrle");
+    // As wide as a long language file name it would squeeze the label beside it to a column.
+    Combo_LinguaTrle->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Combo_LinguaTrle->setMinimumContentsLength(20);
     Combo_LinguaTrle->setMinimumWidth(120);
     for (QPushButton* b : {Pul_UpdateString, Pul_AppendNewString, Pul_DeleteString, Pul_ApriStringaEsterna})
         updateRow->addWidget(b);
-    updateRow->addStretch(1);
-    updateRow->addWidget(Label24);
+    // The room left goes to the label, which then reads on one line beside the combo.
+    Label24->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    updateRow->addWidget(Label24, 1);
     updateRow->addWidget(Combo_LinguaTrle);
     layout->addWidget(Frame_ComandiUpdateStringhe);
 
@@ -193,7 +199,18 @@ std::string StringsTab::ScriptFolder() const {
 }
 
 void StringsTab::SetInfo(const std::string& text) {
-    Text_Info_Strings->setText(platform::ToQString(text));
+    // A file name is one long word to the line breaker: the note would be as wide as the name and
+    // push the tab past the screen. Invisible break chances after its separators (and every 30
+    // letters of a word without one) let it wrap.
+    const QString plain = platform::ToQString(text);
+    QString shown;
+    int run = 0;
+    for (const QChar c : plain) {
+        shown += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > 0 && (QStringView(u"_/\\.-").contains(c) || run % 30 == 0)) shown += QChar(0x200B);
+    }
+    Text_Info_Strings->setText(shown);
 }
 
 bool StringsTab::SelectedKey(int32_t& key) const {

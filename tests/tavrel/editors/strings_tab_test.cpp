@@ -65,7 +65,10 @@ class StringsTabTest : public ::testing::Test {
     }
     std::string Edit() const { return platform::FromQString(tab->Text_EditString->toPlainText()); }
     void SetEdit(const char* text) { tab->Text_EditString->setPlainText(QString::fromLatin1(text)); }
-    std::string Info() const { return platform::FromQString(tab->Text_Info_Strings->text()); }
+    // The note as it reads: without the invisible break chances the tab puts in long names.
+    std::string Info() const {
+        return platform::FromQString(tab->Text_Info_Strings->text().remove(QChar(0x200B)));
+    }
 
     TempDir dir;
     StateScope scope;
@@ -438,4 +441,51 @@ TEST_F(StringsTabTest, TheNoteOfAStringNotFoundAgainIsReadWholeAt1024Wide) {
     EXPECT_LE(needed.height(), room.height()) << "the note is cut";
     EXPECT_LE(info->geometry().right(), tab->width());
     testing_support::SaveWindowPicture(*tab, "strings_tab_note_not_found_again");
+}
+
+// A language file with a long name, in a larger font too: the tab still fits a screen 1024 pixels
+// wide, and the note under the top row is read whole (pictures of it are kept for a person to
+// look at).
+TEST_F(StringsTabTest, ALongLanguageFileNameKeepsTheTabWithin1024Wide) {
+    const std::string name =
+        "english_for_the_level_pack_of_the_lost_temple_beneath_the_desert_and_its_many_"
+        "secrets_and_the_hidden_rooms_below_the_great_hall_version_two_final_edited_again";
+    dir.Write("trle/script/script.txt", "[Language]\r\nFile=0," + name + ".txt\r\nFile=1,german.txt\r\n");
+    dir.Write("trle/script/" + name + ".txt", kEnglish);
+    dir.Write("trle/" + name + ".dat", "e");
+    tab->LoadLanguageList();
+    ASSERT_EQ(platform::FromQString(tab->Combo_Language->itemText(0)), name);
+    // A screen of 1024 shown at 120 dots per inch (QT_FONT_DPI=120) holds 819 pixels of the usual
+    // font's size.
+    EXPECT_LE(tab->minimumSizeHint().width(), 819);
+    const QFont usual = tab->font();
+    for (const double scale : {1.0, 1.25}) {
+        QFont font = usual;
+        font.setPointSizeF(usual.pointSizeF() * scale);
+        tab->setFont(font);
+        tab->resize(1024, 740);
+        tab->show();
+        ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 1));
+        SetEdit("Gate");
+        dir.Write("trle/script/" + name + ".txt",
+                  "[Strings]\r\nTomb\r\nHero\r\nTomb\r\n&4a0b\r\n[PSXStrings]\r\n[PCStrings]\r\n");
+        tab->Pul_UpdateString->click(); // the question unanswered: No
+        QApplication::processEvents();
+        ASSERT_NE(Info().find(name), std::string::npos) << Info();
+        EXPECT_LE(tab->minimumSizeHint().width(), 1024) << "at " << scale << " times the font";
+        EXPECT_LE(tab->width(), 1024) << "at " << scale << " times the font";
+        const QRect room = tab->Text_Info_Strings->contentsRect();
+        const QRect needed = tab->Text_Info_Strings->fontMetrics().boundingRect(
+            QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, tab->Text_Info_Strings->text());
+        EXPECT_LE(needed.height(), room.height()) << "the note is cut at " << scale << " times the font";
+        EXPECT_LE(tab->Text_Info_Strings->geometry().right(), tab->width());
+        if (scale == 1.0) {
+            EXPECT_LT(tab->Label24->height(), 2 * tab->Label24->fontMetrics().height())
+                << "the label beside the main language reads on one line";
+        }
+        testing_support::SaveWindowPicture(*tab, scale == 1.0 ? "strings_tab_long_name"
+                                                              : "strings_tab_long_name_larger");
+        dir.Write("trle/script/" + name + ".txt", kEnglish);
+        tab->LoadLanguageList();
+    }
 }
