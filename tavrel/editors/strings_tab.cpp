@@ -79,6 +79,7 @@ void StringsTab::BuildControls() {
     Text_Info_Strings->setWordWrap(true);
     Text_Info_Strings->setFocusPolicy(Qt::NoFocus);
     Text_Info_Strings->setStyleSheet("QLabel { color: #00ff00; background-color: #004000; padding: 2px; }");
+    Text_Info_Strings->hide(); // an empty note would stand as a bare coloured bar
     top->addWidget(Label1);
     top->addWidget(Combo_Language);
     top->addSpacing(12);
@@ -211,6 +212,7 @@ void StringsTab::SetInfo(const std::string& text) {
         if (run > 0 && (QStringView(u"_/\\.-").contains(c) || run % 30 == 0)) shown += QChar(0x200B);
     }
     Text_Info_Strings->setText(shown);
+    Text_Info_Strings->setVisible(!plain.isEmpty());
 }
 
 bool StringsTab::SelectedKey(int32_t& key) const {

@@ -425,6 +425,8 @@ TEST_F(StringsTabTest, AFailedReadOrAnotherReaderNeverRedirectsAnEdit) {
 TEST_F(StringsTabTest, TheNoteOfAStringNotFoundAgainIsReadWholeAt1024Wide) {
     tab->resize(1024, 560);
     tab->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(tab->Text_Info_Strings->isVisible()) << "no note, yet its bar stands under the top row";
     ASSERT_TRUE(SelectListIndex(tab->List_Stringhe, 1));
     SetEdit("Gate");
     dir.Write("trle/script/english.txt", "[Strings]\r\nTomb\r\nHero\r\nTomb\r\n&4a0b\r\n[PSXStrings]\r\n"
@@ -434,6 +436,7 @@ TEST_F(StringsTabTest, TheNoteOfAStringNotFoundAgainIsReadWholeAt1024Wide) {
     ASSERT_NE(Info().find("none of its strings is the one you changed"), std::string::npos) << Info();
     auto* info = tab->findChild<QWidget*>("Text_Info_Strings");
     ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
     const QRect room = info->contentsRect();
     const QRect needed = info->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap,
                                                           tab->Text_Info_Strings->text());
