@@ -155,12 +155,21 @@ bool LockForSave(const std::string& native, OpenFile& held) {
     }
 }
 
-bool HeldBySave(const std::string& native) {
+bool HeldBySave(const std::string& native, const struct stat& seen) {
+    const auto goneSince = [&] {
+        struct stat now {};
+        // The change time too: a file put at the name since may reuse the number of the one removed.
+        return lstat(native.c_str(), &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino ||
+               now.st_ctim.tv_sec != seen.st_ctim.tv_sec || now.st_ctim.tv_nsec != seen.st_ctim.tv_nsec;
+    };
     const OpenFile file(open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0) return false;
+    // A save that finished between the look at the folder and this open took its kept name along.
+    if (file.Get() < 0) return errno == ENOENT || goneSince();
     while (flock(file.Get(), LOCK_SH | LOCK_NB) != 0)
         if (errno != EINTR) return errno == EWOULDBLOCK;
-    return false;
+    // A save removes its kept name before it lets go of the lock: a name that went while the lock
+    // was waited for was a live save's.
+    return goneSince();
 }
 
 namespace {
@@ -218,7 +227,7 @@ std::vector<std::string> KeptCopiesOf(const std::string& native) {
         // A further name of the file itself holds nothing the file does not; the kept content of
         // a save that runs now is no leftover.
         if (!S_ISREG(st.st_mode) || (exists && st.st_dev == file.st_dev && st.st_ino == file.st_ino) ||
-            HeldBySave(name))
+            HeldBySave(name, st))
             continue;
         kept.push_back(name);
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
@@ -104,8 +105,9 @@ class OpenFile {
 // another save of it up to the wait limit; false with errno EWOULDBLOCK then. Where no file
 // stands yet, true with nothing held: a new file is put in place in one step.
 bool LockForSave(const std::string& native, OpenFile& held);
-// Whether a save that runs now holds the file `native` (a kept name of a live save).
-bool HeldBySave(const std::string& native);
+// Whether the kept name `native`, found as `seen`, is a live save's: held by a save that runs
+// now, or gone with a save that ended since it was found.
+bool HeldBySave(const std::string& native, const struct stat& seen);
 
 } // namespace detail
 

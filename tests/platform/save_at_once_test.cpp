@@ -203,3 +203,34 @@ TEST(SaveAtOnce, ASaveThatCannotWaitForTheOtherRefusesAndChangesNothing) {
             for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
         }
 }
+
+// A reader finds a kept name, then a save that runs ends and takes it along before the reader looks
+// closer: that name was the live save's, never the leftover of a cut one. A name that stays, held by
+// no save, is one.
+TEST(SaveAtOnce, AKeptNameThatWentWithItsSaveIsNoLeftover) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&, const std::string& kept)> meanwhile;
+        bool live;
+    };
+    const std::vector<Case> cases = {
+        {"removed by its save", [](const TempDir&, const std::string& kept) { unlink(kept.c_str()); }, true},
+        {"removed, and another file put at its name",
+         [](const TempDir& t, const std::string& kept) {
+             unlink(kept.c_str());
+             t.Write(std::filesystem::path(kept).filename().string(), "another");
+         },
+         true},
+        {"left as it was", [](const TempDir&, const std::string&) {}, false},
+    };
+    for (const Case& c : cases) {
+        TempDir t;
+        t.Write("a.txt", "new");
+        const std::string kept = KeptName(t / "a.txt", 1);
+        t.Write(std::filesystem::path(kept).filename().string(), "old");
+        struct stat seen {};
+        ASSERT_EQ(lstat(kept.c_str(), &seen), 0);
+        c.meanwhile(t, kept);
+        EXPECT_EQ(detail::HeldBySave(kept, seen), c.live) << c.what;
+    }
+}
