@@ -1492,6 +1492,79 @@ class LifeRunner {
         return problems;
     }
 
+    // The uninstall's closing box against the life: every line that names a file kept for the user
+    // says what the folders show (a file called yours is one the user kept, unchanged; a copy named
+    // lies where the line says, told in its index as that file's; a link called the user's is a
+    // link that stood there before); every file the user kept is named, as yours or with its copy;
+    // and no file of the user's is listed among the plug-in's files it could not delete.
+    std::string CheckClosingBox(const std::string& box, const FileTree& before,
+                                const std::vector<std::string>& usersKept) const {
+        const std::string what = "the uninstall's closing box";
+        const FileTree now = Files();
+        const std::set<std::string> users(usersKept.begin(), usersKept.end());
+        std::string problems;
+        bool pluginsList = false;
+        std::set<std::string> named; // the files the box names as kept for the user, relative
+        for (size_t from = 0; from < box.size();) {
+            const size_t end = std::min(box.find("\r\n", from), box.size());
+            const std::string line = box.substr(from, end - from);
+            from = end + 2;
+            if (line.rfind("ERROR: cann't delete these files of the plugin", 0) == 0) pluginsList = true;
+            if (line.empty() || line[0] != '\t') continue;
+            const std::string item = line.substr(1);
+            if (pluginsList) {
+                const std::string file = Relative(item.substr(0, item.find(" (")));
+                if (users.contains(file) || loose_.contains(file) || userLinks_.contains(file))
+                    problems += what + ": " + file + ", the user's, is listed as the plug-in's\n";
+                continue;
+            }
+            const size_t colon = item.find(": ");
+            const std::string file =
+                colon == std::string::npos ? std::string() : Relative(item.substr(0, colon));
+            if (file.empty()) continue;
+            const std::string claim = item.substr(colon + 2);
+            const auto after = [&claim](const std::string& said) {
+                const size_t at = claim.find(said);
+                if (at == std::string::npos) return std::string();
+                const std::string rest = claim.substr(at + said.size());
+                return rest.substr(0, rest.find(", "));
+            };
+            named.insert(file);
+            if (claim.rfind("stays as it is, yours", 0) == 0) {
+                const FileEntry* was = FileAt(before, file);
+                const FileEntry* is = FileAt(now, file);
+                if (!users.contains(file))
+                    problems += what + ": " + file + " is called yours, but the user did not keep it\n";
+                else if (!was || !is || was->bytes != is->bytes)
+                    problems += what + ": " + file + " is called yours, left as it was, but is not\n";
+            } else if (claim.rfind("a link of yours to ", 0) == 0) {
+                const auto was = before.find(file);
+                if (was == before.end() || was->second.kind != "link")
+                    problems +=
+                        what + ": " + file + " is called a link of the user's, but none stood there\n";
+                const std::string moved = after("moved as it is to ");
+                const std::string at = moved.empty() ? file : Relative(moved);
+                const auto is = now.find(at);
+                if (is == now.end() || is->second.kind != "link")
+                    problems += what + ": the link " + file + " is said to be at " +
+                                (moved.empty() ? file : moved) + ", but no link is there\n";
+            } else if (std::string copy = after("is kept in "); !copy.empty()) {
+                const std::string at = Relative(copy);
+                std::string problem;
+                if (at.empty() || !FileAt(now, at))
+                    problems +=
+                        what + ": the copy of " + file + " is said to be at " + copy + ", but is not\n";
+                else if (IsKeptApartPath(at) && IndexedFile(at, problem) != file)
+                    problems += what + ": the copy " + copy + " named for " + file +
+                                " is not told in its index as that file's " + problem + "\n";
+            }
+        }
+        for (const std::string& file : usersKept)
+            if (!named.contains(file))
+                problems += what + ": " + file + ", which the user kept, is not named\n";
+        return problems;
+    }
+
     // The question about changes since the installation: asked once exactly when something
     // changed, naming each change (one line each) and nothing else.
     std::string CheckLossQuestion(const std::vector<std::string>& changed) const {
@@ -1888,8 +1961,9 @@ class LifeRunner {
         if (!problems.empty() || !removed) return problems;
         // The closing box names every copy kept for the user and every file the user kept.
         const std::string box = tavrel::DescribeUninstallEnd(kPlugin, left, "", keptApart);
-        problems = CheckNamedCopies("the uninstall's closing box", keptApart, box, before, copiesBefore,
-                                    originals, keptBefore_);
+        problems = CheckNamedCopies("the uninstall's closing box", {}, box, before, copiesBefore, originals,
+                                    keptBefore_) +
+                   CheckClosingBox(box, before, keptBefore_);
         // What the removal left in the plug-in folder the user takes away, kept, so that the life
         // goes on without it.
         if (problems.empty() && std::exchange(leftInPluginFolder_, false)) {
