@@ -245,6 +245,9 @@ struct Life {
     // button file copy shared.dat into the level-editor folder, over the user's own where
     // `userFile`.
     bool other = false;
+    // A file of the user's own named as the plug-in, there from the start ("" for none): a package
+    // may carry no such file, and no step may take it for the plug-in's.
+    std::string ownNamed;
     std::vector<Step> steps;
 };
 
@@ -344,6 +347,17 @@ Version MakeFailingVersion(Input& in, int number, bool hashFile) {
     return version;
 }
 
+// A stretched life, which no hand-made input reads, starts with a file of the user's named as the
+// plug-in in a quarter of the cases, so that the steps meet it often.
+std::string OwnNamedFile(const Input& in, const Life& life) {
+    if (!in.Stretched() || in.Side() % 4 != 1) return {};
+    static const std::vector<std::string> kNamed = {"program/" + kPlugin + ".script",
+                                                    "program/" + kPlugin + ".ocb", "trle/" + kPlugin + ".dll",
+                                                    "trle/" + kPlugin + ".trg"};
+    const std::string& place = kNamed[(in.Side() >> 2) % kNamed.size()];
+    return life.ownLink && place == "trle/" + kPlugin + ".trg" ? std::string() : place;
+}
+
 Life ReadLife(Input& in) {
     Life life;
     life.layout = UsedLayouts()[in.Next() % UsedLayouts().size()];
@@ -360,6 +374,7 @@ Life ReadLife(Input& in) {
     life.hashFile = extra & 4;
     const unsigned offers = extra >> 6;
     life.other = in.Stretched() ? in.Side() % 3 == 0 : (extra & 0x38) == 0x38;
+    life.ownNamed = OwnNamedFile(in, life);
     Version current;
     int versions = 0;
     const size_t steps = in.Stretched() ? kStretchedSteps : kMaxSteps;
@@ -519,6 +534,7 @@ std::string Describe(const Life& life) {
     if (life.library) text += " trle/shared.dll";
     if (life.ownLink) text += " trle/plugin_m.trg -> ../common/mine.trg (the link older, the file newer)";
     if (life.hashFile) text += " trle/mark#1.trg";
+    if (!life.ownNamed.empty()) text += " " + life.ownNamed + " (the user's own, named as the plug-in)";
     if (life.other)
         text += std::string(life.userFile ? " trle/" + kShared : "") + "; the other plug-in " + kOther +
                 " copies " + kShared + ", as every version of " + kPlugin + " does";
@@ -1054,6 +1070,7 @@ class LifeRunner {
             utimensat(AT_FDCWD, Native("trle/" + kPlugin + ".trg").c_str(), older, AT_SYMLINK_NOFOLLOW);
         }
         if (life.hashFile) Write("trle/mark#1.trg", "the user's marked trigger");
+        if (!life.ownNamed.empty()) Write(life.ownNamed, "the user's own " + NameOf(life.ownNamed));
         if (life.other && life.userFile) Write("trle/" + kShared, "the user's own shared file");
         // What Tavrel's start needs of a level-editor folder, and the folders it makes there.
         for (const std::string& trle : kTrleFolders) {
@@ -1074,6 +1091,7 @@ class LifeRunner {
         keepLog_ = false;
         blocked_ = false;
         loose_.clear();
+        if (!life.ownNamed.empty()) loose_.insert(life.ownNamed);
         userLinks_.clear();
         edited_.clear();
         model_.folder = 0;
