@@ -248,6 +248,7 @@ struct Life {
     // A file of the user's own named as the plug-in, there from the start ("" for none): a package
     // may carry no such file, and no step may take it for the plug-in's.
     std::string ownNamed;
+    bool ownNamedNewer = false; // saved after the packages: an installation asks before it replaces it
     std::vector<Step> steps;
 };
 
@@ -375,6 +376,7 @@ Life ReadLife(Input& in) {
     const unsigned offers = extra >> 6;
     life.other = in.Stretched() ? in.Side() % 3 == 0 : (extra & 0x38) == 0x38;
     life.ownNamed = OwnNamedFile(in, life);
+    life.ownNamedNewer = !life.ownNamed.empty() && (in.Side() >> 4) & 1;
     Version current;
     int versions = 0;
     const size_t steps = in.Stretched() ? kStretchedSteps : kMaxSteps;
@@ -534,7 +536,9 @@ std::string Describe(const Life& life) {
     if (life.library) text += " trle/shared.dll";
     if (life.ownLink) text += " trle/plugin_m.trg -> ../common/mine.trg (the link older, the file newer)";
     if (life.hashFile) text += " trle/mark#1.trg";
-    if (!life.ownNamed.empty()) text += " " + life.ownNamed + " (the user's own, named as the plug-in)";
+    if (!life.ownNamed.empty())
+        text += " " + life.ownNamed + " (the user's own, named as the plug-in" +
+                (life.ownNamedNewer ? ", dated after the packages)" : ")");
     if (life.other)
         text += std::string(life.userFile ? " trle/" + kShared : "") + "; the other plug-in " + kOther +
                 " copies " + kShared + ", as every version of " + kPlugin + " does";
@@ -1071,6 +1075,7 @@ class LifeRunner {
         }
         if (life.hashFile) Write("trle/mark#1.trg", "the user's marked trigger");
         if (!life.ownNamed.empty()) Write(life.ownNamed, "the user's own " + NameOf(life.ownNamed));
+        if (life.ownNamedNewer) DateAhead(life.ownNamed, 2 * 86400);
         if (life.other && life.userFile) Write("trle/" + kShared, "the user's own shared file");
         // What Tavrel's start needs of a level-editor folder, and the folders it makes there.
         for (const std::string& trle : kTrleFolders) {
