@@ -349,12 +349,13 @@ Version MakeFailingVersion(Input& in, int number, bool hashFile) {
 }
 
 // A stretched life, which no hand-made input reads, starts with a file of the user's named as the
-// plug-in in a quarter of the cases, so that the steps meet it often.
+// plug-in in half of the cases, so that the steps meet it often; most often the trigger, which
+// packages may carry too.
 std::string OwnNamedFile(const Input& in, const Life& life) {
-    if (!in.Stretched() || in.Side() % 4 != 1) return {};
-    static const std::vector<std::string> kNamed = {"program/" + kPlugin + ".script",
-                                                    "program/" + kPlugin + ".ocb", "trle/" + kPlugin + ".dll",
-                                                    "trle/" + kPlugin + ".trg"};
+    if (!in.Stretched() || in.Side() % 2 != 1) return {};
+    static const std::vector<std::string> kNamed = {
+        "program/" + kPlugin + ".script", "program/" + kPlugin + ".ocb", "trle/" + kPlugin + ".dll",
+        "trle/" + kPlugin + ".trg",       "trle/" + kPlugin + ".trg",    "trle/" + kPlugin + ".trg"};
     const std::string& place = kNamed[(in.Side() >> 2) % kNamed.size()];
     return life.ownLink && place == "trle/" + kPlugin + ".trg" ? std::string() : place;
 }
@@ -376,7 +377,7 @@ Life ReadLife(Input& in) {
     const unsigned offers = extra >> 6;
     life.other = in.Stretched() ? in.Side() % 3 == 0 : (extra & 0x38) == 0x38;
     life.ownNamed = OwnNamedFile(in, life);
-    life.ownNamedNewer = !life.ownNamed.empty() && (in.Side() >> 4) & 1;
+    life.ownNamedNewer = !life.ownNamed.empty() && (in.Side() >> 5) % 4 != 0;
     Version current;
     int versions = 0;
     const size_t steps = in.Stretched() ? kStretchedSteps : kMaxSteps;
