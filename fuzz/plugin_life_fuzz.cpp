@@ -245,6 +245,10 @@ struct Life {
     // button file copy shared.dat into the level-editor folder, over the user's own where
     // `userFile`.
     bool other = false;
+    // A file of the user's own named as the plug-in, there from the start ("" for none): a package
+    // may carry no such file, and no step may take it for the plug-in's.
+    std::string ownNamed;
+    bool ownNamedNewer = false; // saved after the packages: an installation asks before it replaces it
     std::vector<Step> steps;
 };
 
@@ -344,6 +348,18 @@ Version MakeFailingVersion(Input& in, int number, bool hashFile) {
     return version;
 }
 
+// A stretched life, which no hand-made input reads, starts with a file of the user's named as the
+// plug-in in half of the cases, so that the steps meet it often; most often the trigger, which
+// packages may carry too.
+std::string OwnNamedFile(const Input& in, const Life& life) {
+    if (!in.Stretched() || in.Side() % 2 != 1) return {};
+    static const std::vector<std::string> kNamed = {
+        "program/" + kPlugin + ".script", "program/" + kPlugin + ".ocb", "trle/" + kPlugin + ".dll",
+        "trle/" + kPlugin + ".trg",       "trle/" + kPlugin + ".trg",    "trle/" + kPlugin + ".trg"};
+    const std::string& place = kNamed[(in.Side() >> 2) % kNamed.size()];
+    return life.ownLink && place == "trle/" + kPlugin + ".trg" ? std::string() : place;
+}
+
 Life ReadLife(Input& in) {
     Life life;
     life.layout = UsedLayouts()[in.Next() % UsedLayouts().size()];
@@ -360,6 +376,8 @@ Life ReadLife(Input& in) {
     life.hashFile = extra & 4;
     const unsigned offers = extra >> 6;
     life.other = in.Stretched() ? in.Side() % 3 == 0 : (extra & 0x38) == 0x38;
+    life.ownNamed = OwnNamedFile(in, life);
+    life.ownNamedNewer = !life.ownNamed.empty() && (in.Side() >> 5) % 4 != 0;
     Version current;
     int versions = 0;
     const size_t steps = in.Stretched() ? kStretchedSteps : kMaxSteps;
@@ -519,6 +537,9 @@ std::string Describe(const Life& life) {
     if (life.library) text += " trle/shared.dll";
     if (life.ownLink) text += " trle/plugin_m.trg -> ../common/mine.trg (the link older, the file newer)";
     if (life.hashFile) text += " trle/mark#1.trg";
+    if (!life.ownNamed.empty())
+        text += " " + life.ownNamed + " (the user's own, named as the plug-in" +
+                (life.ownNamedNewer ? ", dated after the packages)" : ")");
     if (life.other)
         text += std::string(life.userFile ? " trle/" + kShared : "") + "; the other plug-in " + kOther +
                 " copies " + kShared + ", as every version of " + kPlugin + " does";
@@ -1054,6 +1075,8 @@ class LifeRunner {
             utimensat(AT_FDCWD, Native("trle/" + kPlugin + ".trg").c_str(), older, AT_SYMLINK_NOFOLLOW);
         }
         if (life.hashFile) Write("trle/mark#1.trg", "the user's marked trigger");
+        if (!life.ownNamed.empty()) Write(life.ownNamed, "the user's own " + NameOf(life.ownNamed));
+        if (life.ownNamedNewer) DateAhead(life.ownNamed, 2 * 86400);
         if (life.other && life.userFile) Write("trle/" + kShared, "the user's own shared file");
         // What Tavrel's start needs of a level-editor folder, and the folders it makes there.
         for (const std::string& trle : kTrleFolders) {
@@ -1074,6 +1097,7 @@ class LifeRunner {
         keepLog_ = false;
         blocked_ = false;
         loose_.clear();
+        if (!life.ownNamed.empty()) loose_.insert(life.ownNamed);
         userLinks_.clear();
         edited_.clear();
         model_.folder = 0;
@@ -1492,6 +1516,79 @@ class LifeRunner {
         return problems;
     }
 
+    // The uninstall's closing box against the life: every line that names a file kept for the user
+    // says what the folders show (a file called yours is one the user kept, unchanged; a copy named
+    // lies where the line says, told in its index as that file's; a link called the user's is a
+    // link that stood there before); every file the user kept is named, as yours or with its copy;
+    // and no file of the user's is listed among the plug-in's files it could not delete.
+    std::string CheckClosingBox(const std::string& box, const FileTree& before,
+                                const std::vector<std::string>& usersKept) const {
+        const std::string what = "the uninstall's closing box";
+        const FileTree now = Files();
+        const std::set<std::string> users(usersKept.begin(), usersKept.end());
+        std::string problems;
+        bool pluginsList = false;
+        std::set<std::string> named; // the files the box names as kept for the user, relative
+        for (size_t from = 0; from < box.size();) {
+            const size_t end = std::min(box.find("\r\n", from), box.size());
+            const std::string line = box.substr(from, end - from);
+            from = end + 2;
+            if (line.rfind("ERROR: cann't delete these files of the plugin", 0) == 0) pluginsList = true;
+            if (line.empty() || line[0] != '\t') continue;
+            const std::string item = line.substr(1);
+            if (pluginsList) {
+                const std::string file = Relative(item.substr(0, item.find(" (")));
+                if (users.contains(file) || loose_.contains(file) || userLinks_.contains(file))
+                    problems += what + ": " + file + ", the user's, is listed as the plug-in's\n";
+                continue;
+            }
+            const size_t colon = item.find(": ");
+            const std::string file =
+                colon == std::string::npos ? std::string() : Relative(item.substr(0, colon));
+            if (file.empty()) continue;
+            const std::string claim = item.substr(colon + 2);
+            const auto after = [&claim](const std::string& said) {
+                const size_t at = claim.find(said);
+                if (at == std::string::npos) return std::string();
+                const std::string rest = claim.substr(at + said.size());
+                return rest.substr(0, rest.find(", "));
+            };
+            named.insert(file);
+            if (claim.rfind("stays as it is, yours", 0) == 0) {
+                const FileEntry* was = FileAt(before, file);
+                const FileEntry* is = FileAt(now, file);
+                if (!users.contains(file))
+                    problems += what + ": " + file + " is called yours, but the user did not keep it\n";
+                else if (!was || !is || was->bytes != is->bytes)
+                    problems += what + ": " + file + " is called yours, left as it was, but is not\n";
+            } else if (claim.rfind("a link of yours to ", 0) == 0) {
+                const auto was = before.find(file);
+                if (was == before.end() || was->second.kind != "link")
+                    problems +=
+                        what + ": " + file + " is called a link of the user's, but none stood there\n";
+                const std::string moved = after("moved as it is to ");
+                const std::string at = moved.empty() ? file : Relative(moved);
+                const auto is = now.find(at);
+                if (is == now.end() || is->second.kind != "link")
+                    problems += what + ": the link " + file + " is said to be at " +
+                                (moved.empty() ? file : moved) + ", but no link is there\n";
+            } else if (std::string copy = after("is kept in "); !copy.empty()) {
+                const std::string at = Relative(copy);
+                std::string problem;
+                if (at.empty() || !FileAt(now, at))
+                    problems +=
+                        what + ": the copy of " + file + " is said to be at " + copy + ", but is not\n";
+                else if (IsKeptApartPath(at) && IndexedFile(at, problem) != file)
+                    problems += what + ": the copy " + copy + " named for " + file +
+                                " is not told in its index as that file's " + problem + "\n";
+            }
+        }
+        for (const std::string& file : usersKept)
+            if (!named.contains(file))
+                problems += what + ": " + file + ", which the user kept, is not named\n";
+        return problems;
+    }
+
     // The question about changes since the installation: asked once exactly when something
     // changed, naming each change (one line each) and nothing else.
     std::string CheckLossQuestion(const std::vector<std::string>& changed) const {
@@ -1888,8 +1985,9 @@ class LifeRunner {
         if (!problems.empty() || !removed) return problems;
         // The closing box names every copy kept for the user and every file the user kept.
         const std::string box = tavrel::DescribeUninstallEnd(kPlugin, left, "", keptApart);
-        problems = CheckNamedCopies("the uninstall's closing box", keptApart, box, before, copiesBefore,
-                                    originals, keptBefore_);
+        problems = CheckNamedCopies("the uninstall's closing box", {}, box, before, copiesBefore, originals,
+                                    keptBefore_) +
+                   CheckClosingBox(box, before, keptBefore_);
         // What the removal left in the plug-in folder the user takes away, kept, so that the life
         // goes on without it.
         if (problems.empty() && std::exchange(leftInPluginFolder_, false)) {

@@ -205,14 +205,16 @@ class Model {
     }
 
     // The line of this plug-in's log whose file holds what it placed, where the other plug-in
-    // copied its file before: the other's uninstall leaves that file to this plug-in.
+    // copied its file before: the other's uninstall leaves that file to this plug-in. A log of an
+    // earlier version records no sum: the plug-in folder's copy of the file shows what it placed.
     Written* PlacedOverOther() {
-        if (!listed || undone || !recorded || !other.installed) return nullptr;
+        if (!listed || undone || !other.installed) return nullptr;
         const FileEntry* now = FileAt(tree, other.Target());
-        for (Written& file : written)
-            if (!file.own && file.summed && Here(file.path) == other.Target() && now &&
-                now->bytes == file.left && !KeptByUser(other.Target()))
-                return &file;
+        for (Written& file : written) {
+            if (file.own || Here(file.path) != other.Target() || !now || KeptByUser(other.Target())) continue;
+            const FileEntry* copy = FileAt(tree, kPluginFolder + "/" + NameOf(file.path));
+            if (file.summed ? now->bytes == file.left : copy && now->bytes == copy->bytes) return &file;
+        }
         return nullptr;
     }
 
