@@ -225,9 +225,58 @@ std::vector<std::string> KeptCopiesOf(const std::string& native) {
     return kept;
 }
 
+namespace {
+
+// The thread that shows the windows: the first one, which runs the programs' static set-up.
+const std::thread::id kWindowThread = std::this_thread::get_id();
+// Above 0 while this thread holds its notices as a worker's.
+thread_local int holding = 0;
+
+struct HeldNotice {
+    std::string file; // native
+    std::string text;
+};
+
+// The notices that reads on other threads found: a box is shown from the window thread only.
+std::mutex& HeldMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::vector<HeldNotice>& Held() {
+    static std::vector<HeldNotice> held;
+    return held;
+}
+
+void ShowNotice(const std::string& text) {
+    Ui().Message(text, MsgButtons::Ok, MsgIcon::Warning);
+}
+
+// Shows, on the window thread, the held notices for which `which` holds, in the order found.
+template <typename Which> void ShowHeld(Which which) {
+    std::vector<std::string> texts;
+    {
+        const std::lock_guard lock(HeldMutex());
+        std::vector<HeldNotice>& held = Held();
+        for (auto it = held.begin(); it != held.end();) {
+            if (which(*it)) {
+                texts.push_back(std::move(it->text));
+                it = held.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const std::string& text : texts) ShowNotice(text);
+}
+
+} // namespace
+
 void TellOfKeptCopies(const std::string& native) {
     static std::mutex toldMutex;
     static std::set<std::string> told;
+    const bool windowThread = std::this_thread::get_id() == kWindowThread && holding == 0;
+    // What a worker found about this file first, as if the read had been made here.
+    if (windowThread) ShowHeld([&](const HeldNotice& notice) { return notice.file == native; });
     DropNamesOfTheFileItself(native);
     for (const std::string& kept : KeptCopiesOf(native)) {
         {
@@ -237,18 +286,32 @@ void TellOfKeptCopies(const std::string& native) {
         const std::string file = ProgramPath(native);
         const std::string copy = ProgramPath(kept);
         const std::string owner = WhoMayRemove(kept);
-        Ui().Message("An earlier save of '" + file +
-                         "' was cut short: the file may now hold part of the "
-                         "new content and part of the old. The content the file had before that save is "
-                         "kept whole in '" +
-                         copy + "'. Compare the two, and " +
-                         (owner.empty()
-                              ? "remove '" + copy + "'"
-                              : "ask the user " + owner + ", who saved it and owns it, to remove it") +
-                         " once you no longer need it." +
-                         (owner.empty() ? "" : " Only that user or the owner of the folder can remove it."),
-                     MsgButtons::Ok, MsgIcon::Warning);
+        std::string text =
+            "An earlier save of '" + file +
+            "' was cut short: the file may now hold part of the "
+            "new content and part of the old. The content the file had before that save is "
+            "kept whole in '" +
+            copy + "'. Compare the two, and " +
+            (owner.empty() ? "remove '" + copy + "'"
+                           : "ask the user " + owner + ", who saved it and owns it, to remove it") +
+            " once you no longer need it." +
+            (owner.empty() ? "" : " Only that user or the owner of the folder can remove it.");
+        if (windowThread) {
+            ShowNotice(text);
+        } else {
+            const std::lock_guard lock(HeldMutex());
+            Held().push_back({native, std::move(text)});
+        }
     }
+}
+
+void HoldNotices(bool hold) {
+    holding += hold ? 1 : -1;
+}
+
+void ShowHeldNotices() {
+    if (std::this_thread::get_id() != kWindowThread || holding > 0) return;
+    ShowHeld([](const HeldNotice&) { return true; });
 }
 
 // The steps that change the file system, each announced to the test hook first, which may

@@ -239,7 +239,6 @@ void Dialog_RemapSkin::Pul_SfogliaWad_Click(const std::string& given) {
     SetStatus("Loading wad file in progress...");
     // Read apart: a failed load leaves the wad loaded before, and the buttons, as they were.
     WadRecord fresh;
-    platform::TellOfCutShortSave(path);
     const WadParse result = ParseWadFile(path, WadForm::Full, fresh);
     if (result != WadParse::Ok) {
         SetStatus("Error on loading wad");
