@@ -1,6 +1,5 @@
 #include "tavrel/tools/level/dialog_addobject.h"
 
-#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/qt/picture_file.h"
 #include "platform/qt/qt_text.h"

@@ -1,6 +1,5 @@
 #include "tavrel/tools/level/dialog_finestra.h"
 
-#include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/qt/picture_file.h"
 #include "platform/qt/qt_text.h"

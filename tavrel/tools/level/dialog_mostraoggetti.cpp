@@ -1,6 +1,5 @@
 #include "tavrel/tools/level/dialog_mostraoggetti.h"
 
-#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/qt/picture_file.h"

@@ -1,6 +1,5 @@
 #include "tavrel/tools/mesh/dialog_remapskin.h"
 
-#include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui_services.h"
