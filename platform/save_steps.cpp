@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <pwd.h>
 #include <set>
@@ -247,6 +250,57 @@ std::vector<HeldNotice>& Held() {
     return held;
 }
 
+// Whether the folder of the file `native` may hold a kept name: false only where a listing of it
+// found none since it last changed. A folder is listed once it has stood unchanged for a while, so
+// that a change after the listing gives it another time even on file systems whose times are
+// coarse; a search through many files then looks at each folder once, not at every kept name of
+// every file.
+bool FolderMayKeep(const std::string& native) {
+    const size_t slash = native.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    struct stat before {};
+    struct timespec now {};
+    if (stat(folder.c_str(), &before) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+        now.tv_sec - before.st_mtim.tv_sec < 3)
+        return true;
+    struct Listing {
+        dev_t device;
+        ino_t inode;
+        struct timespec changed;
+        bool keeps;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Listing> listings;
+    const auto same = [](const struct stat& st, dev_t device, ino_t inode, const struct timespec& changed) {
+        return st.st_dev == device && st.st_ino == inode && st.st_mtim.tv_sec == changed.tv_sec &&
+               st.st_mtim.tv_nsec == changed.tv_nsec;
+    };
+    {
+        const std::lock_guard lock(mutex);
+        const auto found = listings.find(folder);
+        if (found != listings.end() &&
+            same(before, found->second.device, found->second.inode, found->second.changed))
+            return found->second.keeps;
+    }
+    DIR* entries = opendir(folder.c_str());
+    if (!entries) return true;
+    bool keeps = false;
+    while (const dirent* entry = readdir(entries))
+        if (std::string_view(entry->d_name).find(kKeptBeforeSave) != std::string_view::npos) {
+            keeps = true;
+            break;
+        }
+    closedir(entries);
+    struct stat after {};
+    // Changed while it was listed: the listing tells nothing.
+    if (stat(folder.c_str(), &after) != 0 || !same(after, before.st_dev, before.st_ino, before.st_mtim))
+        return true;
+    const std::lock_guard lock(mutex);
+    if (listings.size() >= 4096) listings.clear();
+    listings[folder] = {before.st_dev, before.st_ino, before.st_mtim, keeps};
+    return keeps;
+}
+
 void ShowNotice(const std::string& text) {
     Ui().Message(text, MsgButtons::Ok, MsgIcon::Warning);
 }
@@ -277,6 +331,7 @@ void TellOfKeptCopies(const std::string& native) {
     const bool windowThread = std::this_thread::get_id() == kWindowThread && holding == 0;
     // What a worker found about this file first, as if the read had been made here.
     if (windowThread) ShowHeld([&](const HeldNotice& notice) { return notice.file == native; });
+    if (!FolderMayKeep(native)) return;
     DropNamesOfTheFileItself(native);
     for (const std::string& kept : KeptCopiesOf(native)) {
         {

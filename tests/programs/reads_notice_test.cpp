@@ -19,9 +19,12 @@
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -141,6 +144,31 @@ TEST(ReadsNotice, WadsReadAheadAreNamedOnTheCallersThreadInTheirTurn) {
         }
     }
     EXPECT_TRUE(ui.offThread.empty()) << ui.offThread.front();
+}
+
+// A search through the files of a folder that has stood unchanged looks at the folder once; a save
+// cut short after that is named at the next search all the same.
+TEST(ReadsNotice, ASearchAgainNamesAKeptCopyLeftSinceTheLast) {
+    TempDir dir;
+    ThreadNotingUi ui;
+    std::vector<std::string> files;
+    for (int k = 0; k < 20; ++k)
+        files.push_back(dir.Write("texts/t" + std::to_string(k) + ".txt", "a needle"));
+    const struct timespec settled[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "texts").c_str(), settled, 0), 0);
+    const auto search = [&] {
+        for (const std::string& file : files) EXPECT_TRUE(pennick::SearchFile(file, "needle", {}).found);
+    };
+    search();
+    EXPECT_TRUE(ui.Messages().empty());
+    CutShortSaveOf(dir, "texts/t7.txt", "a needle");
+    // Settled again, at another time.
+    const struct timespec later[2] = {{time(nullptr) - 30, 0}, {time(nullptr) - 30, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "texts").c_str(), later, 0), 0);
+    search();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_NE(ui.Messages().front().find("'" + platform::KeptBeforeSave(files[7]).front() + "'"),
+              std::string::npos);
 }
 
 } // namespace
