@@ -1,5 +1,6 @@
 #include "pennick/find_files.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/text_compare.h"
 #include "shared/file_ops.h"
@@ -65,7 +66,7 @@ bool IsNativeAsGiven(std::string_view path) {
     return true;
 }
 
-constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kReadFlags = O_NONBLOCK | O_NOCTTY;
 
 } // namespace
 
@@ -86,12 +87,11 @@ int FileSearcher::Open(const std::string& path) {
             folderFd_ = open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         }
         if (folderFd_ >= 0) {
-            const int fd = openat(folderFd_, path.c_str() + slash + 1, kReadFlags);
+            const int fd = platform::OpenToReadIn(folderFd_, path.c_str() + slash + 1, path, kReadFlags);
             if (fd >= 0) return fd;
         }
     }
-    const std::string native = platform::NativePath(path);
-    return native.empty() ? -1 : open(native.c_str(), kReadFlags);
+    return platform::OpenToRead(path, kReadFlags);
 }
 
 size_t FileSearcher::Read(std::string_view path) {
@@ -102,7 +102,8 @@ size_t FileSearcher::Read(std::string_view path) {
     // Only a regular file is read: a pipe or a device is never waited on.
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         // One byte more than the file holds, so that a short read shows the end.
-        if (buffer_.size() < static_cast<size_t>(st.st_size) + 1) buffer_.resize(static_cast<size_t>(st.st_size) + 1);
+        if (buffer_.size() < static_cast<size_t>(st.st_size) + 1)
+            buffer_.resize(static_cast<size_t>(st.st_size) + 1);
         for (;;) {
             const size_t wanted = buffer_.size() - length;
             const ssize_t n = read(fd, buffer_.data() + length, wanted);
@@ -126,13 +127,14 @@ FileSearcher::FileSearcher(std::string_view findText, const FileSearchOptions& o
     if (!words_.front().empty()) {
         const unsigned char first = static_cast<unsigned char>(words_.front().front());
         for (int c = 0; c < 256; ++c)
-            if (platform::FoldCase(static_cast<unsigned char>(c)) == first) firstLetterForms_.push_back(static_cast<char>(c));
+            if (platform::FoldCase(static_cast<unsigned char>(c)) == first)
+                firstLetterForms_.push_back(static_cast<char>(c));
     }
 }
 
 bool FileSearcher::SearchesFor(std::string_view findText, const FileSearchOptions& options) const {
-    return findText == findText_ && options.mode == options_.mode && options.namesOnly == options_.namesOnly &&
-           options.unicode == options_.unicode;
+    return findText == findText_ && options.mode == options_.mode &&
+           options.namesOnly == options_.namesOnly && options.unicode == options_.unicode;
 }
 
 SearchHit FileSearcher::Search(std::string_view path, const SearchHooks& hooks) {
@@ -147,7 +149,8 @@ SearchHit FileSearcher::Search(std::string_view path, const SearchHooks& hooks) 
     // Folded in place, as SearchText folds its copy. A text that holds no form of the first
     // word's first letter has nothing to find, folded or not: it is searched as it is.
     bool mayHold = firstLetterForms_.empty();
-    for (const char form : firstLetterForms_) mayHold = mayHold || std::memchr(buffer_.data(), form, length) != nullptr;
+    for (const char form : firstLetterForms_)
+        mayHold = mayHold || std::memchr(buffer_.data(), form, length) != nullptr;
     if (mayHold) {
         const unsigned char* fold = platform::FoldCaseTable();
         unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer_.data());

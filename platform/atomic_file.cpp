@@ -601,6 +601,39 @@ void TellOfCutShortSave(std::string_view path) {
         detail::TellOfKeptCopies(native);
 }
 
+void TellHeldNotices() {
+    detail::ShowHeldNotices();
+}
+
+NoticesHeld::NoticesHeld() {
+    detail::HoldNotices(true);
+}
+
+NoticesHeld::~NoticesHeld() {
+    detail::HoldNotices(false);
+}
+
+int OpenToRead(std::string_view path, int flags) {
+    const std::string native = NativePath(path);
+    if (native.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);
+    return open(native.c_str(), O_RDONLY | O_CLOEXEC | flags);
+}
+
+int OpenToReadIn(int folder, std::string_view name, std::string_view path, int flags) {
+    TellOfCutShortSave(path);
+    return openat(folder, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | flags);
+}
+
+std::ifstream StreamToRead(std::string_view path, std::ios::openmode mode) {
+    const std::string native = NativePath(path);
+    if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);
+    return std::ifstream(native, mode | std::ios::in);
+}
+
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error) {
     const std::string native = NativePath(path);
     if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);

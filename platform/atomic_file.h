@@ -11,6 +11,7 @@
 // names, or the old content in the kept file, which the next read or save of the file names.
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -85,9 +86,31 @@ bool ReplaceWithFinished(std::string_view finished, std::string_view path, std::
 // The files in which saves of `path` (links followed) that were cut short kept its old content.
 std::vector<std::string> KeptBeforeSave(std::string_view path);
 // Tells the user of each of them, once in the life of the program, that an earlier save was cut
-// short and where the old content lies. The reads and saves here do so themselves; a program
-// that opens a document another way calls this.
+// short and where the old content lies. The reads and saves here do so themselves. The boxes come
+// on the thread that shows the windows only: a read on another thread holds its notice, which
+// comes at that thread's next notice of the same file, or at TellHeldNotices.
 void TellOfCutShortSave(std::string_view path);
+// Shows the notices that reads on other threads held, when called on the thread that shows the
+// windows (else nothing): a caller whose workers read calls it once it takes their results.
+void TellHeldNotices();
+// While one lives, reads on this thread hold their notices as those on another thread do: a reader
+// that reads ahead of its turn shows each notice in the file's turn.
+class NoticesHeld {
+  public:
+    NoticesHeld();
+    ~NoticesHeld();
+    NoticesHeld(const NoticesHeld&) = delete;
+    NoticesHeld& operator=(const NoticesHeld&) = delete;
+};
+
+// Every read of a user's file goes through these or the reads below, which name kept copies first.
+// Opens a file for reading: a descriptor (closed on exec), or -1 with errno set. `flags` are
+// added to O_RDONLY.
+int OpenToRead(std::string_view path, int flags = 0);
+// The same for the file named `name` in the open folder `folder`; `path` is its whole path.
+int OpenToReadIn(int folder, std::string_view name, std::string_view path, int flags = 0);
+// The same as a stream.
+std::ifstream StreamToRead(std::string_view path, std::ios::openmode mode = std::ios::binary);
 
 // Reads a whole file; false (with a reason) when it cannot be read.
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error = nullptr);

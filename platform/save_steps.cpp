@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <pwd.h>
 #include <set>
@@ -234,9 +237,110 @@ std::vector<std::string> KeptCopiesOf(const std::string& native) {
     return kept;
 }
 
+namespace {
+
+// The thread that shows the windows: the first one, which runs the programs' static set-up.
+const std::thread::id kWindowThread = std::this_thread::get_id();
+// Above 0 while this thread holds its notices as a worker's.
+thread_local int holding = 0;
+
+struct HeldNotice {
+    std::string file; // native
+    std::string text;
+};
+
+// The notices that reads on other threads found: a box is shown from the window thread only.
+std::mutex& HeldMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::vector<HeldNotice>& Held() {
+    static std::vector<HeldNotice> held;
+    return held;
+}
+
+// Whether the folder of the file `native` may hold a kept name: false only where a listing of it
+// found none since it last changed. A folder is listed once it has stood unchanged for a while, so
+// that a change after the listing gives it another time even on file systems whose times are
+// coarse; a search through many files then looks at each folder once, not at every kept name of
+// every file.
+bool FolderMayKeep(const std::string& native) {
+    const size_t slash = native.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    struct stat before {};
+    struct timespec now {};
+    if (stat(folder.c_str(), &before) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+        now.tv_sec - before.st_mtim.tv_sec < 3)
+        return true;
+    struct Listing {
+        dev_t device;
+        ino_t inode;
+        struct timespec changed;
+        bool keeps;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Listing> listings;
+    const auto same = [](const struct stat& st, dev_t device, ino_t inode, const struct timespec& changed) {
+        return st.st_dev == device && st.st_ino == inode && st.st_mtim.tv_sec == changed.tv_sec &&
+               st.st_mtim.tv_nsec == changed.tv_nsec;
+    };
+    {
+        const std::lock_guard lock(mutex);
+        const auto found = listings.find(folder);
+        if (found != listings.end() &&
+            same(before, found->second.device, found->second.inode, found->second.changed))
+            return found->second.keeps;
+    }
+    DIR* entries = opendir(folder.c_str());
+    if (!entries) return true;
+    bool keeps = false;
+    while (const dirent* entry = readdir(entries))
+        if (std::string_view(entry->d_name).find(kKeptBeforeSave) != std::string_view::npos) {
+            keeps = true;
+            break;
+        }
+    closedir(entries);
+    struct stat after {};
+    // Changed while it was listed: the listing tells nothing.
+    if (stat(folder.c_str(), &after) != 0 || !same(after, before.st_dev, before.st_ino, before.st_mtim))
+        return true;
+    const std::lock_guard lock(mutex);
+    if (listings.size() >= 4096) listings.clear();
+    listings[folder] = {before.st_dev, before.st_ino, before.st_mtim, keeps};
+    return keeps;
+}
+
+void ShowNotice(const std::string& text) {
+    Ui().Message(text, MsgButtons::Ok, MsgIcon::Warning);
+}
+
+// Shows, on the window thread, the held notices for which `which` holds, in the order found.
+template <typename Which> void ShowHeld(Which which) {
+    std::vector<std::string> texts;
+    {
+        const std::lock_guard lock(HeldMutex());
+        std::vector<HeldNotice>& held = Held();
+        for (auto it = held.begin(); it != held.end();) {
+            if (which(*it)) {
+                texts.push_back(std::move(it->text));
+                it = held.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const std::string& text : texts) ShowNotice(text);
+}
+
+} // namespace
+
 void TellOfKeptCopies(const std::string& native) {
     static std::mutex toldMutex;
     static std::set<std::string> told;
+    const bool windowThread = std::this_thread::get_id() == kWindowThread && holding == 0;
+    // What a worker found about this file first, as if the read had been made here.
+    if (windowThread) ShowHeld([&](const HeldNotice& notice) { return notice.file == native; });
+    if (!FolderMayKeep(native)) return;
     DropNamesOfTheFileItself(native);
     for (const std::string& kept : KeptCopiesOf(native)) {
         {
@@ -246,18 +350,32 @@ void TellOfKeptCopies(const std::string& native) {
         const std::string file = ProgramPath(native);
         const std::string copy = ProgramPath(kept);
         const std::string owner = WhoMayRemove(kept);
-        Ui().Message("An earlier save of '" + file +
-                         "' was cut short: the file may now hold part of the "
-                         "new content and part of the old. The content the file had before that save is "
-                         "kept whole in '" +
-                         copy + "'. Compare the two, and " +
-                         (owner.empty()
-                              ? "remove '" + copy + "'"
-                              : "ask the user " + owner + ", who saved it and owns it, to remove it") +
-                         " once you no longer need it." +
-                         (owner.empty() ? "" : " Only that user or the owner of the folder can remove it."),
-                     MsgButtons::Ok, MsgIcon::Warning);
+        std::string text =
+            "An earlier save of '" + file +
+            "' was cut short: the file may now hold part of the "
+            "new content and part of the old. The content the file had before that save is "
+            "kept whole in '" +
+            copy + "'. Compare the two, and " +
+            (owner.empty() ? "remove '" + copy + "'"
+                           : "ask the user " + owner + ", who saved it and owns it, to remove it") +
+            " once you no longer need it." +
+            (owner.empty() ? "" : " Only that user or the owner of the folder can remove it.");
+        if (windowThread) {
+            ShowNotice(text);
+        } else {
+            const std::lock_guard lock(HeldMutex());
+            Held().push_back({native, std::move(text)});
+        }
     }
+}
+
+void HoldNotices(bool hold) {
+    holding += hold ? 1 : -1;
+}
+
+void ShowHeldNotices() {
+    if (std::this_thread::get_id() != kWindowThread || holding > 0) return;
+    ShowHeld([](const HeldNotice&) { return true; });
 }
 
 // The steps that change the file system, each announced to the test hook first, which may

@@ -59,8 +59,15 @@ namespace detail {
 // 0 when no hook is set, else what the hook says about the step.
 int BeforeSaveStep(SaveStep step, const std::string& path, const std::string& to = {});
 // The kept old contents of the file `native` that saves cut short left, and the notice of them.
+// A box is shown from the window thread only (the program's first): found on another thread, the
+// notice is held, and shown at the window thread's next notice of the same file or by
+// ShowHeldNotices.
 std::vector<std::string> KeptCopiesOf(const std::string& native);
 void TellOfKeptCopies(const std::string& native);
+// On the window thread, shows every held notice; elsewhere nothing.
+void ShowHeldNotices();
+// Makes this thread hold its notices as another thread does, until as many calls with false.
+void HoldNotices(bool hold);
 
 // The steps a save takes, each announced to the hook first, which may make it fail (-1 or false
 // with errno set, as the system calls they stand for).

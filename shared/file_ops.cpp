@@ -119,7 +119,7 @@ std::string FileReadProblem(std::string_view path, bool& missing) {
     }
     if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
     if (!S_ISREG(st.st_mode)) return "not a regular file";
-    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenToRead(CutAtNul(path));
     if (fd < 0) return std::strerror(errno);
     close(fd);
     return {};

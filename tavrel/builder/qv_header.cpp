@@ -27,7 +27,7 @@ bool IsRegularFile(std::string_view path) {
 // Opens the file and gives its length and a reader of byte ranges.
 class FileRanges {
   public:
-    explicit FileRanges(std::string_view path) : file_(OpenNoticing(path)) {
+    explicit FileRanges(std::string_view path) : file_(platform::StreamToRead(path)) {
         if (!file_) return;
         file_.seekg(0, std::ios::end);
         const std::streamoff end = file_.tellg();
@@ -47,12 +47,6 @@ class FileRanges {
     }
 
   private:
-    // A kept copy beside the file, left by a save cut short, is named before the file is read.
-    static std::ifstream OpenNoticing(std::string_view path) {
-        platform::TellOfCutShortSave(path);
-        return std::ifstream(platform::NativePath(path), std::ios::binary);
-    }
-
     std::ifstream file_;
     uint64_t length_ = 0;
     bool ok_ = false;

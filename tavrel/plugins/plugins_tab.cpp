@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/qt/picture_file.h"
 #include "platform/qt/qt_text.h"
 #include "platform/shell.h"
 #include "platform/text_compare.h"
@@ -145,10 +146,10 @@ void PluginsTab::HidePluginControls() {
 
 bool PluginsTab::ShowLogo(const std::string& path) {
     if (!FileExists(path)) return false;
-    QPixmap picture;
     // A file that is no readable picture leaves the logo hidden.
-    if (!picture.load(QString::fromStdString(platform::NativePath(path)))) return false;
-    Image_Plugin->setPixmap(picture);
+    const QImage picture = platform::ReadPictureFile(path);
+    if (picture.isNull()) return false;
+    Image_Plugin->setPixmap(QPixmap::fromImage(picture));
     Image_Plugin->show();
     return true;
 }

@@ -572,6 +572,24 @@ struct Model {
 
 namespace {
 
+// The types that read the file whose name they are given: input streams, and Qt's pictures, picture
+// readers and films.
+bool ReadsByName(const std::string& name) {
+    static const std::set<std::string> readers = {"ifstream", "basic_ifstream", "wifstream", "QImage",
+                                                  "QPixmap",  "QImageReader",   "QMovie"};
+    return readers.contains(name);
+}
+
+// Whether the argument list that opens at `open` of `t` begins with a file's name: not a device (an
+// address), a number, a resource of the program's own (":/") or nothing.
+bool NameFirst(const Tokens& t, size_t open, size_t close) {
+    if (open + 1 >= close) return false;
+    if (Is(t, open + 1, "&") || t[open + 1].kind == Kind::Number) return false;
+    for (size_t a = open + 1; a < close && !Is(t, a, ","); ++a)
+        if (t[a].kind == Kind::String && t[a].text.starts_with(":/")) return false;
+    return true;
+}
+
 // What a use of the type `name` does: a stream or file that writes, a process.
 std::optional<Effect> TypeEffect(const std::string& name) {
     static const std::set<std::string> streams = {"ofstream",  "fstream",  "basic_ofstream", "basic_fstream",
@@ -625,11 +643,35 @@ std::optional<Effect> PrimitiveAt(const Tokens& t, size_t k, size_t before,
     // A name the function declares itself (a parameter, a variable, a lambda) is its own.
     if (qualifier.empty() && !member && locals.contains(name)) return std::nullopt;
     if (const auto effect = TypeEffect(name)) return effect;
+    if (!member && ReadsByName(name)) {
+        // Made here with a file's name: a picture of one argument, or of two where the second is its
+        // format (a width and a height make an empty one); a stream, picture reader or film of any.
+        size_t open = k + 1;
+        if (k + 2 < t.size() && t[k + 1].kind == Kind::Ident) open = k + 2;
+        if (!Is(t, open, "(") && !Is(t, open, "{")) return std::nullopt;
+        const size_t end = Match(t, open, t.size());
+        const size_t count = ArgumentCount(t, open, end);
+        const bool picture = name == "QImage" || name == "QPixmap";
+        bool format = count == 2;
+        if (format) {
+            size_t second = open + 1;
+            while (second < end && !Is(t, second, ","))
+                second = Is(t, second, "(") ? Match(t, second, end) : second + 1;
+            format =
+                second + 2 == end && (t[second + 1].kind == Kind::String || Is(t, second + 1, "nullptr"));
+        }
+        if (NameFirst(t, open, end) && (!picture || count == 1 || format)) return Effect::ReadsFiles;
+        return std::nullopt;
+    }
     if (member) {
         // A member of a QFile or QDir object of this function.
         if (k < 2 || t[k - 2].kind != Kind::Ident) return std::nullopt;
         const auto var = qtVars.find(t[k - 2].text);
         if (var == qtVars.end() || !call) return std::nullopt;
+        if (var->second == "reader")
+            return name == "load" || name == "open" || name == "setFileName"
+                       ? std::optional(Effect::ReadsFiles)
+                       : std::nullopt;
         static const std::set<std::string> fileChanges = {
             "remove", "rename", "copy", "link", "resize", "setPermissions", "moveToTrash", "setFileTime"};
         static const std::set<std::string> dirChanges = {"remove", "rename", "removeRecursively"};
@@ -641,6 +683,7 @@ std::optional<Effect> PrimitiveAt(const Tokens& t, size_t k, size_t before,
                 if (t[a].text == "WriteOnly" || t[a].text == "ReadWrite" || t[a].text == "Append" ||
                     t[a].text == "Truncate" || t[a].text == "NewOnly")
                     return Effect::ChangesFiles;
+            if (var->second == "QFile") return Effect::ReadsFiles;
         }
         return std::nullopt;
     }
@@ -690,9 +733,11 @@ std::optional<Effect> PrimitiveAt(const Tokens& t, size_t k, size_t before,
         static const std::set<std::string> writing = {"O_WRONLY", "O_RDWR",   "O_CREAT",
                                                       "O_TRUNC",  "O_APPEND", "O_TMPFILE"};
         bool anyFlag = false;
+        bool folder = false; // a folder, or a place, is opened: no file's content is read
         auto flag = [&](const Token& token) {
             if (writing.contains(token.text)) return true;
             if (token.text.starts_with("O_")) anyFlag = true;
+            if (token.text == "O_DIRECTORY" || token.text == "O_PATH") folder = true;
             return false;
         };
         for (size_t a = k + 2; a < close; ++a) {
@@ -704,7 +749,8 @@ std::optional<Effect> PrimitiveAt(const Tokens& t, size_t k, size_t before,
                     if (flag(token)) return Effect::ChangesFiles;
         }
         // Flags from elsewhere: taken for writing, as nothing shows otherwise.
-        return anyFlag ? std::nullopt : std::optional(Effect::ChangesFiles);
+        if (!anyFlag) return Effect::ChangesFiles;
+        return folder ? std::nullopt : std::optional(Effect::ReadsFiles);
     }
     if (name == "fopen" || name == "fopen64" || name == "freopen") {
         // The mode is the second argument: writing unless a literal shows reading only.
@@ -717,7 +763,7 @@ std::optional<Effect> PrimitiveAt(const Tokens& t, size_t k, size_t before,
         }
         if (a < close && t[a].kind == Kind::String && (a + 1 == close || Is(t, a + 1, ",")) &&
             t[a].text.find_first_of("wa+") == std::string::npos)
-            return std::nullopt;
+            return Effect::ReadsFiles;
         return Effect::ChangesFiles;
     }
     return std::nullopt;
@@ -745,7 +791,7 @@ std::vector<Source> ReadSources(const std::string& root, const std::vector<std::
 }
 
 FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
-                                   const std::function<bool(const Function&)>& quiet) {
+                                   const std::function<bool(const Function&)>& quiet, bool reads) {
     Model data;
     std::vector<FileInfo> infos;
     std::set<std::string> classes;
@@ -834,11 +880,14 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
                 continue;
             }
             const std::string& name = t[k].text;
-            if ((name == "QFile" || name == "QDir" || name == "QTemporaryFile") && k + 1 < t.size()) {
+            if ((name == "QFile" || name == "QDir" || name == "QTemporaryFile" || ReadsByName(name)) &&
+                k + 1 < t.size()) {
                 size_t v = k + 1;
                 while (Is(t, v, "*") || Is(t, v, "&")) ++v;
                 if (v < t.size() && t[v].kind == Kind::Ident)
-                    qtVars[t[v].text] = name == "QDir" ? "QDir" : "QFile";
+                    qtVars[t[v].text] = name == "QTemporaryFile" ? "QFile"
+                                        : ReadsByName(name)      ? "reader"
+                                                                 : name;
             }
             std::vector<std::string> qualifier;
             size_t q = k;
@@ -856,7 +905,8 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
             std::string spelled;
             for (const std::string& part : qualifier) spelled += part == "::" ? "::" : part + "::";
             spelled += name;
-            if (const auto effect = PrimitiveAt(t, k, q, qualifier, member, info, qtVars, locals)) {
+            if (const auto effect = PrimitiveAt(t, k, q, qualifier, member, info, qtVars, locals);
+                effect && (reads || *effect != Effect::ReadsFiles)) {
                 data.refs[d].push_back({t[k].line, spelled, effect, {}});
                 continue;
             }
@@ -1007,12 +1057,14 @@ std::string Describe(const FileChangeFinder& finder, const Use& use) {
         use.user->file + ":" + std::to_string(use.line) + ": " + use.user->qualified + " uses " + use.what;
     if (use.used) {
         for (const Effect effect : use.effects)
-            out += std::string(effect == Effect::ChangesFiles ? ", which changes files: "
-                                                              : ", which starts programs: ") +
+            out += std::string(effect == Effect::ChangesFiles     ? ", which changes files: "
+                               : effect == Effect::StartsPrograms ? ", which starts programs: "
+                                                                  : ", which reads files: ") +
                    finder.Why(*use.used, effect);
     } else {
-        out +=
-            use.effects.contains(Effect::ChangesFiles) ? ", which changes files" : ", which starts programs";
+        out += use.effects.contains(Effect::ChangesFiles)     ? ", which changes files"
+               : use.effects.contains(Effect::StartsPrograms) ? ", which starts programs"
+                                                              : ", which reads files";
     }
     return out;
 }

@@ -14,6 +14,10 @@
 // empty folder (no bytes are lost, nothing is replaced); writes to a descriptor (write, pwrite,
 // sendfile: the open that gave a descriptor for writing is the change, and the rest also write
 // pipes); and an open that asks for reading only.
+//
+// Asked to, it also finds the reads of a file by its name (ReadsFiles): an open for reading only
+// (folders apart), a C stream opened for reading, an input file stream given a name, and a Qt file,
+// picture, picture reader or film given a file's name.
 #include <functional>
 #include <map>
 #include <set>
@@ -30,7 +34,7 @@ struct Source {
 // The sources under `root` in `folders` (relative, e.g. "tavrel/plugins"): .cpp, .c and .h files.
 std::vector<Source> ReadSources(const std::string& root, const std::vector<std::string>& folders);
 
-enum class Effect { ChangesFiles, StartsPrograms };
+enum class Effect { ChangesFiles, StartsPrograms, ReadsFiles };
 
 struct Function {
     std::string name;      // the last part of its name
@@ -54,8 +58,9 @@ class FileChangeFinder {
   public:
     // What the functions for which `quiet` holds do (those that change only the programs' own work
     // files, or a door the caller checks apart) is not passed on to the functions that call them.
+    // With `reads`, the reads of files are found too.
     explicit FileChangeFinder(const std::vector<Source>& sources,
-                              const std::function<bool(const Function&)>& quiet = {});
+                              const std::function<bool(const Function&)>& quiet = {}, bool reads = false);
 
     const std::vector<Function>& Functions() const { return functions_; }
     bool Has(const Function& function, Effect effect) const;

@@ -55,8 +55,7 @@ bool ReadCabinetHeader(std::string_view path, CabinetHeader& header, std::string
         error = "the file does not exist";
         return false;
     }
-    platform::TellOfCutShortSave(path);
-    std::ifstream file(platform::NativePath(path), std::ios::binary);
+    std::ifstream file = platform::StreamToRead(path);
     if (!file) {
         error = "the file cannot be opened";
         return false;

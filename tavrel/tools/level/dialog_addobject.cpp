@@ -1,7 +1,7 @@
 #include "tavrel/tools/level/dialog_addobject.h"
 
-#include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/qt/picture_file.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/screen_grab.h"
 #include "platform/text_compare.h"
@@ -182,10 +182,7 @@ void Dialog_AddObject::ImpostaValori(const std::string& NomeTrViewer, const std:
 
 void Dialog_AddObject::ShowPicture(const std::string& path) {
     QImage image;
-    if (!path.empty() && FileExists(path)) {
-        platform::TellOfCutShortSave(path);
-        image.load(QString::fromStdString(platform::NativePath(path)));
-    }
+    if (!path.empty() && FileExists(path)) image = platform::ReadPictureFile(path);
     if (image.isNull())
         Image1->clear();
     else

@@ -1,7 +1,7 @@
 #include "tavrel/tools/level/dialog_finestra.h"
 
-#include "platform/atomic_file.h"
 #include "platform/program_folder.h"
+#include "platform/qt/picture_file.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
@@ -16,7 +16,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -224,16 +223,14 @@ bool Dialog_Finestra::ImpostaValori(const std::string& NomeImage, bool Test_Nuov
 bool Dialog_Finestra::LoadPicture(const std::string& path) {
     // Qt's readers keep to their allocation limit; a side past the 16-bit scroll range is refused
     // before the picture is decoded.
-    platform::TellOfCutShortSave(path);
-    QImageReader reader(platform::ToQString(path));
-    const QSize size = reader.size();
-    if (size.width() > kFrameMaxPictureSide || size.height() > kFrameMaxPictureSide) {
+    bool tooLarge = false;
+    QImage picture = platform::ReadPictureFile(path, kFrameMaxPictureSide, &tooLarge);
+    if (tooLarge) {
         platform::Ui().Message("ERROR: the picture is too large (a side above " +
                                    std::to_string(kFrameMaxPictureSide) + " pixels): " + path,
                                platform::MsgButtons::Ok, platform::MsgIcon::Error);
         return false;
     }
-    QImage picture = reader.read();
     if (picture.isNull() || picture.width() > kFrameMaxPictureSide ||
         picture.height() > kFrameMaxPictureSide) {
         platform::Ui().Message("ERROR: cann't read the picture: " + path, platform::MsgButtons::Ok,

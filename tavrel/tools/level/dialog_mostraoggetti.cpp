@@ -1,8 +1,8 @@
 #include "tavrel/tools/level/dialog_mostraoggetti.h"
 
-#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/qt/picture_file.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
@@ -326,10 +326,7 @@ void Dialog_MostraOggetti::ShowCurrentObject() {
     const std::string name = GetFileName(record.ImageFile);
     const std::string picture = ObjectImagePath(ImageFolder(), name);
     QImage image;
-    if (!picture.empty() && FileExists(picture)) {
-        platform::TellOfCutShortSave(picture);
-        image.load(QString::fromStdString(platform::NativePath(picture)));
-    }
+    if (!picture.empty() && FileExists(picture)) image = platform::ReadPictureFile(picture);
     if (!image.isNull()) {
         Image1->setPixmap(QPixmap::fromImage(image));
     } else {

@@ -1,6 +1,5 @@
 #include "tavrel/tools/mesh/dialog_remapskin.h"
 
-#include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui_services.h"
@@ -239,7 +238,6 @@ void Dialog_RemapSkin::Pul_SfogliaWad_Click(const std::string& given) {
     SetStatus("Loading wad file in progress...");
     // Read apart: a failed load leaves the wad loaded before, and the buttons, as they were.
     WadRecord fresh;
-    platform::TellOfCutShortSave(path);
     const WadParse result = ParseWadFile(path, WadForm::Full, fresh);
     if (result != WadParse::Ok) {
         SetStatus("Error on loading wad");

@@ -134,6 +134,8 @@ void WadReadAhead::Read(uint32_t index) {
     slot.Record = WadRecord{};
     const std::string& path = paths_[index];
     const bool inFolder = folder_ >= 0 && JoinPath(folderPath_, GetFileName(path)) == path;
+    // Read ahead of its turn, on any thread: its notice comes in its turn (Next).
+    const platform::NoticesHeld held;
     slot.Result =
         inFolder ? ParseWadFileIn(folder_, path, form_, slot.Record) : ParseWadFile(path, form_, slot.Record);
     slot.Filled.store(index + 1, std::memory_order_release);
@@ -177,7 +179,8 @@ WadRecord& WadReadAhead::Next(WadParse& result) {
         }
     }
     result = slot.Result;
-    // Named here, on the caller's thread, as a read of the file's own would.
+    // A kept copy beside the file that a worker found is named here, on the caller's thread, in
+    // the file's turn.
     platform::TellOfCutShortSave(paths_[index]);
     return slot.Record;
 }

@@ -41,16 +41,13 @@ namespace {
 // A wad on disk, read with positioned reads so that skipped sections are never touched.
 class FileWadSource : public WadSource {
   public:
-    explicit FileWadSource(std::string_view path) {
-        Open(open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
-    }
+    explicit FileWadSource(std::string_view path) { Open(platform::OpenToRead(path)); }
     // A file of an open folder by its name there; resolved from its whole path when the name is
     // not found as written.
     FileWadSource(int folder, std::string_view path) {
-        const int fd =
-            openat(folder, platform::Cp1252ToUtf8(GetFileName(path)).c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = platform::OpenToReadIn(folder, platform::Cp1252ToUtf8(GetFileName(path)), path);
         if (fd < 0 && errno == ENOENT) {
-            Open(open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+            Open(platform::OpenToRead(path));
         } else {
             Open(fd);
         }
@@ -467,7 +464,6 @@ namespace {
 
 bool ReadWad(std::string& path, WadRecord& record, WadForm form) {
     if (!ChooseWadFile(path)) return false;
-    platform::TellOfCutShortSave(path);
     WadRecord fresh;
     const WadParse result = ParseWadFile(path, form, fresh);
     if (result == WadParse::Damaged && form == WadForm::Full) record = WadRecord{};
