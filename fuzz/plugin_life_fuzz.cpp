@@ -2821,7 +2821,7 @@ class LifeRunner {
 };
 
 // The links lives a short input lives after its own: the two bytes of the `k`th.
-constexpr unsigned kLinksLivesOfAShortInput = 6;
+constexpr unsigned kLinksLivesOfAShortInput = 2;
 const uint8_t* ShortInputsLinks(const Input& in, unsigned k) {
     static uint8_t bytes[2];
     const unsigned mixed = (in.Side() + 1) * 0x9e3779b1u * (2 * k + 1);
