@@ -647,6 +647,95 @@ std::string Describe(const Life& life) {
            (life.other ? ", and the other plug-in's" : "") + "; then Tavrel restarts\n";
 }
 
+// The user's links and writes in place: one life of a plug-in of two versions, installed, updated
+// and uninstalled, while the user has a symbolic link at one of its places in the level-editor or
+// program folder (or at the name of one of its backups), or writes one of its places in place, or
+// gives a file a second name.
+struct LinksLife {
+    // The link's place (kLinkPlaces), or the file written in place (kInPlacePlaces).
+    size_t place = 0;
+    bool inPlace = false;
+    enum class Behind { Outside, Inside, Nothing } behind = Behind::Outside; // what the link leads to
+    // In place: the edit keeps the old date, takes today's, or is dated after the packages; or the
+    // file gets a second name, in a folder outside the three or beside it in the sub-folder.
+    enum class Write { OldDate, Today, Ahead, SecondName } write = Write::OldDate;
+    bool nameOutside = false;
+    // When the user does it: before the installation, before the update, before the uninstall.
+    size_t when = 0;
+    bool update = true;
+    Answer newer = Answer::Yes; // to "the file is newer", at each installation
+    Answer loss = Answer::Yes;  // to the question about changes, at the update
+    Answer lossAtEnd =
+        Answer::Yes; // and at the first uninstall (a refused one is followed by one answered Yes)
+};
+
+const std::vector<std::string>& LinkPlaces() {
+    static const std::vector<std::string> places = {"trle/shared.trg",
+                                                    "trle/user.dat",
+                                                    "trle/sub/deep.dat",
+                                                    "program/plugin_m.script",
+                                                    "program/plugin_m.ocb",
+                                                    "program/plugin_m.btn",
+                                                    kPluginFolder + "/OLD_user.dat",
+                                                    kPluginFolder + "/OLD_shared.trg"};
+    return places;
+}
+
+const std::vector<std::string>& InPlacePlaces() {
+    static const std::vector<std::string> places = {"trle/user.dat", "trle/shared.trg",
+                                                    "program/plugin_m.script", "program/plugin_m.ocb",
+                                                    "trle/sub/deep.dat"};
+    return places;
+}
+
+LinksLife ReadLinksLife(Input& in) {
+    LinksLife life;
+    const unsigned a = in.Next();
+    const unsigned b = in.Next();
+    life.inPlace = a & 0x80;
+    if (life.inPlace) {
+        life.place = a % InPlacePlaces().size();
+        life.write = static_cast<LinksLife::Write>((a >> 3) % 4);
+        life.nameOutside = a & 0x20;
+    } else {
+        life.place = a % LinkPlaces().size();
+        life.behind = static_cast<LinksLife::Behind>((a >> 3) % 3);
+    }
+    life.when = (b >> 4) % 3;
+    life.update = !(b & 1);
+    life.newer = b & 2 ? Answer::No : Answer::Yes;
+    life.loss = b & 4 ? Answer::No : Answer::Yes;
+    life.lossAtEnd = b & 8 ? Answer::No : Answer::Yes;
+    return life;
+}
+
+std::string DescribeLinksLife(const LinksLife& life) {
+    static const char* const kWhen[] = {"before the installation", "before the update",
+                                        "before the uninstall"};
+    std::string text = "plugin_life: the user's links and writes in place\n  ";
+    if (!life.inPlace) {
+        static const char* const kBehind[] = {"a file of the user's outside the folders",
+                                              "a file of the user's inside them", "nothing (dangling)"};
+        text += "the user makes " + LinkPlaces()[life.place] + " a link to " +
+                kBehind[static_cast<size_t>(life.behind)];
+    } else if (life.write == LinksLife::Write::SecondName) {
+        text += "the user gives " + InPlacePlaces()[life.place] + " a second name (a hard link) " +
+                (life.nameOutside ? "outside the folders" : "beside it in the level-editor folder");
+    } else {
+        static const char* const kDates[] = {"its old date put back", "dated today",
+                                             "dated after the packages"};
+        text += "the user writes " + InPlacePlaces()[life.place] + " in place, " +
+                kDates[static_cast<size_t>(life.write)];
+    }
+    text += std::string(", ") + kWhen[life.when] + "\n  install v1" +
+            (life.newer == Answer::No ? "; No to the first newer file" : "") +
+            (life.update
+                 ? std::string("; install v2") + (life.loss == Answer::No ? " (No to losing changes)" : "")
+                 : std::string()) +
+            "; uninstall" + (life.lossAtEnd == Answer::No ? " (No to losing changes, then Yes)" : "") + "\n";
+    return text;
+}
+
 // The main window as the start sees it, with nothing to show: a life has no window.
 class NoWindow : public tavrel::StartupWindow {
   public:
@@ -948,7 +1037,321 @@ class LifeRunner {
         return {};
     }
 
+    // Lives a LinksLife. After each step of the plug-in's: no file outside the three folders
+    // changed, nor the file inside them that the user's link leads to or that shares a file with
+    // one of the plug-in's places; the link stands, a link as the user made it, in its place or in
+    // a folder NOT_PUT_BACK (never in a place that lists or loads the plug-in once it is gone), and
+    // the step's box names it where the step met it; every content the user wrote is somewhere;
+    // an installed plug-in's files stand where nothing of the user's stood. After the uninstall no
+    // file of the plug-in's is left in the user's places, the user's own content stands where the
+    // user had a file, and the plug-in is not listed at the next start.
+    std::string RunLinks(const LinksLife& life) {
+        Life plain;
+        plain.layout = UsedLayouts()[0];
+        plain.link = false;
+        plain.library = false;
+        if (const std::string problem = Reset(plain); !problem.empty())
+            return "at the first start: " + problem;
+        Write("trle/shared.trg", "the user's own trigger");
+        links_ = LinksState();
+        links_.place = life.inPlace ? InPlacePlaces()[life.place] : LinkPlaces()[life.place];
+        links_.hadFile = {"trle/user.dat", "trle/shared.trg"};
+        links_.untouchable.insert("trle/sub/notes.txt");
+        OweAnywhere();
+        for (size_t step = 0; step < 3; ++step) {
+            if (step == life.when) {
+                UsersLinkOrWrite(life);
+                OweAnywhere();
+            }
+            std::string problem;
+            if (step == 0)
+                problem = InstallLinksVersion(1, life);
+            else if (step == 1 && life.update)
+                problem = InstallLinksVersion(2, life);
+            else if (step == 2)
+                problem = UninstallLinks(life.lossAtEnd);
+            if (!problem.empty()) return problem + Shown();
+        }
+        if (links_.installed)
+            if (const std::string problem = UninstallLinks(Answer::Yes); !problem.empty())
+                return problem + Shown();
+        if (links_.installed) return "the uninstall answered Yes refused" + Shown();
+        if (const std::string problem = CheckLinksEnd(); !problem.empty()) return problem + Shown();
+        return {};
+    }
+
   private:
+    // What a links life knows besides the folders.
+    struct LinksState {
+        std::string place;                 // the link's place, or the file written in place
+        std::string linkText;              // what the user's link says ("" before it is made)
+        std::set<std::string> untouchable; // files inside the folders no step may change
+        std::set<std::string> owed;        // every content the user wrote
+        std::set<std::string> hadFile;     // the places where the user had a file before the installation
+        std::set<std::string> package;     // every content of the plug-in's packages
+        bool installed = false;
+        int version = 0;
+    };
+
+    static std::map<std::string, std::string> LinksPackage(int version) {
+        const std::string of = " of " + kPlugin + " v" + std::to_string(version);
+        return {{kPlugin + ".dll", "the dll" + of},
+                {kPlugin + ".btn", "NAME#The m plug-in v" + std::to_string(version) +
+                                       "\r\nCOPY#user.dat#$TRLE$\r\nCOPY#deep.dat#$TRLE$\\sub\r\n"},
+                {kPlugin + ".script", "the script" + of},
+                {kPlugin + ".ocb", "the ocb" + of},
+                {"shared.trg", "the trigger" + of},
+                {"user.dat", "the data" + of},
+                {"deep.dat", "the deep data" + of}};
+    }
+
+    // Where each file of the package stands once placed.
+    static std::map<std::string, std::string> LinksPlaces() {
+        return {{"trle/shared.trg", "shared.trg"},
+                {"trle/user.dat", "user.dat"},
+                {"trle/sub/deep.dat", "deep.dat"},
+                {"program/" + kPlugin + ".script", kPlugin + ".script"},
+                {"program/" + kPlugin + ".ocb", kPlugin + ".ocb"},
+                {"program/" + kPlugin + ".btn", kPlugin + ".btn"}};
+    }
+
+    // Every content of a file in the folders and outside them.
+    std::set<std::string> ContentsAnywhere() const {
+        std::set<std::string> found;
+        for (const auto& [path, entry] :
+             testing_support::ReadFileTree(root_, {"program", "trle", "trle2", "common"}))
+            if (entry.kind == "file") found.insert(entry.bytes);
+        return found;
+    }
+
+    // After the user's own doing: what the user did away with is no longer owed; every content of
+    // the user's files is.
+    void OweAnywhere() {
+        const std::set<std::string> found = ContentsAnywhere();
+        std::erase_if(links_.owed, [&found](const std::string& bytes) { return !found.contains(bytes); });
+        for (const auto& [path, entry] : Files()) {
+            if (entry.kind != "file" || entry.bytes.empty() || links_.package.contains(entry.bytes)) continue;
+            const std::string name = NameOf(path);
+            if (name == "objects.h" || name == "TR4Objects.dat" || name == "script.txt" ||
+                name == "sounds.txt" || path.rfind("merger/", 0) == 0 || path.rfind("trle2/", 0) == 0 ||
+                path.rfind(kPluginFolder + "/", 0) == 0 || path.find("/NOT_PUT_BACK") != std::string::npos)
+                continue;
+            links_.owed.insert(entry.bytes);
+        }
+    }
+
+    void UsersLinkOrWrite(const LinksLife& life) {
+        const std::string& place = links_.place;
+        const std::string step = "    the user, " + std::string(life.when == 0   ? "before the installation"
+                                                                : life.when == 1 ? "before the update"
+                                                                                 : "before the uninstall");
+        if (!IsFolder(FolderOf(place))) return;
+        const bool there = fs::exists(fs::symlink_status(Native(place)));
+        if (!life.inPlace) {
+            // The user moves what stood there behind the link, with remarks, or leaves it.
+            std::string behind;
+            if (life.behind == LinksLife::Behind::Outside)
+                behind = "common/mine_" + NameOf(place);
+            else if (life.behind == LinksLife::Behind::Inside)
+                behind = (place.rfind("trle/", 0) == 0 ? "trle/sub/mine_" : "program/mine_") + NameOf(place);
+            else
+                behind = "common/gone_" + NameOf(place);
+            if (life.behind != LinksLife::Behind::Nothing) {
+                Write(behind, (there ? ReadBytes(place) : std::string()) + "\r\nthe user's own " +
+                                  NameOf(place) + " behind a link");
+                if (life.behind == LinksLife::Behind::Inside) links_.untouchable.insert(behind);
+            }
+            if (there) fs::remove(Native(place));
+            // A backup the user replaces is the user's to do away with: what it kept is owed no more
+            // in its place, only where the user moved it.
+            if (place.rfind(kPluginFolder + "/OLD_", 0) == 0)
+                links_.hadFile.erase("trle/" + NameOf(place).substr(4));
+            links_.linkText = fs::path(Native(behind)).lexically_relative(Native(FolderOf(place))).string();
+            fs::create_symlink(links_.linkText, Native(place));
+            edited_ += step + " makes " + place + " a link to " + behind +
+                       (life.behind == LinksLife::Behind::Nothing ? " (dangling)" : "") + "\n";
+            return;
+        }
+        if (!there || !fs::is_regular_file(fs::symlink_status(Native(place)))) return;
+        if (life.write == LinksLife::Write::SecondName) {
+            const std::string twin = (life.nameOutside ? "common/twin_" : "trle/sub/twin_") + NameOf(place);
+            if (link(Native(place).c_str(), Native(twin).c_str()) != 0) __builtin_trap();
+            if (!life.nameOutside) links_.untouchable.insert(twin);
+            edited_ += step + " gives " + place + " the second name " + twin + "\n";
+            return;
+        }
+        struct stat old {};
+        stat(Native(place).c_str(), &old);
+        Write(place, "the user's edit in place of " + NameOf(place) + ", " + std::to_string(life.when));
+        if (life.write == LinksLife::Write::OldDate) {
+            const struct timespec times[2] = {old.st_atim, old.st_mtim};
+            utimensat(AT_FDCWD, Native(place).c_str(), times, 0);
+        } else if (life.write == LinksLife::Write::Ahead) {
+            DateAhead(place, 2 * 86400);
+        }
+        edited_ += step + " writes " + place + " in place" +
+                   (life.write == LinksLife::Write::OldDate ? ", its old date put back" : "") + "\n";
+    }
+
+    // What a step must leave as it was: every file outside the folders, and the files inside them
+    // that no step of the plug-in's may change.
+    FileTree Untouchable() const {
+        FileTree tree = testing_support::ReadFileTree(root_, {"common"});
+        for (const std::string& path : links_.untouchable) {
+            const FileTree here = testing_support::ReadFileTree(root_, {"trle", "program"});
+            if (const auto found = here.find(path); found != here.end()) tree[path] = found->second;
+        }
+        return tree;
+    }
+
+    // The box names the file at `place`: by its path, or by its name where it names its folder.
+    bool NamesPlace(const std::string& box, const std::string& place) const {
+        return box.find(Native(place)) != std::string::npos ||
+               (box.find(Native(FolderOf(place))) != std::string::npos &&
+                box.find(NameOf(place)) != std::string::npos);
+    }
+
+    std::string CheckLinksStep(const std::string& what, const FileTree& untouchedBefore, bool linkBefore,
+                               bool met, const std::string& box) {
+        std::string problems;
+        const FileTree untouched = Untouchable();
+        for (const auto& [path, entry] : untouchedBefore)
+            if (const auto now = untouched.find(path); now == untouched.end() || now->second != entry)
+                problems += what + ": " + path + " changed, which no step may change (" +
+                            testing_support::DescribeEntry(entry) + ", now " +
+                            (now == untouched.end() ? "gone" : testing_support::DescribeEntry(now->second)) +
+                            ")\n";
+        for (const auto& [path, entry] : untouched)
+            if (!untouchedBefore.contains(path))
+                problems += what + ": " + path + " was written, outside the folders\n";
+        if (!links_.linkText.empty()) {
+            const FileTree all = testing_support::ReadFileTree(root_, {"program", "trle"});
+            std::vector<std::string> standing;
+            for (const auto& [path, entry] : all)
+                if (entry.kind == "link" && entry.link == links_.linkText &&
+                    (path == links_.place || path.find("/NOT_PUT_BACK/") != std::string::npos))
+                    standing.push_back(path);
+            if (standing.empty())
+                problems += what + ": the user's link at " + links_.place + " (to " + links_.linkText +
+                            ") is no longer a link, neither in place nor in a folder NOT_PUT_BACK\n";
+            if (linkBefore && met && !NamesPlace(box, links_.place))
+                problems += what + ": the box does not name the user's link " + links_.place + ":\n" + box;
+        }
+        const std::set<std::string> found = ContentsAnywhere();
+        for (const std::string& bytes : links_.owed)
+            if (!found.contains(bytes)) problems += what + ": the user's \"" + bytes + "\" is nowhere\n";
+        return problems;
+    }
+
+    std::string InstallLinksVersion(int version, const LinksLife& life) {
+        const std::string folder = "package_links";
+        fs::create_directories(Native(folder));
+        const std::map<std::string, std::string> package = LinksPackage(version);
+        for (const auto& [name, bytes] : package) {
+            Write(folder + "/" + name, bytes);
+            links_.package.insert(bytes);
+            DateAhead(folder + "/" + name, 86400);
+        }
+        const bool linkBefore =
+            !links_.linkText.empty() && fs::is_symlink(fs::symlink_status(Native(links_.place)));
+        const FileTree untouchedBefore = Untouchable();
+        ui_.Clear();
+        ui_.newer = life.newer;
+        ui_.loss = life.loss;
+        const tavrel::InstallResult result = tavrel::InstallPluginFiles(Native(folder));
+        fs::remove_all(Native(folder));
+        const std::string what = "install v" + std::to_string(version);
+        edited_ += "    " + what + (result.Installed ? "" : ": not installed") + "\n";
+        if (!ui_.faults.empty()) return what + ": " + ui_.faults;
+        std::string box;
+        for (const tavrel::KeptOriginal& kept : result.KeptApart)
+            box += tavrel::DescribeKeptFile(kept) + "\n";
+        for (const std::string& message : ui_.Messages()) box += message + "\n";
+        const bool met = result.Installed && LinksPlaces().contains(links_.place);
+        if (std::string problems = CheckLinksStep(what, untouchedBefore, linkBefore, met, box);
+            !problems.empty())
+            return problems;
+        const bool declined = !ui_.lossAsked.empty() && life.loss == Answer::No;
+        if (!result.Installed && !declined) return what + ": not installed, though nothing stopped it\n";
+        if (!result.Installed) return {};
+        links_.installed = true;
+        links_.version = version;
+        if (!tavrel::LoadPluginRecord(kPlugin)) return what + ": no record loaded\n";
+        // Its files stand where nothing of the user's stood, and no question kept the user's.
+        const FileTree all = Files();
+        for (const auto& [place, name] : LinksPlaces()) {
+            const auto found = all.find(place);
+            if (found == all.end() || found->second.kind != "file") continue;
+            if (found->second.bytes == package.at(name)) continue;
+            const bool keptAtQuestion = ui_.newerKept.contains(name) && ui_.newerKept.at(name);
+            if (!keptAtQuestion && !links_.owed.contains(found->second.bytes))
+                return what + ": " + place + " holds \"" + found->second.bytes +
+                       "\", neither the plug-in's file nor the user's\n";
+        }
+        return {};
+    }
+
+    std::string UninstallLinks(Answer answer) {
+        const bool linkBefore =
+            !links_.linkText.empty() && fs::is_symlink(fs::symlink_status(Native(links_.place)));
+        const FileTree untouchedBefore = Untouchable();
+        ui_.Clear();
+        ui_.loss = answer;
+        std::vector<tavrel::FileNotDeleted> left;
+        std::vector<tavrel::KeptOriginal> keptApart;
+        const bool removed = tavrel::RemovePluginFiles(kPlugin, left, &keptApart);
+        const std::string what = std::string("uninstall") + (answer == Answer::No ? " (No)" : "");
+        edited_ += "    " + what + (removed ? "" : ": not uninstalled") + "\n";
+        if (!ui_.faults.empty()) return what + ": " + ui_.faults;
+        std::string box =
+            removed ? tavrel::DescribeUninstallEnd(kPlugin, left, "", keptApart) + "\n" : std::string();
+        for (const std::string& message : ui_.Messages()) box += message + "\n";
+        if (std::string problems = CheckLinksStep(what, untouchedBefore, linkBefore, removed, box);
+            !problems.empty())
+            return problems;
+        if (!removed && (answer == Answer::Yes || ui_.lossAsked.empty()))
+            return what + ": not uninstalled, though nothing stopped it\n";
+        if (!removed) return {};
+        links_.installed = false;
+        RemoveRecord();
+        return {};
+    }
+
+    std::string CheckLinksEnd() {
+        std::string problems;
+        const FileTree all = Files();
+        for (const auto& [path, entry] : all) {
+            // The user's own second name of a file of the plug-in's is the user's.
+            if (entry.kind != "file" || path.find("/NOT_PUT_BACK") != std::string::npos ||
+                path.rfind("common/", 0) == 0 || links_.untouchable.contains(path))
+                continue;
+            if (links_.package.contains(entry.bytes))
+                problems += "after the uninstall " + path + " holds a file of the plug-in's\n";
+        }
+        for (const std::string& place : links_.hadFile) {
+            const auto found = all.find(place);
+            if (found == all.end()) {
+                problems += "after the uninstall the user's " + place + " is gone\n";
+                continue;
+            }
+            if (found->second.kind == "file" && !links_.owed.contains(found->second.bytes))
+                problems += "after the uninstall " + place + " holds \"" + found->second.bytes +
+                            "\", not a content of the user's\n";
+        }
+        // A link of the user's that would list or load the plug-in stands apart.
+        const auto link = all.find(links_.place);
+        if (!links_.linkText.empty() && link != all.end() && link->second.kind == "link" &&
+            tavrel::BringsThePluginBack(Native(links_.place), kPlugin))
+            problems +=
+                "after the uninstall the user's link " + links_.place + " still brings the plug-in back\n";
+        if (const std::string problem = Start(); !problem.empty())
+            return problems + "at the next start: " + problem;
+        for (const tavrel::PluginRecord& record : tavrel::State().Plugins.Table.Records)
+            if (record.Name == kPlugin)
+                problems += "after the uninstall the plug-in is listed at the next start\n";
+        return problems;
+    }
+
     std::string Native(const std::string& relative) const { return root_ + "/" + relative; }
 
     static std::string StackName(size_t p) { return std::string("plugin_") + "xyz"[p]; }
@@ -2512,7 +2915,36 @@ class LifeRunner {
     std::set<std::string> loose_;             // the user's own files that the plug-in's steps may move, kept
     bool blocked_ = false;                    // files stand where the folders NOT_PUT_BACK go
     bool leftInPluginFolder_ = false;         // a removal from Tavrel only left files there, named
+    LinksState links_;                        // a links life's own knowledge
 };
+
+// The links lives a short input lives after its own: the two bytes of the `k`th.
+constexpr unsigned kLinksLivesOfAShortInput = 2;
+const uint8_t* ShortInputsLinks(const Input& in, unsigned k) {
+    static uint8_t bytes[2];
+    const unsigned mixed = (in.Side() + 1) * 0x9e3779b1u * (2 * k + 1);
+    bytes[0] = static_cast<uint8_t>(mixed >> 24);
+    bytes[1] = static_cast<uint8_t>(mixed >> 16);
+    return bytes;
+}
+
+// Lives (or, `describeOnly`, only describes) the links life that the input gives.
+int LiveLinks(const uint8_t* data, size_t size, const std::string& root, bool show, bool describeOnly) {
+    Input in(data, size);
+    const LinksLife life = ReadLinksLife(in);
+    if (show || describeOnly) std::fprintf(stderr, "%s", DescribeLinksLife(life).c_str());
+    if (describeOnly) return 0;
+    tavrel::StateScope scope;
+    LifeRunner runner(root);
+    const std::string problem = runner.RunLinks(life);
+    if (show) std::fprintf(stderr, "%s", runner.Edits().c_str());
+    if (!problem.empty()) {
+        std::fprintf(stderr, "plugin_life: the user's links or writes in place went wrong\n%s%s",
+                     DescribeLinksLife(life).c_str(), problem.c_str());
+        std::abort();
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -2529,8 +2961,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool describeOnly = std::getenv("FUZZ_PLUGIN_LIFE_DESCRIBE") != nullptr;
     // An input that starts with '3' lives three plug-ins over one file of the user's.
     const bool stack = size > 0 && data[0] == '3';
+    // One that starts with a letter from H to O (one input in 32) lives the user's links and writes
+    // in place.
+    if (size > 0 && data[0] >= 'H' && data[0] <= 'O')
+        return LiveLinks(data + 1, size - 1, root, show, describeOnly);
     if ((show || describeOnly) && !stack) std::fprintf(stderr, "plugin_life:\n%s", Describe(life).c_str());
     if (describeOnly && stack) std::fprintf(stderr, "plugin_life: three plug-ins over one file\n");
+    if (describeOnly && in.Stretched() && !stack)
+        for (unsigned k = 0; k < kLinksLivesOfAShortInput; ++k)
+            LiveLinks(ShortInputsLinks(in, k), 2, root, false, true);
     if (describeOnly) {
         // The input too, so that a search over many finds the one that gives a life.
         std::fprintf(stderr, "  input ");
@@ -2558,5 +2997,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      problems.c_str());
         std::abort();
     }
+    // The short inputs libFuzzer starts from live a few links lives too, which the whole input picks
+    // (each takes a fraction of a plug-in's life): the lives of links are found at once, not only once
+    // an input starts with their letter.
+    if (in.Stretched())
+        for (unsigned k = 0; k < kLinksLivesOfAShortInput; ++k)
+            LiveLinks(ShortInputsLinks(in, k), 2, root, show, false);
     return 0;
 }

@@ -712,9 +712,10 @@ bool ReadFileStart(std::string_view path, size_t count, std::string& bytes, uint
 namespace {
 
 // A copy through a temporary file beside the target; the copy takes the source's time, and its
-// mode, or the mode of the file it replaces when `keepTargetMode` is set and there is one.
-bool CopyReplacing(std::string_view source, std::string_view target, bool keepTargetMode,
-                   std::string* error) {
+// mode, or the mode of the file it replaces when `keepTargetMode` is set and there is one. With
+// `ownNameOnly` a target of the user's with further names is replaced under this name alone.
+bool CopyReplacing(std::string_view source, std::string_view target, bool keepTargetMode, std::string* error,
+                   bool ownNameOnly = false) {
     std::string bytes;
     if (!ReadFileBytes(source, bytes, error)) return false;
     const std::string nativeSource = NativePath(source);
@@ -741,8 +742,9 @@ bool CopyReplacing(std::string_view source, std::string_view target, bool keepTa
         return false;
     }
     if (!LockTarget(write, error)) return false;
-    write.inPlace = MustWriteInPlace(real);
     struct stat there {};
+    const bool others = stat(real.c_str(), &there) == 0 && there.st_uid != geteuid();
+    write.inPlace = MustWriteInPlace(real) && (!ownNameOnly || others);
     const mode_t mode =
         (keepTargetMode && stat(real.c_str(), &there) == 0 ? there.st_mode : src.st_mode) & 07777;
     const struct timespec times[2] = {src.st_atim, src.st_mtim};
@@ -761,6 +763,11 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
 
 bool CopyFileKeepingMode(std::string_view source, std::string_view target, std::string* error) {
     return CopyReplacing(source, target, true, error);
+}
+
+bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool keepTargetMode,
+                        std::string* error) {
+    return CopyReplacing(source, target, keepTargetMode, error, true);
 }
 
 bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error) {

@@ -60,6 +60,11 @@ bool CopyFileAtomic(std::string_view source, std::string_view target, std::strin
 // The same, but a file that stands at the target keeps its mode, as it does through a save. A new
 // file takes the source's mode.
 bool CopyFileKeepingMode(std::string_view source, std::string_view target, std::string* error = nullptr);
+// As CopyFileAtomic, or with `keepTargetMode` as CopyFileKeepingMode, but only the target's own
+// name gets the copy: a file of the user's with further names (hard links) is replaced by a new
+// file under this name, and its other names keep what they hold.
+bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool keepTargetMode,
+                        std::string* error = nullptr);
 
 // Moves a file over the target in one step: a rename where both lie on one file system, else
 // CopyFileAtomic and the source deleted. The old target is replaced only by the complete file;

@@ -616,7 +616,8 @@ std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const
     if (!journal.Keep(target))
         return "cann't keep a copy of " + target + " to put it back should the installation fail";
     std::string error;
-    if (platform::CopyFileKeepingMode(source, target, &error)) return {};
+    // Another name of the user's file (a hard link, perhaps outside the folders) keeps what it holds.
+    if (platform::CopyFileToNameOnly(source, target, true, &error)) return {};
     return error.empty() ? "the copy failed" : error;
 }
 
@@ -880,7 +881,7 @@ std::string UndoCopy(ChangeJournal& journal, const std::string& target, const st
     std::string why = KeepWhatIsNotThePlugins(journal, target, pluginsCopy, sum, keptApart);
     if (!why.empty()) return why;
     if (!FileExists(backup)) return DeleteKeptFile(target);
-    if (!platform::CopyFileAtomic(backup, target, &why) && why.empty()) why = "the copy failed";
+    if (!platform::CopyFileToNameOnly(backup, target, false, &why) && why.empty()) why = "the copy failed";
     return why;
 }
 

@@ -171,8 +171,13 @@ std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionCont
         return "ERROR in COPY tag: the target folder must lie in the TRLE folder or in the program folder: " +
                std::string(fields[2]);
     const std::string target = JoinPath(folder, file);
-    // A file the user kept at the question stays theirs: no action writes over it.
-    if (context.kept.contains(platform::NativePath(target))) return {};
+    // A file the user kept at the question stays theirs: no action writes over it. A link of the
+    // user's kept so is named again by each step that leaves it.
+    if (const std::string native = platform::NativePath(target); context.kept.contains(native)) {
+        if (!context.judged.contains(native) && LeaveUsersLink(target, context.keptApart))
+            context.judged.insert(native);
+        return {};
+    }
     return PlaceFile(context, source, target, line, false);
 }
 

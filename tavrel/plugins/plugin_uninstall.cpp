@@ -634,10 +634,11 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     for (const std::string& own : ownFiles)
         if (!IsLoggedTarget(actions.Actions, own)) removeOwn(own);
     for (const std::string& file : away) removeOwn(file);
+    // A link of the user's is named whether it leads to a file or to nothing.
     for (const LoggedAction& file : actions.Kept)
         if (const std::string target = JoinPath(file.Folder, file.File);
-            FileExists(target) && std::find(away.begin(), away.end(), target) == away.end() &&
-            !LeaveUsersLink(target, keptApart))
+            std::find(away.begin(), away.end(), target) == away.end() && !LeaveUsersLink(target, keptApart) &&
+            FileExists(target))
             keptApart.push_back({target, {}, KeptOriginal::Kind::Users});
     if (!trle.empty()) RemoveWarmUpLogs(trle, n);
 

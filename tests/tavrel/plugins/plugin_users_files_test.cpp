@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace tavrel;
@@ -617,3 +618,82 @@ TEST_F(PluginUsersFiles, AFolderOfKeptCopiesThatIsALinkTakesNoCopy) {
 }
 
 } // namespace
+
+// A file of the user's with a second name (a hard link, in a folder of the user's outside the three or
+// beside it) is written by no step through that name: the installation, the update and the uninstall
+// replace the name in the plug-in's place alone, and the other name keeps what it holds. The user
+// names the original before the installation, or the plug-in's file once it is placed.
+TEST_F(PluginUsersFiles, NoStepWritesThroughASecondNameOfAFile) {
+    const auto package = [this](const std::string& version) {
+        return Package("package_" + version, {{"plugin_x.dll", "dll " + version},
+                                              {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"},
+                                              {"plugin_x.script", "constants " + version},
+                                              {"x.dat", "data " + version}});
+    };
+    for (const char* place : {"trle/x.dat", "program/plugin_x.script"})
+        for (const char* twin : {"outside/twin", "trle/sub/twin"})
+            for (const bool afterInstallation : {false, true}) {
+                // Only the level-editor folder's file is the user's before the installation.
+                if (!afterInstallation && std::string(place) != "trle/x.dat") continue;
+                SCOPED_TRACE(std::string(place) + " named " + twin +
+                             (afterInstallation ? " after the installation" : " before it"));
+                dir.MakeFolder("outside");
+                dir.MakeFolder("trle/sub");
+                dir.Write("trle/x.dat", "the user's original");
+                const auto name = [&] { ASSERT_EQ(link((dir / place).c_str(), (dir / twin).c_str()), 0); };
+                if (!afterInstallation) name();
+                ui.everyQuestion = MsgResult::Yes;
+                ASSERT_TRUE(InstallPluginFiles(package("1")).Installed) << ShownMessages();
+                const std::string held = afterInstallation ? dir.Read(place) : "the user's original";
+                if (afterInstallation) name();
+                EXPECT_EQ(dir.Read(twin), held);
+                ASSERT_TRUE(InstallPluginFiles(package("2")).Installed) << ShownMessages();
+                EXPECT_EQ(dir.Read(twin), held);
+                EXPECT_EQ(dir.Read(place), std::string(place) == "trle/x.dat" ? "data 2" : "constants 2");
+                Uninstall("plugin_x");
+                ui.everyQuestion.reset();
+                EXPECT_EQ(dir.Read(twin), held);
+                EXPECT_EQ(dir.Read("trle/x.dat"), "the user's original");
+                std::filesystem::remove_all(dir / "outside");
+                std::filesystem::remove_all(dir / "trle/sub");
+                std::filesystem::remove(dir / "trle/x.dat");
+            }
+}
+
+// A link of the user's where the plug-in copies a file, to a file of the user's or to nothing, is
+// kept at the installation and named by every step that leaves it: the update and the uninstall too.
+TEST_F(PluginUsersFiles, ALinkOfTheUsersKeptAtTheInstallationIsNamedByEveryStep) {
+    const auto package = [this](const std::string& version) {
+        return Package("package_" + version, {{"plugin_x.dll", "dll " + version},
+                                              {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"},
+                                              {"x.dat", "data " + version}});
+    };
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a link to nothing" : "a link to a file of the user's");
+        dir.MakeFolder("outside");
+        if (!dangling) dir.Write("outside/x.dat", "the user's own");
+        std::filesystem::create_symlink(dir / "outside/x.dat", dir / "trle/x.dat");
+        const std::string named = dir / "trle/x.dat" + ": a link of yours to " + dir / "outside/x.dat";
+        const auto box = [](const InstallResult& result) {
+            std::string text;
+            for (const KeptOriginal& kept : result.KeptApart) text += DescribeKeptFile(kept) + "\n";
+            return text;
+        };
+        ui.everyQuestion = MsgResult::Yes;
+        const InstallResult installed = InstallPluginFiles(package("1"));
+        ASSERT_TRUE(installed.Installed) << ShownMessages();
+        EXPECT_THAT(box(installed), HasSubstr(named));
+        const InstallResult updated = InstallPluginFiles(package("2"));
+        ASSERT_TRUE(updated.Installed) << ShownMessages();
+        EXPECT_THAT(box(updated), HasSubstr(named));
+        EXPECT_THAT(Uninstall("plugin_x"), HasSubstr(named));
+        ui.everyQuestion.reset();
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::read_symlink(dir / "trle/x.dat", ec), dir / "outside/x.dat");
+        if (!dangling) {
+            EXPECT_EQ(dir.Read("outside/x.dat"), "the user's own");
+        }
+        std::filesystem::remove(dir / "trle/x.dat");
+        std::filesystem::remove_all(dir / "outside");
+    }
+}
