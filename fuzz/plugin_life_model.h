@@ -257,6 +257,7 @@ class Model {
     // in the current one as the plug-in folder's copies hold them.
     bool OwnFilesMatch() const {
         bool compared = false;
+        bool keptThere = false;
         for (const auto& [path, entry] : tree) {
             if (FolderOf(path) != kPluginFolder || entry.kind != "file") continue;
             const std::string name = NameOf(path);
@@ -264,11 +265,19 @@ class Model {
             if (dot == std::string::npos || Lower(name.substr(0, dot)) != kPlugin) continue;
             const std::string kind = Lower(name.substr(dot));
             if (kind != ".trg" && kind != ".dll") continue;
-            compared = true;
             const FileEntry* placed = FileAt(tree, Trle() + "/" + name);
+            // A KEPT line of a log that names no folder names the file in the current one: the
+            // user's file there shows nothing either way.
+            if (placed && std::any_of(keptFiles.begin(), keptFiles.end(), [&name](const std::string& kept) {
+                    return NameOf(kept) == name && FolderOf(kept) != "program";
+                })) {
+                keptThere = true;
+                continue;
+            }
+            compared = true;
             if (!placed || placed->bytes != entry.bytes) return false;
         }
-        return compared;
+        return compared || keptThere;
     }
 
     void WriteSlotFiles() {

@@ -33,6 +33,13 @@ std::string NamedWithMode(const std::string& shown, const std::string& target) {
     return platform::ReadOnlyRefusal(target).empty() ? shown : shown + " (the file is read-only)";
 }
 
+bool IsKeptFile(const std::string& path, const std::vector<LoggedAction>& kept) {
+    const std::string native = platform::NativePath(path);
+    return FileExists(path) && std::any_of(kept.begin(), kept.end(), [&native](const LoggedAction& file) {
+               return platform::NativePath(JoinPath(file.Folder, file.File)) == native;
+           });
+}
+
 } // namespace
 
 bool SameFileBytes(const std::string& a, const std::string& b) {
@@ -41,28 +48,38 @@ bool SameFileBytes(const std::string& a, const std::string& b) {
     return platform::ReadFileBytes(a, left) && platform::ReadFileBytes(b, right) && left == right;
 }
 
-std::string CheckUnrecordedFolder(std::string_view name, std::string_view what) {
+std::string CheckUnrecordedFolder(std::string_view name, std::string_view what,
+                                  const std::vector<LoggedAction>& kept) {
     const std::string pluginFolder = JoinPath(platform::ProgramFolder(), name);
     const std::string trle = PluginTrleFolder();
     // Another folder may hold files of the same names as the log's targets: only the files that
     // carry the plug-in's name tell where it was installed.
     std::string unlike;
     bool compared = false;
+    bool keptThere = false;
     long count = 0;
     for (const std::string& copy : ListFiles(pluginFolder, "*", count)) {
         const std::string file = GetFileName(copy);
         if (trle.empty() || !platform::EqualsNoCase(GetBareFileName(file), name) ||
             PlacementFolder(file) != trle)
             continue;
-        compared = true;
         const std::string placed = JoinPath(trle, file);
+        // A file the user kept at the installation is the user's: it differs from the plug-in's copy
+        // wherever it stands, and shows nothing either way.
+        if (IsKeptFile(placed, kept)) {
+            keptThere = true;
+            continue;
+        }
+        compared = true;
         const std::string shown = platform::ProgramPath(platform::NativePath(placed));
         if (!FileExists(placed))
             unlike += "\t" + shown + " (it is not there)\r\n";
         else if (!SameFileBytes(placed, copy))
             unlike += "\t" + shown + " (it differs from the plugin's copy " + copy + ")\r\n";
     }
-    if (compared && unlike.empty()) return {};
+    // Where the user kept every one of them, the step goes on taking the current folder: it undoes
+    // only what the folder shows to be the plug-in's and keeps the rest, after its question.
+    if (unlike.empty() && (compared || keptThere)) return {};
     std::string text = "ERROR: the installation.log of the plugin " + std::string(name) +
                        " does not record the TRLE folder it was installed into, and ";
     if (compared)
@@ -176,17 +193,6 @@ VouchedLines SplitByWhatTheFolderShows(const std::vector<LoggedAction>& actions,
     }
     return split;
 }
-
-namespace {
-
-bool IsKeptFile(const std::string& path, const std::vector<LoggedAction>& kept) {
-    const std::string native = platform::NativePath(path);
-    return FileExists(path) && std::any_of(kept.begin(), kept.end(), [&native](const LoggedAction& file) {
-               return platform::NativePath(JoinPath(file.Folder, file.File)) == native;
-           });
-}
-
-} // namespace
 
 std::vector<LoggedAction> WithoutKeptFiles(const std::vector<LoggedAction>& actions,
                                            const std::vector<LoggedAction>& kept) {

@@ -56,8 +56,9 @@ std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction
 // "" when the current level-editor folder holds the plug-in's own files of that folder (named as
 // the plug-in) as the plug-in folder's copies hold them, which shows that it was installed there;
 // otherwise the message that names the files that do not match, for an uninstall or an update
-// (`what`).
-std::string CheckUnrecordedFolder(std::string_view name, std::string_view what);
+// (`what`). The files the log's KEPT lines (`kept`) record are the user's and are not compared.
+std::string CheckUnrecordedFolder(std::string_view name, std::string_view what,
+                                  const std::vector<LoggedAction>& kept);
 
 // The lines of a log that records no level-editor folder, split by what the current folder
 // shows: a COPY line is vouched for where its target holds the plug-in folder's copy of the file,

@@ -761,7 +761,7 @@ std::string CheckLogFolder(const InstallationLog& log, std::string_view name, st
     if (log.TrleFolder.empty()) {
         const std::string path = JoinPath(JoinPath(platform::ProgramFolder(), name), kInstallationLogName);
         if (log.Undone || !FileExists(path)) return {};
-        return CheckUnrecordedFolder(name, what);
+        return CheckUnrecordedFolder(name, what, log.Kept);
     }
     if (!current.empty() && IsSameFolder(log.TrleFolder, current)) return {};
     const bool gone = !FolderExists(log.TrleFolder);

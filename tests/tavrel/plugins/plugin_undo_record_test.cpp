@@ -852,4 +852,37 @@ TEST_F(PluginUndoRecord, AnUpdateNamesAnUnvouchedFileOfThePluginsNameOnce) {
     })) << ShownMessages();
 }
 
+// The user kept their own plugin_x.dll at the installation; the log is then one of an earlier
+// version. That file is the user's wherever it stands: it neither shows nor denies the folder.
+TEST_F(PluginUndoRecord, AFileTheUserKeptDoesNotStopTheUninstallUnderALogWithoutItsFolder) {
+    Fresh();
+    dir.Write("trle/plugin_x.dll", "the user's own dll");
+    std::filesystem::last_write_time(dir / "trle/plugin_x.dll",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    ui.everyQuestion = MsgResult::No;
+    ASSERT_TRUE(InstallPluginFiles(XPackage()).Installed) << ShownMessages();
+    std::string earlier;
+    for (const std::string& line : SplitIntoLines(dir.Read("program/plugin_x/installation.log"))) {
+        if (line.starts_with("TRLE#") || line.starts_with("FILE#")) continue;
+        earlier += (line.starts_with("COPY#") ? line.substr(0, line.rfind('#')) : line) + "\r\n";
+    }
+    ASSERT_THAT(earlier, HasSubstr("KEPT#plugin_x.dll#"));
+    dir.Write("program/plugin_x/installation.log", earlier);
+
+    // Another folder without the plug-in's files is still refused.
+    Choose(dir / "trle_b");
+    ui.shown.clear();
+    EXPECT_FALSE(Uninstall());
+    EXPECT_THAT(ShownMessages(), HasSubstr("plugin_x.dll (it is not there)"));
+
+    Choose(trle);
+    ui.shown.clear();
+    ui.everyQuestion = MsgResult::Yes;
+    EXPECT_TRUE(Uninstall()) << ShownMessages();
+    EXPECT_THAT(ShownMessages(), Not(HasSubstr("ERROR")));
+    EXPECT_EQ(dir.Read("trle/plugin_x.dll"), "the user's own dll");
+    EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
+    EXPECT_FALSE(dir.Exists("trle/x_tool.trg") || dir.Exists("trle/new.cfg"));
+}
+
 } // namespace
