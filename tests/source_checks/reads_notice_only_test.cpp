@@ -42,27 +42,10 @@ const std::vector<NamedFunction>& OwnReads() {
     return list;
 }
 
-struct Faults {
-    std::vector<std::string> found;
-    std::set<std::string> listed; // the entries that allowed something
-};
-
-Faults ReadsBesideTheNoticingReads(const FileChangeFinder& finder) {
+sourcecheck::UsesBeside ReadsBesideTheNoticingReads(const FileChangeFinder& finder) {
     std::set<std::string> allowed;
     for (const NamedFunction& entry : OwnReads()) allowed.insert(entry.function);
-    Faults out;
-    for (const Function& f : finder.Functions()) {
-        if (InNoticingReads(f.file)) continue;
-        for (const Use& use : finder.UsesIn(f)) {
-            if (use.used || !use.effects.contains(Effect::ReadsFiles)) continue;
-            if (allowed.contains(f.qualified)) {
-                out.listed.insert(f.qualified);
-                continue;
-            }
-            out.found.push_back(sourcecheck::Describe(finder, use));
-        }
-    }
-    return out;
+    return sourcecheck::FindUsesBeside(finder, Effect::ReadsFiles, InNoticingReads, allowed);
 }
 
 FileChangeFinder ReadsOf(const std::string& root) {
@@ -71,7 +54,7 @@ FileChangeFinder ReadsOf(const std::string& root) {
 
 TEST(ReadsNoticeOnly, NoProgramReadsAFileBesideTheNoticingReads) {
     const FileChangeFinder finder = ReadsOf(SUITE_SOURCE_DIR);
-    const Faults faults = ReadsBesideTheNoticingReads(finder);
+    const auto faults = ReadsBesideTheNoticingReads(finder);
     std::string listed;
     for (const std::string& fault : faults.found) listed += "\n  " + fault;
     EXPECT_TRUE(faults.found.empty()) << "these read files beside the reads of platform/atomic_file.h, which "
@@ -136,7 +119,7 @@ TEST(ReadsNoticeOnly, EveryShapeOfAReadBesideTheNoticingReadsIsFound) {
         temp.Write("sorvane/other_" + std::to_string(k) + ".cpp",
                    "void Other" + std::to_string(k) + "(const std::string& p, QByteArray& bytes) {\n    " +
                        others[k] + "\n}\n");
-    const Faults faults = ReadsBesideTheNoticingReads(ReadsOf(temp.Path()));
+    const auto faults = ReadsBesideTheNoticingReads(ReadsOf(temp.Path()));
     for (size_t k = 0; k < shapes.size(); ++k)
         EXPECT_TRUE(std::any_of(faults.found.begin(), faults.found.end(), [&](const std::string& fault) {
             return fault.starts_with(files[k] + ":");

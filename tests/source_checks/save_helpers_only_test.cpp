@@ -51,33 +51,16 @@ const std::vector<NamedFunction>& ChangesInOneStep() {
     return list;
 }
 
-struct Faults {
-    std::vector<std::string> found;
-    std::set<std::string> listed; // the entries that allowed something
-};
-
-Faults ChangesBesideTheHelpers(const FileChangeFinder& finder) {
+sourcecheck::UsesBeside ChangesBesideTheHelpers(const FileChangeFinder& finder) {
     std::set<std::string> allowed;
     for (const auto* list : {&sourcecheck::OwnWorkFileWriters(), &ChangesInOneStep()})
         for (const NamedFunction& entry : *list) allowed.insert(entry.function);
-    Faults out;
-    for (const Function& f : finder.Functions()) {
-        if (InSaveHelpers(f.file)) continue;
-        for (const Use& use : finder.UsesIn(f)) {
-            if (use.used || !use.effects.contains(Effect::ChangesFiles)) continue;
-            if (allowed.contains(f.qualified)) {
-                out.listed.insert(f.qualified);
-                continue;
-            }
-            out.found.push_back(sourcecheck::Describe(finder, use));
-        }
-    }
-    return out;
+    return sourcecheck::FindUsesBeside(finder, Effect::ChangesFiles, InSaveHelpers, allowed);
 }
 
 TEST(SaveHelpersOnly, NoProgramChangesAFileBesideTheSaveHelpers) {
     const FileChangeFinder finder(sourcecheck::ReadSources(SUITE_SOURCE_DIR, kFolders));
-    const Faults faults = ChangesBesideTheHelpers(finder);
+    const auto faults = ChangesBesideTheHelpers(finder);
     std::string listed;
     for (const std::string& fault : faults.found) listed += "\n  " + fault;
     EXPECT_TRUE(faults.found.empty())
@@ -162,7 +145,7 @@ TEST(SaveHelpersOnly, EveryShapeOfAChangeBesideTheHelpersIsFound) {
                    "void Reading" + std::to_string(k) +
                        "(const std::string& p, const std::string& q) {\n    " + readings[k] + "\n}\n");
     const FileChangeFinder finder(sourcecheck::ReadSources(temp.Path(), kFolders));
-    const Faults faults = ChangesBesideTheHelpers(finder);
+    const auto faults = ChangesBesideTheHelpers(finder);
     for (size_t k = 0; k < shapes.size(); ++k)
         EXPECT_TRUE(std::any_of(faults.found.begin(), faults.found.end(), [&](const std::string& fault) {
             return fault.starts_with(files[k] + ":");

@@ -1069,4 +1069,22 @@ std::string Describe(const FileChangeFinder& finder, const Use& use) {
     return out;
 }
 
+UsesBeside FindUsesBeside(const FileChangeFinder& finder, Effect effect,
+                          const std::function<bool(const std::string& file)>& inside,
+                          const std::set<std::string>& allowed) {
+    UsesBeside out;
+    for (const Function& f : finder.Functions()) {
+        if (inside(f.file)) continue;
+        for (const Use& use : finder.UsesIn(f)) {
+            if (use.used || !use.effects.contains(effect)) continue;
+            if (allowed.contains(f.qualified)) {
+                out.listed.insert(f.qualified);
+                continue;
+            }
+            out.found.push_back(Describe(finder, use));
+        }
+    }
+    return out;
+}
+
 } // namespace sourcecheck

@@ -86,4 +86,15 @@ class FileChangeFinder {
 // A use written as "file:line: function: what (why)" for a failing check's message.
 std::string Describe(const FileChangeFinder& finder, const Use& use);
 
+// What a check found beside the files it lets do `effect`.
+struct UsesBeside {
+    std::vector<std::string> found; // each described
+    std::set<std::string> listed;   // the `allowed` functions that had such a use
+};
+// Every direct use with `effect` in a function outside the files for which `inside` holds, other
+// than in the functions `allowed` names (qualified).
+UsesBeside FindUsesBeside(const FileChangeFinder& finder, Effect effect,
+                          const std::function<bool(const std::string& file)>& inside,
+                          const std::set<std::string>& allowed);
+
 } // namespace sourcecheck
