@@ -56,6 +56,20 @@ class PluginUsersFiles : public PluginFixture {
         return Package("package", files);
     }
 
+    // Installs the package for a removal; for the removal from Tavrel only into a level-editor
+    // folder that is gone by then.
+    void InstallForRemoval(const std::string& package, bool tavrelOnly) {
+        if (tavrelOnly) {
+            dir.Write("trle_gone/objects.h", dir.Read("trle/objects.h"));
+            State().Settings.CurrentTrleFolder.Set(dir / "trle_gone");
+        }
+        ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+        if (tavrelOnly) {
+            std::filesystem::remove_all(dir / "trle_gone");
+            State().Settings.CurrentTrleFolder.Set(trle);
+        }
+    }
+
     // Installs plugin_y, whose button file copies extra.trg into the level-editor folder over the
     // user's newer one, which the user keeps with No at the question.
     void InstallKeepingTheUsersTriggers() {
@@ -447,16 +461,7 @@ TEST_F(PluginUsersFiles, ALinkOfTheUsersThatWouldBringThePluginBackIsMovedApartA
         for (const bool keepable : {false, true}) {
             SCOPED_TRACE(tavrelOnly ? "the removal from Tavrel only" : "the uninstall");
             SCOPED_TRACE(keepable ? "the link can be moved" : "no folder takes the link");
-            if (tavrelOnly) {
-                // Installed into a level-editor folder that is gone by the removal.
-                dir.Write("trle_gone/objects.h", dir.Read("trle/objects.h"));
-                State().Settings.CurrentTrleFolder.Set(dir / "trle_gone");
-            }
-            ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
-            if (tavrelOnly) {
-                std::filesystem::remove_all(dir / "trle_gone");
-                State().Settings.CurrentTrleFolder.Set(trle);
-            }
+            ASSERT_NO_FATAL_FAILURE(InstallForRemoval(package, tavrelOnly));
             // An absolute link and relative ones: each is moved with the text the user gave it.
             std::map<std::string, std::string> texts;
             for (const std::string& kind : kinds) {
@@ -521,15 +526,7 @@ TEST_F(PluginUsersFiles, ALinkThatCannotLeaveAReadOnlyProgramFolderStopsTheRemov
     const std::string package = PackageOfEveryKind("plugin_x", false);
     for (const bool tavrelOnly : {false, true}) {
         SCOPED_TRACE(tavrelOnly ? "the removal from Tavrel only" : "the uninstall");
-        if (tavrelOnly) {
-            dir.Write("trle_gone/objects.h", dir.Read("trle/objects.h"));
-            State().Settings.CurrentTrleFolder.Set(dir / "trle_gone");
-        }
-        ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
-        if (tavrelOnly) {
-            std::filesystem::remove_all(dir / "trle_gone");
-            State().Settings.CurrentTrleFolder.Set(trle);
-        }
+        ASSERT_NO_FATAL_FAILURE(InstallForRemoval(package, tavrelOnly));
         dir.Write("outside/x.btn", "NAME#the user's\r\n");
         std::filesystem::remove(dir / "program/plugin_x.btn");
         std::filesystem::create_symlink(dir / "outside/x.btn", dir / "program/plugin_x.btn");
