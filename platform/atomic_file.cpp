@@ -799,6 +799,8 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
             return false;
         }
         if (StepRename(nativeSource, real) == 0) {
+            // What earlier saves cut short left of their new content goes, as at every save.
+            RemoveLeftTemps(real);
             (void)SyncFolderOf(real);
             return true;
         }

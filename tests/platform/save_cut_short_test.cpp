@@ -412,3 +412,28 @@ TEST(SaveCutShort, InASharedFolderTheNoticeSaysWhoMayRemoveTheKeptCopy) {
         << text;
     EXPECT_EQ(text.find(", and remove '"), std::string::npos) << text;
 }
+
+// What a save cut short left of its new content beside the file is gone after the next save of
+// it, whichever helper saves: a move renames the file in place and writes no temporary file itself.
+TEST(SaveCutShort, TheNextSaveRemovesWhatACutSaveLeftOfItsNewContent) {
+    const std::vector<std::pair<const char*, std::function<bool(const TempDir&, std::string*)>>> saves = {
+        {"WriteFileAtomic",
+         [](const TempDir& t, std::string* e) { return WriteFileAtomic(t / "a.txt", "new", e); }},
+        {"CopyFileAtomic",
+         [](const TempDir& t, std::string* e) { return CopyFileAtomic(t / "source.txt", t / "a.txt", e); }},
+        {"MoveFileAtomic",
+         [](const TempDir& t, std::string* e) { return MoveFileAtomic(t / "source.txt", t / "a.txt", e); }},
+    };
+    for (const auto& [name, save] : saves) {
+        SCOPED_TRACE(name);
+        TempDir t;
+        t.Write("a.txt", "old");
+        t.Write("source.txt", "new");
+        const std::string left = NameBeside(t / "a.txt", kSaveInProgress, 6) + "Ab12Cd";
+        t.Write(std::filesystem::path(left).filename().string(), "part of an earlier new content");
+        std::string error;
+        ASSERT_TRUE(save(t, &error)) << error;
+        EXPECT_EQ(t.Read("a.txt"), "new");
+        EXPECT_FALSE(std::filesystem::exists(left));
+    }
+}
