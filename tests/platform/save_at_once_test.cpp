@@ -7,11 +7,13 @@
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -72,6 +74,20 @@ int WaitFor(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// How far two saving programs have come, in memory both see.
+struct Pacing {
+    std::atomic<int> written[2] = {0, 0}; // the pieces each program began to write into the file itself
+    std::atomic<int> firstLanded = 0;     // the first program's first piece is in the file
+    std::atomic<int> secondDone = 0;      // the second program wrote all its pieces
+};
+
+// Waits until `flag` is set, or a while: the other program may be held by the lock.
+void WaitUntil(const std::atomic<int>& flag) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (flag == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // The names in the folder other than the files the test made.
 std::vector<std::string> Others(const TempDir& t) {
     std::vector<std::string> names;
@@ -92,6 +108,11 @@ TEST(SaveAtOnce, TwoSavesOfOneFileRunOneAfterTheOther) {
             Prepare(t, twoNames);
             int start[2];
             ASSERT_EQ(pipe(start), 0);
+            // Seen by both programs: how far each has come in writing into the file itself.
+            auto* shared = static_cast<Pacing*>(
+                mmap(nullptr, sizeof(Pacing), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+            ASSERT_NE(shared, MAP_FAILED);
+            new (shared) Pacing{};
             pid_t children[2];
             for (int p = 0; p < 2; ++p) {
                 children[p] = fork();
@@ -99,17 +120,29 @@ TEST(SaveAtOnce, TwoSavesOfOneFileRunOneAfterTheOther) {
                     close(start[1]);
                     char go = 0;
                     (void)read(start[0], &go, 1);
-                    // A slow disk: every step takes a while. Into the file itself the first
-                    // program writes its first piece at once and the others slowly, the second
-                    // at an even pace, so that, unordered, their pieces would interleave.
-                    SetSaveStepHook([&t, p, writes = 0](SaveStep step, const std::string& path,
-                                                        const std::string&) mutable {
-                        int wait = 3;
-                        if (step == SaveStep::Write && (path == t / "a.txt" || path == t / "b.txt"))
-                            wait = p == 1 ? 15 : writes++ == 0 ? 1 : 30;
-                        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-                        return 0;
-                    });
+                    // Into the file itself, unordered, the pieces would land as the first program's
+                    // first piece, then all of the second program's, then the rest of the first's:
+                    // the file would begin with the second's bytes and end with the first's. Each
+                    // program waits for the other's piece only so long: the lock makes one save wait
+                    // for the other's end, which the pacing must not stop. Every other step takes a
+                    // while, as on a slow disk.
+                    SetSaveStepHook(
+                        [&t, p, shared](SaveStep step, const std::string& path, const std::string&) {
+                            const bool intoFile =
+                                step == SaveStep::Write && (path == t / "a.txt" || path == t / "b.txt");
+                            if (!intoFile) {
+                                if (p == 1 && shared->written[1] > 0) shared->secondDone = 1;
+                                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                                return 0;
+                            }
+                            const int piece = shared->written[p]++;
+                            if (p == 0 && piece == 1) { // the first piece is in the file now
+                                shared->firstLanded = 1;
+                                WaitUntil(shared->secondDone);
+                            }
+                            if (p == 1 && piece == 0) WaitUntil(shared->firstLanded);
+                            return 0;
+                        });
                     FakeUi ui;
                     std::string error;
                     // The second program saves through the second name where there is one.
@@ -136,6 +169,7 @@ TEST(SaveAtOnce, TwoSavesOfOneFileRunOneAfterTheOther) {
                 }
             }
             EXPECT_FALSE(keptSeen);
+            munmap(shared, sizeof(Pacing));
             // Both saves landed, one after the other: the file holds one of them whole.
             EXPECT_EQ(ended[0], 1);
             EXPECT_EQ(ended[1], 1);
