@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace tavrel {
@@ -85,17 +86,28 @@ int16_t ToShort(float x) {
     return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
 }
 
+// Opens the conversion's own work file, in its private folder, to write the converted sound into.
+SNDFILE* OpenWorkSound(const std::string& partial, SF_INFO& info) {
+    return sf_open(platform::NativePath(partial).c_str(), SFM_WRITE, &info);
+}
+
 } // namespace
 
 WavReader::~WavReader() {
     if (file_) sf_close(static_cast<SNDFILE*>(file_));
+    if (fd_ >= 0) close(fd_);
 }
 
 std::unique_ptr<WavReader> WavReader::OpenFile(std::string_view path, std::string& errorText) {
     std::unique_ptr<WavReader> reader(new WavReader);
     SF_INFO info{};
-    reader->file_ = sf_open(platform::NativePath(path).c_str(), SFM_READ, &info);
     const std::string name = GetFileName(path);
+    reader->fd_ = platform::OpenToRead(path);
+    if (reader->fd_ < 0) {
+        errorText = "Cannot read the wav file '" + name + "': " + std::strerror(errno);
+        return nullptr;
+    }
+    reader->file_ = sf_open_fd(reader->fd_, SFM_READ, &info, SF_FALSE);
     if (!reader->file_) {
         errorText = "Cannot read the wav file '" + name + "': " + sf_strerror(nullptr);
         return nullptr;
@@ -254,10 +266,12 @@ bool ConvertStream(WavReader& reader, int32_t mode,
 
 int64_t WavFrameCount(std::string_view path) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(platform::NativePath(path).c_str(), SFM_READ, &info);
-    if (!file) return -1;
-    sf_close(file);
-    return info.frames;
+    const int fd = platform::OpenToRead(path);
+    if (fd < 0) return -1;
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    if (file) sf_close(file);
+    close(fd);
+    return file ? info.frames : -1;
 }
 
 std::string WavSourceProblem(std::string_view path) {
@@ -287,7 +301,7 @@ bool WavConverter(std::string_view source, std::string_view target, int32_t mode
     info.samplerate = layout.rate ? layout.rate : reader->Rate();
     info.channels = layout.channels ? layout.channels : reader->Channels();
     info.format = SF_FORMAT_WAV | layout.subtype;
-    SNDFILE* out = sf_open(platform::NativePath(partial).c_str(), SFM_WRITE, &info);
+    SNDFILE* out = OpenWorkSound(partial, info);
     const std::string targetName = GetFileName(target);
     if (!out) {
         errorText = "Cannot write the wav file '" + targetName + "': " + sf_strerror(nullptr);

@@ -60,6 +60,7 @@ class WavReader {
     bool Check(std::string_view name, std::string& errorText);
 
     void* file_ = nullptr; // SNDFILE
+    int fd_ = -1;          // the file it reads, where it reads one
     Memory memory_;
     int rate_ = 0;
     int channels_ = 0;

@@ -1,5 +1,7 @@
 #include "tavrel/tools/media/wav_converter.h"
 
+#include "platform/fake_ui.h"
+#include "platform/save_steps.h"
 #include "tavrel/tools/media/audio_formats.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tavrel/tools/media/audio_builder.h"
@@ -198,6 +200,21 @@ TEST(WavConverterTest, RefusalsLeaveTheTargetAsItWas) {
         EXPECT_TRUE(error.starts_with(r.error)) << error;
         EXPECT_EQ(dir.Read("target.wav"), "keep me");
     }
+}
+
+// A sound read to be converted names the old content that a save cut short kept beside it.
+TEST(WavConverter, AReadSoundNamesTheKeptCopyOfASaveCutShort) {
+    const testing_support::TempDir dir;
+    platform::FakeUi ui;
+    const std::string path = WriteTone(dir, "tone.wav", SF_FORMAT_PCM_16, 22050, {0.5});
+    const std::string kept = platform::KeptName(path, 1);
+    dir.Write(kept.substr(dir.Path().size() + 1), "the old content");
+    std::string error;
+    EXPECT_NE(WavReader::OpenFile(path, error), nullptr) << error;
+    EXPECT_EQ(WavFrameCount(path), 2 * 22050);
+    const std::vector<std::string> shown = ui.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown.front().find("'" + kept + "'"), std::string::npos) << shown.front();
 }
 
 } // namespace
