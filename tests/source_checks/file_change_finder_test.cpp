@@ -102,18 +102,52 @@ TEST(FileChangeFinder, WhyNamesTheChainAndQuietFunctionsPassNothingOn) {
     EXPECT_EQ(quiet.UsesIn(*quiet.Named("Step").at(0)).size(), 1U); // the use is still seen
 }
 
+// A function held as a value (a std::function variable or member, or what a function returns to be
+// set) does what every value given to it anywhere does; a value's captures are its setter's names.
+TEST(FileChangeFinder, FunctionsHeldAsValuesDoWhatTheirValuesDo) {
+    const std::vector<Source> sources = {
+        {"shared/hooks.h", "namespace hooks {\nusing Remover = std::function<bool(const char*)>;\n"
+                           "struct Table {\n    std::function<void(const char*)> drop;\n"
+                           "    std::function<void()> show;\n    Remover aside;\n};\n"
+                           "extern std::function<int(const char*)> gone;\n"
+                           "std::function<int(const char*)>& Hook();\n}\n"},
+        {"shared/hooks.cpp", "namespace hooks {\nstd::function<int(const char*)> gone;\n"
+                             "std::function<int(const char*)>& Hook() {\n    static std::function<int(const "
+                             "char*)> hook;\n    return hook;\n}\n}\n"},
+        {"tavrel/set.cpp",
+         "int Erase(const char* p) { return unlink(p); }\nvoid Show() {}\n"
+         "void Set(hooks::Table& table, Window* main) {\n    table.drop = [](const char* p) { ::truncate(p, "
+         "0); "
+         "};\n    table.show = [main] { main->Show(); };\n    table.aside = Erase;\n"
+         "    hooks::gone = &Erase;\n    hooks::Hook() = [](const char* p) { return unlink(p); };\n}\n"
+         "int main() { return 0; }\n"},
+        {"tavrel/use.cpp", "void Drop(hooks::Table& table) { table.drop(\"x\"); }\n"
+                           "void ShowIt(hooks::Table& table) { table.show(); }\n"
+                           "void Aside(hooks::Table& table) { table.aside(\"x\"); }\n"
+                           "void Gone() { hooks::gone(\"x\"); }\nvoid Hooked() { hooks::Hook()(\"x\"); }\n"},
+    };
+    for (const char* changes : {"Drop", "Aside", "Gone", "Hooked"})
+        EXPECT_TRUE(Changes(sources, changes)) << changes;
+    EXPECT_FALSE(Changes(sources, "ShowIt"));
+}
+
 TEST(FileChangeFinder, ProgramsStartedAreFoundApart) {
     const std::vector<Source> sources = {
         {"platform/process.cpp", "namespace platform {\nint Spawn(char** argv) { pid_t pid; return "
                                  "posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ); }\n}\n"},
         {"tavrel/run.cpp",
-         "void RunIt(char** argv) { platform::Spawn(argv); }\nvoid Shell() { std::system(\"rm -f x\"); }\n"
-         "void Qt() { QProcess::startDetached(QString()); }\n"}};
+         "void RunIt(char** argv) { platform::Spawn(argv); }\nvoid Shell() { std::system(\"ls -l x\"); }\n"
+         "void Qt() { QProcess::startDetached(QString()); }\n"
+         "void Remove() { std::system(\"rm -f x\"); }\n"
+         "void Move(const char* p) { execl(\"/bin/mv\", \"mv\", p, \"y\", nullptr); }\n"}};
     const FileChangeFinder finder(sources);
-    for (const char* name : {"RunIt", "Shell", "Qt"}) {
+    for (const char* name : {"RunIt", "Shell", "Qt", "Remove", "Move"}) {
         const Function* f = finder.Named(name).at(0);
         EXPECT_TRUE(finder.Has(*f, Effect::StartsPrograms)) << name;
-        EXPECT_FALSE(finder.Has(*f, Effect::ChangesFiles)) << name;
+        // A command that changes files, given as it is written, changes files too.
+        EXPECT_EQ(finder.Has(*f, Effect::ChangesFiles),
+                  std::string(name) == "Remove" || std::string(name) == "Move")
+            << name;
     }
 }
 

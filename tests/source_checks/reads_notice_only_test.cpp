@@ -36,6 +36,10 @@ const std::vector<NamedFunction>& OwnReads() {
         {"platform::IsRunnableFile", "the first bytes of a program that is to be run"},
         {"platform::ReadVersionBlock", "the version of a program"},
         {"platform::RarChecksums", "a package the user downloaded, never saved by the programs"},
+        {"platform::ExtractArchive",
+         "an archive the programs unpack (a plug-in package, an update, the first-run files), never saved by "
+         "them"},
+        {"platform::ListArchive", "the names in such an archive"},
         {"tavrel::HeadFrame", "a picture built into the program"},
         {"platform::ReadNativeFile", "the registry of the Windows layer's prefix"},
     };
@@ -93,6 +97,27 @@ TEST(ReadsNoticeOnly, EveryShapeOfAReadBesideTheNoticingReadsIsFound) {
         {"a picture made from a name and a format", "QImage image(QString::fromStdString(p), \"PNG\");", ""},
         {"a picture reader of a name", "QImageReader reader(QString::fromStdString(p));", ""},
         {"a film", "QMovie movie(QString::fromStdString(p));", ""},
+        {"a sound file read", "SF_INFO info{};\n    SNDFILE* sound = sf_open(p.c_str(), SFM_READ, &info);",
+         ""},
+        {"an archive read",
+         "struct archive* a = archive_read_new();\n    archive_read_open_filename(a, p.c_str(), 10240);", ""},
+        {"settings read from a file",
+         "QSettings settings(QString::fromStdString(p), QSettings::IniFormat);\n"
+         "    return settings.value(\"a\").toBool();",
+         ""},
+        {"an icon of a file", "QIcon icon(QString::fromStdString(p));", ""},
+        {"an icon made at once", "button->setIcon(QIcon(QString::fromStdString(p)));", ""},
+        {"an icon given a file", "QIcon icon;\n    icon.addFile(QString::fromStdString(p));", ""},
+        {"an input stream held by a class", "",
+         "class HeldInput {\n  public:\n    bool Start(const std::string& p) {\n        in_.open(p);\n"
+         "        return in_.good();\n    }\n\n  private:\n    std::ifstream in_;\n};\n"},
+        {"a Qt file held by a class", "",
+         "class HeldReadFile {\n  public:\n    bool Start() { return file_.open(QIODevice::ReadOnly); }\n\n"
+         "  private:\n    QFile file_;\n};\n"},
+        {"a picture held by a class", "",
+         "class HeldPicture {\n  public:\n    bool Start(const QString& name) { return picture_.load(name); "
+         "}\n\n"
+         "  private:\n    QPixmap picture_;\n};\n"},
     };
     const std::vector<std::string> programs = {"tavrel",  "kelbrin", "dunmoral",
                                                "pennick", "sorvane", "shared"};
@@ -114,6 +139,10 @@ TEST(ReadsNoticeOnly, EveryShapeOfAReadBesideTheNoticingReadsIsFound) {
         "QImage image(640, 480, QImage::Format_RGB32);",
         "QPixmap picture(16, 16);",
         "QBuffer buffer(&bytes);\n    buffer.open(QIODevice::ReadOnly);\n    QImageReader reader(&buffer);",
+        "QIcon icon(\":/icons/open.png\");",
+        "const QIcon icon = QIcon::fromTheme(\"document-open\");",
+        "QPixmap picture(16, 16);\n    QIcon icon(picture);",
+        "button->setIcon(QIcon(QPixmap(16, 16)));",
     };
     for (size_t k = 0; k < others.size(); ++k)
         temp.Write("sorvane/other_" + std::to_string(k) + ".cpp",

@@ -300,9 +300,10 @@ bool Sees(const std::string& caller, const std::string& callee) {
 
 struct FileInfo {
     std::string path;
-    std::set<std::string> fsAliases{"filesystem"}; // names of std::filesystem in this file
-    bool usesFilesystem = false;                   // using namespace std::filesystem
-    std::map<std::string, Tokens> constants;       // initializers of names at namespace scope
+    std::set<std::string> fsAliases{"filesystem"};        // names of std::filesystem in this file
+    bool usesFilesystem = false;                          // using namespace std::filesystem
+    std::map<std::string, Tokens> constants;              // initializers of names at namespace scope
+    const std::set<std::string>* functionTypes = nullptr; // other names of std::function, of every file
 };
 
 struct Def {
@@ -312,7 +313,43 @@ struct Def {
     size_t file;
     Tokens body;
     bool fileScope = false;
+    // A function held as a value: a variable or member of a std::function type (1), or a function
+    // that returns one to be set (2). Every value given to it anywhere is read as a part of its body,
+    // each from where its tokens begin in the body, with the file it was written in.
+    int holder = 0;
+    std::vector<std::pair<size_t, std::string>> values;
+    std::map<std::string, std::string> valueLocals; // the names the values' own functions declare
 };
+
+// Whether the name declared at `k` is of a std::function type (or another name of one): the type
+// written before it, through `*` and `&`.
+bool HoldsFunction(const Tokens& t, size_t k, size_t from, const std::set<std::string>& functionTypes) {
+    size_t p = k;
+    while (p > from + 1 && (Is(t, p - 1, "*") || Is(t, p - 1, "&") || Is(t, p - 1, "&&"))) --p;
+    if (p <= from) return false;
+    if (t[p - 1].kind == Kind::Ident) return functionTypes.contains(t[p - 1].text);
+    if (!Is(t, p - 1, ">")) return false;
+    int depth = 0;
+    for (size_t a = p - 1; a > from; --a) {
+        if (Is(t, a, ">"))
+            ++depth;
+        else if (Is(t, a, "<") && --depth == 0)
+            return Is(t, a - 1, "function");
+    }
+    return false;
+}
+
+// The tokens of the value that begins at `k`, up to the `;` (or the bracket) that ends it.
+Tokens ValueAt(const Tokens& t, size_t k, size_t end) {
+    size_t e = k;
+    while (e < end && !Is(t, e, ";") && !Is(t, e, ")") && !Is(t, e, "}") && !Is(t, e, "]")) {
+        if (Is(t, e, "(") || Is(t, e, "{") || Is(t, e, "["))
+            e = Match(t, e, end) + 1;
+        else
+            ++e;
+    }
+    return Tokens(t.begin() + static_cast<long>(k), t.begin() + static_cast<long>(std::min(e, end)));
+}
 
 // How many arguments the parameters between the brackets at `open` and `close` take.
 void ParameterCounts(const Tokens& t, size_t open, size_t close, size_t& least, size_t& most) {
@@ -346,6 +383,24 @@ void ParameterCounts(const Tokens& t, size_t open, size_t close, size_t& least, 
     most = count;
 }
 
+// The last word of the type written before the declared name at `k`, through `*` and `&`, and into
+// a template's arguments (std::unique_ptr<QFile> holds a QFile); "" when none is written.
+std::string TypeBefore(const Tokens& t, size_t k, size_t from) {
+    size_t p = k;
+    while (p > from + 1 && (Is(t, p - 1, "*") || Is(t, p - 1, "&") || Is(t, p - 1, "&&"))) --p;
+    if (p <= from) return "";
+    if (t[p - 1].kind == Kind::Ident) {
+        static const std::set<std::string> notTypes = {"return",  "else",      "case", "goto",
+                                                       "throw",   "delete",    "new",  "public",
+                                                       "private", "protected", "using"};
+        return notTypes.contains(t[p - 1].text) ? "" : t[p - 1].text;
+    }
+    if (!Is(t, p - 1, ">")) return "";
+    for (size_t a = p - 1; a > from && !Is(t, a, "<"); --a)
+        if (t[a].kind == Kind::Ident && t[a].text != "const") return t[a].text;
+    return "";
+}
+
 // Reads the definitions of one file's tokens (between `from` and `to`) into `defs`; `scope` holds
 // the enclosing namespaces and classes, `inClass` tells whether the innermost is a class.
 void Walk(const Tokens& t, size_t from, size_t to, const std::vector<std::string>& scope, bool inClass,
@@ -360,10 +415,31 @@ void Walk(const Tokens& t, size_t from, size_t to, const std::vector<std::string
     };
     while (i < to) {
         const Token& token = t[i];
-        // A data member of a class, with the last word of its type.
+        // A data member of a class, with the last word of its type (what a pointer or a template such
+        // as std::unique_ptr<QFile> holds).
         if (inClass && !scope.empty() && token.kind == Kind::Ident && i > from &&
-            (Is(t, i + 1, ";") || Is(t, i + 1, "=") || Is(t, i + 1, "{")) && t[i - 1].kind == Kind::Ident)
-            fields[scope.back()][token.text] = t[i - 1].text;
+            (Is(t, i + 1, ";") || Is(t, i + 1, "=") || Is(t, i + 1, "{"))) {
+            const std::string type = TypeBefore(t, i, from);
+            if (!type.empty()) fields[scope.back()][token.text] = type;
+        }
+        // A variable or member of a std::function type: a function whose body is every value given
+        // to it, its initializer first.
+        if (token.kind == Kind::Ident && i > from &&
+            (Is(t, i + 1, ";") || Is(t, i + 1, "=") || Is(t, i + 1, "{")) &&
+            HoldsFunction(t, i, from, *info.functionTypes)) {
+            Def def;
+            std::vector<std::string> full = scope;
+            full.push_back(token.text);
+            def.function = {token.text, joined(full), path, token.line, inClass, false};
+            def.file = file;
+            def.holder = 1;
+            if (Is(t, i + 1, "="))
+                def.body = ValueAt(t, i + 2, to);
+            else if (Is(t, i + 1, "{"))
+                def.body.assign(t.begin() + static_cast<long>(i + 2),
+                                t.begin() + static_cast<long>(Match(t, i + 1, to)));
+            defs.push_back(std::move(def));
+        }
         if (token.kind == Kind::Ident && token.text == "namespace") {
             size_t k = i + 1;
             std::vector<std::string> names;
@@ -468,6 +544,8 @@ void Walk(const Tokens& t, size_t from, size_t to, const std::vector<std::string
                 def.function.line = token.line;
                 def.function.member = inClass || (!qualifier.empty() && classes.contains(qualifier.back()));
                 def.file = file;
+                // It returns a function held as a value, to be set: `Hook() = ...`.
+                if (HoldsFunction(t, q, from, *info.functionTypes)) def.holder = 2;
                 ParameterCounts(t, i + 1, close, def.minArgs, def.maxArgs);
                 // Default arguments, member initializers and the body are all run by a call.
                 def.body.assign(t.begin() + static_cast<long>(i + 2), t.begin() + static_cast<long>(e + 1));
@@ -561,6 +639,7 @@ struct Ref {
     std::string what;
     std::optional<Effect> primitive;
     std::vector<size_t> candidates;
+    size_t at = 0; // the token of the body
 };
 
 } // namespace
@@ -581,12 +660,15 @@ bool ReadsByName(const std::string& name) {
 }
 
 // Whether the argument list that opens at `open` of `t` begins with a file's name: not a device (an
-// address), a number, a resource of the program's own (":/") or nothing.
+// address), a number, a resource of the program's own (":/"), a stream (moved, or one that the
+// noticing read StreamToRead opened) or nothing.
 bool NameFirst(const Tokens& t, size_t open, size_t close) {
     if (open + 1 >= close) return false;
     if (Is(t, open + 1, "&") || t[open + 1].kind == Kind::Number) return false;
-    for (size_t a = open + 1; a < close && !Is(t, a, ","); ++a)
+    for (size_t a = open + 1; a < close && !Is(t, a, ","); ++a) {
         if (t[a].kind == Kind::String && t[a].text.starts_with(":/")) return false;
+        if (Is(t, a, "StreamToRead") || Is(t, a, "move")) return false;
+    }
     return true;
 }
 
@@ -597,6 +679,24 @@ std::optional<Effect> TypeEffect(const std::string& name) {
     if (streams.contains(name)) return Effect::ChangesFiles;
     if (name == "QProcess" || name == "QDesktopServices") return Effect::StartsPrograms;
     return std::nullopt;
+}
+
+// Whether the arguments between `open` and `close` name a command that changes files (rm, mv...) as
+// a literal: a program started with it changes files.
+bool ChangingCommand(const Tokens& t, size_t open, size_t close) {
+    static const std::set<std::string> commands = {"rm",       "mv",    "cp",    "ln",    "unlink",
+                                                   "truncate", "dd",    "shred", "rsync", "install",
+                                                   "chmod",    "chown", "touch", "rmdir", "tee"};
+    for (size_t a = open + 1; a < close; ++a) {
+        if (t[a].kind != Kind::String) continue;
+        std::string word = t[a].text.substr(t[a].text.find_first_not_of(' ') == std::string::npos
+                                                ? t[a].text.size()
+                                                : t[a].text.find_first_not_of(' '));
+        word = word.substr(0, word.find(' '));
+        if (const size_t slash = word.rfind('/'); slash != std::string::npos) word = word.substr(slash + 1);
+        if (commands.contains(word)) return true;
+    }
+    return false;
 }
 
 // Whether an expression may begin after the token at `k`.
@@ -630,12 +730,71 @@ std::map<std::string, std::string> Locals(const Tokens& t) {
     return out;
 }
 
+// What kind of object of files a type is: "file", "dir", "picture", "reader", "writer", "settings",
+// "icon", "istream" or "ostream"; "" for any other.
+std::string ObjectKind(const std::string& type) {
+    static const std::map<std::string, std::string> kinds = {{"QFile", "file"},
+                                                             {"QTemporaryFile", "file"},
+                                                             {"QSaveFile", "file"},
+                                                             {"QDir", "dir"},
+                                                             {"QImage", "picture"},
+                                                             {"QPixmap", "picture"},
+                                                             {"QImageReader", "reader"},
+                                                             {"QMovie", "reader"},
+                                                             {"QImageWriter", "writer"},
+                                                             {"QSettings", "settings"},
+                                                             {"QIcon", "icon"},
+                                                             {"ifstream", "istream"},
+                                                             {"basic_ifstream", "istream"},
+                                                             {"wifstream", "istream"},
+                                                             {"ofstream", "ostream"},
+                                                             {"basic_ofstream", "ostream"},
+                                                             {"wofstream", "ostream"},
+                                                             {"fstream", "ostream"},
+                                                             {"basic_fstream", "ostream"},
+                                                             {"wfstream", "ostream"}};
+    const auto found = kinds.find(type);
+    return found == kinds.end() ? "" : found->second;
+}
+
+// The type of the object whose member is named at `k` (after `.` or `->`): a variable of the body, a
+// member of the function's class, or an object made there and then (QDir(path).remove...).
+std::string ObjectTypeAt(const Tokens& t, size_t k, const std::map<std::string, std::string>& qtVars,
+                         const std::map<std::string, std::string>& locals,
+                         const std::map<std::string, std::string>* ownFields) {
+    if (k < 2) return "";
+    const Token& object = t[k - 2];
+    if (object.kind == Kind::Ident) {
+        if (const auto found = qtVars.find(object.text); found != qtVars.end()) return found->second;
+        if (const auto found = locals.find(object.text); found != locals.end()) return found->second;
+        if (ownFields)
+            if (const auto found = ownFields->find(object.text); found != ownFields->end())
+                return found->second;
+        return "";
+    }
+    if (!Is(t, k - 2, ")")) return "";
+    int depth = 0;
+    for (size_t a = k - 2; a > 0; --a) {
+        if (Is(t, a, ")"))
+            ++depth;
+        else if (Is(t, a, "(") && --depth == 0) {
+            if (t[a - 1].kind == Kind::Ident) return t[a - 1].text;
+            if (Is(t, a - 1, ">")) // std::make_unique<QFile>(...)
+                for (size_t b = a - 1; b > 0 && !Is(t, b, "<"); --b)
+                    if (t[b].kind == Kind::Ident) return t[b].text;
+            return "";
+        }
+    }
+    return "";
+}
+
 // What the primitive `name`, used at `k` of `t` with the qualifier `qualifier` ("" none, "::"
 // the global one), does; nothing when it is none.
 std::optional<Effect> PrimitiveAt(const Tokens& t, size_t k, size_t before,
                                   const std::vector<std::string>& qualifier, bool member,
                                   const FileInfo& info, const std::map<std::string, std::string>& qtVars,
-                                  const std::map<std::string, std::string>& locals) {
+                                  const std::map<std::string, std::string>& locals,
+                                  const std::map<std::string, std::string>* ownFields) {
     const std::string& name = t[k].text;
     const bool call = Is(t, k + 1, "(");
     const size_t close = call ? Match(t, k + 1, t.size()) : k;
@@ -643,6 +802,28 @@ std::optional<Effect> PrimitiveAt(const Tokens& t, size_t k, size_t before,
     // A name the function declares itself (a parameter, a variable, a lambda) is its own.
     if (qualifier.empty() && !member && locals.contains(name)) return std::nullopt;
     if (const auto effect = TypeEffect(name)) return effect;
+    if (!member && (name == "QSettings" || name == "QIcon" || name == "QImageWriter")) {
+        // Made here: settings read their file (or the user's) at once; an icon or a picture writer
+        // given a file's name reads or writes it. An icon of a picture reads nothing.
+        size_t open = k + 1;
+        if (k + 2 < t.size() && t[k + 1].kind == Kind::Ident) open = k + 2;
+        const bool made = Is(t, open, "(") || Is(t, open, "{");
+        if (name == "QSettings")
+            return made || (open == k + 2 && Is(t, open, ";")) ? std::optional(Effect::ReadsFiles)
+                                                               : std::nullopt;
+        if (!made) return std::nullopt;
+        const size_t end = Match(t, open, t.size());
+        if (!NameFirst(t, open, end)) return std::nullopt;
+        if (name == "QImageWriter") return Effect::ChangesFiles;
+        const Token& first = t[open + 1];
+        if (first.kind == Kind::Ident) {
+            const auto local = locals.find(first.text);
+            const std::string type = local != locals.end() ? local->second : first.text;
+            if (type == "QPixmap" || type == "QImage" || type == "QIcon" || type == "QIconEngine")
+                return std::nullopt;
+        }
+        return Effect::ReadsFiles;
+    }
     if (!member && ReadsByName(name)) {
         // Made here with a file's name: a picture of one argument, or of two where the second is its
         // format (a width and a height make an empty one); a stream, picture reader or film of any.
@@ -664,27 +845,62 @@ std::optional<Effect> PrimitiveAt(const Tokens& t, size_t k, size_t before,
         return std::nullopt;
     }
     if (member) {
-        // A member of a QFile or QDir object of this function.
-        if (k < 2 || t[k - 2].kind != Kind::Ident) return std::nullopt;
-        const auto var = qtVars.find(t[k - 2].text);
-        if (var == qtVars.end() || !call) return std::nullopt;
-        if (var->second == "reader")
+        if (!call) return std::nullopt;
+        const std::string type = ObjectKind(ObjectTypeAt(t, k, qtVars, locals, ownFields));
+        if (type == "file") {
+            static const std::set<std::string> fileChanges = {
+                "remove", "rename", "copy", "link", "resize", "setPermissions", "moveToTrash", "setFileTime"};
+            if (fileChanges.contains(name)) return Effect::ChangesFiles;
+            if (name != "open") return std::nullopt;
+            // Reading only where the mode says so; a mode the call does not show may write.
+            bool readOnly = false;
+            auto mode = [&](const Token& token) {
+                if (token.text == "WriteOnly" || token.text == "ReadWrite" || token.text == "Append" ||
+                    token.text == "Truncate" || token.text == "NewOnly")
+                    return true;
+                if (token.text == "ReadOnly") readOnly = true;
+                return false;
+            };
+            for (size_t a = k + 2; a < close; ++a) {
+                if (mode(t[a])) return Effect::ChangesFiles;
+                const auto constant = info.constants.find(t[a].text);
+                if (t[a].kind == Kind::Ident && constant != info.constants.end())
+                    for (const Token& token : constant->second)
+                        if (mode(token)) return Effect::ChangesFiles;
+            }
+            return readOnly ? std::optional(Effect::ReadsFiles) : std::optional(Effect::ChangesFiles);
+        }
+        if (type == "dir") {
+            static const std::set<std::string> dirChanges = {"remove", "rename", "removeRecursively"};
+            return dirChanges.contains(name) ? std::optional(Effect::ChangesFiles) : std::nullopt;
+        }
+        if (type == "picture") {
+            if (name == "save") return Effect::ChangesFiles;
+            return name == "load" ? std::optional(Effect::ReadsFiles) : std::nullopt;
+        }
+        if (type == "reader")
             return name == "load" || name == "open" || name == "setFileName"
                        ? std::optional(Effect::ReadsFiles)
                        : std::nullopt;
-        static const std::set<std::string> fileChanges = {
-            "remove", "rename", "copy", "link", "resize", "setPermissions", "moveToTrash", "setFileTime"};
-        static const std::set<std::string> dirChanges = {"remove", "rename", "removeRecursively"};
-        if (var->second == "QDir")
-            return dirChanges.contains(name) ? std::optional(Effect::ChangesFiles) : std::nullopt;
-        if (fileChanges.contains(name)) return Effect::ChangesFiles;
-        if (name == "open") {
-            for (size_t a = k + 2; a < close; ++a)
-                if (t[a].text == "WriteOnly" || t[a].text == "ReadWrite" || t[a].text == "Append" ||
-                    t[a].text == "Truncate" || t[a].text == "NewOnly")
-                    return Effect::ChangesFiles;
-            if (var->second == "QFile") return Effect::ReadsFiles;
+        if (type == "writer")
+            return name == "setFileName" ? std::optional(Effect::ChangesFiles) : std::nullopt;
+        if (type == "settings") {
+            static const std::set<std::string> writes = {"setValue", "remove", "clear", "sync",
+                                                         "beginWriteArray"};
+            return writes.contains(name) ? std::optional(Effect::ChangesFiles) : std::nullopt;
         }
+        if (type == "icon") return name == "addFile" ? std::optional(Effect::ReadsFiles) : std::nullopt;
+        if (type == "istream") return name == "open" ? std::optional(Effect::ReadsFiles) : std::nullopt;
+        if (type == "ostream") return name == "open" ? std::optional(Effect::ChangesFiles) : std::nullopt;
+        return std::nullopt;
+    }
+    // A member of the function's class made in its initializers: a stream opened as it is made.
+    if (qualifier.empty() && ownFields && ownFields->contains(name) && (call || Is(t, k + 1, "{")) && k > 0 &&
+        (Is(t, k - 1, ":") || Is(t, k - 1, ","))) {
+        const std::string type = ObjectKind(ownFields->at(name));
+        const size_t end = Match(t, k + 1, t.size());
+        if (type == "ostream" && end > k + 2) return Effect::ChangesFiles;
+        if (type == "istream" && NameFirst(t, k + 1, end)) return Effect::ReadsFiles;
         return std::nullopt;
     }
     if (last == "QFile") {
@@ -707,14 +923,23 @@ std::optional<Effect> PrimitiveAt(const Tokens& t, size_t k, size_t before,
     }
     if (!qualifier.empty() && last != "::" && last != "std") return std::nullopt;
     static const std::set<std::string> changes = {
-        "rename",   "renameat",  "renameat2", "unlink",     "unlinkat",  "link",        "linkat",
-        "symlink",  "symlinkat", "truncate",  "truncate64", "ftruncate", "ftruncate64", "chmod",
-        "fchmod",   "fchmodat",  "lchmod",    "chown",      "fchown",    "lchown",      "fchownat",
-        "utime",    "utimes",    "lutimes",   "futimes",    "futimens",  "utimensat",   "mkstemp",
-        "mkostemp", "mkstemps",  "mkostemps", "creat",      "creat64"};
+        "rename", "renameat", "renameat2", "unlink", "unlinkat", "link", "linkat", "symlink", "symlinkat",
+        "truncate", "truncate64", "ftruncate", "ftruncate64", "chmod", "fchmod", "fchmodat", "lchmod",
+        "chown", "fchown", "lchown", "fchownat", "utime", "utimes", "lutimes", "futimes", "futimens",
+        "utimensat", "mkstemp", "mkostemp", "mkstemps", "mkostemps", "creat", "creat64",
+        // Writes between descriptors or of their space, and what a system call may do.
+        "copy_file_range", "fallocate", "fallocate64", "posix_fallocate", "posix_fallocate64", "syscall",
+        "archive_write_open_filename", "archive_write_open_filename_w", "archive_write_open_file"};
     static const std::set<std::string> launches = {
         "system",  "popen", "posix_spawn", "posix_spawnp", "execv",    "execve", "execvp",
         "execvpe", "execl", "execle",      "execlp",       "execveat", "fexecve"};
+    // A system call named as one that touches no file (a process's descriptor, the time, random
+    // bytes); any other may change files.
+    static const std::set<std::string> fileless = {
+        "SYS_pidfd_open", "SYS_pidfd_send_signal", "SYS_gettid", "SYS_getrandom", "SYS_futex", "SYS_tgkill"};
+    if (name == "syscall" && call && k + 2 < close && fileless.contains(t[k + 2].text) &&
+        (Is(t, k + 3, ",") || k + 3 == close))
+        return std::nullopt;
     const bool isChange = changes.contains(name);
     const bool isLaunch = launches.contains(name);
     if (isChange || isLaunch) {
@@ -729,6 +954,17 @@ std::optional<Effect> PrimitiveAt(const Tokens& t, size_t k, size_t before,
     }
     if (!call) return std::nullopt;
     if (name == "remove" && ArgumentCount(t, k + 1, close) == 1) return Effect::ChangesFiles;
+    if (name == "archive_read_open_filename" || name == "archive_read_open_filename_w" ||
+        name == "archive_read_open_filenames" || name == "archive_read_open_file")
+        return Effect::ReadsFiles;
+    if (name == "sf_open") {
+        // Reading only where the mode says so.
+        for (size_t a = k + 2; a < close; ++a)
+            if (t[a].text == "SFM_WRITE" || t[a].text == "SFM_RDWR") return Effect::ChangesFiles;
+        for (size_t a = k + 2; a < close; ++a)
+            if (t[a].text == "SFM_READ") return Effect::ReadsFiles;
+        return Effect::ChangesFiles;
+    }
     if (name == "open" || name == "openat" || name == "open64" || name == "openat64") {
         static const std::set<std::string> writing = {"O_WRONLY", "O_RDWR",   "O_CREAT",
                                                       "O_TRUNC",  "O_APPEND", "O_TMPFILE"};
@@ -811,9 +1047,17 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
     auto related = [&](const std::string& a, const std::string& b) {
         return derives(a, b, 0) || derives(b, a, 0);
     };
-    // Class names first, so that a member defined outside its class is known as one.
+    // Class names first, so that a member defined outside its class is known as one; and the other
+    // names of std::function types.
+    std::set<std::string> functionTypes;
     for (const Source& source : sources) {
         const Tokens t = Lex(source.text, 1, nullptr);
+        for (size_t k = 0; k + 4 < t.size(); ++k)
+            if (Is(t, k, "using") && t[k + 1].kind == Kind::Ident && Is(t, k + 2, "=")) {
+                size_t e = k + 3;
+                while (e < t.size() && (Is(t, e, "std") || Is(t, e, "::"))) ++e;
+                if (Is(t, e, "function") && Is(t, e + 1, "<")) functionTypes.insert(t[k + 1].text);
+            }
         for (size_t k = 0; k + 1 < t.size(); ++k) {
             if ((t[k].text != "class" && t[k].text != "struct") || t[k + 1].kind != Kind::Ident) continue;
             classes.insert(t[k + 1].text);
@@ -833,6 +1077,7 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
         const Source& source = sources[f];
         FileInfo info;
         info.path = source.path;
+        info.functionTypes = &functionTypes;
         std::vector<Macro> macros;
         const Tokens t = Lex(source.text, 1, &macros);
         Def fileScope;
@@ -851,6 +1096,40 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
         }
         if (!fileScope.body.empty()) data.defs.push_back(std::move(fileScope));
         infos.push_back(std::move(info));
+    }
+    // The values given to the functions held as values: `hook = value;`, `object.hook = value;`,
+    // `Hook() = value;`, in any body.
+    std::map<std::string, std::vector<size_t>> holders;
+    for (size_t d = 0; d < data.defs.size(); ++d)
+        if (data.defs[d].holder) holders[data.defs[d].function.name].push_back(d);
+    struct Given {
+        size_t holder;
+        Tokens value;
+        std::string file;
+        size_t setter;
+    };
+    std::vector<Given> given;
+    for (size_t s = 0; s < data.defs.size(); ++s) {
+        const Tokens& t = data.defs[s].body;
+        for (size_t k = 0; k < t.size(); ++k) {
+            if (t[k].kind != Kind::Ident) continue;
+            const auto found = holders.find(t[k].text);
+            if (found == holders.end()) continue;
+            const bool accessor = Is(t, k + 1, "(");
+            const size_t eq = accessor ? Match(t, k + 1, t.size()) + 1 : k + 1;
+            if (!Is(t, eq, "=") || Is(t, eq + 1, "=")) continue;
+            for (const size_t h : found->second)
+                if ((data.defs[h].holder == 2) == accessor)
+                    given.push_back({h, ValueAt(t, eq + 1, t.size()), data.defs[s].function.file, s});
+        }
+    }
+    for (const Given& value : given) {
+        // A lambda's captures are the setter's own names, never functions of the project.
+        std::map<std::string, std::string> names = Locals(data.defs[value.setter].body);
+        Def& holder = data.defs[value.holder];
+        holder.valueLocals.merge(names);
+        holder.values.push_back({holder.body.size(), value.file});
+        holder.body.insert(holder.body.end(), value.value.begin(), value.value.end());
     }
     for (Def& def : data.defs)
         for (const auto& [least, most] : declared[def.function.name])
@@ -871,28 +1150,42 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
         const FileInfo& info = infos[def.file];
         const std::string unit = UnitOf(def.function.file);
         std::map<std::string, std::string> qtVars;
-        const std::map<std::string, std::string> locals = Locals(t);
+        std::map<std::string, std::string> locals = Locals(t);
+        locals.insert(def.valueLocals.begin(), def.valueLocals.end());
+        // A value given to a function held as a value sees what its setter's program sees.
+        auto UnitAt = [&](size_t k) {
+            for (auto v = def.values.rbegin(); v != def.values.rend(); ++v)
+                if (k >= v->first) return UnitOf(v->second);
+            return unit;
+        };
+        const auto own = fields.find(ClassOf(def.function));
+        const std::map<std::string, std::string>* ownFields = own == fields.end() ? nullptr : &own->second;
         for (size_t k = 0; k < t.size(); ++k) {
             if (t[k].kind != Kind::Ident) continue;
             if (Is(t, k + 1, "::")) { // a part of a longer name, or a type whose static member is used
                 if (const auto effect = TypeEffect(t[k].text))
-                    data.refs[d].push_back({t[k].line, t[k].text, effect, {}});
+                    data.refs[d].push_back({t[k].line, t[k].text, effect, {}, k});
                 continue;
             }
             const std::string& name = t[k].text;
-            if ((name == "QFile" || name == "QDir" || name == "QTemporaryFile" || ReadsByName(name)) &&
-                k + 1 < t.size()) {
+            if (!ObjectKind(name).empty() && k + 1 < t.size()) {
                 size_t v = k + 1;
-                while (Is(t, v, "*") || Is(t, v, "&")) ++v;
-                if (v < t.size() && t[v].kind == Kind::Ident)
-                    qtVars[t[v].text] = name == "QTemporaryFile" ? "QFile"
-                                        : ReadsByName(name)      ? "reader"
-                                                                 : name;
+                while (Is(t, v, "*") || Is(t, v, "&") || Is(t, v, ">")) ++v;
+                if (v < t.size() && t[v].kind == Kind::Ident) qtVars[t[v].text] = name;
+                // Made on the heap: auto file = std::make_unique<QFile>(...), or new QFile(...).
+                if (k >= 3 && (Is(t, k - 1, "new") || (Is(t, k - 1, "<") && Is(t, k + 1, ">")))) {
+                    size_t a = k - 1;
+                    while (a > 0 && !Is(t, a, "=") && !Is(t, a, ";") && !Is(t, a, "{")) --a;
+                    if (Is(t, a, "=") && a > 0 && t[a - 1].kind == Kind::Ident) qtVars[t[a - 1].text] = name;
+                }
             }
             std::vector<std::string> qualifier;
             size_t q = k;
+            // A word that begins an expression (return ::unlink(p)) is no part of the name.
+            static const std::set<std::string> starts = {"return", "co_return", "throw",  "case", "else",
+                                                         "do",     "new",       "delete", "not",  "co_await"};
             while (q >= 1 && Is(t, q - 1, "::")) {
-                if (q >= 2 && t[q - 2].kind == Kind::Ident) {
+                if (q >= 2 && t[q - 2].kind == Kind::Ident && !starts.contains(t[q - 2].text)) {
                     qualifier.insert(qualifier.begin(), t[q - 2].text);
                     q -= 2;
                 } else {
@@ -905,9 +1198,12 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
             std::string spelled;
             for (const std::string& part : qualifier) spelled += part == "::" ? "::" : part + "::";
             spelled += name;
-            if (const auto effect = PrimitiveAt(t, k, q, qualifier, member, info, qtVars, locals);
+            if (const auto effect = PrimitiveAt(t, k, q, qualifier, member, info, qtVars, locals, ownFields);
                 effect && (reads || *effect != Effect::ReadsFiles)) {
-                data.refs[d].push_back({t[k].line, spelled, effect, {}});
+                data.refs[d].push_back({t[k].line, spelled, effect, {}, k});
+                if (*effect == Effect::StartsPrograms && Is(t, k + 1, "(") &&
+                    ChangingCommand(t, k + 1, Match(t, k + 1, t.size())))
+                    data.refs[d].push_back({t[k].line, spelled, Effect::ChangesFiles, {}, k});
                 continue;
             }
             const auto found = byName.find(name);
@@ -921,17 +1217,14 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
                 const auto object = locals.find(t[q - 2].text);
                 if (object != locals.end()) objectClass = object->second;
                 if (t[q - 2].text == "this") objectClass = ClassOf(def.function);
-                if (objectClass.empty()) {
-                    const auto own = fields.find(ClassOf(def.function));
-                    if (own != fields.end() && own->second.contains(t[q - 2].text))
-                        objectClass = own->second.at(t[q - 2].text);
-                }
+                if (objectClass.empty() && ownFields && ownFields->contains(t[q - 2].text))
+                    objectClass = ownFields->at(t[q - 2].text);
             }
             const bool knownClass = !objectClass.empty() &&
                                     std::any_of(found->second.begin(), found->second.end(), [&](size_t c) {
                                         return related(ClassOf(data.defs[c].function), objectClass);
                                     });
-            Ref ref{t[k].line, spelled, std::nullopt, {}};
+            Ref ref{t[k].line, spelled, std::nullopt, {}, k};
             const bool plain = qualifier.empty() || qualifier.front() == "::";
             std::vector<std::string> written = qualifier;
             std::erase(written, "::");
@@ -945,7 +1238,7 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
             const size_t arguments = call ? ArgumentCount(t, k + 1, Match(t, k + 1, t.size())) : 0;
             for (const size_t c : found->second) {
                 const Def& callee = data.defs[c];
-                if (!Sees(unit, UnitOf(callee.function.file))) continue;
+                if (!Sees(UnitAt(k), UnitOf(callee.function.file))) continue;
                 // A call with a number of arguments an overload cannot take is not to that overload.
                 if (call && !callee.function.macro &&
                     (arguments < callee.minArgs || arguments > callee.maxArgs))
@@ -974,11 +1267,22 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
     }
     // What each function does, through the others, until nothing more is learnt.
     std::vector<std::map<Effect, std::string>> why(data.defs.size());
-    auto where = [&](size_t d, int line) { return data.defs[d].function.file + ":" + std::to_string(line); };
+    // A value given to a function held as a value is where it was written.
+    auto givenIn = [&](size_t d, const Ref& ref) {
+        const auto& values = data.defs[d].values;
+        for (auto v = values.rbegin(); v != values.rend(); ++v)
+            if (ref.at >= v->first) return &v->second;
+        return static_cast<const std::string*>(nullptr);
+    };
+    auto where = [&](size_t d, const Ref& ref) {
+        const std::string* file = givenIn(d, ref);
+        return (file ? "a value given in " + *file : data.defs[d].function.file) + ":" +
+               std::to_string(ref.line);
+    };
     for (size_t d = 0; d < data.defs.size(); ++d)
         for (const Ref& ref : data.refs[d])
             if (ref.primitive && !why[d].contains(*ref.primitive))
-                why[d][*ref.primitive] = ref.what + " (" + where(d, ref.line) + ")";
+                why[d][*ref.primitive] = ref.what + " (" + where(d, ref) + ")";
     for (bool changed = true; changed;) {
         changed = false;
         for (size_t d = 0; d < data.defs.size(); ++d)
@@ -987,8 +1291,8 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
                     if (!quiet || !quiet(data.defs[c].function))
                         for (const auto& [effect, reason] : why[c])
                             if (!why[d].contains(effect)) {
-                                why[d][effect] = data.defs[c].function.qualified + " (" + where(d, ref.line) +
-                                                 ") -> " + reason;
+                                why[d][effect] =
+                                    data.defs[c].function.qualified + " (" + where(d, ref) + ") -> " + reason;
                                 changed = true;
                             }
     }
@@ -998,13 +1302,16 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
     callees_.resize(data.defs.size());
     for (size_t d = 0; d < data.defs.size(); ++d)
         for (const Ref& ref : data.refs[d]) {
+            // A value given elsewhere is used where it was written: the use is that function's.
+            const bool elsewhere = givenIn(d, ref) != nullptr;
             if (ref.primitive) {
-                uses_[d].push_back({&functions_[d], ref.line, ref.what, nullptr, {*ref.primitive}});
+                if (!elsewhere)
+                    uses_[d].push_back({&functions_[d], ref.line, ref.what, nullptr, {*ref.primitive}});
                 continue;
             }
             for (const size_t c : ref.candidates) {
                 callees_[d].push_back(&functions_[c]);
-                if (why_[c].empty()) continue;
+                if (why_[c].empty() || elsewhere) continue;
                 Use use{&functions_[d], ref.line, ref.what, &functions_[c], {}};
                 for (const auto& entry : why_[c]) use.effects.insert(entry.first);
                 uses_[d].push_back(std::move(use));
@@ -1071,12 +1378,14 @@ std::string Describe(const FileChangeFinder& finder, const Use& use) {
 
 UsesBeside FindUsesBeside(const FileChangeFinder& finder, Effect effect,
                           const std::function<bool(const std::string& file)>& inside,
-                          const std::set<std::string>& allowed) {
+                          const std::set<std::string>& allowed,
+                          const std::function<bool(const Function&)>& inner) {
     UsesBeside out;
     for (const Function& f : finder.Functions()) {
         if (inside(f.file)) continue;
         for (const Use& use : finder.UsesIn(f)) {
-            if (use.used || !use.effects.contains(effect)) continue;
+            if (!use.effects.contains(effect)) continue;
+            if (use.used && !(inner && inside(use.used->file) && inner(*use.used))) continue;
             if (allowed.contains(f.qualified)) {
                 out.listed.insert(f.qualified);
                 continue;

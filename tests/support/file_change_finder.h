@@ -6,18 +6,26 @@
 // each use of a name in a body is resolved by name against the definitions the file's program can
 // see. A function is file-changing when its body uses a file-changing primitive or another
 // file-changing function of the project; it starts programs likewise. Taking a function's address,
-// or passing it as a value, counts as calling it.
+// or passing it as a value, counts as calling it. A function held as a value (a std::function
+// variable or member, or what a function returns to be set, `Hook() = ...`) does what every value
+// given to it anywhere does, whichever program gives it.
 //
-// The primitives are a small fixed set of the C library, POSIX, std::filesystem, the file streams
-// and Qt: everything that deletes, renames, copies, links, truncates, writes by path, or changes a
-// file's mode, owner or times. Three kinds are not among them, on purpose: making or removing an
-// empty folder (no bytes are lost, nothing is replaced); writes to a descriptor (write, pwrite,
-// sendfile: the open that gave a descriptor for writing is the change, and the rest also write
-// pipes); and an open that asks for reading only.
+// The primitives are a small fixed set of the C library, POSIX, std::filesystem, the file streams,
+// libsndfile, libarchive and Qt: everything that deletes, renames, copies, links, truncates, writes
+// by path, punches or copies between descriptors, or changes a file's mode, owner or times; a system
+// call not named as one that touches no file; and a program started with a command that changes
+// files (rm, mv...) written as it is. Objects of files (Qt's files, folders, pictures, settings and
+// icons, the file streams) are followed as variables, members of the function's class (declared in
+// any file), objects on the heap and objects made and used at once. Where a call's mode is not
+// written (a variable, a value from elsewhere), it counts as writing. Three kinds are not among them,
+// on purpose: making or removing an empty folder (no bytes are lost, nothing is replaced); writes to a
+// descriptor (write, pwrite, sendfile: the open that gave a descriptor for writing is the change, and
+// the rest also write pipes); and an open that asks for reading only.
 //
 // Asked to, it also finds the reads of a file by its name (ReadsFiles): an open for reading only
-// (folders apart), a C stream opened for reading, an input file stream given a name, and a Qt file,
-// picture, picture reader or film given a file's name.
+// (folders apart), a C stream opened for reading, an input file stream given a name, a sound file or
+// archive opened by name for reading, settings, and a Qt file, picture, picture reader, film or icon
+// given a file's name.
 #include <functional>
 #include <map>
 #include <set>
@@ -92,9 +100,11 @@ struct UsesBeside {
     std::set<std::string> listed;   // the `allowed` functions that had such a use
 };
 // Every direct use with `effect` in a function outside the files for which `inside` holds, other
-// than in the functions `allowed` names (qualified).
+// than in the functions `allowed` names (qualified). A use of a function of those files for which
+// `inner` holds (their own steps, which only they may use) counts as a direct use.
 UsesBeside FindUsesBeside(const FileChangeFinder& finder, Effect effect,
                           const std::function<bool(const std::string& file)>& inside,
-                          const std::set<std::string>& allowed);
+                          const std::set<std::string>& allowed,
+                          const std::function<bool(const Function&)>& inner = {});
 
 } // namespace sourcecheck

@@ -24,6 +24,9 @@ const std::vector<NamedFunction>& OwnWorkFileWriters() {
         {"tavrel::DownloadUrlFile",
          "downloads into a temporary file, then puts it under the name the program chose for the download in "
          "its own folders (update lists and archives, plug-in packages)"},
+        {"tavrel::OpenWorkSound",
+         "writes the converted sound into the conversion's private work folder, from where it is moved into "
+         "place through the save helpers"},
         {"tavrel::CopyToWork",
          "copies a sound file into the conversion's own work folder (the copy, never the user's file)"},
         {"platform::Extractor::WriteFile",

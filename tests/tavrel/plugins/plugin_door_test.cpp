@@ -61,6 +61,9 @@ const std::vector<Allowed>& BesideTheSteps() {
         {"tavrel::FillSwapRecord", "tavrel::SaveSwapFile", swap},
         {"tavrel::RicaricaSwapFile", "platform::WriteFileAtomic", swap},
         {"tavrel::AnswerPluginMessage", "tavrel::RicaricaSwapFile", swap},
+        {"tavrel::RicaricaSwapFile", "tavrel::PluginWindowLink::Build",
+         "builds the script when the plug-in's program asks for it, as the Build button does: the build's "
+         "own files"},
         // The slot rename, a tool of its own that the steps also use.
         {"tavrel::RenameObjectSlot", "platform::WriteFilesAtomic", slots},
         {"tavrel::DoRenameAction", "tavrel::RenameObjectSlot", slotStep},
@@ -77,6 +80,10 @@ const std::vector<Allowed>& BesideTheSteps() {
          "program's"},
         {"tavrel::CurrentDoctorInputs", "tavrel::ReadPluginDeclarations",
          "the doctor reads the declarations"},
+        {"tavrel::CurrentDoctorInputs", "tavrel::StartupHooks::ReadPluginDeclarations",
+         "the doctor reads the declarations, through the hook the program set for it"},
+        {"tavrel::Dialog_Doctor::Pul_Start_Click", "tavrel::CurrentDoctorInputs",
+         "the doctor reads the declarations as it starts"},
         // Tool windows of the folder.
         {"tavrel::Dialog_Doctor::Pul_SalvaDesktop_Click", "platform::WriteFileAtomic",
          "saves the doctor's report as a new file on the desktop, at the user's button"},
@@ -330,6 +337,15 @@ TEST(PluginDoor, EveryShapeOfAChangeBesideTheDoorIsFound) {
         {"a member of a class of the step", "",
          "struct Cleaner {\n    void Run(const std::string& p) { RemoveFile(p); }\n};\n"},
         {"a static initializer", "", "const bool kGone = RemoveFile(\"x\");\n"},
+        {"a Qt folder renamed", "QDir().rename(QString::fromStdString(p), QString::fromStdString(q));", ""},
+        {"a Qt folder's entry renamed",
+         "QDir folder(QString::fromStdString(p));\n    folder.rename(\"a\", \"b\");", ""},
+        {"a Qt folder removed whole", "QDir(QString::fromStdString(p)).removeRecursively();", ""},
+        {"a Qt file opened with its mode elsewhere",
+         "QFile file(QString::fromStdString(p));\n    file.open(Mode());", ""},
+        {"a function set in another folder", "RemovalHook()(p);", ""},
+        {"a function held by an object, set in another folder", "ShapeHooks hooks;\n    hooks.dropFile(p);",
+         ""},
     };
     testing_support::TempDir temp;
     std::vector<std::string> files;
@@ -349,8 +365,19 @@ TEST(PluginDoor, EveryShapeOfAChangeBesideTheDoorIsFound) {
             temp.Write(source.path, source.text +
                                         "\nnamespace tavrel {\nvoid DeclarationShape(const std::string& p) "
                                         "{\n    RemoveFile(p);\n}\n}\n");
-    const std::vector<Source> added = sourcecheck::ReadSources(temp.Path(), {"tavrel"});
-    ASSERT_EQ(added.size(), shapes.size() + 1);
+    // Functions held as values, set in another folder.
+    temp.Write(
+        "shared/removal_hooks.h",
+        "#pragma once\nnamespace tavrel {\nstruct ShapeHooks {\n    std::function<bool(const std::string&)> "
+        "dropFile;\n};\nstd::function<bool(const std::string&)>& RemovalHook();\n}\n");
+    temp.Write(
+        "shared/removal_hooks.cpp",
+        "namespace tavrel {\nstd::function<bool(const std::string&)>& RemovalHook() {\n    static "
+        "std::function<bool(const std::string&)> hook;\n    return hook;\n}\n"
+        "void SetRemovalHooks(ShapeHooks& hooks) {\n    RemovalHook() = [](const std::string& p) { return "
+        "::unlink(p.c_str()) == 0; };\n    hooks.dropFile = RemoveFile;\n}\n}\n");
+    const std::vector<Source> added = sourcecheck::ReadSources(temp.Path(), {"tavrel", "shared"});
+    ASSERT_EQ(added.size(), shapes.size() + 3);
     for (const Source& source : added) {
         std::erase_if(sources, [&](const Source& s) { return s.path == source.path; });
         sources.push_back(source);
