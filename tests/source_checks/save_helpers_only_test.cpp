@@ -176,6 +176,10 @@ TEST(SaveHelpersOnly, EveryShapeOfAChangeBesideTheHelpersIsFound) {
          "    file.open(mode);",
          ""},
         {"rm run by the shell", "std::system((\"rm -f \" + p).c_str());", ""},
+        {"rm run through a function that starts programs", "Start(\"rm\", p);",
+         "int Start(const char* program, const std::string& p) {\n    return execlp(program, program, "
+         "p.c_str(), "
+         "nullptr);\n}\n"},
         {"mv run in place of the program", "execlp(\"mv\", \"mv\", p.c_str(), q.c_str(), nullptr);", ""},
         {"a sound file written",
          "SF_INFO info{};\n    SNDFILE* sound = sf_open(p.c_str(), SFM_WRITE, &info);", ""},

@@ -639,7 +639,8 @@ struct Ref {
     std::string what;
     std::optional<Effect> primitive;
     std::vector<size_t> candidates;
-    size_t at = 0; // the token of the body
+    size_t at = 0;        // the token of the body
+    bool command = false; // a call given a command that changes files (rm, mv...) as it is written
 };
 
 } // namespace
@@ -1225,6 +1226,7 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
                                         return related(ClassOf(data.defs[c].function), objectClass);
                                     });
             Ref ref{t[k].line, spelled, std::nullopt, {}, k};
+            ref.command = call && ChangingCommand(t, k + 1, Match(t, k + 1, t.size()));
             const bool plain = qualifier.empty() || qualifier.front() == "::";
             std::vector<std::string> written = qualifier;
             std::erase(written, "::");
@@ -1283,19 +1285,40 @@ FileChangeFinder::FileChangeFinder(const std::vector<Source>& sources,
         for (const Ref& ref : data.refs[d])
             if (ref.primitive && !why[d].contains(*ref.primitive))
                 why[d][*ref.primitive] = ref.what + " (" + where(d, ref) + ")";
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t d = 0; d < data.defs.size(); ++d)
-            for (const Ref& ref : data.refs[d])
-                for (const size_t c : ref.candidates)
-                    if (!quiet || !quiet(data.defs[c].function))
-                        for (const auto& [effect, reason] : why[c])
-                            if (!why[d].contains(effect)) {
-                                why[d][effect] =
-                                    data.defs[c].function.qualified + " (" + where(d, ref) + ") -> " + reason;
-                                changed = true;
-                            }
+    auto propagate = [&] {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (size_t d = 0; d < data.defs.size(); ++d)
+                for (const Ref& ref : data.refs[d])
+                    for (const size_t c : ref.candidates)
+                        if (!quiet || !quiet(data.defs[c].function))
+                            for (const auto& [effect, reason] : why[c])
+                                if (!why[d].contains(effect)) {
+                                    why[d][effect] = data.defs[c].function.qualified + " (" + where(d, ref) +
+                                                     ") -> " + reason;
+                                    changed = true;
+                                }
+        }
+    };
+    propagate();
+    // A function of the project that starts programs, given a command that changes files: that call
+    // changes files itself.
+    bool commands = false;
+    for (size_t d = 0; d < data.defs.size(); ++d) {
+        std::vector<Ref> changes;
+        for (const Ref& ref : data.refs[d])
+            if (ref.command && std::any_of(ref.candidates.begin(), ref.candidates.end(),
+                                           [&](size_t c) { return why[c].contains(Effect::StartsPrograms); }))
+                changes.push_back({ref.line, ref.what, Effect::ChangesFiles, {}, ref.at});
+        for (Ref& change : changes) {
+            if (!why[d].contains(Effect::ChangesFiles))
+                why[d][Effect::ChangesFiles] =
+                    change.what + ", a command that changes files (" + where(d, change) + ")";
+            data.refs[d].push_back(std::move(change));
+            commands = true;
+        }
     }
+    if (commands) propagate();
     for (const Def& def : data.defs) functions_.push_back(def.function);
     why_ = std::move(why);
     uses_.resize(data.defs.size());
