@@ -168,6 +168,10 @@ TEST(SaveHelpersOnly, EveryShapeOfAChangeBesideTheHelpersIsFound) {
          "file_;\n};\n"},
         {"a Qt file through a pointer",
          "QFile* file = new QFile(QString::fromStdString(p));\n    file->open(QIODevice::WriteOnly);", ""},
+        {"a Qt file held by a smart pointer",
+         "std::unique_ptr<QFile> file(new QFile(QString::fromStdString(p)));\n    "
+         "file->open(QIODevice::WriteOnly);",
+         ""},
         {"a Qt file made at once",
          "auto file = std::make_unique<QFile>(QString::fromStdString(p));\n    file->open(QFile::WriteOnly);",
          ""},
