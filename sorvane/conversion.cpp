@@ -186,7 +186,7 @@ bool SettleUnfinishedConversion(std::string_view project) {
     note.convertedSum = NoteValue(text, kNoteConvertedSum);
     note.convertedProjectSum = NoteValue(text, kNoteConvertedProjectSum);
     const auto leave = [&](const std::string& why) {
-        Show(head + crLf + "Cann't tell whether its tga map was converted (" + why +
+        Show(head + crLf + "Cann't tell whether its tga map must be restored from its backup (" + why +
                  "). Nothing has been changed. Check the project and its map against their backups, then "
                  "remove the note: " +
                  notePath,

@@ -494,7 +494,7 @@ TEST_F(SorvaneRun, ANoteThatNamesOtherFilesChangesNothing) {
                       "\r\nProject backup=" + (dir / "cdrive/TRLE/projects/Backup_level.prj") + "\r\n");
         ui.shown.clear();
         EXPECT_FALSE(Load());
-        EXPECT_TRUE(ui.ShowedMessageContaining("Cann't tell whether its tga map was converted"));
+        EXPECT_TRUE(ui.ShowedMessageContaining("Cann't tell whether its tga map must be restored"));
         EXPECT_EQ(dir.Read("notes.txt"), "the user's notes");
         EXPECT_EQ(dir.Read("cdrive/TRLE/Maps/level.tga"), map);
     }
