@@ -67,9 +67,10 @@ template <typename Field> void StoreIfFits(Field& field, double value, int low, 
 
 // A conversion writes the map and then the project, which belong together. Until both stand, a
 // note beside the project records which project and map the run converts, its backups, and the
-// sums of what the project and the map held and of what the run writes into the map, so that a
-// run cut short between the two writes is found at the next load of the project and its map put
-// back, only while the files are as that run left them.
+// sums of what the project and the map held and of what the run writes into each, so that a run
+// cut short between the two writes is found at the next load of the project and its map put
+// back, only while the files are as that run left them. Notes of older versions lack the sum of
+// the converted project.
 constexpr std::string_view kNoteProject = "Project=";
 constexpr std::string_view kNoteMap = "Map=";
 constexpr std::string_view kNoteMapBackup = "Map backup=";
@@ -77,6 +78,7 @@ constexpr std::string_view kNoteProjectBackup = "Project backup=";
 constexpr std::string_view kNoteProjectSum = "Project sum=";
 constexpr std::string_view kNoteMapSum = "Map sum=";
 constexpr std::string_view kNoteConvertedSum = "Converted map sum=";
+constexpr std::string_view kNoteConvertedProjectSum = "Converted project sum=";
 
 std::string UnfinishedNotePath(std::string_view project) {
     return std::string(project) + ".unfinished_conversion.txt";
@@ -98,6 +100,7 @@ std::string FileSum(std::string_view path) {
 struct UnfinishedNote {
     std::string project, map, mapBackup, projectBackup;
     std::string projectSum, mapSum, convertedSum;
+    std::string convertedProjectSum; // "" in the notes of older versions
 };
 
 bool WriteUnfinishedNote(std::string_view project, const UnfinishedNote& note, std::string& error) {
@@ -110,7 +113,7 @@ bool WriteUnfinishedNote(std::string_view project, const UnfinishedNote& note, s
         std::string(kNoteMapBackup) + note.mapBackup + crLf + std::string(kNoteProjectBackup) +
         note.projectBackup + crLf + std::string(kNoteProjectSum) + note.projectSum + crLf +
         std::string(kNoteMapSum) + note.mapSum + crLf + std::string(kNoteConvertedSum) + note.convertedSum +
-        crLf;
+        crLf + std::string(kNoteConvertedProjectSum) + note.convertedProjectSum + crLf;
     return platform::WriteFileAtomic(UnfinishedNotePath(project), text, &error);
 }
 
@@ -181,8 +184,9 @@ bool SettleUnfinishedConversion(std::string_view project) {
     note.projectSum = NoteValue(text, kNoteProjectSum);
     note.mapSum = NoteValue(text, kNoteMapSum);
     note.convertedSum = NoteValue(text, kNoteConvertedSum);
+    note.convertedProjectSum = NoteValue(text, kNoteConvertedProjectSum);
     const auto leave = [&](const std::string& why) {
-        Show(head + crLf + "Cann't tell whether its tga map was converted (" + why +
+        Show(head + crLf + "Cann't tell whether its tga map must be restored from its backup (" + why +
                  "). Nothing has been changed. Check the project and its map against their backups, then "
                  "remove the note: " +
                  notePath,
@@ -192,12 +196,25 @@ bool SettleUnfinishedConversion(std::string_view project) {
     if (std::string why = WhyNoteIsNotItsConversion(project, note); !why.empty()) return leave(why);
     const std::string projectSum = FileSum(project);
     if (projectSum.empty()) return leave("the project cann't be read");
-    // The project is written last: once it changed, both files stand converted.
-    if (projectSum != note.projectSum) {
+    // The project is written last: once it holds what the run writes, both files stand converted.
+    if (!note.convertedProjectSum.empty() && projectSum == note.convertedProjectSum) {
         RemoveFile(notePath);
         return true;
     }
     const std::string mapSum = FileSum(note.map);
+    // A project changed otherwise was edited after the run: the run's files are no longer as it
+    // left them, and whether its map still belongs to it is the user's to decide.
+    if (projectSum != note.projectSum) {
+        std::string why = "the project has been changed since the conversion was cut short";
+        why += note.convertedProjectSum.empty()
+                   ? ", and the note, written by an older version, records no sum of the converted project: "
+                     "whether the conversion or an edit changed it cann't be told"
+                   : ": it holds neither what it held before the conversion nor what the conversion writes";
+        if (!mapSum.empty() && mapSum == note.convertedSum)
+            why += "; the tga map " + note.map + " holds what the conversion wrote, its backup " +
+                   note.mapBackup + " what it held before";
+        return leave(why);
+    }
     if (mapSum == note.mapSum) { // the map was never written
         RemoveFile(notePath);
         return true;
@@ -519,22 +536,27 @@ bool ConvertProject(SorvaneState& state, const ConversionRequest& request, RunVi
     // note at the next load.
     const std::string note = UnfinishedNotePath(P);
     if (!repair) {
-        std::string mapBytes, projectBytes;
+        std::string mapBytes, projectBytes, convertedProject;
         if (!SaveTGA::EncodeTGA(state.pictureTarget, false, mapBytes, error)) {
             view.ShowProgress(0);
             Refuse(state,
                    "Error trying to save tga map file in: " + M + std::string(kCrLf) + "Error: " + error);
             return false;
         }
-        const UnfinishedNote record{
-            P,
-            M,
-            backupMap,
-            backupProject,
-            platform::ReadFileBytes(P, projectBytes, &error) ? ContentSum(projectBytes) : std::string(),
-            FileSum(backupMap),
-            ContentSum(mapBytes)};
-        if (record.mapSum.empty()) error = "cann't read the backup " + backupMap;
+        // The project as the run leaves it: what its write below makes of the bytes read here.
+        const bool projectRead = platform::ReadFileBytes(P, projectBytes, &error);
+        convertedProject = projectBytes;
+        const bool projectPatched =
+            projectRead && PatchTailTable(convertedProject, state.tailTable, version, error);
+        const UnfinishedNote record{P,
+                                    M,
+                                    backupMap,
+                                    backupProject,
+                                    projectPatched ? ContentSum(projectBytes) : std::string(),
+                                    FileSum(backupMap),
+                                    ContentSum(mapBytes),
+                                    projectPatched ? ContentSum(convertedProject) : std::string()};
+        if (projectPatched && record.mapSum.empty()) error = "cann't read the backup " + backupMap;
         if (record.projectSum.empty() || record.mapSum.empty() || !WriteUnfinishedNote(P, record, error)) {
             view.ShowProgress(0);
             Refuse(state, "Error trying to write the note of the conversion: " + note + std::string(kCrLf) +

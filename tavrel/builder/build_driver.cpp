@@ -21,6 +21,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrel {
@@ -80,12 +81,19 @@ void RunBuild(const std::string& trle, bool& wait) {
                 platform::EqualsNoCase(GetBareFileName(file), mainBare))
                 continue;
             AddCompileLogLine("      Remove: " + GetFileName(file));
-            // A file the user made read-only is refused, as a save refuses it.
+            // A file the user made read-only is refused, as a save refuses it. What stays is named
+            // among the build's messages (with no script line to go to), not only in its log.
+            std::string why;
             if (!platform::ReadOnlyRefusal(file).empty())
-                AddCompileLogLine("      Cannot remove: " + GetFileName(file) + " (the file is read-only)");
+                why = "the file is read-only";
             else if (!RemoveFile(file))
-                AddCompileLogLine("      Cannot remove: " + GetFileName(file) + " (" + std::strerror(errno) +
-                                  ")");
+                why = std::strerror(errno);
+            if (why.empty()) continue;
+            AddCompileLogLine("      Cannot remove: " + GetFileName(file) + " (" + why + ")");
+            const std::string keptSource = std::exchange(context.CurrentSourceFile, std::string());
+            AddBuildMessage(-1, false,
+                            "WARNING: the old language file " + file + " stays as it was (" + why + ")", "");
+            context.CurrentSourceFile = keptSource;
         }
     }
 

@@ -288,7 +288,11 @@ bool ScriptFiles::LoadColouredCopy(std::string_view path, std::string* lineEndsN
     std::string text;
     std::string error;
     if (!platform::ReadFileBytes(path, text, &error)) {
-        ShowCritical("Internal error: error loading .txt/,rtf file [" + std::string(path) + "]: " + error);
+        // The file and the system's reason, as every read of the level-editor folder says them.
+        bool missing = false;
+        const std::string problem = FileReadProblem(path, missing);
+        ShowCritical("ERROR: cann't read file: " + std::string(path) + ": " +
+                     (problem.empty() ? error : problem));
         return false;
     }
     diskStamp_ = stamp;

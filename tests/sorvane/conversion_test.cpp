@@ -494,16 +494,17 @@ TEST_F(SorvaneRun, ANoteThatNamesOtherFilesChangesNothing) {
                       "\r\nProject backup=" + (dir / "cdrive/TRLE/projects/Backup_level.prj") + "\r\n");
         ui.shown.clear();
         EXPECT_FALSE(Load());
-        EXPECT_TRUE(ui.ShowedMessageContaining("Cann't tell whether its tga map was converted"));
+        EXPECT_TRUE(ui.ShowedMessageContaining("Cann't tell whether its tga map must be restored"));
         EXPECT_EQ(dir.Read("notes.txt"), "the user's notes");
         EXPECT_EQ(dir.Read("cdrive/TRLE/Maps/level.tga"), map);
     }
 }
 
 // The note of a run cut short between its map and its project is followed only for this project,
-// its own map, and while the map holds what that run wrote: a note copied with the project, one
-// that names another map of the folder, one whose map the user changed since, and one without
-// the sums that show it, each change nothing and say so.
+// its own map, and while both hold what that run left: a note copied with the project, one that
+// names another map of the folder, one whose map or project the user changed since, and one
+// without the sums that show it, each change nothing and say so. A note of an older version,
+// without the sum of the converted project, is still followed while the project is unchanged.
 TEST_F(SorvaneRun, ANoteIsFollowedOnlyWhileItsFilesAreAsItsRunLeftThem) {
     WriteMap(MarkedMap(256, 256));
     WriteProject({Tail(0, 0, 31, 31), Tail(64, 0, 31, 31)});
@@ -533,26 +534,37 @@ TEST_F(SorvaneRun, ANoteIsFollowedOnlyWhileItsFilesAreAsItsRunLeftThem) {
     };
     std::string edited = converted;
     edited.back() = static_cast<char>(edited.back() ^ 0x55);
+    std::string editedProject = project;
+    editedProject[2] = static_cast<char>(editedProject[2] ^ 0x55); // the editor saved it since
+    // The note as the version before wrote it: without the sum of the converted project.
+    const size_t convertedProjectLine = note.find("Converted project sum=");
+    ASSERT_NE(convertedProjectLine, std::string::npos) << note;
+    const std::string olderNote = note.substr(0, convertedProjectLine);
 
     const struct {
         const char* what;
-        std::string loaded; // the project the user loads
-        std::string map;    // what the map holds then
-        std::string note;   // the note beside the loaded project
-        std::string why;    // what the message says
+        std::string loaded;  // the project the user loads
+        std::string map;     // what the map holds then
+        std::string project; // what the project holds then
+        std::string note;    // the note beside the loaded project
+        std::string why;     // what the message says
     } cases[] = {
-        {"the map was edited since", ProjectFile(), edited, note, "it has been changed since"},
-        {"the note names another map of the folder", ProjectFile(), original,
+        {"the map was edited since", ProjectFile(), edited, project, note, "it has been changed since"},
+        {"the project was edited since", ProjectFile(), converted, editedProject, note,
+         "nor what the conversion writes"},
+        {"an older note, the project edited since", ProjectFile(), converted, editedProject, olderNote,
+         "records no sum of the converted project"},
+        {"the note names another map of the folder", ProjectFile(), original, project,
          replaced(note, "LEVEL.tga", "other.tga"), "which is not the map of this project"},
-        {"the project and its note were copied elsewhere", dir / "elsewhere/level.prj", converted, note,
-         "not for this one"},
-        {"a note without sums", ProjectFile(), converted, note.substr(0, note.find("Project sum=")),
+        {"the project and its note were copied elsewhere", dir / "elsewhere/level.prj", converted, project,
+         note, "not for this one"},
+        {"a note without sums", ProjectFile(), converted, project, note.substr(0, note.find("Project sum=")),
          "written by an older version"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         dir.Write("cdrive/TRLE/Maps/level.tga", c.map);
-        dir.Write("cdrive/TRLE/projects/level.prj", project);
+        dir.Write("cdrive/TRLE/projects/level.prj", c.project);
         dir.Write("cdrive/TRLE/Maps/other.tga", converted);
         dir.Write("cdrive/TRLE/Maps/Backup_other.tga", original);
         dir.Write("elsewhere/level.prj", project);
@@ -565,19 +577,27 @@ TEST_F(SorvaneRun, ANoteIsFollowedOnlyWhileItsFilesAreAsItsRunLeftThem) {
         EXPECT_TRUE(ui.ShowedMessageContaining(c.why));
         EXPECT_FALSE(ui.ShowedMessageContaining("put back"));
         EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/level.tga") == c.map);
+        EXPECT_TRUE(dir.Read("cdrive/TRLE/projects/level.prj") == c.project);
         EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/other.tga") == converted);
         std::string left;
         EXPECT_TRUE(platform::ReadFileBytes(notePath, left) && left == c.note) << "the note stays as it was";
         ASSERT_TRUE(platform::WriteFileAtomic(dir / noteName, note));
     }
-    // As the run left them, the map is put back, and what the run wrote is kept.
-    dir.Write("cdrive/TRLE/Maps/level.tga", converted);
-    ui.shown.clear();
-    ASSERT_TRUE(Load());
-    EXPECT_TRUE(ui.ShowedMessageContaining("the map has been put back from its backup"));
-    EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/level.tga") == original);
-    EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/Converted_LEVEL.tga") == converted);
-    EXPECT_FALSE(std::filesystem::exists(dir / noteName));
+    // As the run left them, the map is put back, and what the run wrote is kept; so too under
+    // the older note.
+    for (const std::string& kept : {note, olderNote}) {
+        SCOPED_TRACE(kept == note ? "the note" : "the older note");
+        ASSERT_TRUE(platform::WriteFileAtomic(dir / noteName, kept));
+        dir.Write("cdrive/TRLE/Maps/level.tga", converted);
+        dir.Write("cdrive/TRLE/projects/level.prj", project);
+        std::remove((dir / "cdrive/TRLE/Maps/Converted_LEVEL.tga").c_str());
+        ui.shown.clear();
+        ASSERT_TRUE(Load());
+        EXPECT_TRUE(ui.ShowedMessageContaining("the map has been put back from its backup"));
+        EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/level.tga") == original);
+        EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/Converted_LEVEL.tga") == converted);
+        EXPECT_FALSE(std::filesystem::exists(dir / noteName));
+    }
 }
 
 TEST_F(SorvaneRun, ByteSearchShowsItsWaitTextAndLogsNoOffsets) {

@@ -77,7 +77,13 @@ RemapOutcome SkinRemapper::Run(RemapOptions& options, const std::string& wadPath
 
     if (sound) {
         bool writeBack = !Options.DebugMode;
-        if (!Options.DebugMode && Options.Backup) {
+        // A wad the user may not write is refused before anything is made beside it.
+        if (const std::string refusal = writeBack ? platform::ReadOnlyRefusal(wadPath) : std::string();
+            !refusal.empty()) {
+            AddLogLine("ERROR: " + refusal + ": the wad file is not changed and no backup is made", kError);
+            writeBack = false;
+        }
+        if (writeBack && Options.Backup) {
             const std::string backup =
                 GetFreeNumberedName(GetFileFolder(wadPath), GetBareFileName(wadPath) + "_OLD_", GetExtension(wadPath));
             Status("Saving backup file: " + GetFileName(backup));

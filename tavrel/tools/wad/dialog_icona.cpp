@@ -201,7 +201,7 @@ Dialog_Icona::Dialog_Icona(QWidget* parent) : QDialog(parent) {
 }
 
 void Dialog_Icona::ImpostaValori() {
-    Label_NomeTomb4->setText(UiQString(State().Settings.CurrentTrleFolder.Value() + "\\tomb4.exe"));
+    Label_NomeTomb4->setText(UiQString(JoinPath(State().Settings.CurrentTrleFolder.Value(), "tomb4.exe")));
     SetChecked(Opt_NoTrasparenza, true);
     CheckIconTarget();
     IconMask.clear();

@@ -7,6 +7,7 @@
 
 #include <QListWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <tuple>
@@ -181,7 +182,8 @@ TEST_F(BuildDriverTest, TheCopiesInTheLevelEditorFolderKeepTheRuleOfASave) {
 }
 
 // A language file the build removes (not the main one, which its copy replaces) is refused when
-// read-only: it stays with its mode under every name, and the log says why.
+// read-only: it stays with its mode under every name, and the log and the build's messages name
+// it with the reason.
 TEST_F(BuildDriverTest, AReadOnlyLanguageFileIsNotMadeWritableToBeRemoved) {
     WriteScript("script.txt", "[PSXExtensions]\nLevel=.PSX\nFmv=.FMV\nCut=.CUT\n"
                               "[PCExtensions]\nLevel=.TR4\nFmv=.BIK\nCut=.TR4\n"
@@ -200,6 +202,13 @@ TEST_F(BuildDriverTest, AReadOnlyLanguageFileIsNotMadeWritableToBeRemoved) {
     EXPECT_NE(BuildState().BuildLogText.find("      Cannot remove: german.dat (the file is read-only)\r\n"),
               std::string::npos)
         << BuildState().BuildLogText;
+    const auto warning = std::find_if(Messages().begin(), Messages().end(), [&](const BuildMessage& m) {
+        return m.Text ==
+               "WARNING: the old language file " + german + " stays as it was (the file is read-only)";
+    });
+    ASSERT_NE(warning, Messages().end()) << AllMessages();
+    EXPECT_FALSE(warning->IsError);
+    EXPECT_EQ(warning->SourceFile, ""); // no script file to open for it
     chmod(german.c_str(), 0644);
     CloseBuildWindow();
 }

@@ -10,6 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace tavrel {
 namespace {
@@ -225,6 +229,49 @@ TEST_F(ScriptFilesTest, AMissingFileLeavesTheEditorOnItsOwn) {
     EXPECT_THAT(model.Text(), testing::StartsWith("typed "));
     EXPECT_THAT(ReadWholeFile(ScriptPath()), testing::StartsWith("typed ")) << "saved before the switch";
     EXPECT_FALSE(FileExists(dir / "trle/script/gone.txt"));
+}
+
+// While it lives, this thread reads and searches only where the file modes let it, also as root.
+class WithoutReadOverride {
+  public:
+    WithoutReadOverride() {
+        ok_ = syscall(SYS_capget, &header_, saved_) == 0;
+        if (!ok_) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ok_ = syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutReadOverride() {
+        if (ok_) syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutReadOverride(const WithoutReadOverride&) = delete;
+    WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+    bool Ok() const { return ok_; }
+
+  private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool ok_ = false;
+};
+
+// A file the editor may not read is named with the system's reason, and the editor stays on the
+// file it holds.
+TEST_F(ScriptFilesTest, AFileThatCannotBeReadIsNamedWithTheReason) {
+    WriteMain("[Level]\n");
+    ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
+    const std::string locked = WriteScript("locked.txt", "Fog=1,2,0\n");
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    {
+        const WithoutReadOverride asUser;
+        ASSERT_TRUE(asUser.Ok());
+        EXPECT_FALSE(files.OpenEditorFile(locked));
+    }
+    chmod(locked.c_str(), 0644);
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_EQ(ui.shown.back().text, "ERROR: cann't read file: " + locked + ": Permission denied");
+    EXPECT_EQ(ui.shown.back().icon, platform::MsgIcon::Error);
+    EXPECT_EQ(files.EditorFile.Path, ScriptPath());
+    EXPECT_THAT(model.Text(), testing::StartsWith("[PSXExtensions]"));
 }
 
 // Another program appends a line to the file in the editor while the user edits it.

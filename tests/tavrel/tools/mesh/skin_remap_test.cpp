@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/stat.h>
 
 using namespace tavrel;
 using remap_testing::CharacterWad;
@@ -455,16 +456,23 @@ TEST_F(SkinRemapTest, RunRewritesOnlyTheChangedListsAfterABackup) {
     EXPECT_EQ(remap.Run(second, file).BackupPath, world.wads + "/lara_OLD_2.wad");
 }
 
-TEST_F(SkinRemapTest, DiagnosticModeFailedBackupAndChangedFileWriteNothing) {
+TEST_F(SkinRemapTest, DiagnosticModeFailedBackupChangedAndReadOnlyFileWriteNothing) {
     const struct {
         const char* name;
         bool debug;
         bool blockBackup;
         bool changeFile;
-    } cases[] = {
-        {"diagnostic", true, false, false}, {"backup", false, true, false}, {"changed", false, false, true}};
+        bool readOnly;
+    } cases[] = {{"diagnostic", true, false, false, false},
+                 {"backup", false, true, false, false},
+                 {"changed", false, false, true, false},
+                 {"read-only", false, false, false, true}};
     for (const auto& c : cases) {
         const std::string file = Load();
+        // A read-only wad is refused before its backup is made: nothing is left beside it.
+        if (c.readOnly) {
+            ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+        }
         // A folder in the way of the backup's free name makes the copy fail.
         if (c.blockBackup) {
             ASSERT_TRUE(MakeFolder(world.wads + "/lara_OLD_1.wad")) << c.name;
@@ -480,11 +488,17 @@ TEST_F(SkinRemapTest, DiagnosticModeFailedBackupAndChangedFileWriteNothing) {
         EXPECT_FALSE(outcome.Written) << c.name;
         EXPECT_EQ(ReadWholeFile(file), bytes) << c.name;
         EXPECT_EQ(remap.Log.ErrorCount, c.debug ? 0 : 1) << c.name << remap.Log.ErrorLines;
-        if (c.debug) {
-            EXPECT_FALSE(FileExists(world.wads + "/lara_OLD_1.wad"));
+        if (c.debug || c.readOnly) {
+            EXPECT_FALSE(FileExists(world.wads + "/lara_OLD_1.wad")) << c.name;
         }
         if (c.changeFile) {
             EXPECT_NE(remap.Log.ErrorLines.find("The backup copy is "), std::string::npos);
+        }
+        if (c.readOnly) {
+            EXPECT_NE(remap.Log.ErrorLines.find(platform::ReadOnlyRefusal(file)), std::string::npos)
+                << remap.Log.ErrorLines;
+            EXPECT_EQ(remap.Log.ErrorLines.find("The backup copy is "), std::string::npos);
+            chmod(file.c_str(), 0644);
         }
         RemoveFile(world.wads + "/lara_OLD_1.wad");
         RemoveFolder(world.wads + "/lara_OLD_1.wad");

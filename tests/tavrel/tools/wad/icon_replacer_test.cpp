@@ -58,6 +58,7 @@ TEST(IconReplacer, WritesTheIconAtTheBuildsOffsetsAndKeepsABackup) {
         const std::string path = world.dir.Write("trle/tomb4.exe", old);
         Dialog_Icona window;
         window.ImpostaValori();
+        EXPECT_EQ(window.Label_NomeTomb4->text().toStdString(), path); // spelled as the system spells it
         EXPECT_EQ(window.Label_Size->text(), QString("%1x%1").arg(c.side));
         ASSERT_EQ(window.Picture_Icona->Image().size(), QSize(c.side, c.side));
         QImage& image = window.Picture_Icona->Image();
@@ -174,7 +175,7 @@ TEST(IconReplacer, RefusesOtherBuildsAndPicturesOfTheWrongSize) {
     QFile::remove(QString::fromStdString(path));
     Dialog_Icona window;
     window.ImpostaValori();
-    EXPECT_TRUE(world.ui.Messages().at(0).starts_with("Cann't find tomb4.exe: "));
+    EXPECT_EQ(world.ui.Messages().at(0), "Cann't find tomb4.exe: " + path);
 }
 
 TEST(IconReplacer, AFailedWriteLeavesNoCopyAndKeepsTheOneBackup) {
