@@ -13,9 +13,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -123,5 +126,41 @@ void BM_FindInFiftyThousandFiles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindInFiftyThousandFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same number of files spread as in a project's tree, 48 in each of 1,050 folders, searched
+// with one searcher as the dialog does; the folders have stood unchanged for an hour. (A program's
+// first search lists each folder for kept copies; bench/compare-with-tools.sh times that one.)
+void BM_FindInFiftyThousandFilesOfTenFiftyFolders(benchmark::State& state) {
+    platform::FakeUi ui;
+    static ScratchFolder tree;
+    static const bool made = [] {
+        const time_t settled = time(nullptr) - 3600;
+        const struct timespec times[2] = {{settled, 0}, {settled, 0}};
+        for (int folder = 0; folder < 1050; ++folder) {
+            const fs::path sub = fs::path(tree.path) / ("area" + std::to_string(folder / 50)) /
+                                 ("room" + std::to_string(folder % 50));
+            fs::create_directories(sub);
+            for (int file = 0; file < 48; ++file) {
+                std::ofstream out(sub / ("page" + std::to_string(file) + (file % 3 ? ".txt" : ".TXT")));
+                out << "a small page of notes, number " << file << (file == 24 ? " with the needle" : "")
+                    << "\r\n";
+            }
+            utimensat(AT_FDCWD, sub.c_str(), times, 0);
+        }
+        for (const auto& area : fs::directory_iterator(tree.path))
+            utimensat(AT_FDCWD, area.path().c_str(), times, 0);
+        utimensat(AT_FDCWD, tree.path.c_str(), times, 0);
+        return true;
+    }();
+    (void)made;
+    for (auto _ : state) {
+        const std::vector<std::string> files = pennick::CollectCandidateFiles(tree.path, ".txt", true);
+        pennick::FileSearcher searcher("needle", {});
+        int found = 0;
+        for (const std::string& path : files) found += searcher.Search(path).found;
+        if (found != 1050) state.SkipWithError("a needle was missed");
+    }
+}
+BENCHMARK(BM_FindInFiftyThousandFilesOfTenFiftyFolders)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

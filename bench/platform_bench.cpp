@@ -1,8 +1,16 @@
-// Text conversion and comparison run on every name a listing or a look-up touches.
+// Text conversion and comparison run on every name a listing or a look-up touches; reads of files
+// name what a save cut short kept beside them.
+#include "platform/atomic_file.h"
 #include "platform/text_codec.h"
 #include "platform/text_compare.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 static void BM_CompareText(benchmark::State& state) {
     const std::string a = "LEVEL_SECTION_\xC9TAGE_00042_OBJECTS";
@@ -18,3 +26,43 @@ static void BM_Cp1252ToUtf8(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_Cp1252ToUtf8);
+
+// A thousand small files read one after the other right after a save into their folder, as a
+// program reads the files of a project it has just saved one of. Every read looks for the old
+// content a save cut short kept beside its file; the folder changed a moment ago, so no earlier
+// look at it can be trusted. The save itself is not timed.
+static void BM_ThousandReadsRightAfterASave(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    struct Scratch {
+        Scratch() {
+            std::string pattern = (fs::temp_directory_path() / "platform_bench_XXXXXX").string();
+            path = mkdtemp(pattern.data()) ? pattern : std::string();
+        }
+        ~Scratch() {
+            std::error_code ec;
+            if (!path.empty()) fs::remove_all(path, ec);
+        }
+        std::string path;
+    };
+    static Scratch folder;
+    std::vector<std::string> files;
+    for (int k = 0; k < 1000; ++k) {
+        files.push_back(folder.path + "/file" + std::to_string(k) + ".txt");
+        std::ofstream(files.back(), std::ios::binary) << "a small file, number " << k << "\r\n";
+    }
+    std::string bytes;
+    size_t total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!platform::WriteFileAtomic(folder.path + "/saved.txt", "saved just now\r\n"))
+            state.SkipWithError("no save");
+        state.ResumeTiming();
+        for (const std::string& file : files) {
+            if (!platform::ReadFileBytes(file, bytes)) state.SkipWithError("no read");
+            total += bytes.size();
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(files.size()));
+}
+BENCHMARK(BM_ThousandReadsRightAfterASave)->Unit(benchmark::kMicrosecond);

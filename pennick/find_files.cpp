@@ -70,37 +70,40 @@ constexpr int kReadFlags = O_NONBLOCK | O_NOCTTY;
 
 } // namespace
 
-FileSearcher::~FileSearcher() {
-    if (folderFd_ >= 0) close(folderFd_);
-}
+FileSearcher::~FileSearcher() = default;
 
-int FileSearcher::Open(const std::string& path) {
+int FileSearcher::Open(const std::string& path, struct stat& st) {
     // A path found by the scan is mostly the system's own already, and the files of one folder
     // come one after the other: each is opened within its folder, as the scan read it, which
     // spares a look-up of the whole path for every file.
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && IsNativeAsGiven(path)) {
+        // The folder is looked at once for what saves cut short left in it.
         const std::string_view folder(path.data(), slash);
-        if (folderFd_ < 0 || folder != folder_) {
-            if (folderFd_ >= 0) close(folderFd_);
-            folder_.assign(folder);
-            folderFd_ = open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (!folder_.IsOpen() || folder != folderPath_) {
+            folderPath_.assign(folder);
+            folder_ = platform::FolderToRead(folderPath_);
         }
-        if (folderFd_ >= 0) {
-            const int fd = platform::OpenToReadIn(folderFd_, path.c_str() + slash + 1, path, kReadFlags);
+        if (folder_.IsOpen()) {
+            const int fd = folder_.Open(path.c_str() + slash + 1, path, st, kReadFlags);
             if (fd >= 0) return fd;
         }
     }
-    return platform::OpenToRead(path, kReadFlags);
+    const int fd = platform::OpenToRead(path, kReadFlags);
+    if (fd >= 0 && fstat(fd, &st) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 size_t FileSearcher::Read(std::string_view path) {
-    const int fd = Open(CutAtNul(path));
-    if (fd < 0) return 0;
     struct stat st {};
+    const int fd = Open(CutAtNul(path), st);
+    if (fd < 0) return 0;
     size_t length = 0;
     // Only a regular file is read: a pipe or a device is never waited on.
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (S_ISREG(st.st_mode)) {
         // One byte more than the file holds, so that a short read shows the end.
         if (buffer_.size() < static_cast<size_t>(st.st_size) + 1)
             buffer_.resize(static_cast<size_t>(st.st_size) + 1);

@@ -2,6 +2,7 @@
 // The search for a text in the files of a folder: which files are searched, how a found file
 // is listed, and the search of one file.
 #include "pennick/search_engine.h"
+#include "platform/atomic_file.h"
 
 #include <array>
 #include <string>
@@ -64,8 +65,8 @@ class FileSearcher {
     bool SearchesFor(std::string_view findText, const FileSearchOptions& options) const;
 
   private:
-    // The file opened for reading; -1 when it cannot be.
-    int Open(const std::string& path);
+    // The file opened for reading, and its status in `st`; -1 when it cannot be.
+    int Open(const std::string& path, struct stat& st);
     // Reads the whole file into the front of buffer_ and gives the bytes read; 0 for a file
     // that cannot be read or is not a regular file.
     size_t Read(std::string_view path);
@@ -73,10 +74,10 @@ class FileSearcher {
     std::string findText_;
     FileSearchOptions options_;
     std::vector<std::string> words_;
-    std::string buffer_; // grows to the largest file read
+    std::string buffer_;           // grows to the largest file read
     std::string firstLetterForms_; // every character that folds to the first word's first one
-    std::string folder_; // of the last file opened, and its descriptor
-    int folderFd_ = -1;
+    std::string folderPath_;       // of the last file opened, and the folder open
+    platform::FolderToRead folder_;
 };
 
 // One file searched on its own (FileSearcher::Search).

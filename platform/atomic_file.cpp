@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -31,9 +34,10 @@ using detail::StepUnlink;
 using detail::StepWriteAll;
 using detail::SyncFolderOf;
 
-// Reads the whole file at the native path `native`; failures name it `path`.
-bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes,
-                     std::string* error);
+// Reads the whole file at the native path `native`; failures name it `path`. With `held`, the read
+// holds the file from writes into it (HoldFromWritesInPlace).
+bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes, std::string* error,
+                     bool held = false);
 
 void SetError(std::string* error, std::string_view what, std::string_view path, int err) {
     if (!error) return;
@@ -64,6 +68,65 @@ bool RemoveMade(const std::string& native, std::string_view what, std::string* e
 }
 
 constexpr std::string_view kTemporaryFile = "the temporary file";
+
+// A save that writes into a file itself holds a write lock of the whole open file (the record lock
+// of its open file, which flock does not meet) while the file holds part of its new content, and a
+// read of a file that a save may write into holds a read lock of it while it reads: no read sees a
+// file half written. A save that renames a new file over the old one never changes the old file,
+// and makes no read wait.
+// Takes `type` (F_RDLCK or F_WRLCK) of the whole open file `fd`, waiting as long as a save waits
+// for another while a lock that excludes it is held; false with errno EWOULDBLOCK when that wait
+// runs out. A file or file system that takes no such locks counts as locked.
+bool LockWhole(int fd, short type) {
+    struct flock whole {};
+    whole.l_type = type;
+    whole.l_whence = SEEK_SET;
+    std::chrono::steady_clock::time_point until{};
+    for (bool first = true;; first = false) {
+        if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EACCES) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (first) {
+            until = now + SaveWaitLimit();
+        } else if (now >= until) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Whether a save may write into the file `st` itself rather than put a new file in place (see
+// MustWriteInPlace): one with further names, one of another owner, and one that others may write,
+// whose saves by another user write into it. Left out: a file of one name that only its owner, the
+// reader, may write, which only the owner's saves, renaming, and the superuser's change.
+bool MayBeWrittenInPlace(const struct stat& st) {
+    static const uid_t reader = geteuid();
+    return S_ISREG(st.st_mode) &&
+           (st.st_nlink > 1 || st.st_uid != reader || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0);
+}
+
+// The open file `fd`, whose status is `st` (nullptr: looked up here), held from saves that write
+// into it until it closes; -1 (it closed, errno kept) when such a save goes on past the wait.
+int HoldFromWritesInPlace(int fd, const struct stat* st = nullptr) {
+    struct stat own {};
+    if (fd >= 0 && !st && fstat(fd, &own) == 0) st = &own;
+    if (fd >= 0 && st && MayBeWrittenInPlace(*st) && !LockWhole(fd, F_RDLCK)) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// The reason a read gives for a file that a save writes into past the wait.
+std::string BeingWritten(std::string_view path) {
+    return "Cannot read '" + std::string(path) +
+           "': another program is writing into it and has not finished. Read it again once its save has "
+           "finished.";
+}
 
 // Whether the user may remove the name `native` of the file `st`: the folder is writable for
 // the user, and in a shared folder (one with the sticky bit) the file or the folder is the
@@ -226,6 +289,14 @@ bool OverwriteInPlace(const std::string& from, const std::string& native, std::s
     const int fd = file.Get();
     if (fd < 0) {
         SetError(error, "Cannot write", shownPath, errno);
+        return false;
+    }
+    // A read that runs now ends first; reads wait while the file holds part of the new content.
+    if (!LockWhole(fd, F_WRLCK)) {
+        if (error)
+            *error = "Cannot write '" + std::string(shownPath) +
+                     "': a program reading it has not let go of it. The file is left as it is; save again "
+                     "once it has finished reading.";
         return false;
     }
     if (touched) *touched = true;
@@ -517,9 +588,10 @@ bool WriteWorkFile(std::string_view path, std::string_view bytes, std::string* e
 namespace {
 
 // Opens a file that is no folder for reading and tells its status; -1, with the error set, when
-// it cannot.
-int OpenForReading(const std::string& native, std::string_view path, struct stat& st, std::string* error) {
-    const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+// it cannot. With `held`, it is held from writes into it until it closes.
+int OpenForReading(const std::string& native, std::string_view path, struct stat& st, std::string* error,
+                   bool held) {
+    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         SetError(error, "Cannot open", path, errno);
         return -1;
@@ -527,6 +599,10 @@ int OpenForReading(const std::string& native, std::string_view path, struct stat
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         SetError(error, "Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : errno);
         close(fd);
+        return -1;
+    }
+    if (held && (fd = HoldFromWritesInPlace(fd, &st)) < 0) {
+        if (error) *error = BeingWritten(path);
         return -1;
     }
     return fd;
@@ -620,33 +696,91 @@ int OpenToRead(std::string_view path, int flags) {
         return -1;
     }
     if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);
-    return open(native.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    return HoldFromWritesInPlace(open(native.c_str(), O_RDONLY | O_CLOEXEC | flags));
 }
 
 int OpenToReadIn(int folder, std::string_view name, std::string_view path, int flags) {
-    TellOfCutShortSave(path);
-    return openat(folder, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | flags);
+    const std::string own(name);
+    detail::TellOfKeptCopiesIn(folder, path);
+    return HoldFromWritesInPlace(openat(folder, own.c_str(), O_RDONLY | O_CLOEXEC | flags));
 }
 
-std::ifstream StreamToRead(std::string_view path, std::ios::openmode mode) {
-    const std::string native = NativePath(path);
-    if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);
-    return std::ifstream(native, mode | std::ios::in);
+FolderToRead::FolderToRead(const std::string& native)
+    : fd_(open(native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+      quiet_(fd_ >= 0 && detail::NothingToTellIn(fd_)) {}
+
+FolderToRead::FolderToRead(FolderToRead&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), quiet_(other.quiet_) {}
+
+FolderToRead& FolderToRead::operator=(FolderToRead&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        quiet_ = other.quiet_;
+    }
+    return *this;
+}
+
+FolderToRead::~FolderToRead() {
+    if (fd_ >= 0) close(fd_);
+}
+
+int FolderToRead::Open(const char* name, std::string_view path, struct stat& st, int flags) const {
+    if (!quiet_ || detail::NoticesWaitHere()) TellOfCutShortSave(path);
+    const int fd = openat(fd_, name, O_RDONLY | O_CLOEXEC | flags);
+    if (fd >= 0 && fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return HoldFromWritesInPlace(fd, &st);
+}
+
+ReadStream::ReadStream() : std::istream(nullptr) {}
+
+ReadStream::ReadStream(int fd, std::ios::openmode mode) : std::istream(nullptr) {
+    if (fd < 0) return; // no buffer: the stream has failed
+    buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, (mode & ~std::ios::ate) | std::ios::in);
+    rdbuf(buffer_.get());
+    if ((mode & std::ios::ate) != 0) seekg(0, std::ios::end);
+}
+
+ReadStream::ReadStream(ReadStream&& other) noexcept
+    : std::istream(std::move(other)), buffer_(std::move(other.buffer_)) {
+    set_rdbuf(buffer_.get());
+    other.set_rdbuf(nullptr);
+}
+
+ReadStream& ReadStream::operator=(ReadStream&& other) noexcept {
+    if (this != &other) {
+        std::istream::operator=(std::move(other));
+        buffer_ = std::move(other.buffer_);
+        set_rdbuf(buffer_.get());
+        other.set_rdbuf(nullptr);
+    }
+    return *this;
+}
+
+ReadStream::~ReadStream() = default;
+
+ReadStream StreamToRead(std::string_view path, std::ios::openmode mode) {
+    return ReadStream(OpenToRead(path), mode);
 }
 
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error) {
     const std::string native = NativePath(path);
     if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);
-    return ReadNativeBytes(native, path, bytes, error);
+    return ReadNativeBytes(native, path, bytes, error, true);
 }
 
 namespace {
 
-bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes,
-                     std::string* error) {
+bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes, std::string* error,
+                     bool held) {
     bytes.clear();
     struct stat st {};
-    const int fd = OpenForReading(native, path, st, error);
+    const int fd = OpenForReading(native, path, st, error, held);
     if (fd < 0) return false;
     // Read straight into the string, one byte more than the file's size so that a short read
     // shows the end; a file that grows meanwhile is read on in larger steps.
@@ -686,7 +820,7 @@ bool ReadFileStart(std::string_view path, size_t count, std::string& bytes, uint
     const std::string native = NativePath(path);
     if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);
     struct stat st {};
-    const int fd = OpenForReading(native, path, st, error);
+    const int fd = OpenForReading(native, path, st, error, true);
     if (fd < 0) return false;
     fileLength = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
     bytes.resize(count);

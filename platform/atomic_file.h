@@ -13,9 +13,12 @@
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
+#include <istream>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace platform {
@@ -109,13 +112,54 @@ class NoticesHeld {
 };
 
 // Every read of a user's file goes through these or the reads below, which name kept copies first.
-// Opens a file for reading: a descriptor (closed on exec), or -1 with errno set. `flags` are
-// added to O_RDONLY.
+// A read never sees a file that a save writes into (a file with further names, another owner's, one
+// that others may write): it waits for that save as long as a save waits for another, and a save
+// that would write into a file being read waits for the read; an open file is held so until it
+// closes, so close it once it is read. A save that puts a new file in place makes no read wait.
+// Opens a file for reading: a descriptor (closed on exec), or -1 with errno set (EWOULDBLOCK: a
+// save wrote into it past the wait). `flags` are added to O_RDONLY.
 int OpenToRead(std::string_view path, int flags = 0);
-// The same for the file named `name` in the open folder `folder`; `path` is its whole path.
+// The same for the file named `name` (as the system spells it) in the open folder `folder`; `path`
+// is its whole path.
 int OpenToReadIn(int folder, std::string_view name, std::string_view path, int flags = 0);
-// The same as a stream.
-std::ifstream StreamToRead(std::string_view path, std::ios::openmode mode = std::ios::binary);
+// A folder open for reading its files one after the other: it is looked at once, when opened, and
+// where that look finds no kept copy nor link in it and no recent change, the reads of its files
+// have nothing more to look up. Reads by OpenToReadIn otherwise.
+class FolderToRead {
+  public:
+    FolderToRead() = default;
+    // The folder at the native path `native`.
+    explicit FolderToRead(const std::string& native);
+    FolderToRead(FolderToRead&& other) noexcept;
+    FolderToRead& operator=(FolderToRead&& other) noexcept;
+    FolderToRead(const FolderToRead&) = delete;
+    FolderToRead& operator=(const FolderToRead&) = delete;
+    ~FolderToRead();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // As OpenToReadIn, for the file named `name` (as the system spells it) in this folder; `st`
+    // receives the status of the file opened.
+    int Open(const char* name, std::string_view path, struct stat& st, int flags = 0) const;
+
+  private:
+    int fd_ = -1;
+    bool quiet_ = false; // the look found nothing to tell of
+};
+// The same as a stream, which holds the file until it is destroyed; it has failed when the file
+// cannot be opened.
+class ReadStream : public std::istream {
+  public:
+    ReadStream();
+    // Takes over the open descriptor `fd`; -1 makes a failed stream.
+    ReadStream(int fd, std::ios::openmode mode);
+    ReadStream(ReadStream&& other) noexcept;
+    ReadStream& operator=(ReadStream&& other) noexcept;
+    ~ReadStream() override;
+
+  private:
+    std::unique_ptr<std::streambuf> buffer_;
+};
+ReadStream StreamToRead(std::string_view path, std::ios::openmode mode = std::ios::binary);
 
 // Reads a whole file; false (with a reason) when it cannot be read.
 bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error = nullptr);

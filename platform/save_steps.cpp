@@ -6,6 +6,7 @@
 #include "platform/ui_services.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -113,6 +115,11 @@ std::chrono::milliseconds SetSaveWaitLimit(std::chrono::milliseconds limit) {
     return std::exchange(WaitLimit(), limit);
 }
 
+std::chrono::milliseconds SaveWaitLimit() {
+    const std::lock_guard lock(StepMutex());
+    return WaitLimit();
+}
+
 namespace detail {
 
 int BeforeSaveStep(SaveStep step, const std::string& path, const std::string& to) {
@@ -177,21 +184,51 @@ bool HeldBySave(const std::string& native, const struct stat& seen) {
 
 namespace {
 
-// Removes the kept names that are further names of the file itself: a save cut short between
-// keeping its old content under a name and putting the new file in place leaves one, which holds
-// nothing the file does not. A save that runs holds the file, and its names stay.
-void DropNamesOfTheFileItself(const std::string& native) {
-    const OpenFile file(open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) return;
-    // Held while the names go, so that no save begins meanwhile.
-    if (flock(file.Get(), LOCK_SH | LOCK_NB) != 0) return;
-    for (int number = 1; number <= kMostKeptNames; ++number) {
-        const std::string name = KeptName(native, number);
-        struct stat kept {};
-        if (lstat(name.c_str(), &kept) == 0 && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
-            (void)StepUnlink(name);
+// The thread that shows the windows: the first one, which runs the programs' static set-up.
+const std::thread::id kWindowThread = std::this_thread::get_id();
+// Above 0 while this thread holds its notices as a worker's.
+thread_local int holding = 0;
+
+struct HeldNotice {
+    std::string file; // native
+    std::string text;
+};
+
+// The notices that reads on other threads found: a box is shown from the window thread only.
+std::mutex& HeldMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::vector<HeldNotice>& Held() {
+    static std::vector<HeldNotice> held;
+    return held;
+}
+
+// How many notices are held: a read on the window thread with nothing to tell of its own looks for
+// a held one only where there is one.
+std::atomic<size_t> heldCount{0};
+
+void ShowNotice(const std::string& text) {
+    Ui().Message(text, MsgButtons::Ok, MsgIcon::Warning);
+}
+
+// Shows, on the window thread, the held notices for which `which` holds, in the order found.
+template <typename Which> void ShowHeld(Which which) {
+    std::vector<std::string> texts;
+    {
+        const std::lock_guard lock(HeldMutex());
+        std::vector<HeldNotice>& held = Held();
+        for (auto it = held.begin(); it != held.end();) {
+            if (which(*it)) {
+                texts.push_back(std::move(it->text));
+                it = held.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        heldCount = held.size();
     }
+    for (const std::string& text : texts) ShowNotice(text);
 }
 
 // Who may remove the kept file `kept`, where the reader may not: in a shared folder (one with the
@@ -216,140 +253,210 @@ std::string WhoMayRemove(const std::string& kept) {
     return nameOf(file.st_uid);
 }
 
-} // namespace
-
-std::vector<std::string> KeptCopiesOf(const std::string& native) {
+// What a look at a folder found of the kept names in it.
+struct FolderLook {
+    // False where it could not be listed: every number of a file is looked for then.
+    bool listed = false;
+    // A name put in it since would have given it a new time.
+    bool settled = false;
+    // An entry is, or may be, a symbolic link.
+    bool links = false;
+    // The names of kept copies in it.
     std::vector<std::string> kept;
+};
+
+// Whether a change of a folder after the moment `at` gives it another time than `changed`: where
+// its file system keeps times finer than a second, a change at least 100 ms later does (past the
+// coarse clock of the system and the steps of such file systems); elsewhere one 3 s later.
+bool SettledAt(const struct timespec& changed, const struct timespec& at) {
+    const long long since = (static_cast<long long>(at.tv_sec) - changed.tv_sec) * 1000000000LL +
+                            (static_cast<long long>(at.tv_nsec) - changed.tv_nsec);
+    return since > (changed.tv_nsec != 0 ? 100000000LL : 3000000000LL);
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+struct Listing {
+    struct timespec changed; // the folder's time when it was listed
+    FolderLook look;
+};
+
+std::mutex& ListingsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<std::pair<dev_t, ino_t>, Listing>& Listings() {
+    static std::map<std::pair<dev_t, ino_t>, Listing> listings;
+    return listings;
+}
+
+// The look at the folder `st`, listed through its descriptor `fd` (-1: by its path `folder`). A
+// listing serves every later look while the folder keeps its time: a search through many files
+// lists each folder once, and a read looks at no kept name of its file where none is listed. A
+// listing made before the folder's time was settled serves only until it is, and the reads it
+// serves meanwhile look at the names a save would take next.
+FolderLook LookAt(const struct stat& st, int fd, const std::string& folder) {
+    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    struct timespec now {};
+    {
+        const std::lock_guard lock(ListingsMutex());
+        const auto found = Listings().find(key);
+        if (found != Listings().end() && SameTime(found->second.changed, st.st_mtim) &&
+            (found->second.look.settled ||
+             (clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && !SettledAt(st.st_mtim, now))))
+            return found->second.look;
+    }
+    FolderLook look;
+    const int listed = fd >= 0 ? openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                               : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0) close(listed);
+        return look;
+    }
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) now = st.st_mtim;
+    while (const dirent* entry = readdir(entries)) {
+        if (std::string_view(entry->d_name).find(kKeptBeforeSave) != std::string_view::npos)
+            look.kept.emplace_back(entry->d_name);
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) look.links = true;
+    }
+    struct stat after {};
+    // Changed while it was listed: the listing serves this look only, as one not settled.
+    const bool still = fstat(dirfd(entries), &after) == 0 && after.st_dev == st.st_dev &&
+                       after.st_ino == st.st_ino && SameTime(after.st_mtim, st.st_mtim);
+    closedir(entries);
+    look.listed = true;
+    look.settled = still && SettledAt(st.st_mtim, now);
+    if (still) {
+        const std::lock_guard lock(ListingsMutex());
+        if (Listings().size() >= 4096) Listings().clear();
+        Listings()[key] = {st.st_mtim, look};
+    }
+    return look;
+}
+
+FolderLook LookAtFolderOf(const std::string& native) {
+    const size_t slash = native.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return {};
+    return LookAt(st, -1, folder);
+}
+
+// The names that may keep an old content of the file `native`, by number: those of them the look
+// at its folder found, and, where a name may have come since unseen, those a save takes next (the
+// first free number, and on while they stand). Every number where the folder was not listed.
+std::vector<std::string> KeptNamesToLookAt(const std::string& native, const FolderLook& look) {
+    std::vector<std::string> names;
+    if (!look.listed) {
+        for (int number = 1; number <= kMostKeptNames; ++number) names.push_back(KeptName(native, number));
+        return names;
+    }
+    std::vector<int> numbers;
+    if (!look.kept.empty()) {
+        const auto nameOf = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
+        const std::string first = nameOf(KeptName(native, 1));
+        for (const std::string& name : look.kept) {
+            if (name == first) {
+                numbers.push_back(1);
+                continue;
+            }
+            // "-2" to "-100" at the end
+            const size_t dash = name.find_last_of('-');
+            if (dash == std::string::npos || name.size() - dash < 2 || name.size() - dash > 4 ||
+                name[dash + 1] == '0' ||
+                !std::all_of(name.begin() + static_cast<long>(dash) + 1, name.end(),
+                             [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            const int number = std::stoi(name.substr(dash + 1));
+            if (number >= 2 && number <= kMostKeptNames && name == nameOf(KeptName(native, number)))
+                numbers.push_back(number);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    }
+    if (!look.settled) {
+        const size_t found = numbers.size();
+        for (int number = 1; number <= kMostKeptNames; ++number) {
+            if (std::binary_search(numbers.begin(), numbers.begin() + static_cast<long>(found), number))
+                continue;
+            struct stat st {};
+            if (lstat(KeptName(native, number).c_str(), &st) != 0) break;
+            numbers.push_back(number);
+        }
+        std::sort(numbers.begin(), numbers.end());
+    }
+    for (const int number : numbers) names.push_back(KeptName(native, number));
+    return names;
+}
+
+// Removes those of the kept names `names` that are further names of the file `native` itself: a save
+// cut short between keeping its old content under a name and putting the new file in place leaves
+// one, which holds nothing the file does not. A save that runs holds the file, and its names stay.
+void DropNamesOfTheFileItself(const std::string& native, const std::vector<std::string>& names) {
+    const OpenFile file(open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) return;
+    // Held while the names go, so that no save begins meanwhile.
+    if (flock(file.Get(), LOCK_SH | LOCK_NB) != 0) return;
+    for (const std::string& name : names) {
+        struct stat kept {};
+        if (lstat(name.c_str(), &kept) == 0 && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
+            (void)StepUnlink(name);
+    }
+}
+
+struct KeptCopy {
+    std::string name;
+    struct stat st;
+};
+
+// Those of the names `names` that keep an old content of the file `native` that a save cut short
+// left: a further name of the file itself holds nothing the file does not, and the kept content of
+// a save that runs now is no leftover.
+std::vector<KeptCopy> KeptCopiesAmong(const std::string& native, const std::vector<std::string>& names) {
+    std::vector<KeptCopy> kept;
+    if (names.empty()) return kept;
     struct stat file {};
     const bool exists = stat(native.c_str(), &file) == 0;
-    // Every number: the user may have removed an earlier one.
-    for (int number = 1; number <= kMostKeptNames; ++number) {
-        const std::string name = KeptName(native, number);
+    for (const std::string& name : names) {
         struct stat st {};
-        if (lstat(name.c_str(), &st) != 0) continue;
-        // A further name of the file itself holds nothing the file does not; the kept content of
-        // a save that runs now is no leftover.
-        if (!S_ISREG(st.st_mode) || (exists && st.st_dev == file.st_dev && st.st_ino == file.st_ino) ||
-            HeldBySave(name, st))
+        if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            (exists && st.st_dev == file.st_dev && st.st_ino == file.st_ino) || HeldBySave(name, st))
             continue;
-        kept.push_back(name);
+        kept.push_back({name, st});
     }
     return kept;
 }
 
-namespace {
-
-// The thread that shows the windows: the first one, which runs the programs' static set-up.
-const std::thread::id kWindowThread = std::this_thread::get_id();
-// Above 0 while this thread holds its notices as a worker's.
-thread_local int holding = 0;
-
-struct HeldNotice {
-    std::string file; // native
-    std::string text;
-};
-
-// The notices that reads on other threads found: a box is shown from the window thread only.
-std::mutex& HeldMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::vector<HeldNotice>& Held() {
-    static std::vector<HeldNotice> held;
-    return held;
-}
-
-// Whether the folder of the file `native` may hold a kept name: false only where a listing of it
-// found none since it last changed. A folder is listed once it has stood unchanged for a while, so
-// that a change after the listing gives it another time even on file systems whose times are
-// coarse; a search through many files then looks at each folder once, not at every kept name of
-// every file.
-bool FolderMayKeep(const std::string& native) {
-    const size_t slash = native.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
-    struct stat before {};
-    struct timespec now {};
-    if (stat(folder.c_str(), &before) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 ||
-        now.tv_sec - before.st_mtim.tv_sec < 3)
-        return true;
-    struct Listing {
-        dev_t device;
-        ino_t inode;
-        struct timespec changed;
-        bool keeps;
-    };
-    static std::mutex mutex;
-    static std::map<std::string, Listing> listings;
-    const auto same = [](const struct stat& st, dev_t device, ino_t inode, const struct timespec& changed) {
-        return st.st_dev == device && st.st_ino == inode && st.st_mtim.tv_sec == changed.tv_sec &&
-               st.st_mtim.tv_nsec == changed.tv_nsec;
-    };
-    {
-        const std::lock_guard lock(mutex);
-        const auto found = listings.find(folder);
-        if (found != listings.end() &&
-            same(before, found->second.device, found->second.inode, found->second.changed))
-            return found->second.keeps;
-    }
-    DIR* entries = opendir(folder.c_str());
-    if (!entries) return true;
-    bool keeps = false;
-    while (const dirent* entry = readdir(entries))
-        if (std::string_view(entry->d_name).find(kKeptBeforeSave) != std::string_view::npos) {
-            keeps = true;
-            break;
-        }
-    closedir(entries);
-    struct stat after {};
-    // Changed while it was listed: the listing tells nothing.
-    if (stat(folder.c_str(), &after) != 0 || !same(after, before.st_dev, before.st_ino, before.st_mtim))
-        return true;
-    const std::lock_guard lock(mutex);
-    if (listings.size() >= 4096) listings.clear();
-    listings[folder] = {before.st_dev, before.st_ino, before.st_mtim, keeps};
-    return keeps;
-}
-
-void ShowNotice(const std::string& text) {
-    Ui().Message(text, MsgButtons::Ok, MsgIcon::Warning);
-}
-
-// Shows, on the window thread, the held notices for which `which` holds, in the order found.
-template <typename Which> void ShowHeld(Which which) {
-    std::vector<std::string> texts;
-    {
-        const std::lock_guard lock(HeldMutex());
-        std::vector<HeldNotice>& held = Held();
-        for (auto it = held.begin(); it != held.end();) {
-            if (which(*it)) {
-                texts.push_back(std::move(it->text));
-                it = held.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (const std::string& text : texts) ShowNotice(text);
-}
-
-} // namespace
-
-void TellOfKeptCopies(const std::string& native) {
+// Tells of the kept copies of the file `native`, whose folder was looked at as `look`.
+void TellOf(const std::string& native, const FolderLook& look) {
+    // A kept copy is told of once in the life of the program: the same file under the same name,
+    // unchanged. A new one at a name told of before is told of again.
+    using Told = std::tuple<std::string, dev_t, ino_t, time_t, long>;
     static std::mutex toldMutex;
-    static std::set<std::string> told;
+    static std::set<Told> told;
     const bool windowThread = std::this_thread::get_id() == kWindowThread && holding == 0;
     // What a worker found about this file first, as if the read had been made here.
-    if (windowThread) ShowHeld([&](const HeldNotice& notice) { return notice.file == native; });
-    if (!FolderMayKeep(native)) return;
-    DropNamesOfTheFileItself(native);
-    for (const std::string& kept : KeptCopiesOf(native)) {
+    if (windowThread && heldCount.load() > 0)
+        ShowHeld([&](const HeldNotice& notice) { return notice.file == native; });
+    if (look.listed && look.settled && look.kept.empty()) return;
+    const std::vector<std::string> names = KeptNamesToLookAt(native, look);
+    if (names.empty()) return;
+    DropNamesOfTheFileItself(native, names);
+    for (const KeptCopy& kept : KeptCopiesAmong(native, names)) {
         {
             const std::lock_guard lock(toldMutex);
-            if (!told.insert(kept).second) continue;
+            if (!told.insert({kept.name, kept.st.st_dev, kept.st.st_ino, kept.st.st_ctim.tv_sec,
+                              kept.st.st_ctim.tv_nsec})
+                     .second)
+                continue;
         }
         const std::string file = ProgramPath(native);
-        const std::string copy = ProgramPath(kept);
-        const std::string owner = WhoMayRemove(kept);
+        const std::string copy = ProgramPath(kept.name);
+        const std::string owner = WhoMayRemove(kept.name);
         std::string text =
             "An earlier save of '" + file +
             "' was cut short: the file may now hold part of the "
@@ -365,8 +472,39 @@ void TellOfKeptCopies(const std::string& native) {
         } else {
             const std::lock_guard lock(HeldMutex());
             Held().push_back({native, std::move(text)});
+            heldCount = Held().size();
         }
     }
+}
+
+} // namespace
+
+std::vector<std::string> KeptCopiesOf(const std::string& native) {
+    std::vector<std::string> names;
+    for (KeptCopy& kept : KeptCopiesAmong(native, KeptNamesToLookAt(native, LookAtFolderOf(native))))
+        names.push_back(std::move(kept.name));
+    return names;
+}
+
+void TellOfKeptCopies(const std::string& native) {
+    TellOf(native, LookAtFolderOf(native));
+}
+
+bool NothingToTellIn(int folder) {
+    struct stat st {};
+    if (fstat(folder, &st) != 0) return false;
+    const FolderLook look = LookAt(st, folder, {});
+    return look.listed && look.settled && look.kept.empty() && !look.links;
+}
+
+bool NoticesWaitHere() {
+    return heldCount.load() > 0 && std::this_thread::get_id() == kWindowThread && holding == 0;
+}
+
+void TellOfKeptCopiesIn(int folder, std::string_view path) {
+    // A folder with nothing to tell of: nothing to look up by the whole path.
+    if (!NoticesWaitHere() && NothingToTellIn(folder)) return;
+    TellOfCutShortSave(path);
 }
 
 void HoldNotices(bool hold) {

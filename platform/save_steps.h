@@ -54,6 +54,8 @@ SaveStepHook SetSaveStepHook(SaveStepHook hook);
 // most for another program's save of the file, then refuses and changes nothing. For tests:
 // sets the wait; returns the last.
 std::chrono::milliseconds SetSaveWaitLimit(std::chrono::milliseconds limit);
+// The wait that limit allows now.
+std::chrono::milliseconds SaveWaitLimit();
 
 namespace detail {
 // 0 when no hook is set, else what the hook says about the step.
@@ -64,6 +66,15 @@ int BeforeSaveStep(SaveStep step, const std::string& path, const std::string& to
 // ShowHeldNotices.
 std::vector<std::string> KeptCopiesOf(const std::string& native);
 void TellOfKeptCopies(const std::string& native);
+// The same for a file of the open folder `folder` (a descriptor, O_PATH will do), whose whole path
+// is the program path `path`: where the folder stands as it was listed, with no kept name nor
+// link, a look at the folder itself does.
+void TellOfKeptCopiesIn(int folder, std::string_view path);
+// Whether the open folder `folder` stands as it was listed, with no kept name nor link: the reads of
+// its files have nothing to tell, but held notices.
+bool NothingToTellIn(int folder);
+// Whether this thread, the window thread, has held notices to show at its next reads.
+bool NoticesWaitHere();
 // On the window thread, shows every held notice; elsewhere nothing.
 void ShowHeldNotices();
 // Makes this thread hold its notices as another thread does, until as many calls with false.

@@ -96,6 +96,11 @@ std::string Utf8ToCp1252(std::string_view utf8) {
     out.reserve(utf8.size());
     size_t i = 0;
     while (i < utf8.size()) {
+        // Most names are plain ASCII, which is the same in both.
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out += utf8[i++];
+            continue;
+        }
         char32_t cp = 0;
         if (!NextUtf8(utf8, i, cp)) {
             out += '?';
@@ -111,6 +116,10 @@ std::string FileNameToCp1252(std::string_view name) {
     out.reserve(name.size());
     size_t i = 0;
     while (i < name.size()) {
+        if (static_cast<unsigned char>(name[i]) < 0x80) {
+            out += name[i++];
+            continue;
+        }
         const size_t start = i;
         char32_t cp = 0;
         if (NextUtf8(name, i, cp)) {

@@ -47,7 +47,7 @@ class FileRanges {
     }
 
   private:
-    std::ifstream file_;
+    platform::ReadStream file_;
     uint64_t length_ = 0;
     bool ok_ = false;
 };

@@ -9,9 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -219,7 +223,15 @@ TEST(SaveAtOnce, ASaveThatCannotWaitForTheOtherRefusesAndChangesNothing) {
                 FakeUi ui;
                 std::string bytes;
                 EXPECT_TRUE(KeptBeforeSave(t / "a.txt").empty());
-                EXPECT_TRUE(ReadFileBytes(t / "a.txt", bytes, &error)) << error;
+                // A save that puts a new file in place makes no read wait; one that writes into the
+                // file makes it wait, and the read says why when the save outlasts the wait.
+                const bool read = ReadFileBytes(t / "a.txt", bytes, &error);
+                EXPECT_EQ(read, !twoNames) << error;
+                if (read) {
+                    EXPECT_TRUE(bytes == kOld);
+                } else {
+                    EXPECT_NE(error.find("writing into it"), std::string::npos) << error;
+                }
                 EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
                 error.clear();
                 EXPECT_FALSE(helper.save(t, 1, t / (twoNames ? "b.txt" : "a.txt"), &error));
@@ -267,4 +279,144 @@ TEST(SaveAtOnce, AKeptNameThatWentWithItsSaveIsNoLeftover) {
         c.meanwhile(t, kept);
         EXPECT_EQ(detail::HeldBySave(kept, seen), c.live) << c.what;
     }
+}
+
+namespace {
+
+// Reads the whole file as each of the reads does; false when it cannot.
+struct Reading {
+    const char* name;
+    std::function<bool(const std::string& path, std::string& bytes)> read;
+};
+
+bool ReadAll(int fd, std::string& bytes) {
+    if (fd < 0) return false;
+    bytes.clear();
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return n == 0;
+}
+
+const std::vector<Reading>& Readings() {
+    static const std::vector<Reading> readings = {
+        {"ReadFileBytes",
+         [](const std::string& path, std::string& bytes) { return ReadFileBytes(path, bytes); }},
+        {"ReadFileStart",
+         [](const std::string& path, std::string& bytes) {
+             uint64_t length = 0;
+             return ReadFileStart(path, 1 << 20, bytes, length);
+         }},
+        {"OpenToRead",
+         [](const std::string& path, std::string& bytes) { return ReadAll(OpenToRead(path), bytes); }},
+        {"OpenToReadIn",
+         [](const std::string& path, std::string& bytes) {
+             const std::filesystem::path file(path);
+             const int folder = open(file.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+             const bool read = ReadAll(OpenToReadIn(folder, file.filename().string(), path), bytes);
+             close(folder);
+             return read;
+         }},
+        {"StreamToRead",
+         [](const std::string& path, std::string& bytes) {
+             ReadStream in = StreamToRead(path);
+             if (!in) return false;
+             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+             return !in.bad();
+         }},
+    };
+    return readings;
+}
+
+// Saves ContentOf(0) into a.txt, which has b.txt as its second name, in a child that stops in the
+// middle of its write into the file (one piece written) and tells through `inside`; it goes on
+// once `release` gives a byte or closes.
+pid_t SaveStoppedHalfWay(const TempDir& t, int inside, int release) {
+    const pid_t child = fork();
+    if (child == 0) {
+        SetSaveStepHook([&t, inside, release, writes = std::make_shared<int>(0)](
+                            SaveStep step, const std::string& path, const std::string&) {
+            if (step == SaveStep::Write && path == t / "a.txt" && ++*writes == 2) {
+                char c = 1;
+                (void)write(inside, &c, 1);
+                (void)read(release, &c, 1);
+            }
+            return 0;
+        });
+        _exit(WriteFileAtomic(t / "a.txt", ContentOf(0)) ? 1 : 2);
+    }
+    return child;
+}
+
+} // namespace
+
+// Another program reads a file by its second name while a save writes into it: every read waits
+// for the save and gets its content whole, or says that the file is being written into, never a
+// mix. A read that began first holds the save off until it ends.
+TEST(SaveAtOnce, AReadNeverSeesAFileThatASaveWritesInto) {
+    for (const Reading& reading : Readings()) {
+        SCOPED_TRACE(reading.name);
+        TempDir t;
+        Prepare(t, true);
+        const std::string second = t / "b.txt";
+        for (const bool outlasts : {false, true}) {
+            int inside[2], release[2];
+            ASSERT_EQ(pipe(inside), 0);
+            ASSERT_EQ(pipe(release), 0);
+            const std::string before = ReadWhole(second);
+            const pid_t child = SaveStoppedHalfWay(t, inside[1], release[0]);
+            char c = 0;
+            ASSERT_EQ(read(inside[0], &c, 1), 1);
+            std::string bytes;
+            if (outlasts) {
+                const auto limit = SetSaveWaitLimit(std::chrono::milliseconds(100));
+                EXPECT_FALSE(reading.read(second, bytes));
+                SetSaveWaitLimit(limit);
+                if (std::string("ReadFileBytes") == reading.name) {
+                    std::string error;
+                    SetSaveWaitLimit(std::chrono::milliseconds(0));
+                    EXPECT_FALSE(ReadFileBytes(second, bytes, &error));
+                    SetSaveWaitLimit(limit);
+                    EXPECT_NE(error.find("another program is writing into it"), std::string::npos) << error;
+                }
+                (void)write(release[1], &c, 1);
+            } else {
+                // The save goes on a moment later, while the read waits.
+                std::thread later([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    (void)write(release[1], &c, 1);
+                });
+                const bool read = reading.read(second, bytes);
+                later.join();
+                EXPECT_TRUE(read);
+                EXPECT_TRUE(bytes == ContentOf(0))
+                    << "a read of " << bytes.size() << " bytes, "
+                    << (bytes == before ? "the old content" : "not the new one");
+            }
+            EXPECT_EQ(WaitFor(child), 1);
+            EXPECT_TRUE(ReadWhole(second) == ContentOf(0));
+            for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
+            t.Write("a.txt", kOld); // in place: b.txt stays its second name
+        }
+    }
+    // A read that holds the file open makes a save into it wait; past the wait the save refuses and
+    // changes nothing.
+    TempDir t;
+    Prepare(t, true);
+    const int held = OpenToRead(t / "b.txt");
+    ASSERT_GE(held, 0);
+    const pid_t refused = fork();
+    if (refused == 0) {
+        SetSaveWaitLimit(std::chrono::milliseconds(100));
+        std::string error;
+        const bool saved = WriteFileAtomic(t / "a.txt", ContentOf(0), &error);
+        _exit(saved ? 1 : error.find("reading it") != std::string::npos ? 2 : 3);
+    }
+    EXPECT_EQ(WaitFor(refused), 2);
+    EXPECT_TRUE(ReadWhole(t / "b.txt") == kOld);
+    EXPECT_EQ(Others(t), std::vector<std::string>{});
+    close(held);
+    EXPECT_TRUE(WriteFileAtomic(t / "a.txt", ContentOf(1)));
+    EXPECT_TRUE(ReadWhole(t / "b.txt") == ContentOf(1));
 }

@@ -329,6 +329,27 @@ TEST(SaveCutShort, EveryKeptCopyIsNamed) {
     EXPECT_EQ(ui.shown.size(), 2u);
 }
 
+// A kept copy is named once; a new one at the same name (a later save cut short, after the user
+// removed the first) is named again.
+TEST(SaveCutShort, ANewKeptCopyAtANameNamedBeforeIsNamedAgain) {
+    TempDir t;
+    const std::string a = t.Write("a.txt", "now");
+    const std::string kept = KeptName(a, 1);
+    std::ofstream(kept) << "before the first cut";
+    FakeUi ui;
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(a, bytes));
+    ASSERT_TRUE(ReadFileBytes(a, bytes));
+    EXPECT_EQ(ui.shown.size(), 1u);
+    // Made while the first still stands, so that it is another file.
+    std::ofstream(t / "newer") << "before the second cut";
+    ASSERT_EQ(rename((t / "newer").c_str(), kept.c_str()), 0);
+    ASSERT_TRUE(ReadFileBytes(a, bytes));
+    ASSERT_TRUE(ReadFileBytes(a, bytes));
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_NE(ui.shown[1].text.find("'" + kept + "'"), std::string::npos) << ui.shown[1].text;
+}
+
 // Files saved together, cut after the old content got its kept name (a further name of the file)
 // and before the new file took its place: the file holds its old content, and the kept name goes
 // at the first read, so that no later read announces a cut of a save that came after.

@@ -55,7 +55,7 @@ bool ReadCabinetHeader(std::string_view path, CabinetHeader& header, std::string
         error = "the file does not exist";
         return false;
     }
-    std::ifstream file = platform::StreamToRead(path);
+    platform::ReadStream file = platform::StreamToRead(path);
     if (!file) {
         error = "the file cannot be opened";
         return false;

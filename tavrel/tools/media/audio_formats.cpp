@@ -26,7 +26,7 @@ int16_t Le16(std::string_view b, size_t at) {
 
 // The first `count` bytes of a file, fewer when it is shorter; "" when it cannot be read.
 std::string ReadFirstBytes(std::string_view path, size_t count) {
-    std::ifstream in = platform::StreamToRead(path);
+    platform::ReadStream in = platform::StreamToRead(path);
     if (!in) return {};
     std::string bytes(count, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(count));
@@ -134,7 +134,7 @@ WavSound FindWavSound(std::string_view bytes) {
 }
 
 WavSound ReadWavSound(std::string_view path) {
-    std::ifstream in = platform::StreamToRead(path, std::ios::binary | std::ios::ate);
+    platform::ReadStream in = platform::StreamToRead(path, std::ios::binary | std::ios::ate);
     if (!in) return {};
     const std::streamoff end = in.tellg();
     if (end <= 0) return {};
