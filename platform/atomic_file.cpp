@@ -81,6 +81,9 @@ bool LockWhole(int fd, short type) {
     struct flock whole {};
     whole.l_type = type;
     whole.l_whence = SEEK_SET;
+    // Every byte a file can hold, but not the mark of a save (MarkAsSave), which its own save's
+    // lock holds.
+    whole.l_len = detail::kSaveMark;
     std::chrono::steady_clock::time_point until{};
     for (bool first = true;; first = false) {
         if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return true;
@@ -196,6 +199,7 @@ TempFile WriteTemp(const std::string& nativeTarget, std::initializer_list<std::s
     }
     temp.lock = OpenFile(fd);
     (void)flock(fd, LOCK_EX); // a new file: nobody else holds it
+    detail::MarkAsSave(fd);   // the file's lock once it is renamed into place
     bool written = true;
     for (const std::string_view bytes : parts) written = written && StepWriteAll(fd, bytes, -1, name);
     written = written && !Refused(SaveStep::SetMode, name) && fchmod(fd, mode) == 0;
@@ -345,14 +349,46 @@ struct PendingWrite {
 };
 
 // Takes the lock of the saves of the file `write` replaces (see LockForSave); false with `error`
-// set when another save of it runs on past the wait.
+// set when another program holds it past the wait, or the user stopped the wait. The message
+// says what held the lock as far as it is known (see LockHolderOf).
 bool LockTarget(PendingWrite& write, std::string* error) {
-    if (detail::LockForSave(write.native, write.fileLock)) return true;
-    if (error)
-        *error = "Cannot write '" + write.shown +
-                 "': another program is saving it. The file is left as it is; save again once that "
-                 "save has finished.";
+    detail::LockHolder holder;
+    if (detail::LockForSave(write.native, write.fileLock, write.shown, &holder)) return true;
+    if (!error) return false;
+    if (errno == ECANCELED)
+        *error = "Cannot write '" + write.shown + "': the save was stopped while " + holder.then +
+                 ". The file is as it was.";
+    else
+        *error = "Cannot write '" + write.shown + "': " + holder.now +
+                 ". The file is left as it is; save again once " + holder.release + ".";
     return false;
+}
+
+std::string ReadOnlyReason(const std::string& native, std::string_view shown);
+
+// The reasons to refuse a save of the file `native` (links followed) that need no lock, given
+// at once, before any wait for another program: a folder stands there, the file is read-only,
+// or its folder is missing or may not be written into (every save makes a file there). True with
+// `error` set then.
+bool RefusedAtOnce(const std::string& native, const std::string& shown, std::string* error) {
+    std::string why;
+    struct stat st {};
+    const std::string folder = FolderOf(native);
+    if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        why = "'" + shown + "' is a folder";
+    } else if (std::string refusal = ReadOnlyReason(native, shown); !refusal.empty()) {
+        why = std::move(refusal);
+    } else if (struct stat fst{}; stat(folder.c_str(), &fst) != 0 || !S_ISDIR(fst.st_mode)) {
+        const int err = fst.st_mode == 0 ? errno : ENOTDIR; // no status: stat failed
+        SetError(&why, "Cannot write", shown, err);
+        if (err == ENOENT) why = "Cannot write '" + shown + "': its folder does not exist";
+    } else if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        why =
+            "Cannot write '" + shown + "': no file can be made in its folder (" + std::strerror(errno) + ")";
+    }
+    if (why.empty()) return false;
+    if (error) *error = std::move(why);
+    return true;
 }
 
 // Checks the target and writes the parts into a temporary file beside it. Sets the write's
@@ -370,7 +406,7 @@ bool PrepareReplace(std::string_view path, std::initializer_list<std::string_vie
     if (!FollowLinks(native, error, path)) return false;
     write.shown = ShownTarget(given, native);
     detail::TellOfKeptCopies(native);
-    if (!LockTarget(write, error)) return false;
+    if (RefusedAtOnce(native, write.shown, error) || !LockTarget(write, error)) return false;
     struct stat st {};
     if (stat(native.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -526,12 +562,21 @@ bool ReplaceFile(std::string_view path, std::initializer_list<std::string_view> 
 
 } // namespace
 
-std::string ReadOnlyRefusal(std::string_view path) {
-    const std::string native = NativePath(path);
+namespace {
+
+std::string ReadOnlyReason(const std::string& native, std::string_view shown) {
     struct stat st {};
     if (native.empty() || stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return {};
     if ((st.st_mode & S_IWUSR) != 0 && access(native.c_str(), W_OK) == 0) return {};
-    return "Cannot write '" + std::string(path) + "': the file is read-only";
+    return "Cannot write '" + std::string(shown) +
+           "': the file is read-only. Make the file writable (or ask its owner to), or save under "
+           "another name.";
+}
+
+} // namespace
+
+std::string ReadOnlyRefusal(std::string_view path) {
+    return ReadOnlyReason(NativePath(path), path);
 }
 
 bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts,
@@ -540,6 +585,14 @@ bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_vi
 }
 
 bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error) {
+    // What refuses any of them comes before a wait for another program's save of one.
+    for (const FileWrite& file : files) {
+        std::string real = NativePath(file.path);
+        const std::string given = real;
+        if (!real.empty() && FollowLinks(real, nullptr, file.path) &&
+            RefusedAtOnce(real, ShownTarget(given, real), error))
+            return false;
+    }
     std::vector<PendingWrite> ready;
     // Files not put in place are as they were: their temporary files and kept contents go.
     const auto dropUnplaced = [&](size_t from) {
@@ -871,11 +924,7 @@ bool CopyReplacing(std::string_view source, std::string_view target, bool keepTa
     write.native = real;
     write.shown = ShownTarget(nativeTarget, real);
     // A copy over a read-only file is refused as a save is, whatever its number of names.
-    if (std::string refusal = ReadOnlyRefusal(write.shown); !refusal.empty()) {
-        if (error) *error = std::move(refusal);
-        return false;
-    }
-    if (!LockTarget(write, error)) return false;
+    if (RefusedAtOnce(real, write.shown, error) || !LockTarget(write, error)) return false;
     struct stat there {};
     const bool others = stat(real.c_str(), &there) == 0 && there.st_uid != geteuid();
     write.inPlace = MustWriteInPlace(real) && (!ownNameOnly || others);
@@ -915,8 +964,14 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
     detail::TellOfKeptCopies(real);
-    if (std::string refusal = ReadOnlyRefusal(ShownTarget(nativeTarget, real)); !refusal.empty()) {
-        if (error) *error = std::move(refusal);
+    if (RefusedAtOnce(real, ShownTarget(nativeTarget, real), error)) return false;
+    // A source that could not be deleted is refused before the target changes, so that a move
+    // does not end as a copy.
+    struct stat st {};
+    int why = 0;
+    if (lstat(nativeSource.c_str(), &st) == 0 && !CanRemove(nativeSource, st, why)) {
+        SetError(error, "Cannot move", source, why);
+        if (error) *error += " (it cannot be deleted from its folder)";
         return false;
     }
     // A target with further names, or of another owner, gets the content written into it, as a
@@ -945,15 +1000,6 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     }
     locked.fileLock.Close(); // the copy takes it again
     // Across file systems, and into a file with further names, the move is a copy and a delete.
-    // A source that could not be deleted is refused before the target changes, so that a move
-    // does not end as a copy.
-    struct stat st {};
-    int why = 0;
-    if (lstat(nativeSource.c_str(), &st) == 0 && !CanRemove(nativeSource, st, why)) {
-        SetError(error, "Cannot move", source, why);
-        if (error) *error += " (it cannot be deleted from its folder)";
-        return false;
-    }
     if (!CopyFileAtomic(source, target, error)) return false;
     if (StepUnlink(nativeSource) != 0) {
         const int err = errno;

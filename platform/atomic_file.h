@@ -9,6 +9,15 @@
 // and removed only once the new content is on the disk; should the write fail, it is written
 // back. A save cut short at any moment thus leaves the old or the new content under the file's
 // names, or the old content in the kept file, which the next read or save of the file names.
+// Saves of one file, by any of its names, run one after the other: each holds a lock of the file.
+// What refuses a save without that lock (a folder where the file should be, a read-only file, a
+// folder that is missing or cannot take a new file) is said at once. A save that meets the lock
+// waits: on the window thread, past half a second, in a box that names the file and what holds
+// it, which the user may stop (the file is then as it was, and the message says the save was
+// stopped); elsewhere up to a limit, then it refuses. Any lock is waited for, whoever holds it,
+// but the words name a save only where one is known to hold it (see detail::LockHolderOf): a
+// reader's shared lock, or a lock that no save of these programs took (another program's, or
+// another user's, who needs only the right to read the file), is named as a lock.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>

@@ -46,6 +46,16 @@ public:
     std::optional<MsgResult> everyQuestion;
     int beeps = 0;
     int doEventsCalls = 0;
+    // The text of every stoppable wait shown, in order.
+    std::vector<std::string> waits;
+    // What the user does at each stoppable wait, in order: Stop presses Stop as soon as it shows;
+    // LetRun waits for it to end. Without an answer left the wait is let run, and ends as one that
+    // nobody watches: when what it waits for comes, or after its unattended limit.
+    enum class WaitAnswer { Stop, LetRun };
+    std::deque<WaitAnswer> waitAnswers;
+    // For a test of what must come without a wait: a stoppable wait then goes to the fault handler
+    // (which fails the test) and ends as stopped.
+    bool waitIsFault = false;
 
     // The texts of the messages shown, in order.
     std::vector<std::string> Messages() const;
@@ -71,6 +81,7 @@ public:
     void ClearClipboard() override { clipboard.clear(); }
     void Beep() override { ++beeps; }
     void DoEvents() override { ++doEventsCalls; }
+    WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) override;
 
 protected:
     // Save answers are given as the user would type them; the services add the extension.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -132,13 +133,122 @@ int BeforeSaveStep(SaveStep step, const std::string& path, const std::string& to
     return hook(step, path, to);
 }
 
-bool LockForSave(const std::string& native, OpenFile& held) {
+namespace {
+
+// A wait shorter than this shows nothing.
+constexpr std::chrono::milliseconds kQuietWait{500};
+
+// Whether this is the thread that shows the windows.
+bool OnWindowThread();
+
+enum class Lock { Taken, NoLocks, Failed };
+
+// Takes the save lock of the open file `fd`, waiting for its holder as LockForSave says; the wait
+// began at `start`. Failed with errno set when it ends without the lock.
+Lock WaitForLock(int fd, const std::string& native, std::string_view shown,
+                 std::chrono::steady_clock::time_point start, std::chrono::milliseconds limit,
+                 LockHolder& holder) {
+    bool noLocks = false;
+    const auto taken = [&] {
+        while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            noLocks = errno != EWOULDBLOCK; // a file system without locks
+            return noLocks;
+        }
+        return true;
+    };
+    const auto pollUntil = [&](std::chrono::steady_clock::time_point until) {
+        for (;;) {
+            if (taken()) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    const auto until = start + limit;
+    const auto result = [&] { return noLocks ? Lock::NoLocks : Lock::Taken; };
+    const auto marked = [&] {
+        if (!noLocks) MarkAsSave(fd);
+        return result();
+    };
+    if (pollUntil(std::min(until, start + kQuietWait))) return marked();
+    if (OnWindowThread()) {
+        holder = LockHolderOf(native);
+        StoppableWait wait;
+        wait.text = "Waiting to save '" + (shown.empty() ? ProgramPath(native) : std::string(shown)) +
+                    "': " + holder.now + ".\n\nThe save goes on as soon as " + holder.release +
+                    ". Stop leaves the file as it is.";
+        wait.unattended = std::max(
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()),
+            std::chrono::milliseconds(0));
+        switch (Ui().WaitUntil(wait, taken)) {
+        case WaitEnd::Done:
+            return marked();
+        case WaitEnd::Stopped:
+            errno = ECANCELED;
+            return Lock::Failed;
+        case WaitEnd::TimedOut:
+            break;
+        }
+    } else if (pollUntil(until)) {
+        return marked();
+    }
+    holder = LockHolderOf(native);
+    errno = EWOULDBLOCK;
+    return Lock::Failed;
+}
+
+
+// Whether the open file `fd` bears the mark of a save of these programs that another holds.
+bool MarkedAsSave(int fd) {
+    struct flock mark {};
+    mark.l_type = F_WRLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = kSaveMark;
+    mark.l_len = 1;
+    return fcntl(fd, F_OFD_GETLK, &mark) == 0 && mark.l_type != F_UNLCK;
+}
+
+// Whether the sign `name` beside a file, a regular file `st`, is held by the save that made it.
+bool SignHeld(const std::string& name) {
+    const OpenFile file(open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0) return false; // unknown: not taken for a save
+    while (flock(file.Get(), LOCK_SH | LOCK_NB) != 0)
+        if (errno != EINTR) return errno == EWOULDBLOCK;
+    (void)flock(file.Get(), LOCK_UN);
+    return false;
+}
+
+// The user called `uid`, by name where the system knows one.
+std::string UserCalled(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return FileNameToCp1252(found->pw_name);
+    return "with number " + std::to_string(uid);
+}
+
+} // namespace
+
+void MarkAsSave(int fd) {
+    const int opened = fcntl(fd, F_GETFL);
+    struct flock mark {};
+    mark.l_type = opened >= 0 && (opened & O_ACCMODE) == O_WRONLY ? F_WRLCK : F_RDLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = kSaveMark;
+    mark.l_len = 1;
+    // A file system without such locks, or a program's lock over the whole file: no mark then,
+    // and the save is told by its signs beside the file only.
+    (void)fcntl(fd, F_OFD_SETLK, &mark);
+}
+
+bool LockForSave(const std::string& native, OpenFile& held, std::string_view shown, LockHolder* holder) {
     std::chrono::milliseconds limit;
     {
         const std::lock_guard lock(StepMutex());
         limit = WaitLimit();
     }
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         OpenFile file(open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         if (file.Get() < 0 && errno == EACCES)
@@ -146,15 +256,15 @@ bool LockForSave(const std::string& native, OpenFile& held) {
         struct stat locked {};
         // No file, or none a lock can hold: the save's own steps meet it.
         if (file.Get() < 0 || fstat(file.Get(), &locked) != 0 || !S_ISREG(locked.st_mode)) return true;
-        while (flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK) return true; // a file system without locks
-            if (std::chrono::steady_clock::now() >= until) {
-                errno = EWOULDBLOCK;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        LockHolder seen;
+        const Lock lock = WaitForLock(file.Get(), native, shown, start, limit, seen);
+        if (lock == Lock::Failed) {
+            const int err = errno;
+            if (holder) *holder = std::move(seen);
+            errno = err;
+            return false;
         }
+        if (lock == Lock::NoLocks) return true;
         // The save waited for may have put a new file under the name: lock that one then.
         struct stat now {};
         if (stat(native.c_str(), &now) != 0) return true;
@@ -163,6 +273,65 @@ bool LockForSave(const std::string& native, OpenFile& held) {
             return true;
         }
     }
+}
+
+LockHolder LockHolderOf(const std::string& native) {
+    const LockHolder lock = {"another program holds a lock on it", "another program held a lock on it",
+                             "that program has let go of it"};
+    OpenFile file(open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0 && errno == EACCES)
+        file = OpenFile(open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (file.Get() < 0 || fstat(file.Get(), &st) != 0) return lock;
+    // A lock that others may share: readers hold it so, a save never does.
+    if (flock(file.Get(), LOCK_SH | LOCK_NB) == 0) {
+        // Or none at all any more: it was let go just now.
+        const bool free = flock(file.Get(), LOCK_EX | LOCK_NB) == 0;
+        (void)flock(file.Get(), LOCK_UN);
+        if (free) return lock;
+        return {"another program holds a shared lock on it, as one that reads it does",
+                "another program held a shared lock on it, as one that reads it does",
+                "that program has let go of it"};
+    }
+    const bool marked = MarkedAsSave(file.Get());
+    // The signs a save leaves beside the file: its new content, and the old content it keeps.
+    const size_t slash = native.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    const auto nameOf = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
+    const std::string temp = nameOf(NameBeside(native, kSaveInProgress, 6));
+    const std::string kept = nameOf(KeptName(native, 1));
+    const auto all = [](std::string_view rest, bool digitsOnly) {
+        return std::all_of(rest.begin(), rest.end(), [digitsOnly](char c) {
+            return digitsOnly ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                              : std::isalnum(static_cast<unsigned char>(c)) != 0;
+        });
+    };
+    std::vector<std::string> signs;
+    if (DIR* entries = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(entries)) {
+            const std::string_view name(entry->d_name);
+            if ((name.size() == temp.size() + 6 && name.starts_with(temp) &&
+                 all(name.substr(temp.size()), false)) ||
+                name == kept ||
+                (name.size() > kept.size() + 1 && name.starts_with(kept) && name[kept.size()] == '-' &&
+                 all(name.substr(kept.size() + 1), true)))
+                signs.push_back(folder + "/" + entry->d_name);
+        }
+        closedir(entries);
+    }
+    for (const std::string& sign : signs) {
+        struct stat seen {};
+        // A further name of the file itself is held with the file's lock, whoever holds that.
+        if (lstat(sign.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode) ||
+            (seen.st_dev == st.st_dev && seen.st_ino == st.st_ino) || !SignHeld(sign))
+            continue;
+        const std::string who =
+            seen.st_uid == geteuid() ? "another program" : "a program of the user " + UserCalled(seen.st_uid);
+        return {who + " is saving it", who + " was saving it", "that save has finished"};
+    }
+    if (marked)
+        return {"another program is saving it", "another program was saving it", "that save has finished"};
+    return lock;
 }
 
 bool HeldBySave(const std::string& native, const struct stat& seen) {
@@ -188,6 +357,10 @@ namespace {
 const std::thread::id kWindowThread = std::this_thread::get_id();
 // Above 0 while this thread holds its notices as a worker's.
 thread_local int holding = 0;
+
+bool OnWindowThread() {
+    return std::this_thread::get_id() == kWindowThread;
+}
 
 struct HeldNotice {
     std::string file; // native

@@ -50,9 +50,10 @@ const char* SaveStepName(SaveStep step);
 using SaveStepHook = std::function<int(SaveStep step, const std::string& path, const std::string& to)>;
 SaveStepHook SetSaveStepHook(SaveStepHook hook);
 
-// Saves of one file, by any of its names, run one after the other: a save waits this long at
-// most for another program's save of the file, then refuses and changes nothing. For tests:
-// sets the wait; returns the last.
+// Saves of one file, by any of its names, run one after the other: a save waits for another
+// program's save of the file, then refuses and changes nothing. On the window thread a wait longer
+// than a moment shows itself and lasts until the user stops it; elsewhere (a worker thread, a
+// program without windows) it lasts this long at most. For tests: sets the limit; returns the last.
 std::chrono::milliseconds SetSaveWaitLimit(std::chrono::milliseconds limit);
 // The wait that limit allows now.
 std::chrono::milliseconds SaveWaitLimit();
@@ -119,10 +120,38 @@ class OpenFile {
 };
 
 // Takes the lock of the saves of the file `native` (links followed): a lock of the open file
-// itself, so that every name of it leads to one lock, held in `held` until it closes. Waits for
-// another save of it up to the wait limit; false with errno EWOULDBLOCK then. Where no file
+// itself, so that every name of it leads to one lock, held in `held` until it closes. Where no file
 // stands yet, true with nothing held: a new file is put in place in one step.
-bool LockForSave(const std::string& native, OpenFile& held);
+// Another holder of the lock is waited for: quietly for a moment; then, on the window thread, in a
+// wait the user sees (naming the file as `shown` and what holds it) and may stop, false with errno
+// ECANCELED then; elsewhere up to the wait limit, false with errno EWOULDBLOCK after it. Where it
+// fails, `holder` tells what held the lock as the wait saw it.
+struct LockHolder;
+bool LockForSave(const std::string& native, OpenFile& held, std::string_view shown = {},
+                 LockHolder* holder = nullptr);
+// Marks the open file `fd`, whose save lock this process holds, as held by a save of these
+// programs: a lock of its own (open-file-description) on one byte far past any content, which
+// goes with the file's lock. Nothing else takes it: the locks that keep reads from a file written
+// in place cover the bytes below it only.
+inline constexpr off_t kSaveMark = off_t{1} << 60;
+void MarkAsSave(int fd);
+// What holds the lock of the saves of the file `native`, as far as it can be known, in words for
+// the user: what it does now ("another program is saving it"), what it did ("... was saving
+// it"), and what a save waits for ("that save has finished").
+// A save of the five programs marks the file it holds (MarkAsSave), and leaves signs beside it
+// while it runs, each locked by it: its new content ("<name>.save-in-progress-XXXXXX") or the
+// old content it keeps. Only where the mark or such a sign is held is the holder called a save;
+// its user is named, where it is another user, only as the owner of a held sign. A shared lock
+// is a reader's (a save takes the whole lock). Any other lock is only a lock: whoever took it
+// (another program, another user, who needs only the right to read the file) is not guessed.
+// Every lock is waited for all the same: saves must not mix, and nothing tells for certain that
+// a lock is not a save's.
+struct LockHolder {
+    std::string now;
+    std::string then;
+    std::string release;
+};
+LockHolder LockHolderOf(const std::string& native);
 // Whether the kept name `native`, found as `seen`, is a live save's: held by a save that runs
 // now, or gone with a save that ended since it was found.
 bool HeldBySave(const std::string& native, const struct stat& seen);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -29,6 +30,12 @@ public:
     void ClearClipboard() override { clip_.clear(); }
     void Beep() override {}
     void DoEvents() override {}
+    // Nobody can stop it: the text goes where the messages go, and the wait has its limit.
+    WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) override {
+        if (done()) return WaitEnd::Done;
+        WriteUnshownMessage(wait.text, wait.title);
+        return UiServices::WaitUntil(wait, done);
+    }
 
 protected:
     bool ChooseSaveFile(const FileDialogRequest&, std::string&, int*) override { return false; }
@@ -50,6 +57,15 @@ UiServices*& Current() {
 } // namespace
 
 UiServices& Ui() { return Current() ? *Current() : Silent(); }
+
+WaitEnd UiServices::WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + wait.unattended;
+    for (;;) {
+        if (done()) return WaitEnd::Done;
+        if (std::chrono::steady_clock::now() >= until) return WaitEnd::TimedOut;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 std::string DialogStartPath(std::string_view initialFolder, std::string_view fileName) {
     const bool absolute = fileName.starts_with('/') || fileName.starts_with('\\') ||
@@ -247,6 +263,18 @@ MsgResult FakeUi::Message(std::string_view text, MsgButtons buttons, MsgIcon ico
     Handler()(std::string("The test answers ") + AnswerName(r) + " to a box of " + ButtonsName(buttons) +
               ", which has no such button: \"" + std::string(text) + "\"");
     return CloseAnswer(buttons);
+}
+
+WaitEnd FakeUi::WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) {
+    waits.push_back(wait.text);
+    if (waitIsFault) {
+        Handler()("A wait was shown where none may be: \"" + wait.text + "\"");
+        return WaitEnd::Stopped;
+    }
+    const WaitAnswer answer = waitAnswers.empty() ? WaitAnswer::LetRun : waitAnswers.front();
+    if (!waitAnswers.empty()) waitAnswers.pop_front();
+    if (answer == WaitAnswer::Stop) return WaitEnd::Stopped;
+    return UiServices::WaitUntil(wait, done);
 }
 
 bool FakeUi::InputBox(std::string_view prompt, std::string_view title, std::string& value) {

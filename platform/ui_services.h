@@ -5,7 +5,9 @@
 // records what was shown and gives scripted answers, so no test ever blocks. The same seam
 // serves the "-NoMsgBox" mode of the command-line build.
 // Texts are Windows-1252 byte strings, as everywhere in the programs.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,20 @@ struct FileDialogRequest {
     std::string fileName; // proposed name
     bool mustExist = true;        // open dialogs
     bool confirmOverwrite = true; // save dialogs
+};
+
+// A wait for something outside the program that its user may stop (a save that waits for another
+// program to let go of the file).
+struct StoppableWait {
+    std::string text;  // what is waited for, and for what
+    std::string title; // "" for the program's name
+    // How long the wait may last where nobody can stop it (no windows): then it stops by itself.
+    std::chrono::milliseconds unattended{20000};
+};
+enum class WaitEnd {
+    Done,     // what was waited for came
+    Stopped,  // the user stopped the wait (or the program is ending)
+    TimedOut, // nobody watched, and the unattended limit passed
 };
 
 class UiServices {
@@ -65,6 +81,12 @@ public:
     // Sleeps until at least one window event arrives, then handles what is pending (a wait for
     // the user). Without a real event loop it only lets pending events run.
     virtual void WaitForEvents() { DoEvents(); }
+    // Waits until `done` says true, asking it every few milliseconds; once it said true the wait
+    // ends with Done. The window services show `wait.text` with a Stop button meanwhile, keep the
+    // windows painted, and take no other input; Stop ends the wait with Stopped. Call it from the
+    // window thread only. Without windows (this default) the wait runs until `done` or until
+    // `wait.unattended` has passed (TimedOut).
+    virtual WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done);
 
 protected:
     // The save dialog itself: the name as it was chosen, and the filter used.

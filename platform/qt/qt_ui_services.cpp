@@ -9,13 +9,21 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -283,6 +291,69 @@ void QtUi::DoEvents() {
 
 void QtUi::WaitForEvents() {
     QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+namespace {
+
+// `text` with places where a line may wrap after every folder separator, and within a run of
+// characters too long for a line: a long path stays inside its box.
+QString Wrappable(const QString& text) {
+    constexpr qsizetype kLongestRun = 40;
+    QString out;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (c == '/' || c == '\\' || run >= kLongestRun) {
+            out += QChar(0x200B); // a zero-width space: a place to wrap, shown as nothing
+            run = 0;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+WaitEnd QtUi::WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) {
+    if (done()) return WaitEnd::Done;
+    if (EndRequested()) return WaitEnd::Stopped;
+    QDialog box(Owner());
+    box.setObjectName("StoppableWait");
+    box.setWindowTitle(Title(wait.title));
+    auto* layout = new QVBoxLayout(&box);
+    auto* label = new QLabel(Wrappable(ToQString(wait.text)), &box);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    const QRect screen =
+        (box.screen() != nullptr ? box.screen() : QApplication::primaryScreen())->availableGeometry();
+    label->setFixedWidth(std::min(440, screen.width() - 80));
+    layout->addWidget(label);
+    auto* busy = new QProgressBar(&box);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    layout->addWidget(busy);
+    auto* buttons = new QDialogButtonBox(&box);
+    QPushButton* stop = buttons->addButton("Stop", QDialogButtonBox::RejectRole);
+    stop->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    bool came = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        if (came) return;
+        if (done()) {
+            came = true;
+            poll.stop();
+            box.accept();
+        } else if (EndRequested()) {
+            box.reject(); // nobody is left to wait for the save
+        }
+    });
+    poll.start(20);
+    box.exec();
+    poll.stop();
+    return came ? WaitEnd::Done : WaitEnd::Stopped;
 }
 
 void InstallDesktopServices() {

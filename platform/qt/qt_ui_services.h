@@ -24,6 +24,9 @@ class QtUi : public UiServices {
     void Beep() override;
     void DoEvents() override;
     void WaitForEvents() override;
+    // A box that names what is waited for, with a busy bar and a Stop button (Escape and the close
+    // box stop too). It takes the input of the program's windows while it lasts; they stay painted.
+    WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) override;
 
   protected:
     bool ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) override;

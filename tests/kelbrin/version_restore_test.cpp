@@ -179,8 +179,10 @@ TEST_F(RestoreTest, AReadOnlyFileIsLeftAndTheBoxSaysWhy) {
               std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     ASSERT_GE(ui.shown.size(), 1u);
     EXPECT_THAT(ui.shown[0].text, HasSubstr("NOT completed: 1 file(s)"));
-    EXPECT_THAT(ui.shown[0].text, HasSubstr(locked + "\r\n    not replaced (Cannot write '" + locked +
-                                            "': the file is read-only)"));
+    EXPECT_THAT(ui.shown[0].text,
+                HasSubstr(locked + "\r\n    not replaced (Cannot write '" + locked +
+                          "': the file is read-only. Make the file writable (or ask its owner to), or "
+                          "save under another name.)"));
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 

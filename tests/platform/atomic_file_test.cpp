@@ -112,7 +112,9 @@ TEST(AtomicFile, ACopyOrMoveOverAReadOnlyFileIsRefusedWithItsReason) {
             ASSERT_EQ(chmod(target.c_str(), 0444), 0);
             std::string error;
             EXPECT_FALSE(copy(target, error));
-            EXPECT_EQ(error, "Cannot write '" + target + "': the file is read-only");
+            EXPECT_EQ(error, "Cannot write '" + target +
+                                 "': the file is read-only. Make the file writable (or ask its owner to), or "
+                                 "save under another name.");
             EXPECT_EQ(t.Read("ro.dat"), "old");
             struct stat st {};
             ASSERT_EQ(stat(target.c_str(), &st), 0);
@@ -236,7 +238,9 @@ TEST(AtomicFile, AFileFinishedByAnotherProgramReplacesTheTargetAsASaveWould) {
     ASSERT_EQ(chmod(real.c_str(), 0444), 0);
     const std::string refused = finish(real);
     EXPECT_FALSE(ReplaceWithFinished(refused, real, &error));
-    EXPECT_EQ(error, "Cannot write '" + real + "': the file is read-only");
+    EXPECT_EQ(error, "Cannot write '" + real +
+                         "': the file is read-only. Make the file writable (or ask its owner to), or save "
+                         "under another name.");
     EXPECT_EQ(t.Read("real/movie.wmv"), "new");
     ASSERT_EQ(stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);

@@ -1,7 +1,7 @@
 // Message boxes under a real window manager on a small screen (1024 x 600, the main of this
 // program starts both): whatever their text, they stay on the screen, frame and buttons included,
-// and answer as message boxes always did. Pictures of the boxes go to screenshots/ beside the
-// test program.
+// and answer as message boxes always did; so does the box of a save that waits. Pictures of the
+// boxes go to screenshots/ beside the test program.
 #include "tests/platform/message_boxes.h"
 #include "tests/support/settled_place.h"
 #include "tests/support/window_pictures.h"
@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -174,4 +176,62 @@ TEST(MessageBox, KeepsFittingTheScreenWhenItsFontOrStyleChanges) {
         expectFitting();
         box.button(QMessageBox::Ok)->click();
     });
+}
+
+// A save's wait for another program: a box over the program's window, which stays painted, that
+// names the file and what holds it, whole, with a Stop button; Stop ends the wait, and so does
+// what it waits for, without a click.
+TEST(WaitBox, ShowsWhatItWaitsForAndStops) {
+    QWidget owner;
+    owner.setWindowTitle("Pennick");
+    owner.setGeometry(20, 40, 980, 520);
+    auto* content = new QLabel("The level script, as the user left it.", &owner);
+    content->setGeometry(20, 20, 400, 30);
+    owner.show();
+    owner.activateWindow();
+    SettledPlace(owner);
+    platform::QtUi ui;
+    platform::StoppableWait wait;
+    wait.text = "Waiting to save '/home/builder/levels/" + UnbrokenName(180) +
+                ".txt': another program is saving it.\n\nThe save goes on as soon as that save has "
+                "finished. Stop leaves the file as it is.";
+    const auto check = [&](QDialog* box) {
+        const QRect screen = box->screen()->availableGeometry();
+        const QRect frame = FrameOf(SettledPlace(*box));
+        testing_support::SaveScreenPicture("wait_box_screen");
+        testing_support::SaveWindowPicture(*box, "wait_box");
+        EXPECT_TRUE(screen.contains(frame)) << "frame " << Describe(frame);
+        EXPECT_LE(frame.height(), 600);
+        EXPECT_EQ(box->parentWidget(), &owner);
+        const QLabel* label = box->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        QString shown = label->text();
+        shown.remove(QChar(0x200B));
+        EXPECT_EQ(shown, platform::ToQString(wait.text));
+        EXPECT_TRUE(box->rect().contains(label->geometry()));
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the text is cut";
+        QPushButton* stop = nullptr;
+        for (QPushButton* button : box->findChildren<QPushButton*>())
+            if (button->text() == "Stop") stop = button;
+        ASSERT_NE(stop, nullptr);
+        const QRect button(stop->mapToGlobal(QPoint(0, 0)), stop->size());
+        EXPECT_TRUE(stop->isVisible());
+        EXPECT_TRUE(screen.contains(button)) << "Stop at " << Describe(button);
+        EXPECT_EQ(box->childAt(box->mapFromGlobal(button.center())), stop) << "Stop is covered";
+        stop->click();
+    };
+    bool checked = false;
+    const platform::WaitEnd end = ui.WaitUntil(wait, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (checked || box == nullptr || !box->isVisible()) return false;
+        checked = true;
+        check(box);
+        if (box->isVisible()) box->reject(); // Stop was missing: the wait ends all the same
+        return false;
+    });
+    EXPECT_TRUE(checked) << "no box was shown";
+    EXPECT_EQ(end, platform::WaitEnd::Stopped);
+    int looks = 0;
+    EXPECT_EQ(ui.WaitUntil(wait, [&] { return ++looks == 5; }), platform::WaitEnd::Done);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -16,7 +16,10 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <pwd.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -419,4 +422,257 @@ TEST(SaveAtOnce, AReadNeverSeesAFileThatASaveWritesInto) {
     close(held);
     EXPECT_TRUE(WriteFileAtomic(t / "a.txt", ContentOf(1)));
     EXPECT_TRUE(ReadWhole(t / "b.txt") == ContentOf(1));
+}
+
+namespace {
+
+// Another program's save of a.txt, held in its middle (the write into the file, or the step that
+// puts the new file in place) until released.
+class HeldSave {
+  public:
+    HeldSave(const TempDir& t, const Helper& helper) {
+        EXPECT_EQ(pipe(inside_), 0);
+        EXPECT_EQ(pipe(release_), 0);
+        child_ = fork();
+        if (child_ == 0) {
+            SetSaveStepHook([&](SaveStep step, const std::string& path, const std::string& to) {
+                static bool held = false;
+                const bool target = path == t / "a.txt" || to == t / "a.txt";
+                if (!held && target && (step == SaveStep::Write || step == SaveStep::Rename)) {
+                    held = true;
+                    char c = 1;
+                    (void)write(inside_[1], &c, 1);
+                    (void)read(release_[0], &c, 1);
+                }
+                return 0;
+            });
+            std::string error;
+            _exit(helper.save(t, 0, t / "a.txt", &error) ? 1 : 2);
+        }
+        char c = 0;
+        EXPECT_EQ(read(inside_[0], &c, 1), 1);
+    }
+    void Release() {
+        const char c = 1;
+        (void)write(release_[1], &c, 1);
+    }
+    // Whether the held save landed.
+    bool Landed() {
+        Release();
+        return child_ > 0 && WaitFor(std::exchange(child_, -1)) == 1;
+    }
+    ~HeldSave() {
+        if (child_ > 0) Landed();
+        for (int fd : {inside_[0], inside_[1], release_[0], release_[1]}) close(fd);
+    }
+
+  private:
+    int inside_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    pid_t child_ = -1;
+};
+
+// Another program that holds a lock on `path` taken with `how` (flock) until released. With a
+// `signOwner` it looks like a save of these programs by that user: it holds a new content's file
+// of that owner beside the file.
+class HeldLock {
+  public:
+    HeldLock(const std::string& path, int how, std::optional<uid_t> signOwner = std::nullopt) {
+        EXPECT_EQ(pipe(inside_), 0);
+        EXPECT_EQ(pipe(release_), 0);
+        child_ = fork();
+        if (child_ == 0) {
+            const std::string sign = NameBeside(path, kSaveInProgress, 6) + "Ab12Cd";
+            const int signFd = signOwner ? open(sign.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600) : -1;
+            const bool signed_ = !signOwner || (signFd >= 0 && fchown(signFd, *signOwner, *signOwner) == 0 &&
+                                                flock(signFd, LOCK_EX) == 0);
+            const int fd = open(path.c_str(), O_RDONLY);
+            const bool locked = signed_ && fd >= 0 && flock(fd, how) == 0;
+            char c = locked ? 1 : 0;
+            (void)write(inside_[1], &c, 1);
+            (void)read(release_[0], &c, 1);
+            if (signOwner) unlink(sign.c_str());
+            _exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(read(inside_[0], &c, 1), 1);
+        EXPECT_EQ(c, 1) << "the lock was not taken";
+    }
+    ~HeldLock() {
+        const char c = 1;
+        (void)write(release_[1], &c, 1);
+        WaitFor(child_);
+        for (int fd : {inside_[0], inside_[1], release_[0], release_[1]}) close(fd);
+    }
+
+  private:
+    int inside_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    pid_t child_ = -1;
+};
+
+// Sets the limit of an unattended wait for a test's time.
+class WaitLimit {
+  public:
+    explicit WaitLimit(std::chrono::milliseconds limit) : previous_(SetSaveWaitLimit(limit)) {}
+    ~WaitLimit() { SetSaveWaitLimit(previous_); }
+
+  private:
+    std::chrono::milliseconds previous_;
+};
+
+} // namespace
+
+// A save that meets another program's save shows that it waits, and for what; the user may stop
+// it, and the file is then as it was. Let run, it saves once the other save has finished.
+TEST(SaveAtOnce, AWaitForAnotherSaveShowsItselfAndCanBeStopped) {
+    for (const Helper& helper : Helpers())
+        for (const bool stop : {true, false}) {
+            SCOPED_TRACE(std::string(helper.name) + (stop ? ", stopped" : ", let run"));
+            TempDir t;
+            Prepare(t, false);
+            HeldSave other(t, helper);
+            FakeUi ui;
+            ui.waitAnswers.push_back(stop ? FakeUi::WaitAnswer::Stop : FakeUi::WaitAnswer::LetRun);
+            // The other save finishes while the wait is shown.
+            std::thread finish;
+            if (!stop)
+                finish = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                    other.Release();
+                });
+            std::string error;
+            const bool saved = helper.save(t, 1, t / "a.txt", &error);
+            if (finish.joinable()) finish.join();
+            ASSERT_EQ(ui.waits.size(), 1u);
+            EXPECT_EQ(ui.waits[0], "Waiting to save '" + t / "a.txt" +
+                                       "': another program is saving it.\n\nThe save goes on as soon as that "
+                                       "save has finished. Stop leaves the file as it is.");
+            EXPECT_TRUE(other.Landed());
+            if (stop) {
+                EXPECT_FALSE(saved);
+                EXPECT_EQ(error, "Cannot write '" + t / "a.txt" +
+                                     "': the save was stopped while another program was saving it. The file "
+                                     "is as it was.");
+                EXPECT_TRUE(ReadWhole(t / "a.txt") == ContentOf(0));
+            } else {
+                EXPECT_TRUE(saved) << error;
+                EXPECT_TRUE(ReadWhole(t / "a.txt") == ContentOf(1));
+            }
+            EXPECT_EQ(Others(t), std::vector<std::string>{});
+            EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+        }
+}
+
+// A lock is named for what is known of it, never as a save that may not be one: a reader's shared
+// lock, a lock of another program (or user) whose purpose nothing tells, and a save only where
+// its signs show one, with its user where that is another. On a worker thread the save waits
+// without a window, up to its limit.
+TEST(SaveAtOnce, ALockIsNamedForWhatIsKnownOfIt) {
+    struct Case {
+        const char* what;
+        int how;
+        bool worker;
+        std::string holder; // after the file's name
+        std::string release;
+        std::optional<uid_t> signOwner;
+    };
+    const std::string shared = "another program holds a shared lock on it, as one that reads it does";
+    const std::string lock = "another program holds a lock on it";
+    std::vector<Case> cases = {
+        {"a shared lock", LOCK_SH, false, shared, "that program has let go of it", {}},
+        {"a lock", LOCK_EX, false, lock, "that program has let go of it", {}},
+        {"a lock, met on a worker thread", LOCK_EX, true, lock, "that program has let go of it", {}},
+    };
+    // Only the system's administrator can give a file to another user.
+    const struct passwd* other = getpwnam("nobody");
+    if (geteuid() == 0 && other != nullptr)
+        cases.push_back({"a save of another user", LOCK_EX, false,
+                         std::string("a program of the user ") + other->pw_name + " is saving it",
+                         "that save has finished", other->pw_uid});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        t.Write("a.txt", kOld);
+        const HeldLock held(t / "a.txt", c.how, c.signOwner);
+        const WaitLimit limit(std::chrono::milliseconds(800));
+        FakeUi ui;
+        std::string error;
+        bool saved = true;
+        if (c.worker)
+            std::thread([&] { saved = WriteFileAtomic(t / "a.txt", "new", &error); }).join();
+        else
+            saved = WriteFileAtomic(t / "a.txt", "new", &error);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, "Cannot write '" + t / "a.txt" + "': " + c.holder +
+                             ". The file is left as it is; save again once " + c.release + ".");
+        if (c.worker) {
+            EXPECT_TRUE(ui.waits.empty());
+        } else {
+            ASSERT_EQ(ui.waits.size(), 1u);
+            EXPECT_EQ(ui.waits[0], "Waiting to save '" + t / "a.txt" + "': " + c.holder +
+                                       ".\n\nThe save goes on as soon as " + c.release +
+                                       ". Stop leaves the file as it is.");
+        }
+        EXPECT_TRUE(ReadWhole(t / "a.txt") == kOld);
+        EXPECT_EQ(Others(t).size(), c.signOwner ? 1u : 0u);
+    }
+}
+
+// What refuses a save without its lock (a read-only file, a folder, no folder) is said at once,
+// also while another program holds the lock of the file (or of another file of the same save):
+// no wait is shown, and the reason is the real one.
+TEST(SaveAtOnce, AReasonThatNeedsNoLockComesBeforeAnyWait) {
+    TempDir t;
+    const std::string readOnly = t.Write("ro.txt", "old");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    const std::string held = t.Write("held.txt", "held");
+    const std::string source = t.Write("source.txt", "new");
+    t.MakeFolder("folder");
+    const std::string refusal = "Cannot write '" + readOnly + "': the file is read-only";
+    struct Case {
+        std::string what;
+        std::function<bool(std::string&)> save;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"WriteFileAtomic", [&](std::string& e) { return WriteFileAtomic(readOnly, "new", &e); }, refusal},
+        {"WriteWorkFile", [&](std::string& e) { return WriteWorkFile(readOnly, "new", &e); }, refusal},
+        {"CopyFileAtomic", [&](std::string& e) { return CopyFileAtomic(source, readOnly, &e); }, refusal},
+        {"CopyFileToNameOnly", [&](std::string& e) { return CopyFileToNameOnly(source, readOnly, true, &e); },
+         refusal},
+        {"MoveFileAtomic", [&](std::string& e) { return MoveFileAtomic(source, readOnly, &e); }, refusal},
+        {"ReplaceWithFinished", [&](std::string& e) { return ReplaceWithFinished(source, readOnly, &e); },
+         refusal},
+        {"WriteFilesAtomic, a read-only file after a held one",
+         [&](std::string& e) {
+             return WriteFilesAtomic({{held, "new"}, {readOnly, "new"}}, &e);
+         },
+         refusal},
+        {"WriteFilesAtomic, a folder after a held one",
+         [&](std::string& e) {
+             return WriteFilesAtomic({{held, "new"}, {t / "folder", "new"}}, &e);
+         },
+         "'" + t / "folder" + "' is a folder"},
+        {"WriteFilesAtomic, no folder after a held one",
+         [&](std::string& e) {
+             return WriteFilesAtomic({{held, "new"}, {t / "none/a.txt", "new"}}, &e);
+         },
+         "Cannot write '" + t / "none/a.txt" + "': its folder does not exist"},
+    };
+    // Both held by another program: a save that waited first would wait long, and then name the lock.
+    const HeldLock heldReadOnly(readOnly, LOCK_EX);
+    const HeldLock heldOther(held, LOCK_EX);
+    const WaitLimit limit(std::chrono::seconds(2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeUi ui;
+        ui.waitIsFault = true;
+        std::string error;
+        EXPECT_FALSE(c.save(error));
+        EXPECT_TRUE(error.starts_with(c.reason)) << error;
+        EXPECT_EQ(t.Read("ro.txt"), "old");
+        EXPECT_EQ(t.Read("held.txt"), "held");
+        EXPECT_EQ(t.Read("source.txt"), "new");
+    }
 }

@@ -155,3 +155,28 @@ TEST(UiServices, AFileDialogOpensInTheFolderOfTheFileItOffers) {
         EXPECT_EQ(fake.fileStartPaths, (std::vector<std::string>{c.expected, c.expected}));
     }
 }
+
+// A stoppable wait ends when what it waits for comes. Where nobody can stop it (no windows) it
+// ends by itself after its limit; a test's user stops it as scripted, and a test that allows no
+// wait fails at one.
+TEST(UiServices, AStoppableWaitEndsAsItsUserOrItsLimitSays) {
+    StoppableWait wait;
+    wait.text = "Waiting to save 'a.txt'";
+    wait.unattended = std::chrono::milliseconds(50);
+    int looks = 0;
+    EXPECT_EQ(Ui().WaitUntil(wait, [&] { return ++looks == 3; }), WaitEnd::Done);
+    EXPECT_EQ(Ui().WaitUntil(wait, [] { return false; }), WaitEnd::TimedOut);
+    FakeUi fake;
+    fake.waitAnswers = {FakeUi::WaitAnswer::Stop, FakeUi::WaitAnswer::LetRun};
+    looks = 0;
+    EXPECT_EQ(Ui().WaitUntil(wait, [&] { return ++looks > 0; }), WaitEnd::Stopped);
+    EXPECT_EQ(looks, 0);
+    EXPECT_EQ(Ui().WaitUntil(wait, [&] { return ++looks == 2; }), WaitEnd::Done);
+    EXPECT_EQ(Ui().WaitUntil(wait, [] { return false; }), WaitEnd::TimedOut);
+    fake.waitIsFault = true;
+    WaitEnd end = WaitEnd::Done;
+    EXPECT_NONFATAL_FAILURE(end = Ui().WaitUntil(wait, [] { return false; }),
+                            "A wait was shown where none may be");
+    EXPECT_EQ(end, WaitEnd::Stopped);
+    EXPECT_EQ(fake.waits, std::vector<std::string>(4, wait.text));
+}

@@ -18,6 +18,10 @@ using builder_test::ScriptFolderTest;
 
 namespace {
 
+// The save helpers' refusal of a read-only file, after the file's name.
+const std::string kReadOnly =
+    "the file is read-only. Make the file writable (or ask its owner to), or save under another name.";
+
 class BuildDriverTest : public ScriptFolderTest {
   protected:
     void WriteGoodScript() { WriteMain("[Level]\nName=Level One\nLoadCamera=0,0,0,0,0,0,0\nLevel=X,1\n"); }
@@ -156,10 +160,10 @@ TEST_F(BuildDriverTest, TheCopiesInTheLevelEditorFolderKeepTheRuleOfASave) {
         if (readOnly) {
             ASSERT_EQ(ErrorCount(), 2u) << AllMessages();
             EXPECT_TRUE(HasMessage(
-                GetUiText(253) + trle + " (Cannot write '" + script + "': the file is read-only)", true))
+                GetUiText(253) + trle + " (Cannot write '" + script + "': " + kReadOnly + ")", true))
                 << AllMessages();
             EXPECT_TRUE(HasMessage(GetUiText(254, "english.dat") + trle + " (Cannot write '" + language +
-                                       "': the file is read-only)",
+                                       "': " + kReadOnly + ")",
                                    true))
                 << AllMessages();
         } else {

@@ -844,9 +844,8 @@ TEST_F(PluginInstall, AnUnexpectedErrorSaysEverythingIsBackOnlyWhenItIs) {
             program + "/plugin_x.script" + (c.link ? ", which leads to " + dir / real : "");
         EXPECT_EQ(shown[1], "ERROR: an unexpected error stopped the installation.\r\n"
                             "ERROR: cann't put these back as they were:\r\n\t" +
-                                named + " (Cannot replace '" + dir / real +
-                                "': Is a directory): its old content is kept in " + program +
-                                "/plugin_x/NOT_PUT_BACK/plugin_x.script");
+                                named + " ('" + dir / real + "' is a folder): its old content is kept in " +
+                                program + "/plugin_x/NOT_PUT_BACK/plugin_x.script");
         // The only copy of the user's file lies in the program folder under its own name, once the
         // installation is over.
         EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/plugin_x.script"),

@@ -217,7 +217,7 @@ TEST_F(PluginUninstall, AChangeThatCannotBeUndoneKeepsEverythingOfThePluginForAL
     };
     const std::vector<Case> cases = {
         {"a replaced file of the user", "trle/x.dat",
-         "\t" + trle + "/x.dat (Cannot replace '" + trle + "/x.dat': Is a directory)"},
+         "\t" + trle + "/x.dat ('" + trle + "/x.dat' is a folder)"},
         {"the renamed slot (Wad Merger's objects.h)", "merger/objects.h", "\tslot 3 back to BADDY_1"},
     };
     for (const Case& c : cases) {

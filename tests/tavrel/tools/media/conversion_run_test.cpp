@@ -412,7 +412,9 @@ TEST_F(ConversionRunTest, AReadOnlyResultIsKeptAndItsFileFails) {
             run.ImpostaValori({Make(c.source, c.kind), Make("b.wav", Source::Standard)}, 2, out, c.tipoAudio);
             const bool goOn = answer == MsgResult::Yes;
             EXPECT_EQ(run.RunConversion({}), goOn) << run.MexErrore;
-            const std::string why = "Cannot write '" + kept + "': the file is read-only";
+            const std::string why = "Cannot write '" + kept +
+                                    "': the file is read-only. Make the file writable (or ask its "
+                                    "owner to), or save under another name.";
             ASSERT_EQ(ui.Messages().size(), 1u);
             EXPECT_THAT(ui.Messages()[0], testing::HasSubstr(why + "\r\n\r\nWould you like continue"));
             EXPECT_EQ(target.Read("out" + std::to_string(folder) + "/" + c.result), "mine");

@@ -331,7 +331,9 @@ TEST(DialogConvertAudio, AReadOnlyResultIsKeptNamedInTheReportAndNotOfferedAsThe
     ui.messageAnswers = {MsgResult::Yes, MsgResult::Ok, MsgResult::No};
     WhenShown<Dialog_ConvertiMp3>([](Dialog_ConvertiMp3& run) { run.Timer1_Timer(); });
     d.Pul_Converti_Click();
-    const std::string why = "Cannot write '" + kept + "': the file is read-only";
+    const std::string why = "Cannot write '" + kept +
+                            "': the file is read-only. Make the file writable (or ask its owner to), "
+                            "or save under another name.";
     ASSERT_EQ(ui.Messages().size(), 3u);
     EXPECT_THAT(ui.Messages()[0], ::testing::HasSubstr(why));
     EXPECT_EQ(ui.Messages()[1],
