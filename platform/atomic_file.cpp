@@ -1046,32 +1046,39 @@ namespace {
 // A copy through a temporary file beside the target; the copy takes the source's time, and its
 // mode, or the mode of the file it replaces when `keepTargetMode` is set and there is one. With
 // `ownNameOnly` a target of the user's with further names is replaced under this name alone.
-bool CopyReplacing(std::string_view source, std::string_view target, bool keepTargetMode, std::string* error,
-                   bool ownNameOnly = false) {
+// With `check`, the copy goes on only where it lets it, once the target's lock is held.
+SaveResult CopyReplacing(std::string_view source, std::string_view target, bool keepTargetMode,
+                         std::string* error, bool ownNameOnly = false, const CopyCheck* check = nullptr) {
+    constexpr SaveResult kFailed = SaveResult::Failed;
     std::string bytes;
-    if (!ReadFileBytes(source, bytes, error)) return false;
+    if (!ReadFileBytes(source, bytes, error)) return kFailed;
     const std::string nativeSource = NativePath(source);
     const std::string nativeTarget = NativePath(target);
     if (nativeTarget.empty()) {
         if (error) *error = "No target file name given";
-        return false;
+        return kFailed;
     }
     struct stat src {};
     if (stat(nativeSource.c_str(), &src) != 0) {
         SetError(error, "Cannot read", source, errno);
-        return false;
+        return kFailed;
     }
     // Like a save, the copy replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
-    if (!FollowLinks(real, error, target)) return false;
+    if (!FollowLinks(real, error, target)) return kFailed;
     detail::TellOfKeptCopies(real);
     for (int relocks = 0;; ++relocks) {
         PendingWrite write;
         write.native = real;
         write.shown = ShownTarget(nativeTarget, real);
         // A copy over a read-only file is refused as a save is, whatever its number of names.
-        if (RefusedAtOnce(real, write.shown, error) || !LockTarget(write, error)) return false;
+        if (RefusedAtOnce(real, write.shown, error) || !LockTarget(write, error)) return kFailed;
         struct stat there {};
+        if (check) {
+            const bool stands = stat(real.c_str(), &there) == 0;
+            if (!(*check)(LockedFile(write.fileLock.Get(), real, write.shown, stands ? &there : nullptr), error))
+                return SaveResult::Declined;
+        }
         const bool others = stat(real.c_str(), &there) == 0 && there.st_uid != geteuid();
         write.inPlace = MustWriteInPlace(real) && (!ownNameOnly || others);
         const mode_t mode =
@@ -1080,10 +1087,10 @@ bool CopyReplacing(std::string_view source, std::string_view target, bool keepTa
         TempFile temp = WriteTemp(real, {bytes}, mode, error, write.shown, true, times);
         write.tmp = std::move(temp.path);
         write.lock = std::move(temp.lock);
-        if (write.tmp.empty()) return false;
-        if (PlaceOne(write, error)) return true;
+        if (write.tmp.empty()) return kFailed;
+        if (PlaceOne(write, error)) return SaveResult::Written;
         // A new file another program put under the name is locked and copied over afresh.
-        if (!write.moved || relocks + 1 >= kMostRelocks) return false;
+        if (!write.moved || relocks + 1 >= kMostRelocks) return kFailed;
         if (error) error->clear();
     }
 }
@@ -1091,16 +1098,21 @@ bool CopyReplacing(std::string_view source, std::string_view target, bool keepTa
 } // namespace
 
 bool CopyFileAtomic(std::string_view source, std::string_view target, std::string* error) {
-    return CopyReplacing(source, target, false, error);
+    return CopyReplacing(source, target, false, error) == SaveResult::Written;
 }
 
 bool CopyFileKeepingMode(std::string_view source, std::string_view target, std::string* error) {
-    return CopyReplacing(source, target, true, error);
+    return CopyReplacing(source, target, true, error) == SaveResult::Written;
+}
+
+SaveResult CopyFileChecked(std::string_view source, std::string_view target, bool keepTargetMode,
+                           const CopyCheck& check, std::string* error) {
+    return CopyReplacing(source, target, keepTargetMode, error, false, &check);
 }
 
 bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool keepTargetMode,
                         std::string* error) {
-    return CopyReplacing(source, target, keepTargetMode, error, true);
+    return CopyReplacing(source, target, keepTargetMode, error, true) == SaveResult::Written;
 }
 
 bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error) {

@@ -115,6 +115,15 @@ bool CopyFileKeepingMode(std::string_view source, std::string_view target, std::
 bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool keepTargetMode,
                         std::string* error = nullptr);
 
+// What a copy checks once it holds the lock of its target, on the file that lock holds (see
+// LockedFile): true lets the copy go on; false leaves the target as it is, with the reason in
+// `error` where there is one.
+using CopyCheck = std::function<bool(const LockedFile& target, std::string* error)>;
+// As CopyFileAtomic, or with `keepTargetMode` as CopyFileKeepingMode, once `check` lets it.
+// Declined: the check said no, and nothing changed.
+SaveResult CopyFileChecked(std::string_view source, std::string_view target, bool keepTargetMode,
+                           const CopyCheck& check, std::string* error = nullptr);
+
 // Moves a file over the target in one step: a rename where both lie on one file system, else
 // CopyFileAtomic and the source deleted. The old target is replaced only by the complete file;
 // a read-only target is refused and left as it is.
