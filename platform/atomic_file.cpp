@@ -584,7 +584,76 @@ bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_vi
     return ReplaceFile(path, parts, error, true);
 }
 
-bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error) {
+namespace {
+
+// What a file of a save is, whatever name it is given: the file itself (its device and number)
+// past its links where it stands; else the place where it is to stand (its folder as the system
+// finds it, and its name).
+struct FileIdentity {
+    bool stands = false;
+    dev_t device = 0;
+    ino_t number = 0;
+    std::string place;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(std::string_view path) {
+    FileIdentity identity;
+    std::string real = NativePath(path);
+    if (real.empty() || !FollowLinks(real, nullptr, path)) {
+        identity.place = std::string(path);
+        return identity;
+    }
+    if (struct stat st {}; stat(real.c_str(), &st) == 0) {
+        identity.stands = true;
+        identity.device = st.st_dev;
+        identity.number = st.st_ino;
+        return identity;
+    }
+    const std::filesystem::path file(real);
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(file.parent_path(), ec);
+    identity.place = ec ? real : (folder / file.filename()).string();
+    return identity;
+}
+
+// The files of `given` once each: entries that name one file (by one spelling, a hard link or a
+// symbolic link) are written once, by the first of their names, so that a save never waits for
+// its own lock of the file. One file given different contents is the caller's fault: refused
+// before anything changes, naming the names that are one file.
+bool EachFileOnce(std::span<const FileWrite> given, std::vector<FileWrite>& once, std::string* error) {
+    std::vector<FileIdentity> identities;
+    std::vector<FileIdentity> seen;
+    for (const FileWrite& file : given) identities.push_back(IdentityOf(file.path));
+    for (size_t k = 0; k < given.size(); ++k) {
+        const auto first = std::find(seen.begin(), seen.end(), identities[k]);
+        if (first == seen.end()) {
+            seen.push_back(identities[k]);
+            once.push_back(given[k]);
+            continue;
+        }
+        const FileWrite& written = once[static_cast<size_t>(first - seen.begin())];
+        if (written.bytes == given[k].bytes) continue;
+        if (error) {
+            std::vector<std::string> same;
+            for (size_t n = 0; n < given.size(); ++n)
+                if (identities[n] == identities[k]) same.push_back("'" + std::string(given[n].path) + "'");
+            std::string names;
+            for (size_t n = 0; n < same.size(); ++n)
+                names += (n == 0 ? "" : n + 1 == same.size() ? " and " : ", ") + same[n];
+            *error = "Cannot write " + names +
+                     ": they name one file, and the save gives it different contents. No file is changed.";
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteFilesAtomic(std::span<const FileWrite> entries, std::string* error) {
+    std::vector<FileWrite> files;
+    if (!EachFileOnce(entries, files, error)) return false;
     // What refuses any of them comes before a wait for another program's save of one.
     for (const FileWrite& file : files) {
         std::string real = NativePath(file.path);

@@ -51,6 +51,9 @@ bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_vi
 // beside it under a name the user can remove, and it goes in every outcome; where it cannot be
 // removed, or a file cannot be put back, `error` names the file that keeps the old content (on
 // success too, where the new files stand but a kept old content is left).
+// Entries that name one file (by one spelling, a hard link or a symbolic link) are one write of
+// it, by the first of their names; given different contents, they are refused before any change,
+// and `error` names them.
 struct FileWrite {
     std::string_view path;
     std::string_view bytes;
