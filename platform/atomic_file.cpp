@@ -586,35 +586,28 @@ bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_vi
 
 namespace {
 
-// What a file of a save is, whatever name it is given: the file itself (its device and number)
-// past its links where it stands; else the place where it is to stand (its folder as the system
-// finds it, and its name).
-struct FileIdentity {
-    bool stands = false;
-    dev_t device = 0;
-    ino_t number = 0;
+// Which file a save of `path` writes, whatever name it is given: the file itself (IdentityOf, past
+// its links) where it stands; else the place where it is to stand (its folder as the system finds
+// it, and its name).
+struct SavedFile {
+    FileIdentity file;
     std::string place;
-    bool operator==(const FileIdentity&) const = default;
+    bool operator==(const SavedFile&) const = default;
 };
 
-FileIdentity IdentityOf(std::string_view path) {
-    FileIdentity identity;
+SavedFile SavedFileOf(std::string_view path) {
+    SavedFile saved{IdentityOf(path), {}};
+    if (!saved.file.Empty()) return saved;
     std::string real = NativePath(path);
     if (real.empty() || !FollowLinks(real, nullptr, path)) {
-        identity.place = std::string(path);
-        return identity;
-    }
-    if (struct stat st {}; stat(real.c_str(), &st) == 0) {
-        identity.stands = true;
-        identity.device = st.st_dev;
-        identity.number = st.st_ino;
-        return identity;
+        saved.place = std::string(path);
+        return saved;
     }
     const std::filesystem::path file(real);
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::weakly_canonical(file.parent_path(), ec);
-    identity.place = ec ? real : (folder / file.filename()).string();
-    return identity;
+    saved.place = ec ? real : (folder / file.filename()).string();
+    return saved;
 }
 
 // The files of `given` once each: entries that name one file (by one spelling, a hard link or a
@@ -622,9 +615,9 @@ FileIdentity IdentityOf(std::string_view path) {
 // its own lock of the file. One file given different contents is the caller's fault: refused
 // before anything changes, naming the names that are one file.
 bool EachFileOnce(std::span<const FileWrite> given, std::vector<FileWrite>& once, std::string* error) {
-    std::vector<FileIdentity> identities;
-    std::vector<FileIdentity> seen;
-    for (const FileWrite& file : given) identities.push_back(IdentityOf(file.path));
+    std::vector<SavedFile> identities;
+    std::vector<SavedFile> seen;
+    for (const FileWrite& file : given) identities.push_back(SavedFileOf(file.path));
     for (size_t k = 0; k < given.size(); ++k) {
         const auto first = std::find(seen.begin(), seen.end(), identities[k]);
         if (first == seen.end()) {
@@ -1032,6 +1025,17 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     // Like a save, the move replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
+    // A move between two names of one file leaves the file as it is, under the target's name: only
+    // a name of the source's own (a link, a further name of the file) goes.
+    if (const FileIdentity file = IdentityOf(source); !file.Empty() && file == IdentityOf(target)) {
+        if (SystemSpelling(nativeSource) == SystemSpelling(real)) return true;
+        if (StepUnlink(nativeSource) != 0) {
+            SetError(error, "Cannot move", source, errno);
+            return false;
+        }
+        (void)SyncFolderOf(nativeSource);
+        return true;
+    }
     detail::TellOfKeptCopies(real);
     if (RefusedAtOnce(real, ShownTarget(nativeTarget, real), error)) return false;
     // A source that could not be deleted is refused before the target changes, so that a move

@@ -87,6 +87,8 @@ bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool k
 // Through a symbolic link the file the link names is replaced; the link stays.
 // A source that cannot be deleted is refused before the target changes; should its delete fail
 // all the same, the result is false and `error` says that the target is written.
+// A source and target that are one file (a link of it, a further name) leave the file as it is
+// under the target's name; only a name of the source's own goes.
 bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);
 
 // The file that `path` names, past every symbolic link (a dangling one too: the file it would

@@ -516,6 +516,45 @@ TEST(AtomicFile, OneFileGivenTwoContentsIsRefusedBeforeAnyChangeNamingItsNames) 
     }
 }
 
+TEST(AtomicFile, AMoveBetweenTwoNamesOfOneFileKeepsTheFile) {
+    struct Case {
+        std::string what;
+        std::function<void(const TempDir& t)> make;
+        std::string from;
+        std::string to;
+        std::vector<std::string> names; // what "docs" holds after the move
+    };
+    const auto file = [](const TempDir& t) { t.Write("docs/a.txt", "old"); };
+    const auto linked = [](const TempDir& t) {
+        t.Write("docs/a.txt", "old");
+        ASSERT_EQ(symlink("a.txt", (t / "docs/b.txt").c_str()), 0);
+    };
+    const auto hardLinked = [](const TempDir& t) {
+        t.Write("docs/a.txt", "old");
+        ASSERT_EQ(link((t / "docs/a.txt").c_str(), (t / "docs/b.txt").c_str()), 0);
+    };
+    const auto folderLinked = [](const TempDir& t) {
+        t.Write("docs/a.txt", "old");
+        ASSERT_EQ(symlink(".", (t / "docs/here").c_str()), 0);
+    };
+    const std::vector<Case> cases = {
+        {"onto itself", file, "docs/a.txt", "docs/a.txt", {"a.txt"}},
+        {"a link onto the file it leads to", linked, "docs/b.txt", "docs/a.txt", {"a.txt"}},
+        {"the file onto a link that leads to it", linked, "docs/a.txt", "docs/b.txt", {"a.txt", "b.txt"}},
+        {"a further name onto the file", hardLinked, "docs/b.txt", "docs/a.txt", {"a.txt"}},
+        {"through a link of its folder", folderLinked, "docs/here/a.txt", "docs/a.txt", {"a.txt", "here"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        c.make(t);
+        std::string error;
+        EXPECT_TRUE(MoveFileAtomic(t / c.from, t / c.to, &error)) << error;
+        EXPECT_EQ(t.Read(c.to), "old");
+        EXPECT_EQ(Names(t / "docs"), c.names);
+    }
+}
+
 // Another user's files in a shared folder. These need root: the test gives the file to an id no
 // account has, and runs the call in a child process that has taken the id of "nobody", so that
 // the kernel, not root's rights, decides.
