@@ -187,7 +187,8 @@ std::string WrittenThroughLinks(const std::vector<platform::FileWrite>& writes) 
         if (!isLink(write.path)) continue;
         const std::string native = platform::NativePath(write.path);
         const bool ownName = std::any_of(writes.begin(), writes.end(), [&](const platform::FileWrite& other) {
-            return !isLink(other.path) && std::filesystem::equivalent(native, platform::NativePath(other.path), ec);
+            return !isLink(other.path) &&
+                   std::filesystem::equivalent(native, platform::NativePath(other.path), ec);
         });
         const std::string file = platform::PathBehindLinks(write.path);
         if (ownName || std::find(behind.begin(), behind.end(), file) != behind.end()) continue;
@@ -440,12 +441,13 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
     writes.push_back({mergerPath, mergerHeader});
     std::string error;
     if (!platform::WriteFilesAtomic(writes, &error)) {
-        ShowFailure("ERROR: cann't write the new slot name into " + NamesOnce(writes) + "\r\nERROR: " + error);
+        ShowFailure("ERROR: cann't write the new slot name into " + NamesOnce(writes) +
+                    "\r\nERROR: " + error);
         return false;
     }
     if (const std::string through = WrittenThroughLinks(writes); !through.empty())
-        platform::Ui().Message("The slot " + std::to_string(slot) + " is renamed " + std::string(newName) + "." +
-                                   through,
+        platform::Ui().Message("The slot " + std::to_string(slot) + " is renamed " + std::string(newName) +
+                                   "." + through,
                                platform::MsgButtons::Ok, platform::MsgIcon::Information);
     // The rename stands; what the write left beside the files is the user's to remove.
     if (!error.empty()) {

@@ -290,7 +290,8 @@ class ShortWait {
 TEST_F(SlotRename, OneHeaderUnderTwoNamesIsRenamedInstalledAndUninstalledAtOnce) {
     const ShortWait wait;
     const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
-    const std::string renamedNames = MakeTr4ObjectNames({"HERO", "PISTOLS_ANIM", "UZI", "BIG_BADDY", "BADDY_2"}, "TAIL");
+    const std::string renamedNames =
+        MakeTr4ObjectNames({"HERO", "PISTOLS_ANIM", "UZI", "BIG_BADDY", "BADDY_2"}, "TAIL");
     struct Layout {
         std::string what;
         std::function<void()> make; // after the three files are written
@@ -304,26 +305,34 @@ TEST_F(SlotRename, OneHeaderUnderTwoNamesIsRenamedInstalledAndUninstalledAtOnce)
              std::filesystem::remove(dir / "trle/objects.h");
              std::filesystem::create_symlink("../merger/objects.h", dir / "trle/objects.h");
          },
-         {"trle/objects.h", "merger/objects.h"}, "merger/TR4Objects.dat", "trle/objects.h"},
+         {"trle/objects.h", "merger/objects.h"},
+         "merger/TR4Objects.dat",
+         "trle/objects.h"},
         {"Wad Merger's objects.h a link to the level editor's",
          [this] {
              std::filesystem::remove(dir / "merger/objects.h");
              std::filesystem::create_symlink(dir / "trle/objects.h", dir / "merger/objects.h");
          },
-         {"trle/objects.h", "merger/objects.h"}, "merger/TR4Objects.dat", "merger/objects.h"},
+         {"trle/objects.h", "merger/objects.h"},
+         "merger/TR4Objects.dat",
+         "merger/objects.h"},
         {"one header a second name of the other",
          [this] {
              std::filesystem::remove(dir / "merger/objects.h");
              std::filesystem::create_hard_link(dir / "trle/objects.h", dir / "merger/objects.h");
          },
-         {"trle/objects.h", "merger/objects.h"}, "merger/TR4Objects.dat", ""},
+         {"trle/objects.h", "merger/objects.h"},
+         "merger/TR4Objects.dat",
+         ""},
         {"Wad Merger kept in the level-editor folder",
          [this, &names] {
              std::filesystem::remove_all(dir / "merger");
              State().Settings.WadMergerPath.Set(dir / "trle/wadmerger.exe");
              dir.Write("trle/TR4Objects.dat", names);
          },
-         {"trle/objects.h"}, "trle/TR4Objects.dat", ""},
+         {"trle/objects.h"},
+         "trle/TR4Objects.dat",
+         ""},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.what);
