@@ -1,6 +1,7 @@
 #include "tavrel/plugins/slot_rename.h"
 
 #include "platform/save_steps.h"
+#include "shared/path_text.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
@@ -380,6 +381,48 @@ TEST_F(SlotRename, OneHeaderUnderTwoNamesIsRenamedInstalledAndUninstalledAtOnce)
         // Nothing is said of a link: none is written through.
         EXPECT_TRUE(ui.shown.empty()) << ShownMessages();
         EXPECT_TRUE(ui.waits.empty()) << testing::PrintToString(ui.waits);
+        State().Settings.WadMergerPath.Set(dir / "merger/wadmerger.exe");
+    }
+}
+
+TEST_F(SlotRename, AFileOfTheSlotNamesUnderTwoNamesIsKeptApartOnce) {
+    const ShortWait wait;
+    const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
+    // Wad Merger kept in the level-editor folder; then the level editor's header a link to Wad
+    // Merger's.
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link" : "Wad Merger in the level-editor folder");
+        std::filesystem::remove(dir / "trle/objects.h");
+        std::filesystem::remove_all(dir / "merger");
+        Prepare(kExample, kExample, names);
+        if (linked) {
+            std::filesystem::remove(dir / "trle/objects.h");
+            std::filesystem::create_symlink("../merger/objects.h", dir / "trle/objects.h");
+        } else {
+            std::filesystem::remove_all(dir / "merger");
+            State().Settings.WadMergerPath.Set(dir / "trle/wadmerger.exe");
+            dir.Write("trle/TR4Objects.dat", names);
+        }
+        ReadObjectsH(dir / "trle/objects.h");
+        ASSERT_TRUE(InstallPluginFiles(Package("OBJ_RENAME#3#BIG_BADDY\r\n")).Installed) << ShownMessages();
+        // The user names the slot otherwise; the update's rename keeps what the files held first.
+        ASSERT_TRUE(RenameObjectSlot(3, "MY_BADDY"));
+        ui.everyQuestion = platform::MsgResult::Yes;
+        const InstallResult update = InstallPluginFiles(Package("OBJ_RENAME#3#HUGE_BADDY\r\n"));
+        ui.everyQuestion.reset();
+        ASSERT_TRUE(update.Installed) << ShownMessages();
+        std::vector<std::string> kept;
+        for (const KeptOriginal& file : update.KeptApart) {
+            EXPECT_EQ(
+                dir.Read(std::filesystem::relative(file.Copy, dir.Path()).string()),
+                file.Target.ends_with(".dat")
+                    ? MakeTr4ObjectNames({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "MY_BADDY", "BADDY_2"}, "TAIL")
+                    : WithNames(kExample, {{"BADDY_1", "MY_BADDY"}}));
+            kept.push_back(GetFileName(file.Target));
+        }
+        EXPECT_THAT(kept, testing::UnorderedElementsAre("objects.h", "TR4Objects.dat"));
+        std::vector<FileNotDeleted> left;
+        EXPECT_TRUE(LoadPluginRecord("plugin_x") && RemovePluginFiles("plugin_x", left));
         State().Settings.WadMergerPath.Set(dir / "merger/wadmerger.exe");
     }
 }
