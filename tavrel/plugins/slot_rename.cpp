@@ -172,6 +172,17 @@ std::string NamesOnce(const std::vector<platform::FileWrite>& writes) {
     return text;
 }
 
+// The files that the slot renames of the step that lives named in their box (SlotRenamesOfOneStep).
+struct StepNames {
+    bool lives = false;
+    std::vector<std::string> named;
+};
+
+StepNames& ThisStep() {
+    static StepNames step;
+    return step;
+}
+
 // The files of the slot names are written where the programs that read them find them: a link of
 // the user's among them stays as it is, and where it leads to one of the others, written by its own
 // name, nothing else changes. Where it leads elsewhere, the new name is written into the file it
@@ -193,9 +204,13 @@ std::string WrittenThroughLinks(const std::vector<platform::FileWrite>& writes) 
         const std::string file = platform::PathBehindLinks(write.path);
         if (ownName || std::find(behind.begin(), behind.end(), file) != behind.end()) continue;
         behind.push_back(file);
+        if (StepNames& step = ThisStep(); step.lives) {
+            if (std::find(step.named.begin(), step.named.end(), file) != step.named.end()) continue;
+            step.named.push_back(file);
+        }
         text += "\r\n" + std::string(write.path) + " is a link of yours to " + file +
-                ": the name is written into that file, from which the slot names are read through the link. "
-                "The link stays as it is.";
+                ": the slot names are written into that file, from which they are read through the link. The "
+                "link stays as it is.";
     }
     return text;
 }
@@ -464,6 +479,16 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
         for (ObjectsEnum& record : State().ObjectsEnums)
             if (&record == types) record.Members = renamed->Members;
     return true;
+}
+
+SlotRenamesOfOneStep::SlotRenamesOfOneStep() : outermost_(!ThisStep().lives) {
+    ThisStep().lives = true;
+}
+
+SlotRenamesOfOneStep::~SlotRenamesOfOneStep() {
+    if (!outermost_) return;
+    ThisStep().lives = false;
+    ThisStep().named.clear();
 }
 
 } // namespace tavrel

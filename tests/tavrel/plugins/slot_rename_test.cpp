@@ -443,26 +443,28 @@ TEST_F(SlotRename, ALinkOfTheUsersToAnotherHeaderStaysAndTheBoxNamesTheFileTheNa
         ui.shown.clear();
         return texts;
     };
-    const auto linkNamed = [&](const std::string& name) {
-        return ElementsAre(AllOf(HasSubstr("The slot 3 is renamed " + name + "."),
+    const auto linkNamed = [&](const std::string& renamedAs) {
+        return ElementsAre(AllOf(HasSubstr("The slot " + renamedAs + "."),
                                  HasSubstr(trle + "/objects.h is a link of yours to " + behind +
-                                           ": the name is written into that file")));
+                                           ": the slot names are written into that file")));
     };
     ui.shown.clear();
 
-    ASSERT_TRUE(InstallPluginFiles(Package("OBJ_RENAME#3#BIG_BADDY\r\n")).Installed);
-    const std::string renamed = WithNames(kExample, {{"BADDY_1", "BIG_BADDY"}});
+    // Each step names the file once, at its first rename.
+    ASSERT_TRUE(InstallPluginFiles(Package("OBJ_RENAME#3#BIG_BADDY\r\nOBJ_RENAME#2#UZI\r\n")).Installed);
+    const std::string renamed = WithNames(kExample, {{"BADDY_1", "BIG_BADDY"}, {"UZI_ANIM", "UZI"}});
     EXPECT_EQ(dir.Read("outside/objects.h"), renamed);
     EXPECT_EQ(std::filesystem::read_symlink(dir / "trle/objects.h"), dir / "outside/objects.h");
     EXPECT_EQ(dir.Read("merger/objects.h"), renamed);
-    EXPECT_THAT(told(), linkNamed("BIG_BADDY"));
+    EXPECT_THAT(told(), linkNamed("3 is renamed BIG_BADDY"));
 
     std::vector<FileNotDeleted> left;
     EXPECT_TRUE(LoadPluginRecord("plugin_x") && RemovePluginFiles("plugin_x", left));
     EXPECT_EQ(dir.Read("outside/objects.h"), kExample);
     EXPECT_EQ(std::filesystem::read_symlink(dir / "trle/objects.h"), dir / "outside/objects.h");
     EXPECT_EQ(dir.Read("merger/objects.h"), kExample);
-    EXPECT_THAT(told(), linkNamed("BADDY_1"));
+    // The last rename is undone first.
+    EXPECT_THAT(told(), linkNamed("2 is renamed UZI_ANIM"));
     EXPECT_TRUE(Errors().empty()) << testing::PrintToString(Errors());
 }
 
