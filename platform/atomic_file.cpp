@@ -731,7 +731,69 @@ SaveResult WriteFileDecided(std::string_view path, const SaveDecision& decide, s
     return ReplaceFile(path, {}, error, true, &decide, written);
 }
 
-bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error) {
+namespace {
+
+// Which file a save of `path` writes, whatever name it is given: the file itself (IdentityOf, past
+// its links) where it stands; else the place where it is to stand (its folder as the system finds
+// it, and its name).
+struct SavedFile {
+    FileIdentity file;
+    std::string place;
+    bool operator==(const SavedFile&) const = default;
+};
+
+SavedFile SavedFileOf(std::string_view path) {
+    SavedFile saved{IdentityOf(path), {}};
+    if (!saved.file.Empty()) return saved;
+    std::string real = NativePath(path);
+    if (real.empty() || !FollowLinks(real, nullptr, path)) {
+        saved.place = std::string(path);
+        return saved;
+    }
+    const std::filesystem::path file(real);
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(file.parent_path(), ec);
+    saved.place = ec ? real : (folder / file.filename()).string();
+    return saved;
+}
+
+// The files of `given` once each: entries that name one file (by one spelling, a hard link or a
+// symbolic link) are written once, by the first of their names, so that a save never waits for
+// its own lock of the file. One file given different contents is the caller's fault: refused
+// before anything changes, naming the names that are one file.
+bool EachFileOnce(std::span<const FileWrite> given, std::vector<FileWrite>& once, std::string* error) {
+    std::vector<SavedFile> identities;
+    std::vector<SavedFile> seen;
+    for (const FileWrite& file : given) identities.push_back(SavedFileOf(file.path));
+    for (size_t k = 0; k < given.size(); ++k) {
+        const auto first = std::find(seen.begin(), seen.end(), identities[k]);
+        if (first == seen.end()) {
+            seen.push_back(identities[k]);
+            once.push_back(given[k]);
+            continue;
+        }
+        const FileWrite& written = once[static_cast<size_t>(first - seen.begin())];
+        if (written.bytes == given[k].bytes) continue;
+        if (error) {
+            std::vector<std::string> same;
+            for (size_t n = 0; n < given.size(); ++n)
+                if (identities[n] == identities[k]) same.push_back("'" + std::string(given[n].path) + "'");
+            std::string names;
+            for (size_t n = 0; n < same.size(); ++n)
+                names += (n == 0 ? "" : n + 1 == same.size() ? " and " : ", ") + same[n];
+            *error = "Cannot write " + names +
+                     ": they name one file, and the save gives it different contents. No file is changed.";
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteFilesAtomic(std::span<const FileWrite> entries, std::string* error) {
+    std::vector<FileWrite> files;
+    if (!EachFileOnce(entries, files, error)) return false;
     // What refuses any of them comes before a wait for another program's save of one.
     for (const FileWrite& file : files) {
         std::string real = NativePath(file.path);
@@ -1128,6 +1190,17 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     // Like a save, the move replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
+    // A move between two names of one file leaves the file as it is, under the target's name: only
+    // a name of the source's own (a link, a further name of the file) goes.
+    if (const FileIdentity file = IdentityOf(source); !file.Empty() && file == IdentityOf(target)) {
+        if (SystemSpelling(nativeSource) == SystemSpelling(real)) return true;
+        if (StepUnlink(nativeSource) != 0) {
+            SetError(error, "Cannot move", source, errno);
+            return false;
+        }
+        (void)SyncFolderOf(nativeSource);
+        return true;
+    }
     detail::TellOfKeptCopies(real);
     if (RefusedAtOnce(real, ShownTarget(nativeTarget, real), error)) return false;
     // A source that could not be deleted is refused before the target changes, so that a move

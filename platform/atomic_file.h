@@ -88,6 +88,9 @@ bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_vi
 // beside it under a name the user can remove, and it goes in every outcome; where it cannot be
 // removed, or a file cannot be put back, `error` names the file that keeps the old content (on
 // success too, where the new files stand but a kept old content is left).
+// Entries that name one file (by one spelling, a hard link or a symbolic link) are one write of
+// it, by the first of their names; given different contents, they are refused before any change,
+// and `error` names them.
 struct FileWrite {
     std::string_view path;
     std::string_view bytes;
@@ -130,6 +133,8 @@ SaveResult CopyFileChecked(std::string_view source, std::string_view target, boo
 // Through a symbolic link the file the link names is replaced; the link stays.
 // A source that cannot be deleted is refused before the target changes; should its delete fail
 // all the same, the result is false and `error` says that the target is written.
+// A source and target that are one file (a link of it, a further name) leave the file as it is
+// under the target's name; only a name of the source's own goes.
 bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);
 
 // The file that `path` names, past every symbolic link (a dangling one too: the file it would
