@@ -549,15 +549,19 @@ Placement JudgePlacement(ActionContext& context, const std::string& source, cons
     placement.before = target;
     context.journal.Kept(target, placement.before);
     const bool existed = !placement.before.empty() && FileExists(placement.before);
+    // The plug-in folder held the file before this step: an earlier installation placed it.
+    std::string earlierCopy = source;
+    context.journal.Kept(source, earlierCopy);
+    const bool earlierInstallation = !earlierCopy.empty() && FileExists(earlierCopy);
+    // Its bytes show a file to be the plug-in's own only where an earlier installation placed one
+    // there: before the first installation, a file of the same bytes is a copy the user made.
     placement.users = !context.judged.contains(nativeTarget) && existed &&
-                      !IsPluginsOwn(context, source, placement.before, placement.logged);
+                      !((placement.logged || earlierInstallation) &&
+                        IsPluginsOwn(context, source, placement.before, placement.logged));
     // A file in a place the plug-in had not taken before holds the original the uninstall puts
     // back; so does a file the user kept. A later change of the plug-in's own file is no original:
     // the uninstall would bring the plug-in's file back with it.
-    std::string earlierCopy = source;
-    context.journal.Kept(source, earlierCopy);
-    const bool placedBefore =
-        placement.logged || (ownNamed && !earlierCopy.empty() && FileExists(earlierCopy));
+    const bool placedBefore = placement.logged || (ownNamed && earlierInstallation);
     placement.keptByUser = context.kept.contains(nativeTarget);
     placement.original = !placedBefore || placement.keptByUser || context.originals.contains(nativeTarget);
     return placement;
@@ -648,7 +652,14 @@ std::string WhatYesKeeps(ActionContext& context, const std::string& source, cons
         away ? "; the uninstall of the plugin keeps it in " + apart +
                    ", not in its place, where it would bring the plugin back at the next start"
              : ", which the uninstall of the plugin puts back in its place";
-    if (!placement.users) return "What it holds is the plugin's own file: Yes loses nothing of yours.";
+    if (!placement.users)
+        return "What it holds is the plugin's own file, which an earlier installation placed there: Yes "
+               "copies the plugin's file over it, and the uninstall of the plugin " +
+               std::string(!hasBackup ? "deletes it."
+                           : away     ? "keeps the file that was there before its first installation in " +
+                                        apart + ", not in its place, where it would bring the plugin back at "
+                                                "the next start."
+                                      : "puts back the file that was there before its first installation.");
     if (placement.logged && placement.keptByUser)
         return "Yes keeps what it holds as the backup " + backup + uninstallKeeps +
                (hasBackup ? "; the original from before the first installation, which that backup holds now, "

@@ -363,6 +363,7 @@ TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheUpdateKeepsThe
         SCOPED_TRACE(earlier.what);
         std::filesystem::remove_all(dir / "program");
         std::filesystem::remove(dir / "trle/x.dat");
+        std::filesystem::remove(dir / "trle/plugin_x.dll");
         dir.MakeFolder("program");
         const std::vector<std::pair<std::string, std::string>> files = {
             {"plugin_x.dll", "dll"},
