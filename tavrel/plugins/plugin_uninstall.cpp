@@ -65,12 +65,16 @@ namespace {
 
 // What stands in a folder, each entry by its name; a link of the user's also by the file it leads
 // to, a folder said to be one. "" for an empty folder. The entries `besides` are left out.
-std::string ListLeftInFolder(const std::string& folder, const std::vector<std::string>& besides = {}) {
+// With `usersOnly`, only the links and folders: no step makes one in the plug-in folder, so each is
+// the user's.
+std::string ListLeftInFolder(const std::string& folder, const std::vector<std::string>& besides = {},
+                             bool usersOnly = false) {
     std::vector<platform::DirEntry> entries;
     platform::ListFolder(folder, entries);
     std::string text;
     for (const platform::DirEntry& entry : entries) {
         if (std::find(besides.begin(), besides.end(), entry.name) != besides.end()) continue;
+        if (usersOnly && !entry.isSymlink && !entry.isFolder) continue;
         text += (text.empty() ? "" : ", ") + entry.name;
         if (entry.isSymlink)
             text += " (a link to " + platform::PathBehindLinks(JoinPath(folder, entry.name)) + ")";
@@ -122,6 +126,12 @@ void RemovePluginFolder(const std::string& name, const std::string& folder, bool
     std::string why = RemoveFolderSaysWhy(folder, yours);
     // A folder that only the user's files keep is named with them.
     if (why.empty() || (!yours.empty() && ListLeftInFolder(folder, yours).empty())) return;
+    // A link or folder of the user's keeps it: no try removes the folder until the user takes them out,
+    // and the plug-in's own files left in it are named already.
+    if (const std::string usersLeft = ListLeftInFolder(folder, yours, true); !usersLeft.empty()) {
+        filesLeft.push_back({folder, usersLeft, {}, true});
+        return;
+    }
     if (askAgain) {
         platform::Ui().DoEvents();
         if (platform::Ui().Message(GetUiText(645, name, platform::ProgramFolder(), "ERROR: " + why),

@@ -695,3 +695,59 @@ TEST_F(PluginUsersFiles, ALinkOfTheUsersKeptAtTheInstallationIsNamedByEveryStep)
         std::filesystem::remove_all(dir / "outside");
     }
 }
+
+// What the user leaves in the plug-in folder (a link, a folder) keeps the folder after the uninstall
+// and after the removal from Tavrel only: the box says the folder stays for what is the user's, never
+// asks to try again what only the user can undo, and names nothing of it as the plug-in's.
+TEST_F(PluginUsersFiles, WhatOnlyTheUsersThingsKeepInThePluginFolderIsNamedAsTheirs) {
+    struct Case {
+        const char* what;
+        std::function<void()> leave; // what the user leaves in the plug-in folder
+        const char* named;           // how the box names it
+    };
+    const std::vector<Case> cases = {
+        {"a link of the user's",
+         [this] {
+             dir.Write("outside/mine.txt", "the user's");
+             std::filesystem::create_symlink(dir / "outside/mine.txt", dir / "program/plugin_y/mine.txt");
+         },
+         "mine.txt (a link to "},
+        {"a dangling link of the user's",
+         [this] { std::filesystem::create_symlink(dir / "outside/none.txt", dir / "program/plugin_y/mine.txt"); },
+         "mine.txt (a link to "},
+        {"a link of the user's to a folder",
+         [this] {
+             dir.Write("outside/sub/more.txt", "more");
+             std::filesystem::create_symlink(dir / "outside/sub", dir / "program/plugin_y/mine");
+         },
+         "mine (a link to "},
+        {"a folder of the user's", [this] { dir.Write("program/plugin_y/mine/more.txt", "more"); },
+         "mine (a folder)"},
+    };
+    const std::string again = GetUiText(645, "plugin_y", program, "\x01");
+    const std::string askedAgain = again.substr(0, again.find('\x01'));
+    for (const bool tavrelOnly : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (tavrelOnly ? ", removed from Tavrel only" : ", uninstalled"));
+            std::filesystem::remove_all(dir / "program");
+            std::filesystem::remove_all(dir / "outside");
+            dir.MakeFolder("program");
+            const std::string package =
+                Package("package", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y\r\n"}, {"readme.txt", "r"}});
+            ASSERT_NO_FATAL_FAILURE(InstallForRemoval(package, tavrelOnly));
+            c.leave();
+            ui.shown.clear();
+            ui.everyQuestion = MsgResult::Yes;
+            std::vector<FileNotDeleted> left;
+            std::vector<KeptOriginal> kept;
+            ASSERT_TRUE(RemovePluginFiles("plugin_y", left, &kept)) << ShownMessages();
+            ui.everyQuestion.reset();
+            EXPECT_THAT(ShownMessages(), testing::Not(HasSubstr(askedAgain))) << ShownMessages();
+            const std::string box = DescribeUninstallEnd("plugin_y", left, {}, kept);
+            EXPECT_THAT(box, HasSubstr("The folder " + dir / "program/plugin_y" + " stays for what is yours in it"));
+            EXPECT_THAT(box, HasSubstr(c.named));
+            EXPECT_THAT(box, testing::Not(HasSubstr("files of the plugin"))) << box;
+            EXPECT_TRUE(dir.Exists("program/plugin_y"));
+            EXPECT_FALSE(dir.Exists("program/plugin_y/readme.txt"));
+        }
+}
