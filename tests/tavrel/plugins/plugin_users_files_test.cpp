@@ -751,3 +751,54 @@ TEST_F(PluginUsersFiles, WhatOnlyTheUsersThingsKeepInThePluginFolderIsNamedAsThe
             EXPECT_FALSE(dir.Exists("program/plugin_y/readme.txt"));
         }
 }
+
+// A link of the user's where the plug-in placed a file is not called a file changed since the
+// installation, nor said to be copied over or deleted: it loses nothing at Yes, so alone it is asked
+// about by no step; beside a file really changed the question names it apart, as left as it is.
+TEST_F(PluginUsersFiles, TheQuestionsNameALinkOfTheUsersAsLeftAsItIs) {
+    const auto package = [this](const std::string& version) {
+        return Package("package_" + version, {{"plugin_x.dll", "dll"},
+                                              {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\nCOPY#y.dat#$TRLE$\r\n"},
+                                              {"x.dat", "data x " + version},
+                                              {"y.dat", "data y " + version}});
+    };
+    for (const bool update : {true, false})
+        for (const bool alsoAFile : {false, true}) {
+            SCOPED_TRACE(std::string(update ? "the update" : "the uninstall") +
+                         (alsoAFile ? ", beside a changed file" : ", alone"));
+            std::filesystem::remove_all(dir / "program");
+            std::filesystem::remove_all(dir / "outside");
+            for (const char* file : {"trle/x.dat", "trle/y.dat", "trle/plugin_x.dll"})
+                std::filesystem::remove(dir / file);
+            dir.MakeFolder("program");
+            ASSERT_TRUE(InstallPluginFiles(package("1")).Installed) << ShownMessages();
+            dir.Write("outside/x.dat", "the user's x");
+            std::filesystem::remove(dir / "trle/x.dat");
+            std::filesystem::create_symlink(dir / "outside/x.dat", dir / "trle/x.dat");
+            if (alsoAFile) dir.Write("trle/y.dat", "the user's edit of y");
+            ui.shown.clear();
+            ui.everyQuestion = MsgResult::Yes;
+            if (update) {
+                ASSERT_TRUE(InstallPluginFiles(package("2")).Installed) << ShownMessages();
+            } else {
+                std::vector<FileNotDeleted> left;
+                ASSERT_TRUE(RemovePluginFiles("plugin_x", left)) << ShownMessages();
+            }
+            ui.everyQuestion.reset();
+            EXPECT_EQ(dir.Read("outside/x.dat"), "the user's x");
+            EXPECT_TRUE(std::filesystem::is_symlink(dir / "trle/x.dat"));
+            if (!alsoAFile) {
+                EXPECT_THAT(ShownMessages(), testing::Not(HasSubstr("x.dat"))) << ShownMessages();
+                continue;
+            }
+            ASSERT_FALSE(ui.shown.empty());
+            const std::string question = ui.shown[0].text;
+            EXPECT_THAT(question, HasSubstr("These files were changed after the plugin plugin_x was installed:\r\n\t" +
+                                            dir / "trle/y.dat" + "\r\n"));
+            EXPECT_THAT(question, HasSubstr(std::string("These are links of yours, which the ") +
+                                            (update ? "update" : "uninstall") + " leaves as they are:\r\n\t" +
+                                            dir / "trle/x.dat" + ", a link of yours to " + dir / "outside/x.dat"));
+            // Named once, as a link.
+            EXPECT_EQ(question.find("trle/x.dat"), question.rfind("trle/x.dat")) << question;
+        }
+}
