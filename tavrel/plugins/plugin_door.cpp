@@ -478,6 +478,57 @@ std::string DescribeKeptFile(const KeptOriginal& kept) {
     return file + ": its original is kept in " + kept.Copy;
 }
 
+namespace {
+
+// The lines of `kept` that `which` takes, each on a line of its own after a tab.
+template <typename Which> std::string KeptLines(const std::vector<KeptOriginal>& kept, Which which) {
+    std::string lines;
+    for (const KeptOriginal& file : kept)
+        if (which(file)) lines += "\r\n\t" + DescribeKeptFile(file);
+    return lines;
+}
+
+// What a log of an earlier version cannot tell, said once before the files it concerns.
+std::string UnshownHeading(std::string_view name, std::string_view doneWith) {
+    return "Nothing shows whether these files of the folder of the plugin " + std::string(name) +
+           " still held its own files: the record of its earlier installation lists none of them. What they "
+           "held is kept for you all the same" +
+           std::string(doneWith) + ":";
+}
+
+} // namespace
+
+std::string DescribeKeptAtInstallation(std::string_view name, const std::vector<KeptOriginal>& kept) {
+    const std::string n(name);
+    std::string text;
+    const auto add = [&text](const std::string& heading, const std::string& lines) {
+        if (!lines.empty()) text += (text.empty() ? "" : "\r\n\r\n") + heading + lines;
+    };
+    add("The installation of the plugin " + n +
+            " copied over these files, which were not the plugin's. What they held is kept for you:",
+        KeptLines(kept, [](const KeptOriginal& file) {
+            return file.What != KeptOriginal::Kind::Link && !file.Unshown;
+        }));
+    add(UnshownHeading(n, ", before the plugin's files were copied over them"),
+        KeptLines(kept, [](const KeptOriginal& file) { return file.Unshown; }));
+    add("These are links of yours, left as they are: nothing was copied over them nor through them, so the "
+        "plugin's own file is not in place there:",
+        KeptLines(kept, [](const KeptOriginal& file) { return file.What == KeptOriginal::Kind::Link; }));
+    return text;
+}
+
+std::string DescribeKeptAtRemoval(std::string_view name, const std::vector<KeptOriginal>& kept) {
+    const std::string n(name);
+    std::string text;
+    if (const std::string lines = KeptLines(kept, [](const KeptOriginal& file) { return !file.Unshown; });
+        !lines.empty())
+        text = "These files were not the plugin " + n + "'s, and are kept for you:" + lines + "\r\n\r\n";
+    if (const std::string lines = KeptLines(kept, [](const KeptOriginal& file) { return file.Unshown; });
+        !lines.empty())
+        text += UnshownHeading(n, "") + lines + "\r\n\r\n";
+    return text;
+}
+
 std::string DescribeNotTakenBack(const TakeBackResult& left) {
     std::string text;
     if (!left.notPutBack.empty()) text = "ERROR: cann't put these back as they were:";
@@ -805,13 +856,13 @@ namespace {
 
 // Keeps what the file at `path` held before this step (the journal's copy) in NOT_PUT_BACK.
 std::string KeepApartWhatItHolds(ChangeJournal& journal, const std::string& path,
-                                 std::vector<KeptOriginal>& keptApart) {
+                                 std::vector<KeptOriginal>& keptApart, bool unshown = false) {
     std::string copy = path;
     journal.Kept(path, copy);
     std::string why;
     copy = journal.KeepApart(path, copy, &why);
     if (copy.empty()) return "what it holds is not the plugin's, and " + why;
-    keptApart.push_back({path, copy, KeptOriginal::Kind::Current});
+    keptApart.push_back({path, copy, KeptOriginal::Kind::Current, unshown});
     return {};
 }
 
@@ -864,7 +915,7 @@ std::vector<std::string> ShownFolderFileSums(std::string_view file, const std::v
 
 std::string KeepFolderFileNotShownOwn(ChangeJournal& journal, const std::string& path,
                                       const std::vector<std::string>& sums, const std::string& packageCopy,
-                                      std::vector<KeptOriginal>& keptApart) {
+                                      std::vector<KeptOriginal>& keptApart, bool unlisted) {
     bool judge = false;
     if (std::string why = KeepForJudging(journal, path, judge); !why.empty() || !judge) return why;
     // Nothing else shows it: not its date, which a copy keeps, nor its name, which the user may give.
@@ -872,7 +923,7 @@ std::string KeepFolderFileNotShownOwn(ChangeJournal& journal, const std::string&
         !sum.empty() && std::find(sums.begin(), sums.end(), sum) != sums.end())
         return {};
     if (!packageCopy.empty() && FileExists(packageCopy) && SameFileBytes(path, packageCopy)) return {};
-    return KeepApartWhatItHolds(journal, path, keptApart);
+    return KeepApartWhatItHolds(journal, path, keptApart, unlisted && sums.empty());
 }
 
 std::string UndoCopy(ChangeJournal& journal, const std::string& target, const std::string& pluginsCopy,

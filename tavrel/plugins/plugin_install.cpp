@@ -108,7 +108,7 @@ bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
         std::string why = KeepFolderFileNotShownOwn(
             context.journal, target,
             sums == context.shownFolderSums.end() ? std::vector<std::string>() : sums->second, source,
-            context.keptApart);
+            context.keptApart, context.folderFilesUnlisted);
         if (why.empty()) why = KeepAndCopy(context.journal, source, target);
         if (why.empty()) context.folderFiles[name] = FileContentSum(target);
         if (!why.empty()) {
@@ -398,6 +398,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     // A file the user kept at an earlier installation or update is asked about again, by its own
     // question.
     for (const LoggedAction& file : earlier.Files) context.folderFiles[file.File] = file.Sum;
+    context.folderFilesUnlisted = FileExists(context.logPath) && earlier.Files.empty();
     long listed = 0;
     for (const std::string& file : ListFiles(context.pluginFolder, "*", listed))
         if (const std::string fileName = GetFileName(file); !IsInstallerOwnFile(fileName))

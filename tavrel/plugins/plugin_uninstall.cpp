@@ -205,8 +205,9 @@ std::vector<std::string> DeleteNamingWhatStays(const std::string& folder,
 // the folder's files too. "" when it may be deleted; else why not.
 std::string KeepPluginFolderFile(ChangeJournal& journal, const std::string& file, const InstallationLog& log,
                                  std::vector<KeptOriginal>& keptApart) {
-    return KeepFolderFileNotShownOwn(
-        journal, file, ShownFolderFileSums(GetFileName(file), log.Files, log.Actions), {}, keptApart);
+    return KeepFolderFileNotShownOwn(journal, file,
+                                     ShownFolderFileSums(GetFileName(file), log.Files, log.Actions), {},
+                                     keptApart, log.Files.empty());
 }
 
 // Each file of the plug-in folder through the door before the uninstall changes anything: the
@@ -677,12 +678,7 @@ void SetLogRemover(LogRemover remover) {
 
 std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft,
                                  std::string_view scriptLeft, const std::vector<KeptOriginal>& keptApart) {
-    std::string text;
-    if (!keptApart.empty()) {
-        text = "These files were not the plugin " + std::string(name) + "'s, and are kept for you:\r\n";
-        for (const KeptOriginal& kept : keptApart) text += "\t" + DescribeKeptFile(kept) + "\r\n";
-        text += "\r\n";
-    }
+    std::string text = DescribeKeptAtRemoval(name, keptApart);
     if (!scriptLeft.empty())
         text = "ERROR: the declarations of the plugin " + std::string(name) + " in " +
                std::string(scriptLeft) +

@@ -802,3 +802,73 @@ TEST_F(PluginUsersFiles, TheQuestionsNameALinkOfTheUsersAsLeftAsItIs) {
             EXPECT_EQ(question.find("trle/x.dat"), question.rfind("trle/x.dat")) << question;
         }
 }
+
+// The box after an installation says what it did with each file of the user's: a link is left as it
+// is, with nothing copied over it, and the plug-in's own file is therefore not in place there; only
+// a file it really copied over is said to be copied over.
+TEST_F(PluginUsersFiles, TheInstallationsBoxSaysALinkWasLeftAndThePluginsFileIsNotInPlace) {
+    dir.Write("outside/x.dat", "the user's x");
+    std::filesystem::create_symlink(dir / "outside/x.dat", dir / "trle/x.dat");
+    dir.Write("program/plugin_x/y.dat", "the user's y");
+    const InstallResult result = InstallPluginFiles(
+        Package("package", {{"plugin_x.dll", "dll"},
+                            {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\nCOPY#y.dat#$TRLE$\r\n"},
+                            {"x.dat", "data x"},
+                            {"y.dat", "data y"}}));
+    ASSERT_TRUE(result.Installed) << ShownMessages();
+    EXPECT_EQ(dir.Read("outside/x.dat"), "the user's x");
+    EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/y.dat"), "the user's y");
+    const std::string box = DescribeKeptAtInstallation("plugin_x", result.KeptApart);
+    EXPECT_THAT(box, HasSubstr("These are links of yours, left as they are: nothing was copied over them nor "
+                               "through them, so the plugin's own file is not in place there:\r\n\t" +
+                               dir / "trle/x.dat" + ": a link of yours"));
+    // The user's y.dat of the plug-in folder is named under what was copied over; x.dat only as a link.
+    const size_t copiedOver = box.find("copied over these files");
+    const size_t links = box.find("These are links of yours");
+    ASSERT_NE(copiedOver, std::string::npos) << box;
+    EXPECT_LT(copiedOver, box.find(dir / "program/plugin_x/y.dat")) << box;
+    EXPECT_LT(box.find(dir / "program/plugin_x/y.dat"), links) << box;
+    EXPECT_EQ(box.find(dir / "trle/x.dat"), box.rfind(dir / "trle/x.dat")) << box;
+}
+
+// Under a log that lists none of the plug-in folder's files, the boxes of the update and of the
+// uninstall say that nothing shows whether the files they kept were the plug-in's; a file the log's
+// sum shows the user changed is named apart, as not the plug-in's.
+TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheBoxesSayNothingShowsWhoseTheyAre) {
+    const auto package = [this](const std::string& version) {
+        return Package("package_" + version, {{"plugin_x.dll", "dll"},
+                                              {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"},
+                                              {"x.dat", "data"},
+                                              {"readme.txt", "read me " + version}});
+    };
+    for (const bool update : {true, false})
+        for (size_t k = 0; k < 2; ++k) {
+            const EarlierLog& earlier = kEarlierLogs[k];
+            SCOPED_TRACE(std::string(update ? "the update, " : "the uninstall, ") + earlier.what);
+            std::filesystem::remove_all(dir / "program");
+            for (const char* file : {"trle/x.dat", "trle/plugin_x.dll"}) std::filesystem::remove(dir / file);
+            dir.MakeFolder("program");
+            ASSERT_TRUE(InstallPluginFiles(package("1")).Installed) << ShownMessages();
+            dir.Write("program/plugin_x/installation.log",
+                      earlier.make(dir.Read("program/plugin_x/installation.log")));
+            dir.Write("program/plugin_x/x.dat", "the user's edit");
+            ui.everyQuestion = MsgResult::Yes;
+            std::string box;
+            if (update) {
+                const InstallResult result = InstallPluginFiles(package("2"));
+                ASSERT_TRUE(result.Installed) << ShownMessages();
+                box = DescribeKeptAtInstallation("plugin_x", result.KeptApart);
+            } else {
+                box = Uninstall("plugin_x");
+            }
+            ui.everyQuestion.reset();
+            const size_t nothingShows = box.find("Nothing shows whether these files of the folder of the plugin "
+                                                 "plugin_x still held its own files");
+            ASSERT_NE(nothingShows, std::string::npos) << box;
+            EXPECT_GT(box.find(dir / "program/plugin_x/readme.txt"), nothingShows) << box;
+            // The sum of the COPY line shows the user's edit; without it nothing does.
+            const size_t edit = box.find(dir / "program/plugin_x/x.dat");
+            ASSERT_NE(edit, std::string::npos) << box;
+            EXPECT_EQ(edit < nothingShows, earlier.sums) << box;
+        }
+}
