@@ -694,10 +694,14 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
             notDeleted += "\t" + file.Path + " (" + file.Reason + ")\r\n";
             continue;
         }
-        // The copies named above are not named twice.
+        // The copies named above are not named twice. A file of the index's name that no index tells
+        // of is the user's own: no step wrote it, and beside it the index has the other name.
         std::string others;
+        std::string ownList;
         for (const KeptCopy& copy : file.KeptCopies)
-            if (std::none_of(keptApart.begin(), keptApart.end(), [&copy, &file](const KeptOriginal& kept) {
+            if (copy.BelongsTo.empty() && platform::EqualsNoCase(copy.Name, kKeptCopiesIndex))
+                ownList = copy.Name;
+            else if (std::none_of(keptApart.begin(), keptApart.end(), [&copy, &file](const KeptOriginal& kept) {
                     return platform::ProgramPath(platform::NativePath(kept.Copy)) ==
                            JoinPath(file.Path, copy.Name);
                 }))
@@ -712,6 +716,17 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
                 std::string(keptApart.empty() ? "" : "the files named above and of ") +
                 "these files of yours, which an earlier installation, update or uninstall of the plugin " +
                 std::string(name) + " kept for you:\r\n" + others;
+        if (!ownList.empty()) {
+            // The index beside it, where it is the program's own (a file of the user's there is listed).
+            const std::string index = JoinPath(file.Path, kKeptCopiesIndexBeside);
+            const bool indexed =
+                FileExists(index) && std::none_of(file.KeptCopies.begin(), file.KeptCopies.end(),
+                                                  [](const KeptCopy& copy) {
+                                                      return platform::EqualsNoCase(copy.Name, kKeptCopiesIndexBeside);
+                                                  });
+            text += "Your own file " + ownList + " in it stays as it is" +
+                    (indexed ? "; which file each copy belongs to is listed in " + index : std::string()) + ".\r\n";
+        }
         text += "Put back what you need of them; only then delete the folder.\r\n\r\n";
     }
     if (!yours.empty()) text += yours + "\r\n";

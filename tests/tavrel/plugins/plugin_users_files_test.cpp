@@ -872,3 +872,20 @@ TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheBoxesSayNothin
             EXPECT_EQ(edit < nothingShows, earlier.sums) << box;
         }
 }
+
+// The user's own file named as the index of the kept copies is never said to be a copy kept for the
+// user; the index then kept beside it is named, as the list of what each copy belongs to.
+TEST_F(PluginUsersFiles, TheClosingBoxTellsTheUsersOwnListFromTheIndexBesideIt) {
+    ASSERT_TRUE(InstallPluginFiles(Package("package", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y\r\n"}}))
+                    .Installed)
+        << ShownMessages();
+    dir.Write("program/plugin_y/NOT_PUT_BACK/NOT_PUT_BACK.txt", "my own list");
+    dir.Write("program/plugin_y/notes.txt", "the user's notes");
+    const std::string box = Uninstall("plugin_y");
+    EXPECT_EQ(dir.Read("program/plugin_y/NOT_PUT_BACK/NOT_PUT_BACK.txt"), "my own list");
+    EXPECT_THAT(box, testing::Not(HasSubstr("\tNOT_PUT_BACK.txt"))) << box;
+    EXPECT_THAT(box, HasSubstr("Your own file NOT_PUT_BACK.txt in it stays as it is; which file each copy "
+                               "belongs to is listed in " +
+                               dir / "program/plugin_y/NOT_PUT_BACK/NOT_PUT_BACK_TAVREL.txt"))
+        << box;
+}
