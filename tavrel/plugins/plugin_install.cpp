@@ -131,8 +131,29 @@ bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
 // be written (shown).
 bool OfferButtonFile(ActionContext& context, const std::string& buttonFile) {
     const std::string& name = context.name;
-    if (platform::Ui().Message(GetUiText(642, GetFileName(buttonFile)), MsgButtons::YesNo,
-                               MsgIcon::Question) != MsgResult::Yes)
+    const std::string program = platform::ProgramFolder();
+    const std::string placed = JoinPath(program, name + ".btn");
+    // A button file of the user's in the program folder lists the plug-in at every start, whatever
+    // the answer: the question says so, and what Yes does with it.
+    std::string question = GetUiText(642, GetFileName(buttonFile));
+    bool replacesUsers = false;
+    // A start lists no plug-in through a link: one of the user's there is only left as it is.
+    if (platform::DirEntry there; !platform::StatPath(placed, there)) {
+    } else if (there.isSymlink) {
+        question += "\r\nYour own link " + placed +
+                    " stands where its button file goes in the program folder: a start does not follow it, and "
+                    "the installation leaves it as it is with either answer.";
+    } else {
+        replacesUsers = true;
+        question = "The plugin has no button file " + GetFileName(buttonFile) + ".\r\nYour own file " + placed +
+                   " stands where its button file goes: a restart lists the plugin through it, whatever you "
+                   "choose here, and it can be uninstalled from this tab then.\r\nCreate a button file with a "
+                   "short description of the plugin? " +
+                   WhatYesKeeps(context, buttonFile, placed, true) + " No leaves your file as it is.";
+    }
+    // Its Yes replaces a file of the user's (kept as the backup): No is the default then.
+    if (replacesUsers ? !platform::AgreesToLoseWork(question, MsgIcon::Question)
+                      : platform::Ui().Message(question, MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return true;
     std::string answer = name + " Plugin";
     if (!platform::Ui().InputBox(GetUiText(643), GetUiText(644, name), answer)) answer.clear();
@@ -141,8 +162,6 @@ bool OfferButtonFile(ActionContext& context, const std::string& buttonFile) {
     // The program folder's copy lists the plug-in at the next start: it comes only after the
     // plug-in folder's. It is placed as any file of the plug-in's: a file of the user's there is
     // kept as its backup, which the uninstall gives back.
-    const std::string program = platform::ProgramFolder();
-    const std::string placed = JoinPath(program, name + ".btn");
     std::string error;
     if (!KeepAndWrite(context.journal, buttonFile, text))
         error = "ERROR: cann't write the button file " + buttonFile;

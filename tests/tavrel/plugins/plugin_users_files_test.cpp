@@ -889,3 +889,48 @@ TEST_F(PluginUsersFiles, TheClosingBoxTellsTheUsersOwnListFromTheIndexBesideIt) 
                                dir / "program/plugin_y/NOT_PUT_BACK/NOT_PUT_BACK_TAVREL.txt"))
         << box;
 }
+
+// The offer of a button file for a package without one, where the user's own button file of the
+// plug-in's name stands in the program folder: it says a restart lists the plug-in through that file
+// whatever the answer, and what Yes does with it; No, the default, leaves it as it is, and a start
+// lists the plug-in. A link of the user's there, which no start follows, is said to be left as it is.
+TEST_F(PluginUsersFiles, TheOfferOfAButtonFileOverTheUsersOwnSaysThePluginStaysListed) {
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link of the user's" : "a file of the user's");
+        std::filesystem::remove_all(dir / "program");
+        std::filesystem::remove_all(dir / "outside");
+        std::filesystem::remove(dir / "trle/plugin_y.dll");
+        dir.MakeFolder("program");
+        State().Plugins.Table.Records.clear();
+        if (link) {
+            dir.Write("outside/buttons.btn", "NAME#mine\r\n");
+            std::filesystem::create_symlink(dir / "outside/buttons.btn", dir / "program/plugin_y.btn");
+        } else {
+            dir.Write("program/plugin_y.btn", "NAME#mine\r\n");
+        }
+        ui.shown.clear();
+        // Enter: the default answer.
+        ASSERT_TRUE(InstallPluginFiles(Package("package", {{"plugin_y.dll", "dll"}})).Installed) << ShownMessages();
+        ASSERT_GE(ui.shown.size(), 1u) << ShownMessages();
+        const std::string question = ui.shown[0].text;
+        if (link) {
+            EXPECT_THAT(question, HasSubstr(GetUiText(642, "plugin_y.btn") + "\r\nYour own link " +
+                                            dir / "program/plugin_y.btn" +
+                                            " stands where its button file goes in the program folder: a start "
+                                            "does not follow it, and the installation leaves it as it is"));
+        } else {
+            EXPECT_THAT(question, testing::Not(HasSubstr(GetUiText(642, "plugin_y.btn"))));
+            EXPECT_THAT(question, HasSubstr("Your own file " + dir / "program/plugin_y.btn" +
+                                            " stands where its button file goes: a restart lists the plugin "
+                                            "through it"));
+            EXPECT_THAT(question,
+                        HasSubstr("Yes keeps what it holds as the backup " + dir / "program/plugin_y/OLD_plugin_y.btn"));
+        }
+        // Yes would replace the user's file: No is the default then; Yes leaves a link as it is.
+        EXPECT_EQ(dir.Exists("program/plugin_y/plugin_y.btn"), link);
+        EXPECT_FALSE(dir.Exists("program/plugin_y/OLD_plugin_y.btn"));
+        EXPECT_EQ(dir.Read("program/plugin_y.btn"), "NAME#mine\r\n");
+        LoadPluginTable();
+        EXPECT_EQ(State().Plugins.Table.PluginCount(), link ? 0 : 1);
+    }
+}
