@@ -239,14 +239,19 @@ bool PlacePackageFiles(ActionContext& context) {
                 continue;
             }
         }
+        context.keepFailed = false;
         const std::string error = PlaceFile(context, file, target, "COPY#" + name + "#" + field, ownNamed);
         if (error.empty()) continue;
         placed = false;
-        // The folder that refused the copy: past a link, the folder it leads to.
+        // A file of the user's that cannot be kept is no failed copy: nothing was copied. Else the
+        // folder that refused the copy: past a link, the folder it leads to.
         platform::Ui().Message(
-            GetUiText(618, name, context.pluginFolder, GetFileFolder(platform::PathBehindLinks(target))) +
+            (context.keepFailed
+                 ? "ERROR: the installation of the plugin " + context.name + " stopped at its file " + name +
+                       ", because a file of yours cann't be kept:"
+                 : GetUiText(618, name, context.pluginFolder, GetFileFolder(platform::PathBehindLinks(target)))) +
                 "\r\n" + error,
-            MsgButtons::Ok);
+            MsgButtons::Ok, context.keepFailed ? MsgIcon::Error : MsgIcon::None);
     }
     return placed;
 }

@@ -686,6 +686,28 @@ TEST_F(PluginKeeping, AKeepThatFailsAtAnUpdateSaysSoAndNamesTheFileAsTheDiskSpel
     EXPECT_EQ(dir.Read("trle/sub/x.cfg"), "the user's edit");
 }
 
+// A file the installation places by its kind (not by a line of the button file) that cannot be kept
+// stops the update with a box that says so, not as a copy that failed: nothing was copied.
+TEST_F(PluginKeeping, AKeepThatFailsAtAPlacedFileIsNotCalledAFailedCopy) {
+    Install("x");
+    dir.Write("trle/plugin_x.trg", "the user's edit");
+    dir.Write("program/plugin_x/NOT_PUT_BACK", "a file of the user's");
+    dir.Write("program/NOT_PUT_BACK", "another file of the user's");
+    ui.shown.clear();
+    ui.everyQuestion = MsgResult::Yes;
+    EXPECT_FALSE(InstallPluginFiles(dir / "package_x").Installed);
+    ui.everyQuestion.reset();
+    ASSERT_FALSE(ui.Messages().empty());
+    const std::string box = ui.Messages().back();
+    EXPECT_THAT(box, testing::Not(HasSubstr(GetUiText(618, "plugin_x.trg", program + "/plugin_x", trle))))
+        << box;
+    EXPECT_THAT(box, testing::StartsWith("ERROR: the installation of the plugin plugin_x stopped at its file "
+                                         "plugin_x.trg, because a file of yours cann't be kept:\r\n"))
+        << box;
+    EXPECT_THAT(box, HasSubstr("cann't keep what " + trle + "/plugin_x.trg holds")) << box;
+    EXPECT_EQ(dir.Read("trle/plugin_x.trg"), "the user's edit");
+}
+
 // The user's notes in a plug-in folder the uninstall cannot empty (read-only): the closing box
 // names them kept, and never among the plug-in's files left for the user to remove; the removal from
 // Tavrel only alike.
