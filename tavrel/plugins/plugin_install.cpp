@@ -92,6 +92,12 @@ bool WriteLog(ActionContext& context) {
     return KeepAndWrite(context.journal, context.logPath, MakeInstallationLog(PluginTrleFolder(), actions));
 }
 
+// Why no step may write the log that stands at `log` (a link of the user's): "" where none stands.
+std::string LogRefused(const std::string& log) {
+    platform::DirEntry there;
+    return platform::StatPath(log, there) ? RefusedPlace(log) : std::string();
+}
+
 // Step 4: the package into the plug-in folder. False when a file could not be copied: one box
 // names every such file (a folder that refuses one refuses them all).
 bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
@@ -392,6 +398,10 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
                   " is installed already, and the record of its installation "
                   "cann't be read. Nothing has been changed: mend these lines, then install it again.\r\n" +
                   DescribeDamagedLines(context.logPath, earlier.Damaged);
+    else if (const std::string why = LogRefused(context.logPath); !why.empty())
+        // The record of the changes is written at every action: one it cannot write stops it at once.
+        refused = "ERROR: the update of the plugin " + name + " cann't write the record of its installation " +
+                  context.logPath + ": " + why + ".\r\nNothing has been changed.";
     else
         refused = CheckLogFolder(earlier, name, "update");
     if (refused.empty()) {

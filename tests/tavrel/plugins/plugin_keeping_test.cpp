@@ -686,6 +686,28 @@ TEST_F(PluginKeeping, AKeepThatFailsAtAnUpdateSaysSoAndNamesTheFileAsTheDiskSpel
     EXPECT_EQ(dir.Read("trle/sub/x.cfg"), "the user's edit");
 }
 
+// An installation.log that is a link of the user's is never written through: the update says so before
+// it changes anything, not as a fault of a line of the button file.
+TEST_F(PluginKeeping, AnUpdateOverALogThatIsALinkSaysSoBeforeAnyChange) {
+    Install("x");
+    dir.Write("outside/installation.log", dir.Read("program/plugin_x/installation.log"));
+    std::filesystem::remove(dir / "program/plugin_x/installation.log");
+    std::filesystem::create_symlink(dir / "outside/installation.log", dir / "program/plugin_x/installation.log");
+    const std::map<std::string, std::string> before = Snapshot();
+    ui.shown.clear();
+    ui.everyQuestion = MsgResult::Yes;
+    EXPECT_FALSE(InstallPluginFiles(dir / "package_x").Installed);
+    ui.everyQuestion.reset();
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_FALSE(ui.Messages().empty());
+    const std::string box = ui.Messages().back();
+    EXPECT_THAT(box, testing::Not(HasSubstr("Error parsing"))) << box;
+    EXPECT_THAT(box, HasSubstr("cann't write the record of its installation " + program +
+                               "/plugin_x/installation.log: it is a link of yours to " +
+                               dir / "outside/installation.log"))
+        << box;
+}
+
 // A file the installation places by its kind (not by a line of the button file) that cannot be kept
 // stops the update with a box that says so, not as a copy that failed: nothing was copied.
 TEST_F(PluginKeeping, AKeepThatFailsAtAPlacedFileIsNotCalledAFailedCopy) {
