@@ -1004,8 +1004,11 @@ void RemoveWarmUpLogs(const std::string& trleFolder, std::string_view name) {
         if (RefusedPlace(path).empty()) RemoveFile(path);
 }
 
-bool WriteScriptRemarks(const std::string& path, std::string_view text) {
-    return RefusedPlace(path).empty() && WriteTextFile(path, text);
+std::string WriteScriptRemarks(const std::string& path, std::string_view text) {
+    if (std::string refused = RefusedPlace(path); !refused.empty()) return refused;
+    std::string error;
+    if (platform::WriteFileAtomic(path, text, &error)) return {};
+    return error.empty() ? "the file cann't be written" : error;
 }
 
 void MakeMissingPluginFolder(const std::string& folder, const std::string& buttonFile) {

@@ -155,8 +155,8 @@ void RemoveEmptyKeptCopies(const std::string& folder);
 // Deletes the logs the engine writes for the plug-in at each run in the level-editor folder.
 void RemoveWarmUpLogs(const std::string& trleFolder, std::string_view name);
 
-// Writes the script with the plug-in's declarations made remarks. False when it cannot.
-bool WriteScriptRemarks(const std::string& path, std::string_view text);
+// Writes the script with the plug-in's declarations made remarks. "" when done, else why not.
+std::string WriteScriptRemarks(const std::string& path, std::string_view text);
 
 // Makes the plug-in folder a start finds missing, with a copy of the plug-in's button file when
 // there is one; nothing is overwritten.

@@ -782,8 +782,9 @@ bool CommentOutPluginDeclarations(std::string_view name, std::string& newText) {
     const std::string path = JoinPath(JoinPath(trle, "script"), "script.txt");
     if (trle.empty() || !FileExists(path)) return false;
     newText = CommentOutPluginLines(ReadWholeFile(path), name);
-    if (WriteScriptRemarks(path, newText)) return true;
-    platform::Ui().Message("ERROR: cann't write the file " + path, platform::MsgButtons::Ok,
+    const std::string why = WriteScriptRemarks(path, newText);
+    if (why.empty()) return true;
+    platform::Ui().Message("ERROR: cann't write the file " + path + "\r\nERROR: " + why, platform::MsgButtons::Ok,
                            platform::MsgIcon::Error);
     return false;
 }

@@ -1,5 +1,6 @@
 #include "tavrel/plugins/plugin_uninstall.h"
 
+#include "platform/atomic_file.h"
 #include "shared/file_ops.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
@@ -117,9 +118,11 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         const char* name;
         bool readOnly;
         bool editorSaved;
-        bool declares; // the script declares the plug-in
+        bool declares;    // the script declares the plug-in
+        bool link = false; // script.txt is a link of the user's to a file outside
     } cases[] = {
         {"script.txt is read-only", true, true, true},
+        {"script.txt is a link of the user's", false, true, true, true},
         {"the editor's text could not be saved", false, false, true},
         // Nothing to make remarks of: nothing is said of it.
         {"script.txt is read-only, and declares another plug-in", true, true, false},
@@ -131,7 +134,14 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         const std::string script = std::string("[Options]\r\nPlugin= 1, ") +
                                    (c.declares ? "plugin_x" : "plugin_xy") + ", IGNORE\r\n";
         Install("x");
-        dir.Write("trle/script/script.txt", script);
+        std::filesystem::remove(dir / "trle/script/script.txt");
+        if (c.link) {
+            dir.Write("outside/script.txt", script);
+            dir.MakeFolder("trle/script");
+            std::filesystem::create_symlink(dir / "outside/script.txt", dir / "trle/script/script.txt");
+        } else {
+            dir.Write("trle/script/script.txt", script);
+        }
         if (c.readOnly) chmod((dir / "trle/script/script.txt").c_str(), 0444);
         State().Settings.CurrentPluginName.Set("plugin_x");
         PluginsTab tab;
@@ -141,8 +151,18 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         tab.ScriptFileRewritten = [&rewritten](const std::string&, const std::string&) { rewritten = true; };
         ui.shown.clear();
         ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
-        if (c.readOnly && c.declares) ui.messageAnswers.insert(ui.messageAnswers.begin() + 1, MsgResult::Ok);
+        const bool refused = (c.readOnly || c.link) && c.declares;
+        if (refused) ui.messageAnswers.insert(ui.messageAnswers.begin() + 1, MsgResult::Ok);
         tab.Pul_PluginRimuovi_Click();
+        // The file that refused is named with the reason.
+        if (refused) {
+            ASSERT_GE(ui.shown.size(), 2u);
+            EXPECT_EQ(ui.shown[1].text, "ERROR: cann't write the file " + dir / "trle/script/script.txt" +
+                                            "\r\nERROR: " +
+                                            (c.link ? "it is a link of yours to " + dir / "outside/script.txt" +
+                                                          ": no step writes through it nor removes it"
+                                                    : platform::ReadOnlyRefusal(dir / "trle/script/script.txt")));
+        }
 
         EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
         EXPECT_EQ(dir.Read("trle/script/script.txt"), script);
