@@ -59,6 +59,7 @@
 #include <poll.h>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,7 +101,7 @@ const char* const kHelperNames[kHelpers] = {
     "WriteFileAtomic", "WriteFilesAtomic",    "WriteWorkFile",    "CopyFileAtomic",    "CopyFileKeepingMode",
     "MoveFileAtomic",  "ReplaceWithFinished", "PatchFileInPlace", "CopyFileToNameOnly"};
 constexpr int kPatch = 7, kToNameOnly = 8;
-constexpr mode_t kFileModes[8] = {0644, 0600, 0664, 0666, 0640, 0644, 0444, 0600};
+constexpr mode_t kFileModes[8] = {0644, 0600, 0664, 0666, 0640, 0444, 0444, 0600};
 constexpr mode_t kSourceModes[4] = {0644, 0600, 0755, 0664};
 constexpr uid_t kOrdinaryUser = 65534;
 constexpr uid_t kOtherOwner = 65533;
@@ -753,6 +754,8 @@ class Life {
         static constexpr int kWaiters[8] = {kPatch, 0, kPatch, 1, kToNameOnly, kPatch, 3, 5};
         const int holderHelper = choice % 6;
         const int waiterHelper = kWaiters[(choice / 6) % 8];
+        // Or another program that only locks the file, as a save would, and changes nothing.
+        const bool lockOnly = (moment & 0x80) != 0;
         const int pauseAt = 1 + moment % 16;
         static constexpr useconds_t kRelease[4] = {0, 3000, 20000, 120000};
         const useconds_t releaseAfter = kRelease[(moment >> 4) & 3];
@@ -782,9 +785,11 @@ class Life {
                           TakesSource(waiterHelper) ? waiterSource : ""};
         change.sourceTimes = {TakesSource(holderHelper) ? MakeSource(holderSource, landed) : timespec{},
                               TakesSource(waiterHelper) ? MakeSource(waiterSource, waiterFresh) : timespec{}};
-        where_ += std::string(kHelperNames[holderHelper]) + " holds the file from its step " +
-                  std::to_string(pauseAt) + ", " + kHelperNames[waiterHelper] + " waits, " +
-                  std::to_string(releaseAfter / 1000) + " ms: ";
+        where_ += (lockOnly ? std::string("another program locks the file")
+                            : std::string(kHelperNames[holderHelper]) + " holds the file from its step " +
+                                  std::to_string(pauseAt)) +
+                  ", " + kHelperNames[waiterHelper] + " waits, " + std::to_string(releaseAfter / 1000) +
+                  " ms: ";
         Doc holderDoc = doc, waiterDoc = doc;
         // By another name (a copy to one name only goes to the first, whose other names part).
         if ((choice / 48) % 2 != 0 && doc.names.size() > 1 && waiterHelper != kToNameOnly)
@@ -795,6 +800,16 @@ class Life {
             close(paused[0]);
             close(go[1]);
             BecomeUser();
+            if (lockOnly) {
+                int fd = open(doc.names[0].c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) fd = open(doc.names[0].c_str(), O_WRONLY | O_CLOEXEC);
+                if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(kFailed);
+                WriteAll(paused[1], "p");
+                char g = 0;
+                while (read(go[0], &g, 1) < 0 && errno == EINTR) {
+                }
+                _exit(kDone);
+            }
             platform::FakeUi ui;
             int steps = 0;
             platform::SetSaveStepHook([&](platform::SaveStep, const std::string&, const std::string&) {
@@ -839,9 +854,14 @@ class Life {
             WriteAll(out, Pack(error, ui, ""));
             _exit(done ? kDone : kFailed);
         });
+        const bool writable = (doc.mode & S_IWUSR) != 0;
+        struct pollfd ended = {waiter.second, POLLIN, 0};
+        // What refuses a save of a read-only file needs no lock: it comes without waiting for the
+        // other program to let go.
+        if (held && !writable && poll(&ended, 1, 2000) != 1)
+            Fail(where_ + kHelperNames[waiterHelper] + " waits for the lock to refuse a read-only file");
         usleep(releaseAfter);
         // Whether the waiting save has ended while the first still holds the lock.
-        struct pollfd ended = {waiter.second, POLLIN, 0};
         const bool endedEarly = held && poll(&ended, 1, 0) == 1;
         if (held && !endedEarly) Reached(14);
         WriteAll(go[1], "g");
@@ -853,16 +873,14 @@ class Life {
                 Fail(where_ + "a save crashed (" + std::to_string(report->outcome) + ")");
         CheckNotices(first.notices, "the save that held the lock");
         CheckNotices(second.notices, "the save that waited");
-        const std::string holderTag = std::string(kHelperNames[holderHelper]),
+        const std::string holderTag = lockOnly ? "another program" : kHelperNames[holderHelper],
                           waiterTag = kHelperNames[waiterHelper];
         if (endedEarly && second.outcome == kDone)
-            Fail(where_ + waiterTag + " said it was done while " + holderTag +
-                 " still held the file (stopped at its step " + std::to_string(pauseAt) + ")");
-        const bool writable = (doc.mode & S_IWUSR) != 0;
+            Fail(where_ + waiterTag + " said it was done while " + holderTag + " still held the file");
         if (first.outcome != kDone && writable)
             Fail(where_ + "a plain " + holderTag + " failed: " + first.error);
         // What the file must hold: the first save's content, then the second save's work on it.
-        const std::string between = first.outcome == kDone ? landed : doc.content;
+        const std::string between = first.outcome == kDone && !lockOnly ? landed : doc.content;
         std::string expected = between;
         std::string patched;
         const bool holds = Patched(patch, between, patched);
@@ -899,12 +917,22 @@ class Life {
         change.outcomes = {first.outcome == kDone ? 1 : 2, second.outcome == kDone ? 1 : 2};
         change.errors = {first.error, second.error};
         change.partedNamesHold = between;
+        change.keepMode = (choice & 1) != 0;
+        if (lockOnly) {
+            // The lock alone changed nothing: only the save that waited did.
+            change.helpers.erase(change.helpers.begin());
+            change.sources.erase(change.sources.begin());
+            change.sourceTimes.erase(change.sourceTimes.begin());
+            change.fresh.erase(change.fresh.begin());
+            change.outcomes.erase(change.outcomes.begin());
+            change.errors.erase(change.errors.begin());
+        }
         std::map<size_t, Change> changes = {{0, change}};
         Change cChange;
         cChange.touched = true;
-        for (size_t k = 0; k < 2; ++k)
+        for (size_t k = 0; k < change.helpers.size(); ++k)
             if (change.helpers[k] == 1) {
-                cChange.fresh.push_back(k == 0 ? cHeld : cWaited);
+                cChange.fresh.push_back(k + 1 < change.helpers.size() ? cHeld : cWaited);
                 cChange.helpers.push_back(1);
                 cChange.outcomes.push_back(change.outcomes[k]);
                 cChange.errors.push_back(change.errors[k]);
