@@ -279,8 +279,11 @@ bool MustWriteInPlace(const std::string& native) {
 // The content is on the disk when this returns true. False with `error` set when the content
 // cannot be written; `touched` then tells whether the file may hold part of it (false: the file
 // was not opened for writing and is as it was).
+// With `lockedAs`, only that file is written: where the name holds another one by now, false with
+// `moved` set, and nothing changed.
 bool OverwriteInPlace(const std::string& from, const std::string& native, std::string* error,
-                      std::string_view shownPath, bool* touched = nullptr) {
+                      std::string_view shownPath, bool* touched = nullptr, const struct stat* lockedAs = nullptr,
+                      bool* moved = nullptr) {
     if (touched) *touched = false;
     std::string bytes;
     if (!ReadNativeBytes(from, ProgramPath(from), bytes, error)) return false;
@@ -293,6 +296,12 @@ bool OverwriteInPlace(const std::string& from, const std::string& native, std::s
     const int fd = file.Get();
     if (fd < 0) {
         SetError(error, "Cannot write", shownPath, errno);
+        return false;
+    }
+    if (struct stat opened {}; lockedAs && (fstat(fd, &opened) != 0 || opened.st_dev != lockedAs->st_dev ||
+                                            opened.st_ino != lockedAs->st_ino)) {
+        if (moved) *moved = true;
+        if (error) *error = "Cannot write '" + std::string(shownPath) + "': another file stands under its name now";
         return false;
     }
     // A read that runs now ends first; reads wait while the file holds part of the new content.
@@ -330,6 +339,49 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string*
     return WriteFileAtomic(path, {bytes}, error);
 }
 
+LockedFile::LockedFile(int fd, std::string native, std::string shown, const struct stat* status)
+    : fd_(fd), native_(std::move(native)), shown_(std::move(shown)), exists_(status != nullptr) {
+    if (status) status_ = *status;
+}
+
+bool LockedFile::Read(std::string& bytes, std::string* error) const {
+    bytes.clear();
+    if (!exists_) {
+        SetError(error, "Cannot open", shown_, ENOENT);
+        return false;
+    }
+    // The lock's own descriptor; one open for writing only gives way to the name, where it holds
+    // the file still.
+    OpenFile own;
+    int fd = fd_;
+    if (const int opened = fd < 0 ? -1 : fcntl(fd, F_GETFL); opened < 0 || (opened & O_ACCMODE) == O_WRONLY) {
+        own = OpenFile(open(native_.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        if (own.Get() < 0 || fstat(own.Get(), &st) != 0) {
+            SetError(error, "Cannot read", shown_, errno);
+            return false;
+        }
+        if (st.st_dev != status_.st_dev || st.st_ino != status_.st_ino) {
+            if (error) *error = "Cannot read '" + shown_ + "': another file stands under its name now";
+            return false;
+        }
+        fd = own.Get();
+    }
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            SetError(error, "Cannot read", shown_, errno);
+            bytes.clear();
+            return false;
+        }
+        if (n == 0) return true;
+        bytes.append(buffer, static_cast<size_t>(n));
+        at += n;
+    }
+}
+
 namespace {
 
 // A file on its way to its place: the temporary file with the new bytes (and its lock), the
@@ -346,14 +398,57 @@ struct PendingWrite {
     // file runs meanwhile and no reader takes the kept copy for the leftover of a cut.
     OpenFile fileLock;
     OpenFile keptLock;
+    // What stood under the name when the lock was taken: the file the lock holds (`lockedAs`), no
+    // file, or something no lock holds, which is not looked at again.
+    enum class Held { Nothing, File, Unchecked } held = Held::Unchecked;
+    struct stat lockedAs {};
+    // Set when the name was found to hold another file than the one locked; nothing changed then.
+    bool moved = false;
 };
+
+// What the name of `write` holds now, as its lock was taken (see PendingWrite::held).
+void NoteLocked(PendingWrite& write) {
+    struct stat st {};
+    if (write.fileLock.Get() >= 0 && fstat(write.fileLock.Get(), &st) == 0) {
+        write.held = PendingWrite::Held::File;
+        write.lockedAs = st;
+    } else if (lstat(write.native.c_str(), &st) != 0) {
+        write.held = errno == ENOENT ? PendingWrite::Held::Nothing : PendingWrite::Held::Unchecked;
+    } else if (S_ISREG(st.st_mode)) {
+        write.held = PendingWrite::Held::File; // a file system without locks
+        write.lockedAs = st;
+    }
+}
+
+// Whether the name of `write` still holds what its lock was taken on. A name that another program
+// points at a new file (or a new file made where there was none) meanwhile gets nothing unchecked:
+// false then, `moved` set and `error` saying so.
+bool StillLocked(PendingWrite& write, std::string* error) {
+    struct stat now {};
+    bool same = true;
+    if (write.held == PendingWrite::Held::Nothing)
+        same = lstat(write.native.c_str(), &now) != 0 && errno == ENOENT;
+    else if (write.held == PendingWrite::Held::File)
+        same = lstat(write.native.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+               now.st_dev == write.lockedAs.st_dev && now.st_ino == write.lockedAs.st_ino;
+    if (same) return true;
+    write.moved = true;
+    if (error)
+        *error = "Cannot write '" + write.shown +
+                 "': another program put a new file under its name while this save held it. The file is "
+                 "left as it is; save again to save over the new file.";
+    return false;
+}
 
 // Takes the lock of the saves of the file `write` replaces (see LockForSave); false with `error`
 // set when another program holds it past the wait, or the user stopped the wait. The message
 // says what held the lock as far as it is known (see LockHolderOf).
 bool LockTarget(PendingWrite& write, std::string* error) {
     detail::LockHolder holder;
-    if (detail::LockForSave(write.native, write.fileLock, write.shown, &holder)) return true;
+    if (detail::LockForSave(write.native, write.fileLock, write.shown, &holder)) {
+        NoteLocked(write);
+        return true;
+    }
     if (!error) return false;
     if (errno == ECANCELED)
         *error = "Cannot write '" + write.shown + "': the save was stopped while " + holder.then +
@@ -393,8 +488,10 @@ bool RefusedAtOnce(const std::string& native, const std::string& shown, std::str
 
 // Checks the target and writes the parts into a temporary file beside it. Sets the write's
 // temporary file, the file it is to replace and the name failures give it; false on failure.
+// With `decide`, the parts are what it gives once the lock is held; `declined` tells that it said no.
 bool PrepareReplace(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
-                    bool flush, PendingWrite& write) {
+                    bool flush, PendingWrite& write, const SaveDecision* decide = nullptr,
+                    bool* declined = nullptr) {
     std::string& native = write.native;
     native = NativePath(path);
     write.shown = std::string(path);
@@ -419,8 +516,18 @@ bool PrepareReplace(std::string_view path, std::initializer_list<std::string_vie
             return false;
         }
     }
+    std::string decided;
+    if (decide) {
+        const bool there = stat(native.c_str(), &st) == 0;
+        const LockedFile file(write.fileLock.Get(), native, write.shown, there ? &st : nullptr);
+        if (!(*decide)(file, decided, error)) {
+            if (declined) *declined = true;
+            return false;
+        }
+    }
     write.inPlace = MustWriteInPlace(native);
-    TempFile temp = WriteTemp(native, parts, TargetMode(native, 0666), error, write.shown, flush);
+    TempFile temp = decide ? WriteTemp(native, {decided}, TargetMode(native, 0666), error, write.shown, flush)
+                           : WriteTemp(native, parts, TargetMode(native, 0666), error, write.shown, flush);
     write.tmp = std::move(temp.path);
     write.lock = std::move(temp.lock);
     return !write.tmp.empty();
@@ -485,7 +592,15 @@ std::string KeptOf(std::string_view shownPath) {
 bool Place(PendingWrite& write, std::string* error, bool& touched) {
     touched = false;
     if (!write.inPlace) {
-        if (StepRename(write.tmp, write.native) != 0) {
+        if (!StillLocked(write, error)) return false;
+        // Where no file stood, none is replaced that another program made meanwhile.
+        const bool none = write.held == PendingWrite::Held::Nothing;
+        if ((none ? detail::StepRenameNoReplace(write.tmp, write.native) : StepRename(write.tmp, write.native)) !=
+            0) {
+            if (none && errno == EEXIST) {
+                (void)StillLocked(write, error); // another program made the file meanwhile
+                return false;
+            }
             SetError(error, "Cannot replace", write.shown, errno);
             return false;
         }
@@ -493,7 +608,11 @@ bool Place(PendingWrite& write, std::string* error, bool& touched) {
         (void)SyncFolderOf(write.native);
         return true;
     }
-    if (!OverwriteInPlace(write.tmp, write.native, error, write.shown, &touched)) return false;
+    const struct stat* locked = write.held == PendingWrite::Held::File ? &write.lockedAs : nullptr;
+    if (!OverwriteInPlace(write.tmp, write.native, error, write.shown, &touched, locked, &write.moved)) {
+        if (write.moved) (void)StillLocked(write, error); // its words
+        return false;
+    }
     RemoveMade(write.tmp, kTemporaryFile, error);
     write.lock.Close();
     return true;
@@ -510,7 +629,8 @@ void PutBack(const PendingWrite& placed, std::string* error) {
         return;
     }
     std::string why;
-    if (placed.inPlace ? OverwriteInPlace(placed.kept, placed.native, &why, placed.shown)
+    const struct stat* locked = placed.held == PendingWrite::Held::File ? &placed.lockedAs : nullptr;
+    if (placed.inPlace ? OverwriteInPlace(placed.kept, placed.native, &why, placed.shown, nullptr, locked)
                        : StepRename(placed.kept, placed.native) == 0) {
         (void)SyncFolderOf(placed.native);
         // A rename between two names of one file leaves both: the kept name goes all the same.
@@ -533,7 +653,7 @@ void DropKept(const PendingWrite& placed, std::string* left) {
 // Puts a prepared file in place. A file written in place has its old content kept beside it
 // until then, and written back should the write fail.
 bool PlaceOne(PendingWrite& write, std::string* error) {
-    if (write.inPlace && !KeepOldContent(write, error)) {
+    if (!StillLocked(write, error) || (write.inPlace && !KeepOldContent(write, error))) {
         RemoveMade(write.tmp, kTemporaryFile, error);
         return false;
     }
@@ -553,11 +673,31 @@ bool PlaceOne(PendingWrite& write, std::string* error) {
     return true;
 }
 
-bool ReplaceFile(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
-                 bool flush) {
-    PendingWrite write;
-    if (!PrepareReplace(path, parts, error, flush, write)) return false;
-    return PlaceOne(write, error);
+// The status of the file a save put in place, as it stands while the save holds it.
+void StatusWritten(const PendingWrite& write, struct stat& written) {
+    written = {};
+    const int fd = !write.inPlace && write.lock.Get() >= 0 ? write.lock.Get() : write.fileLock.Get();
+    if (fd < 0 || fstat(fd, &written) != 0) (void)stat(write.native.c_str(), &written);
+}
+
+// How often a save takes the lock of a new file that another program put under the name meanwhile.
+constexpr int kMostRelocks = 3;
+
+SaveResult ReplaceFile(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
+                       bool flush, const SaveDecision* decide = nullptr, struct stat* written = nullptr) {
+    for (int relocks = 0;; ++relocks) {
+        PendingWrite write;
+        bool declined = false;
+        if (!PrepareReplace(path, parts, error, flush, write, decide, &declined))
+            return declined ? SaveResult::Declined : SaveResult::Failed;
+        if (PlaceOne(write, error)) {
+            if (written) StatusWritten(write, *written);
+            return SaveResult::Written;
+        }
+        // The new file under the name is locked and decided on afresh.
+        if (!write.moved || relocks + 1 >= kMostRelocks) return SaveResult::Failed;
+        if (error) error->clear();
+    }
 }
 
 } // namespace
@@ -581,10 +721,77 @@ std::string ReadOnlyRefusal(std::string_view path) {
 
 bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts,
                      std::string* error) {
-    return ReplaceFile(path, parts, error, true);
+    return ReplaceFile(path, parts, error, true) == SaveResult::Written;
 }
 
-bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error) {
+SaveResult WriteFileDecided(std::string_view path, const SaveDecision& decide, std::string* error,
+                            struct stat* written) {
+    return ReplaceFile(path, {}, error, true, &decide, written);
+}
+
+namespace {
+
+// Which file a save of `path` writes, whatever name it is given: the file itself (IdentityOf, past
+// its links) where it stands; else the place where it is to stand (its folder as the system finds
+// it, and its name).
+struct SavedFile {
+    FileIdentity file;
+    std::string place;
+    bool operator==(const SavedFile&) const = default;
+};
+
+SavedFile SavedFileOf(std::string_view path) {
+    SavedFile saved{IdentityOf(path), {}};
+    if (!saved.file.Empty()) return saved;
+    std::string real = NativePath(path);
+    if (real.empty() || !FollowLinks(real, nullptr, path)) {
+        saved.place = std::string(path);
+        return saved;
+    }
+    const std::filesystem::path file(real);
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(file.parent_path(), ec);
+    saved.place = ec ? real : (folder / file.filename()).string();
+    return saved;
+}
+
+// The files of `given` once each: entries that name one file (by one spelling, a hard link or a
+// symbolic link) are written once, by the first of their names, so that a save never waits for
+// its own lock of the file. One file given different contents is the caller's fault: refused
+// before anything changes, naming the names that are one file.
+bool EachFileOnce(std::span<const FileWrite> given, std::vector<FileWrite>& once, std::string* error) {
+    std::vector<SavedFile> identities;
+    std::vector<SavedFile> seen;
+    for (const FileWrite& file : given) identities.push_back(SavedFileOf(file.path));
+    for (size_t k = 0; k < given.size(); ++k) {
+        const auto first = std::find(seen.begin(), seen.end(), identities[k]);
+        if (first == seen.end()) {
+            seen.push_back(identities[k]);
+            once.push_back(given[k]);
+            continue;
+        }
+        const FileWrite& written = once[static_cast<size_t>(first - seen.begin())];
+        if (written.bytes == given[k].bytes) continue;
+        if (error) {
+            std::vector<std::string> same;
+            for (size_t n = 0; n < given.size(); ++n)
+                if (identities[n] == identities[k]) same.push_back("'" + std::string(given[n].path) + "'");
+            std::string names;
+            for (size_t n = 0; n < same.size(); ++n)
+                names += (n == 0 ? "" : n + 1 == same.size() ? " and " : ", ") + same[n];
+            *error = "Cannot write " + names +
+                     ": they name one file, and the save gives it different contents. No file is changed.";
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteFilesAtomic(std::span<const FileWrite> entries, std::string* error) {
+    std::vector<FileWrite> files;
+    if (!EachFileOnce(entries, files, error)) return false;
     // What refuses any of them comes before a wait for another program's save of one.
     for (const FileWrite& file : files) {
         std::string real = NativePath(file.path);
@@ -635,7 +842,7 @@ bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error) {
 }
 
 bool WriteWorkFile(std::string_view path, std::string_view bytes, std::string* error) {
-    return ReplaceFile(path, {bytes}, error, false);
+    return ReplaceFile(path, {bytes}, error, false) == SaveResult::Written;
 }
 
 namespace {
@@ -901,56 +1108,73 @@ namespace {
 // A copy through a temporary file beside the target; the copy takes the source's time, and its
 // mode, or the mode of the file it replaces when `keepTargetMode` is set and there is one. With
 // `ownNameOnly` a target of the user's with further names is replaced under this name alone.
-bool CopyReplacing(std::string_view source, std::string_view target, bool keepTargetMode, std::string* error,
-                   bool ownNameOnly = false) {
+// With `check`, the copy goes on only where it lets it, once the target's lock is held.
+SaveResult CopyReplacing(std::string_view source, std::string_view target, bool keepTargetMode,
+                         std::string* error, bool ownNameOnly = false, const CopyCheck* check = nullptr) {
+    constexpr SaveResult kFailed = SaveResult::Failed;
     std::string bytes;
-    if (!ReadFileBytes(source, bytes, error)) return false;
+    if (!ReadFileBytes(source, bytes, error)) return kFailed;
     const std::string nativeSource = NativePath(source);
     const std::string nativeTarget = NativePath(target);
     if (nativeTarget.empty()) {
         if (error) *error = "No target file name given";
-        return false;
+        return kFailed;
     }
     struct stat src {};
     if (stat(nativeSource.c_str(), &src) != 0) {
         SetError(error, "Cannot read", source, errno);
-        return false;
+        return kFailed;
     }
     // Like a save, the copy replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
-    if (!FollowLinks(real, error, target)) return false;
+    if (!FollowLinks(real, error, target)) return kFailed;
     detail::TellOfKeptCopies(real);
-    PendingWrite write;
-    write.native = real;
-    write.shown = ShownTarget(nativeTarget, real);
-    // A copy over a read-only file is refused as a save is, whatever its number of names.
-    if (RefusedAtOnce(real, write.shown, error) || !LockTarget(write, error)) return false;
-    struct stat there {};
-    const bool others = stat(real.c_str(), &there) == 0 && there.st_uid != geteuid();
-    write.inPlace = MustWriteInPlace(real) && (!ownNameOnly || others);
-    const mode_t mode =
-        (keepTargetMode && stat(real.c_str(), &there) == 0 ? there.st_mode : src.st_mode) & 07777;
-    const struct timespec times[2] = {src.st_atim, src.st_mtim};
-    TempFile temp = WriteTemp(real, {bytes}, mode, error, write.shown, true, times);
-    write.tmp = std::move(temp.path);
-    write.lock = std::move(temp.lock);
-    if (write.tmp.empty()) return false;
-    return PlaceOne(write, error);
+    for (int relocks = 0;; ++relocks) {
+        PendingWrite write;
+        write.native = real;
+        write.shown = ShownTarget(nativeTarget, real);
+        // A copy over a read-only file is refused as a save is, whatever its number of names.
+        if (RefusedAtOnce(real, write.shown, error) || !LockTarget(write, error)) return kFailed;
+        struct stat there {};
+        if (check) {
+            const bool stands = stat(real.c_str(), &there) == 0;
+            if (!(*check)(LockedFile(write.fileLock.Get(), real, write.shown, stands ? &there : nullptr), error))
+                return SaveResult::Declined;
+        }
+        const bool others = stat(real.c_str(), &there) == 0 && there.st_uid != geteuid();
+        write.inPlace = MustWriteInPlace(real) && (!ownNameOnly || others);
+        const mode_t mode =
+            (keepTargetMode && stat(real.c_str(), &there) == 0 ? there.st_mode : src.st_mode) & 07777;
+        const struct timespec times[2] = {src.st_atim, src.st_mtim};
+        TempFile temp = WriteTemp(real, {bytes}, mode, error, write.shown, true, times);
+        write.tmp = std::move(temp.path);
+        write.lock = std::move(temp.lock);
+        if (write.tmp.empty()) return kFailed;
+        if (PlaceOne(write, error)) return SaveResult::Written;
+        // A new file another program put under the name is locked and copied over afresh.
+        if (!write.moved || relocks + 1 >= kMostRelocks) return kFailed;
+        if (error) error->clear();
+    }
 }
 
 } // namespace
 
 bool CopyFileAtomic(std::string_view source, std::string_view target, std::string* error) {
-    return CopyReplacing(source, target, false, error);
+    return CopyReplacing(source, target, false, error) == SaveResult::Written;
 }
 
 bool CopyFileKeepingMode(std::string_view source, std::string_view target, std::string* error) {
-    return CopyReplacing(source, target, true, error);
+    return CopyReplacing(source, target, true, error) == SaveResult::Written;
+}
+
+SaveResult CopyFileChecked(std::string_view source, std::string_view target, bool keepTargetMode,
+                           const CopyCheck& check, std::string* error) {
+    return CopyReplacing(source, target, keepTargetMode, error, false, &check);
 }
 
 bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool keepTargetMode,
                         std::string* error) {
-    return CopyReplacing(source, target, keepTargetMode, error, true);
+    return CopyReplacing(source, target, keepTargetMode, error, true) == SaveResult::Written;
 }
 
 bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error) {
@@ -963,6 +1187,17 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     // Like a save, the move replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
     if (!FollowLinks(real, error, target)) return false;
+    // A move between two names of one file leaves the file as it is, under the target's name: only
+    // a name of the source's own (a link, a further name of the file) goes.
+    if (const FileIdentity file = IdentityOf(source); !file.Empty() && file == IdentityOf(target)) {
+        if (SystemSpelling(nativeSource) == SystemSpelling(real)) return true;
+        if (StepUnlink(nativeSource) != 0) {
+            SetError(error, "Cannot move", source, errno);
+            return false;
+        }
+        (void)SyncFolderOf(nativeSource);
+        return true;
+    }
     detail::TellOfKeptCopies(real);
     if (RefusedAtOnce(real, ShownTarget(nativeTarget, real), error)) return false;
     // A source that could not be deleted is refused before the target changes, so that a move
@@ -987,13 +1222,16 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
             SetError(error, "Cannot write", ShownTarget(nativeTarget, real), errno);
             return false;
         }
-        if (StepRename(nativeSource, real) == 0) {
+        if (!StillLocked(locked, error)) return false;
+        if ((locked.held == PendingWrite::Held::Nothing ? detail::StepRenameNoReplace(nativeSource, real)
+                                                         : StepRename(nativeSource, real)) == 0) {
             // What earlier saves cut short left of their new content goes, as at every save.
             RemoveLeftTemps(real);
             (void)SyncFolderOf(real);
             return true;
         }
         if (const int err = errno; err != EXDEV) {
+            if (err == EEXIST && !StillLocked(locked, error)) return false;
             SetError(error, "Cannot replace", ShownTarget(nativeTarget, real), err);
             return false;
         }

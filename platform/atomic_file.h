@@ -9,7 +9,10 @@
 // and removed only once the new content is on the disk; should the write fail, it is written
 // back. A save cut short at any moment thus leaves the old or the new content under the file's
 // names, or the old content in the kept file, which the next read or save of the file names.
-// Saves of one file, by any of its names, run one after the other: each holds a lock of the file.
+// Saves of one file, by any of its names, run one after the other: each holds a lock of the file,
+// and works on the file that lock holds: where another program (one that takes no lock) puts a new
+// file under the name meanwhile, the save does not land in it on what it found out about the old
+// one (a save of one file takes the new file's lock and starts again; a save of several refuses).
 // What refuses a save without that lock (a folder where the file should be, a read-only file, a
 // folder that is missing or cannot take a new file) is said at once. A save that meets the lock
 // waits: on the window thread, past half a second, in a box that names the file and what holds
@@ -21,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <istream>
 #include <memory>
@@ -35,6 +39,39 @@ namespace platform {
 // A read-only target is refused and left as it is. Through a symbolic link the file the link
 // names is replaced; the link stays.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes, std::string* error = nullptr);
+// The file a save is about to replace, as the save finds it once it holds the file's lock: what
+// decides whether and what to save is looked at there, so that no other program's save of the file
+// lands between that look and the save.
+class LockedFile {
+  public:
+    // Made by the save: `fd` is the file the lock holds (-1 where none is held), `native` its path
+    // past links, `shown` its name in messages, `status` what stands under the name (nullptr: none).
+    LockedFile(int fd, std::string native, std::string shown, const struct stat* status);
+    // Whether a file stands under the name; its status then.
+    bool Exists() const { return exists_; }
+    const struct stat& Status() const { return status_; }
+    // Its content, read from the file the lock holds; false with the reason when it cannot be read.
+    bool Read(std::string& bytes, std::string* error = nullptr) const;
+
+  private:
+    int fd_;
+    std::string native_;
+    std::string shown_;
+    bool exists_;
+    struct stat status_ {};
+};
+// Decides a save once its lock is held: sets the bytes to write and returns true, or returns false
+// to leave the file as it is (with the reason in `error` where there is one).
+using SaveDecision = std::function<bool(const LockedFile& file, std::string& bytes, std::string* error)>;
+enum class SaveResult { Written, Declined, Failed };
+// A save as WriteFileAtomic whose content `decide` gives once the save holds the file's lock, on the
+// file that lock holds. Declined: `decide` said no, and nothing changed. Where another program puts
+// a new file under the name while the save holds the old one, the save takes the new file's lock
+// and decides again. `written`, where given, receives the status of the file as the save left it,
+// taken before its lock is let go, so that no later change passes for the save's own.
+SaveResult WriteFileDecided(std::string_view path, const SaveDecision& decide, std::string* error = nullptr,
+                            struct stat* written = nullptr);
+
 // The refusal of a save over a read-only file (its owner took the write right away, or the
 // user has none), as the saves here give it; "" when no read-only file stands at `path`.
 std::string ReadOnlyRefusal(std::string_view path);
@@ -51,6 +88,9 @@ bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_vi
 // beside it under a name the user can remove, and it goes in every outcome; where it cannot be
 // removed, or a file cannot be put back, `error` names the file that keeps the old content (on
 // success too, where the new files stand but a kept old content is left).
+// Entries that name one file (by one spelling, a hard link or a symbolic link) are one write of
+// it, by the first of their names; given different contents, they are refused before any change,
+// and `error` names them.
 struct FileWrite {
     std::string_view path;
     std::string_view bytes;
@@ -78,12 +118,23 @@ bool CopyFileKeepingMode(std::string_view source, std::string_view target, std::
 bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool keepTargetMode,
                         std::string* error = nullptr);
 
+// What a copy checks once it holds the lock of its target, on the file that lock holds (see
+// LockedFile): true lets the copy go on; false leaves the target as it is, with the reason in
+// `error` where there is one.
+using CopyCheck = std::function<bool(const LockedFile& target, std::string* error)>;
+// As CopyFileAtomic, or with `keepTargetMode` as CopyFileKeepingMode, once `check` lets it.
+// Declined: the check said no, and nothing changed.
+SaveResult CopyFileChecked(std::string_view source, std::string_view target, bool keepTargetMode,
+                           const CopyCheck& check, std::string* error = nullptr);
+
 // Moves a file over the target in one step: a rename where both lie on one file system, else
 // CopyFileAtomic and the source deleted. The old target is replaced only by the complete file;
 // a read-only target is refused and left as it is.
 // Through a symbolic link the file the link names is replaced; the link stays.
 // A source that cannot be deleted is refused before the target changes; should its delete fail
 // all the same, the result is false and `error` says that the target is written.
+// A source and target that are one file (a link of it, a further name) leave the file as it is
+// under the target's name; only a name of the source's own goes.
 bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error = nullptr);
 
 // The file that `path` names, past every symbolic link (a dangling one too: the file it would

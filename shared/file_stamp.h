@@ -2,7 +2,10 @@
 // What a file on disk was when a program last read or wrote it, so that a later save can tell
 // whether another program changed the file meanwhile and ask before it overwrites that change.
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+struct stat;
 
 struct FileStamp {
     bool Exists = false;
@@ -19,8 +22,18 @@ struct FileStamp {
 // then shows as a change, never the other way round.
 FileStamp StampOfFile(std::string_view path);
 
-// Before a save over `path`, whose content the program knows as it was when `known` was taken:
-// true when the file is as it was then, or no longer there (nothing on disk would be lost), or
-// the user answers Yes to overwriting the change another program made. The question names the
-// file and has No as its default; No leaves the file as it is.
-bool MayOverwriteFile(std::string_view path, const FileStamp& known);
+// The stamp of the file whose status is `info`.
+FileStamp StampOf(const struct stat& info);
+
+enum class CheckedSave { Written, Changed, Refused, Failed };
+// Saves `bytes` over `path`, whose content the program knows as it was when `known` was taken. The
+// file is looked at once the save holds its lock, so that no save of another program lands between
+// that look and this save: where it is as it was then, or no longer there (nothing on disk would be
+// lost), it is written, and `known` becomes the stamp of the file as written (Written). Else
+// nothing is written: with `ask` false the result is Changed; with `ask`, the user is asked
+// whether to overwrite the change another program made (the question names the file and has No
+// as its default), No gives Refused, and Yes saves over the file as it was asked about (a further
+// change made while the question was shown is asked about again). Failed: the save failed, with
+// the reason in `error`.
+CheckedSave SaveOverKnownFile(std::string_view path, std::string_view bytes, FileStamp& known, bool ask,
+                              std::string* error);

@@ -219,17 +219,32 @@ bool SettleUnfinishedConversion(std::string_view project) {
         RemoveFile(notePath);
         return true;
     }
-    if (mapSum != note.convertedSum)
-        return leave("the tga map " + note.map +
-                     " holds neither what it held before the conversion nor what the conversion wrote: it "
-                     "has been changed since");
+    const std::string mapChanged =
+        "the tga map " + note.map +
+        " holds neither what it held before the conversion nor what the conversion wrote: it has been changed "
+        "since";
+    if (mapSum != note.convertedSum) return leave(mapChanged);
     if (FileSum(note.mapBackup) != note.mapSum)
         return leave("the backup " + note.mapBackup +
                      " doesn't hold what the map held before the conversion");
-    // The converted map is kept beside it before the backup replaces it.
+    // The converted map is kept beside it before the backup replaces it. Both are done once the
+    // put-back holds the map's lock, and only while the map holds what the run wrote: a save of it
+    // that lands meanwhile is the user's, and stays.
     const std::string kept = ConvertedCopyPath(note.map);
-    if (!platform::CopyFileAtomic(note.map, kept, &error) ||
-        !platform::CopyFileKeepingMode(note.mapBackup, note.map, &error)) {
+    std::string changed;
+    const auto stillConverted = [&](const platform::LockedFile& map, std::string* why) {
+        std::string bytes;
+        if (!map.Read(bytes, why)) return false;
+        if (ContentSum(bytes) != note.convertedSum) {
+            changed = mapChanged;
+            return false;
+        }
+        return platform::CopyFileAtomic(note.map, kept, why);
+    };
+    const platform::SaveResult putBack =
+        platform::CopyFileChecked(note.mapBackup, note.map, true, stillConverted, &error);
+    if (!changed.empty()) return leave(changed);
+    if (putBack != platform::SaveResult::Written) {
         Show(head + crLf + "The tga map " + note.map +
                  " was converted, the project was not. The map cann't be put back from its backup " +
                  note.mapBackup + ": " + error + crLf + "Put it back before the project is converted again",

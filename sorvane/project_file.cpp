@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/text_compare.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
 
@@ -88,10 +89,24 @@ bool WriteTailTable(std::string_view projectPath, const ProjectTailTable& table,
         error = "Permission denied: '" + std::string(projectPath) + "' is read-only";
         return false;
     }
-    std::string project;
-    if (!platform::ReadFileBytes(projectPath, project, &error)) return false;
-    if (!PatchTailTable(project, table, version, error)) return false;
-    return platform::WriteFileAtomic(projectPath, project, &error);
+    // The table is found in the project as it stands once the save holds its lock: a save of
+    // another program that lands meanwhile is patched, never written back over.
+    // Offsets found in one version of the project are never used on another: the table must stand
+    // where it was read, after its marker, with as many records.
+    const auto decide = [&](const platform::LockedFile& file, std::string& project, std::string* why) {
+        if (!file.Read(project, why)) return false;
+        ProjectTailTable there;
+        int count = 0;
+        if (table.offset < 5 || table.offset > project.size() ||
+            !platform::StartsWithNoCase(std::string_view(project).substr(table.offset - 5), ".tga ") ||
+            ReadTailTable(project, table.offset - 5, there, count) != TailTableResult::Ok ||
+            count != table.TailCount) {
+            *why = "the tail infos table is no longer where it was read: the project has been changed since";
+            return false;
+        }
+        return PatchTailTable(project, table, version, *why);
+    };
+    return platform::WriteFileDecided(projectPath, decide, &error) == platform::SaveResult::Written;
 }
 
 } // namespace sorvane

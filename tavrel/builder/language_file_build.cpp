@@ -72,12 +72,18 @@ bool ReadLanguageTxt(std::string_view path) {
 bool SaveLanguageTxt() {
     LanguageFile& file = BuildState().CurrentLanguage;
     if (file.FilePath.empty()) return false;
-    // The record holds only what was read: lines another program added since would be dropped.
-    if (!MayOverwriteFile(file.FilePath, file.ReadStamp)) return false;
+    // The record holds only what was read: lines another program added since would be dropped. The
+    // file is looked at once the save holds its lock, so that a save of another program that lands
+    // while this one waits is asked about too.
     std::string error;
-    if (platform::WriteFileAtomic(file.FilePath, BuildLanguageText(file), &error)) {
-        static_cast<FileStamp&>(file.ReadStamp) = StampOfFile(file.FilePath);
+    switch (SaveOverKnownFile(file.FilePath, BuildLanguageText(file), file.ReadStamp, true, &error)) {
+    case CheckedSave::Written:
         return true;
+    case CheckedSave::Changed:
+    case CheckedSave::Refused:
+        return false;
+    case CheckedSave::Failed:
+        break;
     }
     ShowLoggedMessage(GetUiText(kTextCannotUpdateFile, file.FilePath, error), platform::MsgButtons::Ok,
                       platform::MsgIcon::Error);

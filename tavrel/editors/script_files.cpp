@@ -180,12 +180,24 @@ EditorSave ScriptFiles::SaveOrReadAgain(bool quiet) {
         if (ReadEditorFileAgain()) lastSave_ = EditorSave::ReadAgain;
         return lastSave_;
     }
-    // Another program's change to the file is never lost without the user's word.
-    if (!MayOverwriteFile(path, diskStamp_)) {
+    // Another program's change to the file is never lost without the user's word. The file is
+    // looked at once the save holds its lock: a save of another program that lands while this one
+    // waits for it is asked about too.
+    std::string error;
+    switch (SaveOverKnownFile(path, model_.Text(), diskStamp_, Changed(), &error)) {
+    case CheckedSave::Written:
+        break;
+    case CheckedSave::Changed: // nothing typed is at stake, as above
+        if (ReadEditorFileAgain()) lastSave_ = EditorSave::ReadAgain;
+        return lastSave_;
+    case CheckedSave::Refused:
         refusedPath_ = path;
         return lastSave_ = EditorSave::Refused;
+    case CheckedSave::Failed:
+        ShowSaveFailure(path, error);
+        return lastSave_;
     }
-    if (!WriteColouredCopy(path)) return lastSave_;
+    WriteColouredCopy(path);
     if (!quiet) {
         model_.SetInfoText("");
         platform::Ui().Message(GetUiText(297) + path);
@@ -250,15 +262,10 @@ void ScriptFiles::TakeRewrittenFile(std::string_view text) {
     diskStamp_ = StampOfFile(EditorFile.Path);
 }
 
-bool ScriptFiles::WriteColouredCopy(std::string_view path) {
+void ScriptFiles::WriteColouredCopy(std::string_view path) {
     const auto fail = [&](const std::string& reason) { ShowSaveFailure(path, reason); };
     std::string error;
-    if (!platform::WriteFileAtomic(path, model_.Text(), &error)) {
-        fail(error);
-        return false;
-    }
     savedText_ = model_.Text();
-    diskStamp_ = StampOfFile(path);
     // The text is safe from here on; the coloured copy only keeps the markbooks.
     ColourStamp stamp;
     const std::string stampPath = ColourStampPath(path);
@@ -269,11 +276,10 @@ bool ScriptFiles::WriteColouredCopy(std::string_view path) {
                !platform::WriteFileAtomic(stampPath, WriteColourStamp(stamp), &error)) {
         fail(error);
     } else {
-        return true;
+        return;
     }
     // A stamp left from an earlier save must not vouch for a copy that no longer matches.
     if (FileExists(stampPath)) RemoveFile(stampPath);
-    return true;
 }
 
 bool ScriptFiles::LoadColouredCopy(std::string_view path, std::string* lineEndsNote) {

@@ -90,9 +90,9 @@ class ScriptFiles {
     static std::string MainScriptPath();
 
   private:
-    // Writes the editor's text to its file `path`, then the coloured copy and its stamp. True when the
-    // text file was written (a failure of the copy is reported, and the stale stamp removed).
-    bool WriteColouredCopy(std::string_view path);
+    // Once the editor's text is saved in its file `path`: writes the coloured copy and its stamp (a
+    // failure is reported, and the stale stamp removed).
+    void WriteColouredCopy(std::string_view path);
     // The file in the editor, without unsaved edits, as another program left it; the caret stays.
     bool ReadEditorFileAgain();
 

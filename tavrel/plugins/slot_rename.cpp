@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/binary_io.h"
+#include "platform/paths.h"
 #include "platform/text_compare.h"
 #include "platform/ui_services.h"
 #include "shared/file_ops.h"
@@ -11,6 +12,7 @@
 #include "tavrel/frame/ui_texts.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace tavrel {
 
@@ -157,6 +159,44 @@ std::string Renamed(std::string_view text, const SlotIdentifier& at, std::string
     renamed += newName;
     renamed += text.substr(at.Offset + at.Length);
     return renamed;
+}
+
+// The files written, each named once, as "a, b and c".
+std::string NamesOnce(const std::vector<platform::FileWrite>& writes) {
+    std::vector<std::string_view> names;
+    for (const platform::FileWrite& write : writes)
+        if (std::find(names.begin(), names.end(), write.path) == names.end()) names.push_back(write.path);
+    std::string text;
+    for (size_t k = 0; k < names.size(); ++k)
+        text += std::string(k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + std::string(names[k]);
+    return text;
+}
+
+// The files of the slot names are written where the programs that read them find them: a link of
+// the user's among them stays as it is, and where it leads to one of the others, written by its own
+// name, nothing else changes. Where it leads elsewhere, the new name is written into the file it
+// leads to, which the programs read through it: a line for each such file, naming it; "" for none.
+std::string WrittenThroughLinks(const std::vector<platform::FileWrite>& writes) {
+    std::error_code ec;
+    const auto isLink = [&ec](std::string_view path) {
+        return std::filesystem::is_symlink(platform::NativePath(path), ec);
+    };
+    std::vector<std::string> behind;
+    std::string text;
+    for (const platform::FileWrite& write : writes) {
+        if (!isLink(write.path)) continue;
+        const std::string native = platform::NativePath(write.path);
+        const bool ownName = std::any_of(writes.begin(), writes.end(), [&](const platform::FileWrite& other) {
+            return !isLink(other.path) && std::filesystem::equivalent(native, platform::NativePath(other.path), ec);
+        });
+        const std::string file = platform::PathBehindLinks(write.path);
+        if (ownName || std::find(behind.begin(), behind.end(), file) != behind.end()) continue;
+        behind.push_back(file);
+        text += "\r\n" + std::string(write.path) + " is a link of yours to " + file +
+                ": the name is written into that file, from which the slot names are read through the link. "
+                "The link stays as it is.";
+    }
+    return text;
 }
 
 } // namespace
@@ -400,10 +440,13 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
     writes.push_back({mergerPath, mergerHeader});
     std::string error;
     if (!platform::WriteFilesAtomic(writes, &error)) {
-        ShowFailure("ERROR: cann't write the new slot name into " + datPath + ", " + headerPath + " and " +
-                    mergerPath + "\r\nERROR: " + error);
+        ShowFailure("ERROR: cann't write the new slot name into " + NamesOnce(writes) + "\r\nERROR: " + error);
         return false;
     }
+    if (const std::string through = WrittenThroughLinks(writes); !through.empty())
+        platform::Ui().Message("The slot " + std::to_string(slot) + " is renamed " + std::string(newName) + "." +
+                                   through,
+                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
     // The rename stands; what the write left beside the files is the user's to remove.
     if (!error.empty()) {
         const std::string left = "WARNING: the slot " + std::to_string(slot) + " is renamed " +

@@ -70,7 +70,10 @@ std::string SlotTableChangedSinceRead();
 // every one is written, and the table in memory changes after them. The closing member, which
 // follows the last slot, has no name in TR4Objects.dat: that file then stays as it is.
 // `oldName` gets the identifier the slot had; a slot that has the new name changes nothing.
-// A failure is shown (critical, OK) and gives False.
+// A failure is shown (critical, OK) and gives False. Files that are one file under two names (Wad
+// Merger kept in the level-editor folder, one header a link of the other) are written once. Where a
+// file is a link of the user's that leads to none of the others, the name is written into the file
+// it leads to, and a box (information, OK) names that file.
 bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldName = nullptr);
 
 } // namespace tavrel

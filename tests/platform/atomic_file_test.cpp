@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -390,16 +391,168 @@ TEST(AtomicFile, ALaterRenameThatFailsPutsTheReplacedFilesBack) {
 }
 
 TEST(AtomicFile, AFileWrittenTwiceThroughALinkIsPutBackWithNothingLeft) {
-    // Two targets that are one file (one of them a link to the other) keep two names of its old
-    // content; putting back both leaves neither behind.
+    // Two targets that are one file (one of them a link to the other) are one write of it; when a
+    // later file fails, it gets its old content back and nothing is left beside it.
     TempDir t;
     const std::string a = t.Write("docs/a.txt", "old a");
     ASSERT_EQ(symlink("a.txt", (t / "docs/link.txt").c_str()), 0);
     const std::string tooLong = t / ("docs/" + std::string(300, 'n'));
     std::string error;
-    EXPECT_FALSE(WriteFilesAtomic({{a, "first"}, {t / "docs/link.txt", "second"}, {tooLong, "x"}}, &error));
+    EXPECT_FALSE(WriteFilesAtomic({{a, "new"}, {t / "docs/link.txt", "new"}, {tooLong, "x"}}, &error));
     EXPECT_EQ(t.Read("docs/a.txt"), "old a");
     EXPECT_EQ(Names(t / "docs"), (std::vector<std::string>{"a.txt", "link.txt"})) << error;
+}
+
+namespace {
+
+// One file under two names, as a save may be given it: the folder "docs" of `t` holds the file
+// by `first` and `second`, and "other.txt" beside it.
+struct TwoNames {
+    std::string what;
+    std::function<void(const TempDir& t)> make;
+    std::string first;
+    std::string second;
+    std::vector<std::string> names; // what "docs" holds after a save of the file
+    std::string link = {};          // the symbolic link among them, which stays one
+};
+
+std::vector<TwoNames> TwoNamesOfOneFile() {
+    const auto linkAt = [](const TempDir& t, const char* to, const char* at) {
+        ASSERT_EQ(symlink(to, (t / at).c_str()), 0) << at;
+    };
+    return {
+        {"one name twice", [](const TempDir& t) { t.Write("docs/a.txt", "old"); }, "docs/a.txt", "docs/a.txt",
+         {"a.txt", "other.txt"}},
+        {"two spellings of one name",
+         [](const TempDir& t) {
+             t.Write("docs/a.txt", "old");
+             t.MakeFolder("docs/sub");
+         },
+         "docs/a.txt", "docs/sub/../a.txt", {"a.txt", "other.txt", "sub"}},
+        {"a hard link",
+         [](const TempDir& t) {
+             t.Write("docs/a.txt", "old");
+             ASSERT_EQ(link((t / "docs/a.txt").c_str(), (t / "docs/b.txt").c_str()), 0);
+         },
+         "docs/a.txt", "docs/b.txt", {"a.txt", "b.txt", "other.txt"}},
+        {"a symbolic link",
+         [linkAt](const TempDir& t) {
+             t.Write("docs/a.txt", "old");
+             linkAt(t, "a.txt", "docs/b.txt");
+         },
+         "docs/b.txt", "docs/a.txt", {"a.txt", "b.txt", "other.txt"}, "docs/b.txt"},
+        {"a link of a folder on the way",
+         [linkAt](const TempDir& t) {
+             t.Write("docs/a.txt", "old");
+             linkAt(t, ".", "docs/here");
+         },
+         "docs/here/a.txt", "docs/a.txt", {"a.txt", "here", "other.txt"}, "docs/here"},
+        {"a new file and a link that leads to it",
+         [linkAt](const TempDir& t) {
+             t.MakeFolder("docs");
+             linkAt(t, "a.txt", "docs/b.txt");
+         },
+         "docs/a.txt", "docs/b.txt", {"a.txt", "b.txt", "other.txt"}, "docs/b.txt"},
+    };
+}
+
+// Sets the wait for a lock short for one test, so that a save that waits for itself fails soon.
+class ShortWait {
+  public:
+    ShortWait() : previous_(SetSaveWaitLimit(std::chrono::milliseconds(200))) {}
+    ~ShortWait() { SetSaveWaitLimit(previous_); }
+
+  private:
+    std::chrono::milliseconds previous_;
+};
+
+} // namespace
+
+TEST(AtomicFile, OneFileGivenUnderSeveralNamesIsWrittenOnceWithoutWaitingForItself) {
+    const ShortWait wait;
+    for (const TwoNames& c : TwoNamesOfOneFile()) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        c.make(t);
+        t.Write("docs/other.txt", "old other");
+        std::string error;
+        ASSERT_TRUE(WriteFilesAtomic(
+            {{t / c.first, "new"}, {t / "docs/other.txt", "new other"}, {t / c.second, "new"}}, &error))
+            << error;
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(t.Read(c.first), "new");
+        EXPECT_EQ(t.Read(c.second), "new");
+        EXPECT_EQ(t.Read("docs/other.txt"), "new other");
+        // Links stay links, and nothing is left beside the files.
+        EXPECT_EQ(Names(t / "docs"), c.names);
+        if (!c.link.empty()) {
+            EXPECT_TRUE(std::filesystem::is_symlink(t / c.link));
+        }
+    }
+}
+
+TEST(AtomicFile, OneFileGivenTwoContentsIsRefusedBeforeAnyChangeNamingItsNames) {
+    const ShortWait wait;
+    for (const TwoNames& c : TwoNamesOfOneFile()) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        c.make(t);
+        t.Write("docs/other.txt", "old other");
+        const bool existed = t.Exists(c.first);
+        std::string error;
+        EXPECT_FALSE(WriteFilesAtomic(
+            {{t / "docs/other.txt", "new other"}, {t / c.first, "one"}, {t / c.second, "two"}}, &error));
+        EXPECT_NE(error.find("'" + (t / c.first) + "' and '" + (t / c.second) + "': they name one file"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(t.Read("docs/other.txt"), "old other");
+        if (existed) {
+            EXPECT_EQ(t.Read(c.first), "old");
+        }
+        EXPECT_EQ(t.Exists("docs/a.txt"), existed);
+        std::vector<std::string> names = c.names;
+        if (!existed) std::erase(names, "a.txt");
+        EXPECT_EQ(Names(t / "docs"), names);
+    }
+}
+
+TEST(AtomicFile, AMoveBetweenTwoNamesOfOneFileKeepsTheFile) {
+    struct Case {
+        std::string what;
+        std::function<void(const TempDir& t)> make;
+        std::string from;
+        std::string to;
+        std::vector<std::string> names; // what "docs" holds after the move
+    };
+    const auto file = [](const TempDir& t) { t.Write("docs/a.txt", "old"); };
+    const auto linked = [](const TempDir& t) {
+        t.Write("docs/a.txt", "old");
+        ASSERT_EQ(symlink("a.txt", (t / "docs/b.txt").c_str()), 0);
+    };
+    const auto hardLinked = [](const TempDir& t) {
+        t.Write("docs/a.txt", "old");
+        ASSERT_EQ(link((t / "docs/a.txt").c_str(), (t / "docs/b.txt").c_str()), 0);
+    };
+    const auto folderLinked = [](const TempDir& t) {
+        t.Write("docs/a.txt", "old");
+        ASSERT_EQ(symlink(".", (t / "docs/here").c_str()), 0);
+    };
+    const std::vector<Case> cases = {
+        {"onto itself", file, "docs/a.txt", "docs/a.txt", {"a.txt"}},
+        {"a link onto the file it leads to", linked, "docs/b.txt", "docs/a.txt", {"a.txt"}},
+        {"the file onto a link that leads to it", linked, "docs/a.txt", "docs/b.txt", {"a.txt", "b.txt"}},
+        {"a further name onto the file", hardLinked, "docs/b.txt", "docs/a.txt", {"a.txt"}},
+        {"through a link of its folder", folderLinked, "docs/here/a.txt", "docs/a.txt", {"a.txt", "here"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        c.make(t);
+        std::string error;
+        EXPECT_TRUE(MoveFileAtomic(t / c.from, t / c.to, &error)) << error;
+        EXPECT_EQ(t.Read(c.to), "old");
+        EXPECT_EQ(Names(t / "docs"), c.names);
+    }
 }
 
 // Another user's files in a shared folder. These need root: the test gives the file to an id no

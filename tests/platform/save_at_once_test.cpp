@@ -676,3 +676,120 @@ TEST(SaveAtOnce, AReasonThatNeedsNoLockComesBeforeAnyWait) {
         EXPECT_EQ(t.Read("source.txt"), "new");
     }
 }
+
+// Another program (one that takes no lock) puts a new file under the name while a save holds the
+// file it locked: the save never lands in that new file on what it found out about the old one. A
+// save of one file takes the new file's lock and saves it as it saves any file: through every name
+// of it, and a read-only one is refused. A save of several files refuses, and changes nothing.
+TEST(SaveAtOnce, ANameGivenAnotherFileWhileTheSaveHoldsTheOldGetsNothingUnchecked) {
+    struct Swap {
+        const char* what;
+        bool before;   // a.txt stood before the save
+        bool readOnly; // the new file is read-only; else it has b.txt as its second name
+    };
+    const Swap swaps[] = {
+        {"a new file with a second name", true, false},
+        {"a new file with a second name, where none stood", false, false},
+        {"a read-only new file", true, true},
+    };
+    const std::string theirs = "theirs";
+    for (const Helper& helper : Helpers())
+        for (const Swap& swap : swaps) {
+            SCOPED_TRACE(std::string(helper.name) + ", " + swap.what);
+            const bool relocks = helper.name == std::string("WriteFileAtomic") ||
+                                 helper.name == std::string("CopyFileAtomic");
+            TempDir t;
+            Prepare(t, false);
+            if (!swap.before) {
+                ASSERT_EQ(unlink((t / "a.txt").c_str()), 0);
+            }
+            int swapNow[2], swapped[2];
+            ASSERT_EQ(pipe(swapNow), 0);
+            ASSERT_EQ(pipe(swapped), 0);
+            const pid_t other = fork();
+            if (other == 0) {
+                char c = 0;
+                if (read(swapNow[0], &c, 1) != 1) _exit(1);
+                const std::string made = t / "source-made.txt";
+                std::FILE* out = std::fopen(made.c_str(), "wb");
+                const bool ok = out && std::fputs(theirs.c_str(), out) >= 0 && std::fclose(out) == 0 &&
+                                (swap.readOnly ? chmod(made.c_str(), 0444) == 0
+                                               : link(made.c_str(), (t / "b.txt").c_str()) == 0) &&
+                                rename(made.c_str(), (t / "a.txt").c_str()) == 0;
+                c = ok ? 1 : 0;
+                (void)write(swapped[1], &c, 1);
+                _exit(0);
+            }
+            // At the save's first step: its lock is held, and what it found out is decided.
+            bool asked = false;
+            SetSaveStepHook([&](SaveStep, const std::string&, const std::string&) {
+                if (!asked) {
+                    asked = true;
+                    char c = 1;
+                    EXPECT_EQ(write(swapNow[1], &c, 1), 1);
+                    EXPECT_EQ(read(swapped[0], &c, 1), 1);
+                    EXPECT_EQ(c, 1) << "the other program could not put its file in place";
+                }
+                return 0;
+            });
+            std::string error;
+            const bool saved = helper.save(t, 0, t / "a.txt", &error);
+            SetSaveStepHook({});
+            EXPECT_EQ(WaitFor(other), 0);
+            EXPECT_TRUE(asked);
+            if (relocks && !swap.readOnly) {
+                EXPECT_TRUE(saved) << error;
+                EXPECT_TRUE(ReadWhole(t / "a.txt") == ContentOf(0));
+                EXPECT_TRUE(ReadWhole(t / "b.txt") == ContentOf(0)) << "its second name keeps the old";
+            } else {
+                EXPECT_FALSE(saved);
+                EXPECT_TRUE(ReadWhole(t / "a.txt") == theirs);
+                if (relocks) {
+                    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+                } else {
+                    EXPECT_NE(error.find("put a new file under its name"), std::string::npos) << error;
+                }
+            }
+            std::vector<std::string> left = Others(t);
+            EXPECT_EQ(left, std::vector<std::string>{});
+            for (int fd : {swapNow[0], swapNow[1], swapped[0], swapped[1]}) close(fd);
+        }
+}
+
+// Reads of a file that a save writes into, by a symbolic link to it and by its one name where it
+// is another user's: each waits for the save and gets its content whole, never a mix.
+TEST(SaveAtOnce, AReadByALinkOrOfAnotherUsersFileWaitsForTheSaveInto) {
+    for (const bool byLink : {true, false})
+        for (const Reading& reading : Readings()) {
+            SCOPED_TRACE(std::string(reading.name) + (byLink ? ", by a link" : ", another user's file"));
+            TempDir t;
+            Prepare(t, byLink);
+            std::string name = t / "a.txt";
+            if (byLink) {
+                name = t / "link.txt";
+                ASSERT_EQ(symlink("a.txt", name.c_str()), 0);
+            } else {
+                ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+            }
+            int inside[2], release[2];
+            ASSERT_EQ(pipe(inside), 0);
+            ASSERT_EQ(pipe(release), 0);
+            const pid_t child = SaveStoppedHalfWay(t, inside[1], release[0]);
+            char c = 0;
+            ASSERT_EQ(read(inside[0], &c, 1), 1);
+            std::thread later([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                (void)write(release[1], &c, 1);
+            });
+            std::string bytes;
+            const bool read = reading.read(name, bytes);
+            later.join();
+            EXPECT_TRUE(read);
+            EXPECT_TRUE(bytes == ContentOf(0)) << "a read of " << bytes.size() << " bytes";
+            EXPECT_EQ(WaitFor(child), 1);
+            struct stat st {};
+            ASSERT_EQ(stat((t / "a.txt").c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, byLink ? 0u : 65534u) << "written into";
+            for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
+        }
+}

@@ -4,8 +4,11 @@
 #include "sorvane/conversion.h"
 #include "sorvane/formats/tga_writer.h"
 #include "tests/sorvane/sorvane_run.h"
+#include "tests/support/other_program_save.h"
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -469,6 +472,87 @@ TEST_F(SorvaneRun, ARunCutShortBetweenMapAndProjectIsPutRightAtTheNextLoad) {
         EXPECT_EQ(state.pictureSrc.Height(), c.converted ? 1024 : 256);
         EXPECT_FALSE(std::filesystem::exists(note));
     }
+}
+
+// Another program's save lands while the run's update of the project waits for it: the table is
+// patched into the project as that save left it, where it stands as the run read it; a save that
+// moved it makes the update refuse. That save is never written back over.
+TEST_F(SorvaneRun, AnotherProgramsSaveOfTheProjectThatLandsWhileTheUpdateWaitsIsKept) {
+    const struct {
+        const char* what;
+        size_t at;         // where their save changes the project
+        std::string bytes; // what it puts there, in place of one byte
+        bool converted;
+    } cases[] = {
+        {"a byte before the table", 14, "R", true},
+        {"a byte more before the table", 14, "Rr", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteMap(MarkedMap(256, 256));
+        WriteProject({Tail(0, 0, 31, 31), Tail(64, 0, 31, 31)});
+        state = SorvaneState();
+        ASSERT_TRUE(Load());
+        std::string theirs = dir.Read("cdrive/TRLE/projects/level.prj");
+        theirs.replace(c.at, 1, c.bytes);
+        std::unique_ptr<testing_support::OtherProgramSave> other;
+        view.onInfo = [&](std::string_view text) {
+            if (!text.starts_with("Updating project")) return;
+            other = std::make_unique<testing_support::OtherProgramSave>(ProjectFile(), theirs);
+            ASSERT_TRUE(other->Holds());
+            other->GoOnAfter(std::chrono::milliseconds(200));
+        };
+        EXPECT_EQ(Convert(64, 128), c.converted);
+        view.onInfo = nullptr;
+        ASSERT_TRUE(other && other->Landed());
+        const std::string project = dir.Read("cdrive/TRLE/projects/level.prj");
+        if (c.converted) {
+            // Their change stays; the run changes only the version and the table after the marker.
+            const size_t marker = theirs.find(".tga ");
+            ASSERT_EQ(project.size(), theirs.size());
+            EXPECT_EQ(project.substr(10, marker - 10), theirs.substr(10, marker - 10));
+            EXPECT_EQ(ProjectVersion(), 50);
+        } else {
+            EXPECT_EQ(project, theirs);
+            EXPECT_TRUE(ui.ShowedMessageContaining("has been changed since"));
+        }
+        std::remove((ProjectFile() + ".unfinished_conversion.txt").c_str());
+    }
+}
+
+// A save of the map by another program lands while the next load's put-back waits for it: the map
+// no longer holds what the run wrote, so nothing is put back, their map stays and the note too.
+TEST_F(SorvaneRun, AnotherProgramsSaveOfTheMapThatLandsWhileThePutBackWaitsIsKept) {
+    WriteMap(MarkedMap(256, 256));
+    WriteProject({Tail(0, 0, 31, 31), Tail(64, 0, 31, 31)});
+    ASSERT_TRUE(Load());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        view.onInfo = [](std::string_view text) {
+            if (text.starts_with("Updating project")) _exit(0);
+        };
+        Convert(64, 128);
+        _exit(1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run did not stop between its writes";
+    std::string theirs = dir.Read("cdrive/TRLE/Maps/level.tga");
+    theirs.back() = static_cast<char>(theirs.back() ^ 0x55);
+    state = SorvaneState();
+    ui.shown.clear();
+    {
+        testing_support::OtherProgramSave other(MapFile(), theirs);
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(200));
+        EXPECT_FALSE(Load());
+        ASSERT_TRUE(other.Landed());
+    }
+    EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/level.tga") == theirs);
+    EXPECT_TRUE(ui.ShowedMessageContaining("has been changed since"));
+    EXPECT_FALSE(ui.ShowedMessageContaining("put back from its backup"));
+    EXPECT_TRUE(std::filesystem::exists(ProjectFile() + ".unfinished_conversion.txt"));
 }
 
 // A note that came with the project from elsewhere is only followed where it names this

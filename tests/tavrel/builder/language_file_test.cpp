@@ -5,8 +5,10 @@
 #include "tavrel/builder/build_context.h"
 #include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tests/support/other_program_save.h"
 #include "tests/support/temp_dir.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace tavrel;
@@ -272,6 +274,27 @@ TEST_F(LanguageFileTest, AFailedSaveIsReportedAndKeepsTheFile) {
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_NE(ui.Messages()[0].find("no such folder"), std::string::npos) << ui.Messages()[0];
     EXPECT_EQ(dir.Read("script/english.txt"), kEnglish);
+}
+
+// Another program's save of the language file lands while the Update waits for it: the lines it
+// added are not dropped without the user's word (No by default).
+TEST_F(LanguageFileTest, AnotherProgramsSaveThatLandsWhileTheUpdateWaitsIsAskedAbout) {
+    const std::string path = dir.Write("script/english.txt", kEnglish);
+    ASSERT_TRUE(ReadLanguageTxt(path));
+    const std::string theirs = kEnglish + "added elsewhere\r\n";
+    {
+        testing_support::OtherProgramSave other(path, theirs);
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(200));
+        EXPECT_FALSE(SaveLanguageTxt());
+        ASSERT_TRUE(other.Landed());
+    }
+    EXPECT_EQ(dir.Read("script/english.txt"), theirs);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown[0].text.find("has been changed by another program"), std::string::npos);
+    ui.messageAnswers = {platform::MsgResult::Yes};
+    EXPECT_TRUE(SaveLanguageTxt());
+    EXPECT_EQ(dir.Read("script/english.txt"), BuildLanguageText(Current()));
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "shared/file_ops.h"
 #include "tavrel/editors/rtf_copy.h"
 #include "tavrel/editors/script_files.h"
+#include "tests/support/other_program_save.h"
 #include "tests/tavrel/builder/script_folder.h"
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <linux/capability.h>
@@ -367,6 +369,44 @@ TEST_F(ScriptFilesTest, AFileWithoutEditsChangedOnDiskIsReadAgainInsteadOfAsked)
     EXPECT_TRUE(files.SaveEditorFile(true));
     EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
     EXPECT_EQ(ReadWholeFile(ScriptPath()), "; mine\r\n" + theirs + "; LF only\r\n");
+}
+
+// Another program's save of the file lands while the editor's save waits for it: with edits, the
+// user is asked before that save is overwritten (No by default, and nothing is said to be saved);
+// without, the editor reads the file again.
+TEST_F(ScriptFilesTest, AnotherProgramsSaveThatLandsWhileTheSaveWaitsIsAskedAbout) {
+    using platform::MsgResult;
+    for (const bool edited : {true, false}) {
+        SCOPED_TRACE(edited ? "with edits" : "without edits");
+        WriteMain("[Level]\nName=One\n");
+        ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
+        if (edited) {
+            model.SetSelection(0, 0);
+            model.SetSelText("; mine\r\n");
+        }
+        const std::string mine = model.Text();
+        const std::string theirs = ReadWholeFile(ScriptPath()) + "; theirs\r\n";
+        ui.shown.clear();
+        {
+            testing_support::OtherProgramSave other(ScriptPath(), theirs);
+            ASSERT_TRUE(other.Holds());
+            other.GoOnAfter(std::chrono::milliseconds(200));
+            EXPECT_EQ(files.SaveEditorFile(false), !edited);
+            ASSERT_TRUE(other.Landed());
+        }
+        EXPECT_EQ(ReadWholeFile(ScriptPath()), theirs);
+        if (edited) {
+            ASSERT_EQ(ui.shown.size(), 1u) << "asked, and no \"saved\" notice";
+            EXPECT_THAT(ui.shown[0].text, testing::HasSubstr("has been changed by another program"));
+            EXPECT_EQ(model.Text(), mine);
+            ui.messageAnswers = {MsgResult::Yes};
+            EXPECT_TRUE(files.SaveEditorFile(true));
+            EXPECT_EQ(ReadWholeFile(ScriptPath()), mine);
+        } else {
+            EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+            EXPECT_EQ(model.Text(), theirs);
+        }
+    }
 }
 
 // A plug-in step rewrites script.txt while the editor shows it (its declarations become

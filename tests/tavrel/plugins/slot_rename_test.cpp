@@ -1,15 +1,19 @@
 #include "tavrel/plugins/slot_rename.h"
 
+#include "platform/save_steps.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
 #include "tests/tavrel/plugins/plugin_fixture.h"
 
+#include <chrono>
+#include <functional>
 #include <gmock/gmock.h>
 #include <map>
 
 using namespace tavrel;
 using namespace plugin_testing;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -268,6 +272,146 @@ TEST_F(SlotRename, AMissingWadMergerHeaderGetsTheRenamedOne) {
     EXPECT_TRUE(RenameObjectSlot(3, "BIG_BADDY"));
     EXPECT_EQ(dir.Read("trle/objects.h"), WithNames(kExample, {{"BADDY_1", "BIG_BADDY"}}));
     EXPECT_EQ(dir.Read("merger/objects.h"), dir.Read("trle/objects.h"));
+}
+
+// A save that meets a lock gives up soon while it lives, so that one that waits for itself fails
+// at once.
+class ShortWait {
+  public:
+    ShortWait() : previous_(platform::SetSaveWaitLimit(std::chrono::milliseconds(200))) {}
+    ~ShortWait() { platform::SetSaveWaitLimit(previous_); }
+    ShortWait(const ShortWait&) = delete;
+    ShortWait& operator=(const ShortWait&) = delete;
+
+  private:
+    std::chrono::milliseconds previous_;
+};
+
+TEST_F(SlotRename, OneHeaderUnderTwoNamesIsRenamedInstalledAndUninstalledAtOnce) {
+    const ShortWait wait;
+    const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
+    const std::string renamedNames = MakeTr4ObjectNames({"HERO", "PISTOLS_ANIM", "UZI", "BIG_BADDY", "BADDY_2"}, "TAIL");
+    struct Layout {
+        std::string what;
+        std::function<void()> make; // after the three files are written
+        std::vector<std::string> headers;
+        std::string dat;
+        std::string link; // the header that is a link, which stays one
+    };
+    const std::vector<Layout> layouts = {
+        {"the level editor's objects.h a link to Wad Merger's",
+         [this] {
+             std::filesystem::remove(dir / "trle/objects.h");
+             std::filesystem::create_symlink("../merger/objects.h", dir / "trle/objects.h");
+         },
+         {"trle/objects.h", "merger/objects.h"}, "merger/TR4Objects.dat", "trle/objects.h"},
+        {"Wad Merger's objects.h a link to the level editor's",
+         [this] {
+             std::filesystem::remove(dir / "merger/objects.h");
+             std::filesystem::create_symlink(dir / "trle/objects.h", dir / "merger/objects.h");
+         },
+         {"trle/objects.h", "merger/objects.h"}, "merger/TR4Objects.dat", "merger/objects.h"},
+        {"one header a second name of the other",
+         [this] {
+             std::filesystem::remove(dir / "merger/objects.h");
+             std::filesystem::create_hard_link(dir / "trle/objects.h", dir / "merger/objects.h");
+         },
+         {"trle/objects.h", "merger/objects.h"}, "merger/TR4Objects.dat", ""},
+        {"Wad Merger kept in the level-editor folder",
+         [this, &names] {
+             std::filesystem::remove_all(dir / "merger");
+             State().Settings.WadMergerPath.Set(dir / "trle/wadmerger.exe");
+             dir.Write("trle/TR4Objects.dat", names);
+         },
+         {"trle/objects.h"}, "trle/TR4Objects.dat", ""},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        // Written afresh, never through the links of the layout before.
+        std::filesystem::remove(dir / "trle/objects.h");
+        std::filesystem::remove_all(dir / "merger");
+        Prepare(kExample, kExample, names);
+        layout.make();
+        ReadObjectsH(dir / "trle/objects.h");
+        const std::vector<std::string> table = Slots();
+        const auto expect = [&](const std::string& header, const std::string& dat) {
+            for (const std::string& file : layout.headers) EXPECT_EQ(dir.Read(file), header) << file;
+            EXPECT_EQ(dir.Read(layout.dat), dat);
+            if (!layout.link.empty()) {
+                EXPECT_TRUE(std::filesystem::is_symlink(dir / layout.link));
+            }
+            if (layout.headers.size() == 2) {
+                EXPECT_TRUE(std::filesystem::equivalent(dir / "trle/objects.h", dir / "merger/objects.h"));
+            }
+        };
+        ui.shown.clear();
+        ui.waits.clear();
+
+        // The rename itself, and back.
+        EXPECT_TRUE(RenameObjectSlot(3, "BIG_BADDY"));
+        expect(WithNames(kExample, {{"BADDY_1", "BIG_BADDY"}}),
+               MakeTr4ObjectNames({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "BIG_BADDY", "BADDY_2"}, "TAIL"));
+        EXPECT_TRUE(RenameObjectSlot(3, "BADDY_1"));
+        expect(kExample, names);
+        EXPECT_TRUE(ui.shown.empty()) << ShownMessages();
+
+        // An installation that fails after its renames takes them back.
+        EXPECT_FALSE(InstallPluginFiles(Package(kRenames + "COPY#missing.dat#$TRLE$\r\n")).Installed);
+        expect(kExample, names);
+        EXPECT_EQ(Slots(), table);
+
+        // One that succeeds, and its uninstall.
+        ui.shown.clear();
+        EXPECT_TRUE(InstallPluginFiles(Package(kRenames)).Installed);
+        expect(WithNames(kExample, kRenamed), renamedNames);
+        std::vector<FileNotDeleted> left;
+        EXPECT_TRUE(LoadPluginRecord("plugin_x") && RemovePluginFiles("plugin_x", left));
+        expect(kExample, names);
+        EXPECT_EQ(Slots(), table);
+        // Nothing is said of a link: none is written through.
+        EXPECT_TRUE(ui.shown.empty()) << ShownMessages();
+        EXPECT_TRUE(ui.waits.empty()) << testing::PrintToString(ui.waits);
+        State().Settings.WadMergerPath.Set(dir / "merger/wadmerger.exe");
+    }
+}
+
+TEST_F(SlotRename, ALinkOfTheUsersToAnotherHeaderStaysAndTheBoxNamesTheFileTheNameIsWrittenInto) {
+    const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
+    Prepare(kExample, kExample, names);
+    // The level editor reads its slot names from a header of the user's outside its folder.
+    dir.Write("outside/objects.h", kExample);
+    std::filesystem::remove(dir / "trle/objects.h");
+    std::filesystem::create_symlink(dir / "outside/objects.h", dir / "trle/objects.h");
+    ReadObjectsH(dir / "trle/objects.h");
+    const std::string behind = std::filesystem::canonical(dir / "outside/objects.h").string();
+    const auto told = [&] {
+        std::vector<std::string> texts;
+        for (const platform::FakeUi::Shown& shown : ui.shown)
+            if (shown.icon == platform::MsgIcon::Information) texts.push_back(shown.text);
+        ui.shown.clear();
+        return texts;
+    };
+    const auto linkNamed = [&](const std::string& name) {
+        return ElementsAre(AllOf(HasSubstr("The slot 3 is renamed " + name + "."),
+                                 HasSubstr(trle + "/objects.h is a link of yours to " + behind +
+                                           ": the name is written into that file")));
+    };
+    ui.shown.clear();
+
+    ASSERT_TRUE(InstallPluginFiles(Package("OBJ_RENAME#3#BIG_BADDY\r\n")).Installed);
+    const std::string renamed = WithNames(kExample, {{"BADDY_1", "BIG_BADDY"}});
+    EXPECT_EQ(dir.Read("outside/objects.h"), renamed);
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "trle/objects.h"), dir / "outside/objects.h");
+    EXPECT_EQ(dir.Read("merger/objects.h"), renamed);
+    EXPECT_THAT(told(), linkNamed("BIG_BADDY"));
+
+    std::vector<FileNotDeleted> left;
+    EXPECT_TRUE(LoadPluginRecord("plugin_x") && RemovePluginFiles("plugin_x", left));
+    EXPECT_EQ(dir.Read("outside/objects.h"), kExample);
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "trle/objects.h"), dir / "outside/objects.h");
+    EXPECT_EQ(dir.Read("merger/objects.h"), kExample);
+    EXPECT_THAT(told(), linkNamed("BADDY_1"));
+    EXPECT_TRUE(Errors().empty()) << testing::PrintToString(Errors());
 }
 
 TEST(SlotIdentifier, IsFoundWhereTheReaderNumbersTheMember) {

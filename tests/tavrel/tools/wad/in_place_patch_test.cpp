@@ -3,9 +3,11 @@
 #include "platform/atomic_file.h"
 #include "platform/in_place_patch.h"
 #include "platform/save_steps.h"
+#include "tests/support/other_program_save.h"
 #include "tests/support/save_rule.h"
 #include "tests/support/temp_dir.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -155,4 +157,52 @@ TEST(InPlacePatch, AReadOnlyWadIsRefusedWithItsReason) {
     struct stat st {};
     ASSERT_EQ(stat(wad.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// Another program saves the wad while a patch begins: the patch waits for that save, then reads
+// and checks the wad as that save left it. A change the patch does not expect to see is kept and
+// patched; one in the values it expects makes it refuse. That save is never undone without a word,
+// by any name of the wad.
+TEST(InPlacePatch, AnotherProgramsSaveThatLandsWhileThePatchWaitsIsCheckedNotUndone) {
+    struct Case {
+        const char* what;
+        size_t at; // where the other program's save changes the wad
+        bool patched;
+    };
+    const Case cases[] = {
+        {"a change elsewhere", 20 * 1024, true},
+        {"a change of an expected value", 0, false},
+    };
+    for (const char* naming : {"one name", "two names", "a link"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(naming) + ", " + c.what);
+            testing_support::TempDir dir;
+            const std::string wad = dir.Write("game.wad", kWad);
+            std::string name = wad;
+            if (naming == std::string("two names")) {
+                name = dir / "copy.wad";
+                ASSERT_EQ(link(wad.c_str(), name.c_str()), 0);
+            } else if (naming == std::string("a link")) {
+                name = dir / "link.wad";
+                ASSERT_EQ(symlink("game.wad", name.c_str()), 0);
+            }
+            std::string theirs = kWad;
+            theirs[c.at] = '\x82';
+            testing_support::OtherProgramSave other(wad, theirs);
+            ASSERT_TRUE(other.Holds());
+            other.GoOnAfter(std::chrono::milliseconds(200));
+            std::string error;
+            const bool patched = platform::PatchFileInPlace(name, TwoValues(), &error);
+            ASSERT_TRUE(other.Landed());
+            EXPECT_EQ(patched, c.patched) << error;
+            std::string expected = theirs;
+            if (c.patched) {
+                expected.replace(8, 4, "\x04\x03\x02\x01");
+                expected.replace(30 * 1024, 4, "\x08\x07\x06\x05");
+            } else {
+                EXPECT_NE(error.find("has changed since it was read"), std::string::npos) << error;
+            }
+            EXPECT_TRUE(testing_support::ReadWhole(name) == expected);
+            EXPECT_TRUE(testing_support::ReadWhole(wad) == expected);
+        }
 }

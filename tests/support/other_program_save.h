@@ -1,0 +1,86 @@
+#pragma once
+// Another program that saves a file at the moment a test picks: a child process whose save of the
+// file, through the save helpers, holds at its first step that changes the file system (the file's
+// lock is taken then) until the test lets it go on.
+#include "platform/atomic_file.h"
+#include "platform/save_steps.h"
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace testing_support {
+
+class OtherProgramSave {
+  public:
+    // Starts the save of `bytes` into `path`; returns once that save holds the file's lock.
+    OtherProgramSave(const std::string& path, const std::string& bytes) {
+        if (pipe(inside_) != 0 || pipe(release_) != 0) return;
+        child_ = fork();
+        if (child_ == 0) {
+            bool held = false;
+            platform::SetSaveStepHook([&](platform::SaveStep, const std::string&, const std::string&) {
+                if (!held) {
+                    held = true;
+                    char c = 1;
+                    (void)write(inside_[1], &c, 1);
+                    (void)read(release_[0], &c, 1);
+                }
+                return 0;
+            });
+            _exit(platform::WriteFileAtomic(path, bytes) ? 1 : 2);
+        }
+        char c = 0;
+        started_ = child_ > 0 && read(inside_[0], &c, 1) == 1;
+    }
+    OtherProgramSave(const OtherProgramSave&) = delete;
+    OtherProgramSave& operator=(const OtherProgramSave&) = delete;
+
+    // Whether the save holds the lock, waiting to go on.
+    bool Holds() const { return started_; }
+
+    // Lets the save go on after `delay`, while the test goes on meanwhile (a save of its own
+    // started now waits for this one).
+    void GoOnAfter(std::chrono::milliseconds delay) {
+        later_ = std::thread([this, delay] {
+            std::this_thread::sleep_for(delay);
+            const char c = 1;
+            (void)write(release_[1], &c, 1);
+        });
+    }
+
+    // Lets the save go on, where it was not yet let, and waits for its end: whether it landed.
+    bool Landed() {
+        if (later_.joinable()) {
+            later_.join();
+        } else if (child_ > 0) {
+            const char c = 1;
+            (void)write(release_[1], &c, 1);
+        }
+        const pid_t child = std::exchange(child_, -1);
+        if (child <= 0) return false;
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0)
+            if (errno != EINTR) return false;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    }
+
+    ~OtherProgramSave() {
+        Landed();
+        for (int fd : {inside_[0], inside_[1], release_[0], release_[1]})
+            if (fd >= 0) close(fd);
+    }
+
+  private:
+    int inside_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    pid_t child_ = -1;
+    bool started_ = false;
+    std::thread later_;
+};
+
+} // namespace testing_support
