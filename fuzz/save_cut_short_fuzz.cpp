@@ -96,11 +96,14 @@ std::string NameOf(const std::string& path) {
     return name.size() > 40 ? name.substr(0, 8) + "..." + name.substr(name.size() - 30) : name;
 }
 
+// The helpers a step of its own picks; the saves told that the file must be as they read it (a save
+// whose content is decided, and a copy checked, under the lock) only wait for another.
 constexpr int kHelpers = 9;
-const char* const kHelperNames[kHelpers] = {
-    "WriteFileAtomic", "WriteFilesAtomic",    "WriteWorkFile",    "CopyFileAtomic",    "CopyFileKeepingMode",
-    "MoveFileAtomic",  "ReplaceWithFinished", "PatchFileInPlace", "CopyFileToNameOnly"};
-constexpr int kPatch = 7, kToNameOnly = 8;
+const char* const kHelperNames[kHelpers + 2] = {
+    "WriteFileAtomic",     "WriteFilesAtomic", "WriteWorkFile",       "CopyFileAtomic",
+    "CopyFileKeepingMode", "MoveFileAtomic",   "ReplaceWithFinished", "PatchFileInPlace",
+    "CopyFileToNameOnly",  "WriteFileDecided", "CopyFileChecked"};
+constexpr int kPatch = 7, kToNameOnly = 8, kAsRead = 9, kCopyAsRead = 10;
 constexpr mode_t kFileModes[8] = {0644, 0600, 0664, 0666, 0640, 0444, 0444, 0600};
 constexpr mode_t kSourceModes[4] = {0644, 0600, 0755, 0664};
 constexpr uid_t kOrdinaryUser = 65534;
@@ -146,7 +149,11 @@ bool IsMove(int helper) {
     return helper == 5 || helper == 6;
 }
 bool TakesSource(int helper) {
-    return helper >= 3 && helper != kPatch;
+    return helper >= 3 && helper != kPatch && helper != kAsRead;
+}
+// Whether the helper saves only over the content it was told the file holds.
+bool AsRead(int helper) {
+    return helper == kAsRead || helper == kCopyAsRead;
 }
 
 // A patch of the values of a file as it was read (`read`): its length and four bytes (fewer in a
@@ -474,6 +481,7 @@ class Life {
     // file is given twice), whether a copy to one name keeps the target's mode.
     struct Extra {
         const platform::InPlacePatch* patch = nullptr;
+        std::string asRead; // what the file must hold for a save told so
         std::vector<std::pair<std::string, std::string>> files;
         bool keepMode = false;
     };
@@ -502,9 +510,31 @@ class Life {
             return platform::ReplaceWithFinished(source, doc.via, error);
         case kPatch:
             return platform::PatchFileInPlace(doc.via, *extra.patch, error);
-        default:
+        case kToNameOnly:
             return platform::CopyFileToNameOnly(source, doc.via, extra.keepMode, error);
+        default:
+            break;
         }
+        // The file must be as it was read: the editor's own rule that another program's change is
+        // never lost without the user's word.
+        const auto unchanged = [&](const platform::LockedFile& file, std::string* why) {
+            std::string now;
+            if (!file.Read(now, why)) return false;
+            if (now == extra.asRead) return true;
+            if (why) *why = "changed by another program since it was read";
+            return false;
+        };
+        if (helper == kAsRead)
+            return platform::WriteFileDecided(
+                       doc.via,
+                       [&](const platform::LockedFile& file, std::string& bytes, std::string* why) {
+                           if (!unchanged(file, why)) return false;
+                           bytes = fresh;
+                           return true;
+                       },
+                       error) == platform::SaveResult::Written;
+        return platform::CopyFileChecked(source, doc.via, extra.keepMode, unchanged, error) ==
+               platform::SaveResult::Written;
     }
 
     // Which step of a save a cut or a failure comes at: the `at`th; the (`rawAt` % 8 + 1)th step on
@@ -560,11 +590,12 @@ class Life {
         if (twice != 0) {
             const int by = salt >> 6;
             std::string other = doc.via;
-            if (by == 2 || (by != 0 && kind_ != 1 && kind_ != 2)) {
+            const bool otherName = doc.names.size() > 1 || !doc.link.empty();
+            if (by == 2 || (by != 0 && !otherName)) {
                 if (symlink(folder_.c_str(), view.c_str()) != 0) Fail("cannot make a link to the folder");
                 other = view + doc.via.substr(folder_.size());
             } else if (by != 0) {
-                other = kind_ == 1 ? doc.names[1] : doc.names[0];
+                other = doc.names.size() > 1 ? doc.names[1] : doc.names[0];
             }
             extra.files = {{doc.via, fresh}};
             if (twice == 3) extra.files.push_back({docs_[2].via, cFresh});
@@ -751,7 +782,7 @@ class Life {
     // of the other's kept copy as one a cut left.
     void WhileHeld(uint8_t choice, size_t length, uint8_t moment) {
         Doc& doc = docs_[0];
-        static constexpr int kWaiters[8] = {kPatch, 0, kPatch, 1, kToNameOnly, kPatch, 3, 5};
+        static constexpr int kWaiters[8] = {kPatch, 0, kPatch, 1, kToNameOnly, kAsRead, kCopyAsRead, 5};
         const int holderHelper = choice % 6;
         const int waiterHelper = kWaiters[(choice / 6) % 8];
         // Or another program that only locks the file, as a save would, and changes nothing.
@@ -847,6 +878,7 @@ class Life {
             platform::FakeUi ui;
             Extra extra;
             extra.patch = &patch;
+            extra.asRead = doc.content;
             extra.keepMode = (choice & 1) != 0;
             std::string error;
             const bool done =
@@ -893,6 +925,15 @@ class Life {
                 Fail(where_ + "a patch whose values still hold after " + holderTag +
                      " landed was refused: " + second.error);
             if (second.outcome == kDone) expected = patched;
+        } else if (AsRead(waiterHelper)) {
+            // A save told the file must be as it was read before the other landed.
+            const bool same = between == doc.content;
+            if (second.outcome == kDone && !same)
+                Fail(where_ + waiterTag + ", told the file must be as it was read, replaced what " +
+                     holderTag + " landed meanwhile");
+            if (second.outcome != kDone && same && writable)
+                Fail(where_ + waiterTag + " refused a file that is as it was read: " + second.error);
+            if (second.outcome == kDone) expected = waiterFresh;
         } else if (second.outcome == kDone) {
             expected = waiterFresh;
         } else if (writable) {
@@ -1192,7 +1233,8 @@ class Life {
                     // A step made to fail may leave them: they are set where they can be.
                     if (d != 2 && plain && (doc.owner == dropTo_ || dropTo_ == 0)) {
                         const mode_t want =
-                            helper == 3 || helper == 5 || (helper == kToNameOnly && !change->keepMode)
+                            helper == 3 || helper == 5 ||
+                                    ((helper == kToNameOnly || helper == kCopyAsRead) && !change->keepMode)
                                 ? sourceMode_
                                 : doc.mode;
                         if (mode != want)
