@@ -666,6 +666,22 @@ class Life {
             report.notices = ui.Messages();
             if (done && (what == 0 || what == 7))
                 report.stepFault = testing_support::CheckStepOrder(journal, saved, helper != 2);
+            // A file given twice is written once: one new file renamed over it, or one write into it.
+            if (done && twice != 0 && report.stepFault.empty()) {
+                int writes = 0;
+                for (const testing_support::JournalStep& step : journal) {
+                    const std::string& path = step.step == platform::SaveStep::Rename ? step.to : step.path;
+                    const std::string seen =
+                        path.starts_with(view + "/") ? folder_ + path.substr(view.size()) : path;
+                    if ((step.step == platform::SaveStep::Rename ||
+                         step.step == platform::SaveStep::Truncate) &&
+                        std::find(doc.names.begin(), doc.names.end(), seen) != doc.names.end())
+                        ++writes;
+                }
+                if (writes > 1)
+                    report.stepFault =
+                        "the file given twice was written " + std::to_string(writes) + " times";
+            }
         }
         if (what == 7) chmod(folder_.c_str(), 0755);
         if (twice != 0) unlink(view.c_str());
@@ -693,7 +709,7 @@ class Life {
         // in a writable folder succeeds.
         if (what == 0 && report.outcome == kFailed && (doc.mode & S_IWUSR) != 0 && kind_ != 3 && twice != 2)
             Fail(where_ + "a plain save failed: " + report.error);
-        CheckFolder(changes, what == 0 || what == 4 || what == 7);
+        CheckFolder(changes, what == 0 || what == 4 || what == 7, what == 2);
         if (TakesSource(helper)) unlink(source.c_str());
     }
 
@@ -785,8 +801,10 @@ class Life {
         static constexpr int kWaiters[8] = {kPatch, 0, kPatch, 1, kToNameOnly, kAsRead, kCopyAsRead, 5};
         const int holderHelper = choice % 6;
         const int waiterHelper = kWaiters[(choice / 6) % 8];
-        // Or another program that only locks the file, as a save would, and changes nothing.
-        const bool lockOnly = (moment & 0x80) != 0;
+        // Or another program that only locks the file, as a save would, and changes nothing; always
+        // so for a read-only file, which no save can hold.
+        const bool writable = (doc.mode & S_IWUSR) != 0;
+        const bool lockOnly = (moment & 0x80) != 0 || !writable;
         const int pauseAt = 1 + moment % 16;
         static constexpr useconds_t kRelease[4] = {0, 3000, 20000, 120000};
         const useconds_t releaseAfter = kRelease[(moment >> 4) & 3];
@@ -886,7 +904,6 @@ class Life {
             WriteAll(out, Pack(error, ui, ""));
             _exit(done ? kDone : kFailed);
         });
-        const bool writable = (doc.mode & S_IWUSR) != 0;
         struct pollfd ended = {waiter.second, POLLIN, 0};
         // What refuses a save of a read-only file needs no lock: it comes without waiting for the
         // other program to let go.
@@ -1116,7 +1133,8 @@ class Life {
 
     // What the folder holds after a step, against what each file held before it and what the
     // saves of the step said. `plain`: no step of the saves was made to fail.
-    void CheckFolder(const std::map<size_t, Change>& changes, bool plain) {
+    // `once`: one step only was made to fail, so that the save can undo all it did.
+    void CheckFolder(const std::map<size_t, Change>& changes, bool plain, bool once = false) {
         std::set<std::string> known = {folder_ + "/s.txt", folder_ + "/t.txt"};
         for (const Doc& doc : docs_) {
             known.insert(doc.names.begin(), doc.names.end());
@@ -1278,6 +1296,10 @@ class Life {
                     // the source still holds the new content.
                     const bool movedButKept = IsMove(helper) && now == fresh && sourceThere &&
                                               (Named(error, doc.via) || Named(error, doc.names[0]));
+                    if (once && !movedButKept && (now != doc.content || !added.empty()))
+                        Fail(where_ + tag + "failed at one step but did not undo what it did: " + name +
+                             (now != doc.content ? " changed" : " keeps '" + NameOf(added[0]) + "'") +
+                             " (it said: " + error + ")");
                     if (change->outcomes.size() == 1 && now != doc.content && added.empty() && !movedButKept)
                         Fail(where_ + tag + "failed and left " + name + " holding " +
                              (now == fresh ? "the new content"
