@@ -1296,6 +1296,7 @@ class Life {
                     // the source still holds the new content.
                     const bool movedButKept = IsMove(helper) && now == fresh && sourceThere &&
                                               (Named(error, doc.via) || Named(error, doc.names[0]));
+                    if (movedButKept) allowed.insert(fresh);
                     if (once && !movedButKept && (now != doc.content || !added.empty()))
                         Fail(where_ + tag + "failed at one step but did not undo what it did: " + name +
                              (now != doc.content ? " changed" : " keeps '" + NameOf(added[0]) + "'") +
