@@ -221,6 +221,8 @@ struct Change {
     // What further names hold that a copy to one name only parts from the file (else the content
     // before the step).
     std::optional<std::string> partedNamesHold;
+    // The name each save was given, where it is not the file's first (past a link).
+    std::vector<std::string> through;
 };
 
 constexpr int kCut = 10, kDone = 11, kFailed = 12;
@@ -392,6 +394,12 @@ class Life {
                   : op[3] >> 6 != 0    ? ", counted from the first change of the file"
                                        : "") +
                  "): ";
+        // What earlier saves cut short left of their new content: a save through another name of the
+        // file does not remove it.
+        tempsBefore_.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            if (entry.path().filename().string().find(platform::kSaveInProgress) != std::string::npos)
+                tempsBefore_.insert(entry.path().string());
         if (what == 6) {
             // The file that keeps the most, the one the byte names first: a removal where nothing
             // is kept lives nothing, and one of several kept copies leaves a gap in their numbers.
@@ -746,6 +754,7 @@ class Life {
             }
             Doc through = doc;
             if (k == 1 && doc.names.size() > 1) through.via = doc.names[1];
+            change.through.push_back(through.via);
             // Each at its own pace; the second may start a little later, so that it meets the
             // first one's save at any of its steps.
             const useconds_t slow = 200 + 400u * ((k == 0 ? pace : pace >> 3) & 7);
@@ -843,6 +852,7 @@ class Life {
         // By another name (a copy to one name only goes to the first, whose other names part).
         if ((choice / 48) % 2 != 0 && doc.names.size() > 1 && waiterHelper != kToNameOnly)
             waiterDoc.via = doc.names[1];
+        change.through = {doc.via, waiterDoc.via};
         int paused[2], go[2];
         if (pipe(paused) != 0 || pipe(go) != 0) Fail("cannot make a pipe");
         const auto holder = Spawn([&](int out) {
@@ -984,6 +994,7 @@ class Life {
             change.fresh.erase(change.fresh.begin());
             change.outcomes.erase(change.outcomes.begin());
             change.errors.erase(change.errors.begin());
+            change.through.erase(change.through.begin());
         }
         std::map<size_t, Change> changes = {{0, change}};
         Change cChange;
@@ -1216,6 +1227,18 @@ class Life {
                 continue;
             }
             const bool readOnly = (doc.mode & S_IWUSR) == 0;
+            // The temporary files a save of this step left: its own, or one an earlier save cut short
+            // left under the name a save of this step was given, which it should have removed.
+            std::vector<std::string> leftTemps;
+            for (const std::string& temp : temps[d]) {
+                bool own = !tempsBefore_.contains(temp);
+                for (size_t k = 0; k < change->outcomes.size() && !own; ++k) {
+                    std::string given = k < change->through.size() ? change->through[k] : doc.via;
+                    if (given == doc.link) given = doc.names[0];
+                    own = temp.starts_with(platform::NameBeside(given, platform::kSaveInProgress, 6));
+                }
+                if (own) leftTemps.push_back(temp);
+            }
             std::set<std::string> allowed;
             bool anyDone = false;
             for (size_t k = 0; k < change->outcomes.size(); ++k) {
@@ -1241,8 +1264,8 @@ class Life {
                              (now == doc.content ? "the old content" : "neither content") +
                              (doc.names.size() > 1 ? " (one of its names)" : ""));
                     // Where a step failed, a temporary file may stay for the next save to remove.
-                    if (plain && !temps[d].empty())
-                        Fail(where_ + tag + "left '" + NameOf(*temps[d].begin()) + "' (it said: " + error +
+                    if (plain && !leftTemps.empty())
+                        Fail(where_ + tag + "left '" + NameOf(leftTemps.front()) + "' (it said: " + error +
                              ")");
                     for (const std::string& path : added)
                         if (plain || !Named(error, path))
@@ -1285,12 +1308,12 @@ class Life {
                             Fail(where_ + tag +
                                  "refused a file given twice with two contents without naming '" +
                                  NameOf(given) + "' (it said: " + error + ")");
-                    if (change->mustRefuse && (now != doc.content || !added.empty() || !temps[d].empty()))
+                    if (change->mustRefuse && (now != doc.content || !added.empty() || !leftTemps.empty()))
                         Fail(where_ + tag + "refused a file given twice with two contents, but changed " +
                              name +
                              (now != doc.content
                                   ? ""
-                                  : " (it left '" + NameOf(added.empty() ? *temps[d].begin() : added[0]) +
+                                  : " (it left '" + NameOf(added.empty() ? leftTemps.front() : added[0]) +
                                         "')"));
                     // A move whose source cannot be deleted after its target is written says so, and
                     // the source still holds the new content.
@@ -1320,8 +1343,8 @@ class Life {
                 for (const std::string& path : added) Fail(where_ + "two saves left '" + NameOf(path) + "'");
                 const bool said = std::any_of(change->errors.begin(), change->errors.end(),
                                               [](const std::string& error) { return !error.empty(); });
-                if (!temps[d].empty() && !said)
-                    Fail(where_ + "two saves left '" + NameOf(*temps[d].begin()) + "'");
+                if (!leftTemps.empty() && !said)
+                    Fail(where_ + "two saves left '" + NameOf(leftTemps.front()) + "'");
                 if (!allowed.contains(now)) {
                     std::string said;
                     for (size_t k = 0; k < change->outcomes.size(); ++k)
@@ -1360,8 +1383,9 @@ class Life {
     uid_t dropTo_ = 0;
     mode_t sourceMode_ = 0644;
     std::vector<Doc> docs_;
-    std::vector<Doc> partedNow_; // names a copy to one name parted from their file in this step
-    std::set<std::string> told_; // kept files a read or save of this program named
+    std::vector<Doc> partedNow_;        // names a copy to one name parted from their file in this step
+    std::set<std::string> tempsBefore_; // temporary files that stood when the step began
+    std::set<std::string> told_;        // kept files a read or save of this program named
     int step_ = 0;
     std::string where_;
     time_t startOfStep_ = 0;
