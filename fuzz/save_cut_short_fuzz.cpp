@@ -97,13 +97,13 @@ std::string NameOf(const std::string& path) {
 }
 
 // The helpers a step of its own picks; the saves told that the file must be as they read it (a save
-// whose content is decided, and a copy checked, under the lock) only wait for another.
+// whose content is decided, and a copy checked, under the lock) and a read only meet another save.
 constexpr int kHelpers = 9;
-const char* const kHelperNames[kHelpers + 2] = {
+const char* const kHelperNames[kHelpers + 3] = {
     "WriteFileAtomic",     "WriteFilesAtomic", "WriteWorkFile",       "CopyFileAtomic",
     "CopyFileKeepingMode", "MoveFileAtomic",   "ReplaceWithFinished", "PatchFileInPlace",
-    "CopyFileToNameOnly",  "WriteFileDecided", "CopyFileChecked"};
-constexpr int kPatch = 7, kToNameOnly = 8, kAsRead = 9, kCopyAsRead = 10;
+    "CopyFileToNameOnly",  "WriteFileDecided", "CopyFileChecked",     "ReadFileBytes"};
+constexpr int kPatch = 7, kToNameOnly = 8, kAsRead = 9, kCopyAsRead = 10, kRead = 11;
 constexpr mode_t kFileModes[8] = {0644, 0600, 0664, 0666, 0640, 0444, 0444, 0600};
 constexpr mode_t kSourceModes[4] = {0644, 0600, 0755, 0664};
 constexpr uid_t kOrdinaryUser = 65534;
@@ -149,7 +149,7 @@ bool IsMove(int helper) {
     return helper == 5 || helper == 6;
 }
 bool TakesSource(int helper) {
-    return helper >= 3 && helper != kPatch && helper != kAsRead;
+    return (helper >= 3 && helper <= 6) || helper == kToNameOnly || helper == kCopyAsRead;
 }
 // Whether the helper saves only over the content it was told the file holds.
 bool AsRead(int helper) {
@@ -520,6 +520,13 @@ class Life {
             return platform::PatchFileInPlace(doc.via, *extra.patch, error);
         case kToNameOnly:
             return platform::CopyFileToNameOnly(source, doc.via, extra.keepMode, error);
+        case kRead: {
+            // A read beside the saves: what it read comes back in place of a reason.
+            std::string bytes;
+            if (!platform::ReadFileBytes(doc.via, bytes, error)) return false;
+            if (error) *error = std::move(bytes);
+            return true;
+        }
         default:
             break;
         }
@@ -807,7 +814,7 @@ class Life {
     // of the other's kept copy as one a cut left.
     void WhileHeld(uint8_t choice, size_t length, uint8_t moment) {
         Doc& doc = docs_[0];
-        static constexpr int kWaiters[8] = {kPatch, 0, kPatch, 1, kToNameOnly, kAsRead, kCopyAsRead, 5};
+        static constexpr int kWaiters[8] = {kPatch, 0, kRead, 1, kToNameOnly, kAsRead, kCopyAsRead, 5};
         const int holderHelper = choice % 6;
         const int waiterHelper = kWaiters[(choice / 6) % 8];
         // Or another program that only locks the file, as a save would, and changes nothing; always
@@ -934,8 +941,18 @@ class Life {
         CheckNotices(second.notices, "the save that waited");
         const std::string holderTag = lockOnly ? "another program" : kHelperNames[holderHelper],
                           waiterTag = kHelperNames[waiterHelper];
-        if (endedEarly && second.outcome == kDone)
+        // A read waits only for a save that writes into the file, and never sees it half written.
+        const bool reads = waiterHelper == kRead;
+        if (endedEarly && second.outcome == kDone && !reads)
             Fail(where_ + waiterTag + " said it was done while " + holderTag + " still held the file");
+        if (reads && second.outcome == kDone && second.error != doc.content &&
+            (second.error != landed || lockOnly || first.outcome != kDone))
+            Fail(where_ + "a read beside " + holderTag + " returned " +
+                 (second.error.empty()
+                      ? std::string("nothing")
+                      : "neither content whole (" + std::to_string(second.error.size()) + " bytes)"));
+        if (reads && second.outcome != kDone && second.error.empty())
+            Fail(where_ + "a read beside " + holderTag + " failed without a reason");
         if (first.outcome != kDone && writable)
             Fail(where_ + "a plain " + holderTag + " failed: " + first.error);
         // What the file must hold: the first save's content, then the second save's work on it.
@@ -961,6 +978,8 @@ class Life {
             if (second.outcome != kDone && same && writable)
                 Fail(where_ + waiterTag + " refused a file that is as it was read: " + second.error);
             if (second.outcome == kDone) expected = waiterFresh;
+        } else if (reads) {
+            // Checked above; the file holds what the other left.
         } else if (second.outcome == kDone) {
             expected = waiterFresh;
         } else if (writable) {
@@ -996,7 +1015,18 @@ class Life {
             change.errors.erase(change.errors.begin());
             change.through.erase(change.through.begin());
         }
-        std::map<size_t, Change> changes = {{0, change}};
+        if (reads) {
+            // The read changed nothing either.
+            change.helpers.pop_back();
+            change.sources.pop_back();
+            change.sourceTimes.pop_back();
+            change.fresh.pop_back();
+            change.outcomes.pop_back();
+            change.errors.pop_back();
+            change.through.pop_back();
+        }
+        std::map<size_t, Change> changes;
+        if (!change.helpers.empty()) changes[0] = change;
         Change cChange;
         cChange.touched = true;
         for (size_t k = 0; k < change.helpers.size(); ++k)
