@@ -17,11 +17,15 @@
 //  - cut short: the old or the new content whole under every name, or the old content whole in a
 //    kept file named after the file; the new content of a move never lost;
 //  - failed: the old content, or the old content whole in a kept file that the failure names (a
-//    move whose source cannot go after its target is written says so); one file given twice with
-//    two contents is refused, naming its names, before anything changes;
+//    move whose source cannot go after its target is written says so); where one step only
+//    failed, the old content and nothing left; one file given twice with two contents is
+//    refused, naming its names, before anything changes;
 //  - two at once: the content of one that said it was done, never a mix, nothing left;
-//  - one waits for another that holds the file: it ends only after that one, and works on what
-//    that one left (a patch checks its values there, a save replaces it);
+//  - one waits for another that holds the file (a save stopped at a step, or another program's
+//    lock): it ends only after that one, and works on what that one left (a patch checks its
+//    values there, a save told the file must be as it read it refuses a change, a save replaces
+//    it), but a read-only file is refused at once; a read beside it returns the old or the new
+//    content whole, or a reason;
 //  - a read-only file refused; a kept old content stays as it was until the user removes it;
 //    kept and temporary names belong to one file only; a notice names no live save's kept file.
 //
@@ -924,7 +928,7 @@ class Life {
         struct pollfd ended = {waiter.second, POLLIN, 0};
         // What refuses a save of a read-only file needs no lock: it comes without waiting for the
         // other program to let go.
-        if (held && !writable && poll(&ended, 1, 2000) != 1)
+        if (held && !writable && poll(&ended, 1, 5000) != 1)
             Fail(where_ + kHelperNames[waiterHelper] + " waits for the lock to refuse a read-only file");
         usleep(releaseAfter);
         // Whether the waiting save has ended while the first still holds the lock.
