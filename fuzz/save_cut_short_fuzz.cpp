@@ -1009,6 +1009,17 @@ class Life {
         change.errors = {first.error, second.error};
         change.partedNamesHold = between;
         change.keepMode = (choice & 1) != 0;
+        // What c holds: the content of the last save of it to land.
+        Change cChange;
+        cChange.touched = true;
+        const std::string cFreshOf[2] = {cHeld, cWaited};
+        for (size_t k = 0; k < 2; ++k)
+            if (change.helpers[k] == 1 && !(k == 0 && lockOnly)) {
+                cChange.fresh.push_back(cFreshOf[k]);
+                cChange.helpers.push_back(1);
+                cChange.outcomes.push_back(change.outcomes[k]);
+                cChange.errors.push_back(change.errors[k]);
+            }
         if (lockOnly) {
             // The lock alone changed nothing: only the save that waited did.
             change.helpers.erase(change.helpers.begin());
@@ -1031,17 +1042,7 @@ class Life {
         }
         std::map<size_t, Change> changes;
         if (!change.helpers.empty()) changes[0] = change;
-        Change cChange;
-        cChange.touched = true;
-        for (size_t k = 0; k < change.helpers.size(); ++k)
-            if (change.helpers[k] == 1) {
-                cChange.fresh.push_back(k + 1 < change.helpers.size() ? cHeld : cWaited);
-                cChange.helpers.push_back(1);
-                cChange.outcomes.push_back(change.outcomes[k]);
-                cChange.errors.push_back(change.errors[k]);
-            }
         if (!cChange.helpers.empty()) {
-            // The last to land is what c holds.
             const std::string cNow = testing_support::ReadWhole(docs_[2].names[0]);
             const std::string cWant = cChange.outcomes.back() == 1    ? cChange.fresh.back()
                                       : cChange.outcomes.front() == 1 ? cChange.fresh.front()
