@@ -335,7 +335,10 @@ bool VersionRestore::InstallVersionFile(const tavrel::VersionFileEntry& entry, s
                                         std::string_view destination, std::string_view backupFolder) {
     lastCopyTried_ = false;
     std::string kept; // where the user's change in place was copied before the replace
-    if (FileExists(destination)) {
+    // What stands there is backed up, or its change kept, once the copy holds the file's lock: a save
+    // of another program that lands before is what is kept, and none lands between that and the copy.
+    const auto keepWhatStands = [&](const platform::LockedFile& there, std::string*) {
+        if (!there.Exists()) return true;
         // A folder keeps the first copy it received of each file name.
         const std::string backup = JoinPath(backupFolder, entry.FileName);
         if (!FileExists(backup)) {
@@ -365,12 +368,16 @@ bool VersionRestore::InstallVersionFile(const tavrel::VersionFileEntry& entry, s
                               true);
         else if (added)
             AddRestoreLogLine("NomeTag: '" + entry.Line + "' was missing in 'UpdateZarnak.txt': add it now");
-    }
+        return true;
+    };
     // The restored file takes the place of the user's file, with its mode: a private file stays
     // private.
-    lastCopyTried_ = true;
     std::string error;
-    const bool copied = platform::CopyFileKeepingMode(source, destination, &error);
+    const platform::SaveResult result =
+        platform::CopyFileChecked(source, destination, true, keepWhatStands, &error);
+    if (result == platform::SaveResult::Declined) return false;
+    lastCopyTried_ = true;
+    const bool copied = result == platform::SaveResult::Written;
     if (!copied) AddRestoreLogLine("\t\t" + error);
     if (kept.empty()) {
         // The box says why a file there stays (a read-only one is refused, as a save refuses it).

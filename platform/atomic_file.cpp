@@ -282,8 +282,8 @@ bool MustWriteInPlace(const std::string& native) {
 // With `lockedAs`, only that file is written: where the name holds another one by now, false with
 // `moved` set, and nothing changed.
 bool OverwriteInPlace(const std::string& from, const std::string& native, std::string* error,
-                      std::string_view shownPath, bool* touched = nullptr, const struct stat* lockedAs = nullptr,
-                      bool* moved = nullptr) {
+                      std::string_view shownPath, bool* touched = nullptr,
+                      const struct stat* lockedAs = nullptr, bool* moved = nullptr) {
     if (touched) *touched = false;
     std::string bytes;
     if (!ReadNativeBytes(from, ProgramPath(from), bytes, error)) return false;
@@ -298,10 +298,11 @@ bool OverwriteInPlace(const std::string& from, const std::string& native, std::s
         SetError(error, "Cannot write", shownPath, errno);
         return false;
     }
-    if (struct stat opened {}; lockedAs && (fstat(fd, &opened) != 0 || opened.st_dev != lockedAs->st_dev ||
-                                            opened.st_ino != lockedAs->st_ino)) {
+    if (struct stat opened{}; lockedAs && (fstat(fd, &opened) != 0 || opened.st_dev != lockedAs->st_dev ||
+                                           opened.st_ino != lockedAs->st_ino)) {
         if (moved) *moved = true;
-        if (error) *error = "Cannot write '" + std::string(shownPath) + "': another file stands under its name now";
+        if (error)
+            *error = "Cannot write '" + std::string(shownPath) + "': another file stands under its name now";
         return false;
     }
     // A read that runs now ends first; reads wait while the file holds part of the new content.
@@ -595,8 +596,8 @@ bool Place(PendingWrite& write, std::string* error, bool& touched) {
         if (!StillLocked(write, error)) return false;
         // Where no file stood, none is replaced that another program made meanwhile.
         const bool none = write.held == PendingWrite::Held::Nothing;
-        if ((none ? detail::StepRenameNoReplace(write.tmp, write.native) : StepRename(write.tmp, write.native)) !=
-            0) {
+        if ((none ? detail::StepRenameNoReplace(write.tmp, write.native)
+                  : StepRename(write.tmp, write.native)) != 0) {
             if (none && errno == EEXIST) {
                 (void)StillLocked(write, error); // another program made the file meanwhile
                 return false;
@@ -683,8 +684,9 @@ void StatusWritten(const PendingWrite& write, struct stat& written) {
 // How often a save takes the lock of a new file that another program put under the name meanwhile.
 constexpr int kMostRelocks = 3;
 
-SaveResult ReplaceFile(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
-                       bool flush, const SaveDecision* decide = nullptr, struct stat* written = nullptr) {
+SaveResult ReplaceFile(std::string_view path, std::initializer_list<std::string_view> parts,
+                       std::string* error, bool flush, const SaveDecision* decide = nullptr,
+                       struct stat* written = nullptr) {
     for (int relocks = 0;; ++relocks) {
         PendingWrite write;
         bool declined = false;
@@ -1138,7 +1140,8 @@ SaveResult CopyReplacing(std::string_view source, std::string_view target, bool 
         struct stat there {};
         if (check) {
             const bool stands = stat(real.c_str(), &there) == 0;
-            if (!(*check)(LockedFile(write.fileLock.Get(), real, write.shown, stands ? &there : nullptr), error))
+            if (!(*check)(LockedFile(write.fileLock.Get(), real, write.shown, stands ? &there : nullptr),
+                          error))
                 return SaveResult::Declined;
         }
         const bool others = stat(real.c_str(), &there) == 0 && there.st_uid != geteuid();
@@ -1224,7 +1227,7 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
         }
         if (!StillLocked(locked, error)) return false;
         if ((locked.held == PendingWrite::Held::Nothing ? detail::StepRenameNoReplace(nativeSource, real)
-                                                         : StepRename(nativeSource, real)) == 0) {
+                                                        : StepRename(nativeSource, real)) == 0) {
             // What earlier saves cut short left of their new content goes, as at every save.
             RemoveLeftTemps(real);
             (void)SyncFolderOf(real);

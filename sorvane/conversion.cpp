@@ -219,10 +219,9 @@ bool SettleUnfinishedConversion(std::string_view project) {
         RemoveFile(notePath);
         return true;
     }
-    const std::string mapChanged =
-        "the tga map " + note.map +
-        " holds neither what it held before the conversion nor what the conversion wrote: it has been changed "
-        "since";
+    const std::string mapChanged = "the tga map " + note.map +
+                                   " holds neither what it held before the conversion nor what the "
+                                   "conversion wrote: it has been changed since";
     if (mapSum != note.convertedSum) return leave(mapChanged);
     if (FileSum(note.mapBackup) != note.mapSum)
         return leave("the backup " + note.mapBackup +

@@ -418,8 +418,14 @@ std::string KeepUsersSlotNames(ChangeJournal& journal, const std::map<int32_t, s
                                });
     if (!renamedByUser) return {};
     const SlotNameFiles files = FindSlotNameFiles();
+    // A file under two names (Wad Merger kept in the level-editor folder, a link of one header to
+    // the other) is kept once, by its first name.
+    std::vector<platform::FileIdentity> keptFiles;
     for (const std::string* path : {&files.Header, &files.MergerHeader, &files.Names}) {
         if (path->empty() || !FileExists(*path)) continue;
+        const platform::FileIdentity file = platform::IdentityOf(*path);
+        if (std::find(keptFiles.begin(), keptFiles.end(), file) != keptFiles.end()) continue;
+        keptFiles.push_back(file);
         // The content from before this step: what it holds, or the copy the step kept of it.
         std::string before = *path;
         journal.Kept(*path, before);

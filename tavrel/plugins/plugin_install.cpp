@@ -284,6 +284,7 @@ std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionCo
 // line that gave it.
 std::string RunButtonFileActions(const std::string& buttonFile, ActionContext& context,
                                  std::string& badLine) {
+    const SlotRenamesOfOneStep step;
     for (const std::string& read : SplitIntoLines(ReadWholeFile(buttonFile))) {
         const std::string line = TrimBlanks(read);
         const std::vector<std::string_view> fields = SplitText(line, '#');

@@ -33,6 +33,7 @@ LogRemover g_logRemover = nullptr;
 std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
                                              std::string_view pluginFolder, ChangeJournal& journal,
                                              std::vector<KeptOriginal>& keptApart) {
+    const SlotRenamesOfOneStep step;
     std::vector<std::string> failed;
     // A slot the user named otherwise since loses that name: the files that hold it are kept first.
     std::map<int32_t, std::string> given;

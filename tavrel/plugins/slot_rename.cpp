@@ -172,6 +172,17 @@ std::string NamesOnce(const std::vector<platform::FileWrite>& writes) {
     return text;
 }
 
+// The files that the slot renames of the step that lives named in their box (SlotRenamesOfOneStep).
+struct StepNames {
+    bool lives = false;
+    std::vector<std::string> named;
+};
+
+StepNames& ThisStep() {
+    static StepNames step;
+    return step;
+}
+
 // The files of the slot names are written where the programs that read them find them: a link of
 // the user's among them stays as it is, and where it leads to one of the others, written by its own
 // name, nothing else changes. Where it leads elsewhere, the new name is written into the file it
@@ -187,14 +198,19 @@ std::string WrittenThroughLinks(const std::vector<platform::FileWrite>& writes) 
         if (!isLink(write.path)) continue;
         const std::string native = platform::NativePath(write.path);
         const bool ownName = std::any_of(writes.begin(), writes.end(), [&](const platform::FileWrite& other) {
-            return !isLink(other.path) && std::filesystem::equivalent(native, platform::NativePath(other.path), ec);
+            return !isLink(other.path) &&
+                   std::filesystem::equivalent(native, platform::NativePath(other.path), ec);
         });
         const std::string file = platform::PathBehindLinks(write.path);
         if (ownName || std::find(behind.begin(), behind.end(), file) != behind.end()) continue;
         behind.push_back(file);
+        if (StepNames& step = ThisStep(); step.lives) {
+            if (std::find(step.named.begin(), step.named.end(), file) != step.named.end()) continue;
+            step.named.push_back(file);
+        }
         text += "\r\n" + std::string(write.path) + " is a link of yours to " + file +
-                ": the name is written into that file, from which the slot names are read through the link. "
-                "The link stays as it is.";
+                ": the slot names are written into that file, from which they are read through the link. The "
+                "link stays as it is.";
     }
     return text;
 }
@@ -440,12 +456,13 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
     writes.push_back({mergerPath, mergerHeader});
     std::string error;
     if (!platform::WriteFilesAtomic(writes, &error)) {
-        ShowFailure("ERROR: cann't write the new slot name into " + NamesOnce(writes) + "\r\nERROR: " + error);
+        ShowFailure("ERROR: cann't write the new slot name into " + NamesOnce(writes) +
+                    "\r\nERROR: " + error);
         return false;
     }
     if (const std::string through = WrittenThroughLinks(writes); !through.empty())
-        platform::Ui().Message("The slot " + std::to_string(slot) + " is renamed " + std::string(newName) + "." +
-                                   through,
+        platform::Ui().Message("The slot " + std::to_string(slot) + " is renamed " + std::string(newName) +
+                                   "." + through,
                                platform::MsgButtons::Ok, platform::MsgIcon::Information);
     // The rename stands; what the write left beside the files is the user's to remove.
     if (!error.empty()) {
@@ -462,6 +479,16 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
         for (ObjectsEnum& record : State().ObjectsEnums)
             if (&record == types) record.Members = renamed->Members;
     return true;
+}
+
+SlotRenamesOfOneStep::SlotRenamesOfOneStep() : outermost_(!ThisStep().lives) {
+    ThisStep().lives = true;
+}
+
+SlotRenamesOfOneStep::~SlotRenamesOfOneStep() {
+    if (!outermost_) return;
+    ThisStep().lives = false;
+    ThisStep().named.clear();
 }
 
 } // namespace tavrel

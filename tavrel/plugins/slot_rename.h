@@ -76,4 +76,17 @@ std::string SlotTableChangedSinceRead();
 // it leads to, and a box (information, OK) names that file.
 bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldName = nullptr);
 
+// While one lives (a step of a plug-in's life that renames several slots), that box names each
+// file once: at the first rename that writes into it.
+class SlotRenamesOfOneStep {
+  public:
+    SlotRenamesOfOneStep();
+    ~SlotRenamesOfOneStep();
+    SlotRenamesOfOneStep(const SlotRenamesOfOneStep&) = delete;
+    SlotRenamesOfOneStep& operator=(const SlotRenamesOfOneStep&) = delete;
+
+  private:
+    bool outermost_ = false;
+};
+
 } // namespace tavrel

@@ -5,8 +5,10 @@
 #include "platform/recording_launcher.h"
 #include "shared/path_text.h"
 #include "tests/kelbrin/restore_fixtures.h"
+#include "tests/support/other_program_save.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -417,6 +419,37 @@ TEST_F(RestoreTest, AChangeMadeBetweenRestoresIsKeptAndNamed) {
         VersionRestore back;
         RunKelbrin(back, v10);
     }
+}
+
+// Another program saves a listed file while the restore is about to replace it: its save lands
+// while the restore waits for it, and that content is kept and named, never replaced unseen.
+TEST_F(RestoreTest, AnotherProgramsSaveThatLandsWhileTheRestoreWaitsIsKept) {
+    world.Install("1.5.0.10");
+    const std::string config = world.dir.Write("trle/editor.cfg", "config 1.5.0.10");
+    const std::string v47 = world.AddSnapshot("1.5.0.47", "<TRLE>\\editor.cfg\r\n");
+    world.dir.Write("program/Versions/v1_5_0_47/editor.cfg", "config 1.5.0.47");
+    const std::string v10 = world.program + "/Versions/v1_5_0_10";
+    for (const std::string& folder : {v47, v10}) {
+        VersionRestore restore;
+        RunKelbrin(restore, folder);
+        ASSERT_EQ(restore.RestoreErrorCount, 0);
+    }
+    ASSERT_EQ(world.dir.Read("trle/editor.cfg"), "config 1.5.0.10");
+
+    VersionRestore restore;
+    {
+        testing_support::OtherProgramSave other(config, "my own settings");
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(300));
+        RunKelbrin(restore, v47);
+        ASSERT_TRUE(other.Landed());
+    }
+    EXPECT_EQ(world.dir.Read("trle/editor.cfg"), "config 1.5.0.47");
+    const std::vector<std::string> kept = KeptBeside(v10, "editor.cfg");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(Contents(kept[0]), "my own settings");
+    EXPECT_THAT(restore.RestoreLogText, HasSubstr(kept[0]));
+    EXPECT_EQ(restore.RestoreErrorCount, 0);
 }
 
 // The content in place is kept only where it is neither the folder's first copy nor the file

@@ -421,38 +421,54 @@ std::vector<TwoNames> TwoNamesOfOneFile() {
         ASSERT_EQ(symlink(to, (t / at).c_str()), 0) << at;
     };
     return {
-        {"one name twice", [](const TempDir& t) { t.Write("docs/a.txt", "old"); }, "docs/a.txt", "docs/a.txt",
+        {"one name twice",
+         [](const TempDir& t) { t.Write("docs/a.txt", "old"); },
+         "docs/a.txt",
+         "docs/a.txt",
          {"a.txt", "other.txt"}},
         {"two spellings of one name",
          [](const TempDir& t) {
              t.Write("docs/a.txt", "old");
              t.MakeFolder("docs/sub");
          },
-         "docs/a.txt", "docs/sub/../a.txt", {"a.txt", "other.txt", "sub"}},
+         "docs/a.txt",
+         "docs/sub/../a.txt",
+         {"a.txt", "other.txt", "sub"}},
         {"a hard link",
          [](const TempDir& t) {
              t.Write("docs/a.txt", "old");
              ASSERT_EQ(link((t / "docs/a.txt").c_str(), (t / "docs/b.txt").c_str()), 0);
          },
-         "docs/a.txt", "docs/b.txt", {"a.txt", "b.txt", "other.txt"}},
+         "docs/a.txt",
+         "docs/b.txt",
+         {"a.txt", "b.txt", "other.txt"}},
         {"a symbolic link",
          [linkAt](const TempDir& t) {
              t.Write("docs/a.txt", "old");
              linkAt(t, "a.txt", "docs/b.txt");
          },
-         "docs/b.txt", "docs/a.txt", {"a.txt", "b.txt", "other.txt"}, "docs/b.txt"},
+         "docs/b.txt",
+         "docs/a.txt",
+         {"a.txt", "b.txt", "other.txt"},
+         "docs/b.txt"},
         {"a link of a folder on the way",
          [linkAt](const TempDir& t) {
              t.Write("docs/a.txt", "old");
              linkAt(t, ".", "docs/here");
          },
-         "docs/here/a.txt", "docs/a.txt", {"a.txt", "here", "other.txt"}, "docs/here"},
+         "docs/here/a.txt",
+         "docs/a.txt",
+         {"a.txt", "here", "other.txt"},
+         "docs/here"},
         {"a new file and a link that leads to it",
          [linkAt](const TempDir& t) {
              t.MakeFolder("docs");
              linkAt(t, "a.txt", "docs/b.txt");
          },
-         "docs/a.txt", "docs/b.txt", {"a.txt", "b.txt", "other.txt"}, "docs/b.txt"},
+         "docs/a.txt",
+         "docs/b.txt",
+         {"a.txt", "b.txt", "other.txt"},
+         "docs/b.txt"},
     };
 }
 

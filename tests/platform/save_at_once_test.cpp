@@ -696,8 +696,8 @@ TEST(SaveAtOnce, ANameGivenAnotherFileWhileTheSaveHoldsTheOldGetsNothingUnchecke
     for (const Helper& helper : Helpers())
         for (const Swap& swap : swaps) {
             SCOPED_TRACE(std::string(helper.name) + ", " + swap.what);
-            const bool relocks = helper.name == std::string("WriteFileAtomic") ||
-                                 helper.name == std::string("CopyFileAtomic");
+            const bool relocks =
+                helper.name == std::string("WriteFileAtomic") || helper.name == std::string("CopyFileAtomic");
             TempDir t;
             Prepare(t, false);
             if (!swap.before) {

@@ -8,9 +8,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 #include "tavrel/plugins/slot_rename.h"
 
 #include "platform/save_steps.h"
+#include "shared/path_text.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
@@ -290,7 +291,8 @@ class ShortWait {
 TEST_F(SlotRename, OneHeaderUnderTwoNamesIsRenamedInstalledAndUninstalledAtOnce) {
     const ShortWait wait;
     const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
-    const std::string renamedNames = MakeTr4ObjectNames({"HERO", "PISTOLS_ANIM", "UZI", "BIG_BADDY", "BADDY_2"}, "TAIL");
+    const std::string renamedNames =
+        MakeTr4ObjectNames({"HERO", "PISTOLS_ANIM", "UZI", "BIG_BADDY", "BADDY_2"}, "TAIL");
     struct Layout {
         std::string what;
         std::function<void()> make; // after the three files are written
@@ -304,26 +306,34 @@ TEST_F(SlotRename, OneHeaderUnderTwoNamesIsRenamedInstalledAndUninstalledAtOnce)
              std::filesystem::remove(dir / "trle/objects.h");
              std::filesystem::create_symlink("../merger/objects.h", dir / "trle/objects.h");
          },
-         {"trle/objects.h", "merger/objects.h"}, "merger/TR4Objects.dat", "trle/objects.h"},
+         {"trle/objects.h", "merger/objects.h"},
+         "merger/TR4Objects.dat",
+         "trle/objects.h"},
         {"Wad Merger's objects.h a link to the level editor's",
          [this] {
              std::filesystem::remove(dir / "merger/objects.h");
              std::filesystem::create_symlink(dir / "trle/objects.h", dir / "merger/objects.h");
          },
-         {"trle/objects.h", "merger/objects.h"}, "merger/TR4Objects.dat", "merger/objects.h"},
+         {"trle/objects.h", "merger/objects.h"},
+         "merger/TR4Objects.dat",
+         "merger/objects.h"},
         {"one header a second name of the other",
          [this] {
              std::filesystem::remove(dir / "merger/objects.h");
              std::filesystem::create_hard_link(dir / "trle/objects.h", dir / "merger/objects.h");
          },
-         {"trle/objects.h", "merger/objects.h"}, "merger/TR4Objects.dat", ""},
+         {"trle/objects.h", "merger/objects.h"},
+         "merger/TR4Objects.dat",
+         ""},
         {"Wad Merger kept in the level-editor folder",
          [this, &names] {
              std::filesystem::remove_all(dir / "merger");
              State().Settings.WadMergerPath.Set(dir / "trle/wadmerger.exe");
              dir.Write("trle/TR4Objects.dat", names);
          },
-         {"trle/objects.h"}, "trle/TR4Objects.dat", ""},
+         {"trle/objects.h"},
+         "trle/TR4Objects.dat",
+         ""},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.what);
@@ -375,6 +385,48 @@ TEST_F(SlotRename, OneHeaderUnderTwoNamesIsRenamedInstalledAndUninstalledAtOnce)
     }
 }
 
+TEST_F(SlotRename, AFileOfTheSlotNamesUnderTwoNamesIsKeptApartOnce) {
+    const ShortWait wait;
+    const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
+    // Wad Merger kept in the level-editor folder; then the level editor's header a link to Wad
+    // Merger's.
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link" : "Wad Merger in the level-editor folder");
+        std::filesystem::remove(dir / "trle/objects.h");
+        std::filesystem::remove_all(dir / "merger");
+        Prepare(kExample, kExample, names);
+        if (linked) {
+            std::filesystem::remove(dir / "trle/objects.h");
+            std::filesystem::create_symlink("../merger/objects.h", dir / "trle/objects.h");
+        } else {
+            std::filesystem::remove_all(dir / "merger");
+            State().Settings.WadMergerPath.Set(dir / "trle/wadmerger.exe");
+            dir.Write("trle/TR4Objects.dat", names);
+        }
+        ReadObjectsH(dir / "trle/objects.h");
+        ASSERT_TRUE(InstallPluginFiles(Package("OBJ_RENAME#3#BIG_BADDY\r\n")).Installed) << ShownMessages();
+        // The user names the slot otherwise; the update's rename keeps what the files held first.
+        ASSERT_TRUE(RenameObjectSlot(3, "MY_BADDY"));
+        ui.everyQuestion = platform::MsgResult::Yes;
+        const InstallResult update = InstallPluginFiles(Package("OBJ_RENAME#3#HUGE_BADDY\r\n"));
+        ui.everyQuestion.reset();
+        ASSERT_TRUE(update.Installed) << ShownMessages();
+        std::vector<std::string> kept;
+        for (const KeptOriginal& file : update.KeptApart) {
+            EXPECT_EQ(
+                dir.Read(std::filesystem::relative(file.Copy, dir.Path()).string()),
+                file.Target.ends_with(".dat")
+                    ? MakeTr4ObjectNames({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "MY_BADDY", "BADDY_2"}, "TAIL")
+                    : WithNames(kExample, {{"BADDY_1", "MY_BADDY"}}));
+            kept.push_back(GetFileName(file.Target));
+        }
+        EXPECT_THAT(kept, testing::UnorderedElementsAre("objects.h", "TR4Objects.dat"));
+        std::vector<FileNotDeleted> left;
+        EXPECT_TRUE(LoadPluginRecord("plugin_x") && RemovePluginFiles("plugin_x", left));
+        State().Settings.WadMergerPath.Set(dir / "merger/wadmerger.exe");
+    }
+}
+
 TEST_F(SlotRename, ALinkOfTheUsersToAnotherHeaderStaysAndTheBoxNamesTheFileTheNameIsWrittenInto) {
     const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
     Prepare(kExample, kExample, names);
@@ -391,26 +443,28 @@ TEST_F(SlotRename, ALinkOfTheUsersToAnotherHeaderStaysAndTheBoxNamesTheFileTheNa
         ui.shown.clear();
         return texts;
     };
-    const auto linkNamed = [&](const std::string& name) {
-        return ElementsAre(AllOf(HasSubstr("The slot 3 is renamed " + name + "."),
+    const auto linkNamed = [&](const std::string& renamedAs) {
+        return ElementsAre(AllOf(HasSubstr("The slot " + renamedAs + "."),
                                  HasSubstr(trle + "/objects.h is a link of yours to " + behind +
-                                           ": the name is written into that file")));
+                                           ": the slot names are written into that file")));
     };
     ui.shown.clear();
 
-    ASSERT_TRUE(InstallPluginFiles(Package("OBJ_RENAME#3#BIG_BADDY\r\n")).Installed);
-    const std::string renamed = WithNames(kExample, {{"BADDY_1", "BIG_BADDY"}});
+    // Each step names the file once, at its first rename.
+    ASSERT_TRUE(InstallPluginFiles(Package("OBJ_RENAME#3#BIG_BADDY\r\nOBJ_RENAME#2#UZI\r\n")).Installed);
+    const std::string renamed = WithNames(kExample, {{"BADDY_1", "BIG_BADDY"}, {"UZI_ANIM", "UZI"}});
     EXPECT_EQ(dir.Read("outside/objects.h"), renamed);
     EXPECT_EQ(std::filesystem::read_symlink(dir / "trle/objects.h"), dir / "outside/objects.h");
     EXPECT_EQ(dir.Read("merger/objects.h"), renamed);
-    EXPECT_THAT(told(), linkNamed("BIG_BADDY"));
+    EXPECT_THAT(told(), linkNamed("3 is renamed BIG_BADDY"));
 
     std::vector<FileNotDeleted> left;
     EXPECT_TRUE(LoadPluginRecord("plugin_x") && RemovePluginFiles("plugin_x", left));
     EXPECT_EQ(dir.Read("outside/objects.h"), kExample);
     EXPECT_EQ(std::filesystem::read_symlink(dir / "trle/objects.h"), dir / "outside/objects.h");
     EXPECT_EQ(dir.Read("merger/objects.h"), kExample);
-    EXPECT_THAT(told(), linkNamed("BADDY_1"));
+    // The last rename is undone first.
+    EXPECT_THAT(told(), linkNamed("2 is renamed UZI_ANIM"));
     EXPECT_TRUE(Errors().empty()) << testing::PrintToString(Errors());
 }
 
