@@ -818,21 +818,24 @@ class Life {
     // of the other's kept copy as one a cut left.
     void WhileHeld(uint8_t choice, size_t length, uint8_t moment) {
         Doc& doc = docs_[0];
-        static constexpr int kWaiters[8] = {kPatch, 0, kRead, 1, kToNameOnly, kAsRead, kCopyAsRead, 5};
+        static constexpr int kWaiters[8] = {kPatch, 1, kRead, 1, kToNameOnly, kAsRead, kCopyAsRead, 5};
         const int holderHelper = choice % 6;
         const int waiterHelper = kWaiters[(choice / 6) % 8];
         // Or another program that only locks the file, as a save would, and changes nothing; always
         // so for a read-only file, which no save can hold.
         const bool writable = (doc.mode & S_IWUSR) != 0;
         const bool lockOnly = (moment & 0x80) != 0 || !writable;
-        const int pauseAt = 1 + moment % 16;
+        // A read meets the other save where it writes into the file: that one stops at one of its
+        // first steps on the file itself, amid a content of several pieces.
+        const bool reads = waiterHelper == kRead;
+        const int pauseAt = reads ? 1 + moment % 4 : 1 + moment % 16;
         static constexpr useconds_t kRelease[4] = {0, 3000, 20000, 120000};
         const useconds_t releaseAfter = kRelease[(moment >> 4) & 3];
         // The waiting patch is made from the file as it was read before the first save landed.
         const platform::InPlacePatch patch = MakePatch(doc.content, choice, step_);
         // What the first save lands: a new content, or the old one with a byte changed away from the
         // values the patch checks, so that the patch still holds there.
-        std::string landed = Content(length, static_cast<char>('a' + step_), choice);
+        std::string landed = Content(length + (reads ? 140000 : 0), static_cast<char>('a' + step_), choice);
         if ((moment & 0x40) != 0 && !patch.expected.empty()) {
             const size_t end = patch.expected[0].offset + patch.expected[0].bytes.size();
             const size_t at = end < doc.content.size()       ? end
@@ -856,7 +859,7 @@ class Life {
                               TakesSource(waiterHelper) ? MakeSource(waiterSource, waiterFresh) : timespec{}};
         where_ += (lockOnly ? std::string("another program locks the file")
                             : std::string(kHelperNames[holderHelper]) + " holds the file from its step " +
-                                  std::to_string(pauseAt)) +
+                                  std::to_string(pauseAt) + (reads ? " on the file itself" : "")) +
                   ", " + kHelperNames[waiterHelper] + " waits, " + std::to_string(releaseAfter / 1000) +
                   " ms: ";
         Doc holderDoc = doc, waiterDoc = doc;
@@ -882,15 +885,17 @@ class Life {
             }
             platform::FakeUi ui;
             int steps = 0;
-            platform::SetSaveStepHook([&](platform::SaveStep, const std::string&, const std::string&) {
-                if (++steps == pauseAt) {
-                    WriteAll(paused[1], "p");
-                    char g = 0;
-                    while (read(go[0], &g, 1) < 0 && errno == EINTR) {
+            platform::SetSaveStepHook(
+                [&](platform::SaveStep, const std::string& path, const std::string& to) {
+                    if (reads && path != doc.names[0] && to != doc.names[0]) return 0;
+                    if (++steps == pauseAt) {
+                        WriteAll(paused[1], "p");
+                        char g = 0;
+                        while (read(go[0], &g, 1) < 0 && errno == EINTR) {
+                        }
                     }
-                }
-                return 0;
-            });
+                    return 0;
+                });
             std::string error;
             const bool done = Save(holderHelper, holderDoc, landed, holderSource, cHeld, &error, Extra());
             WriteAll(out, Pack(error, ui, ""));
@@ -946,7 +951,6 @@ class Life {
         const std::string holderTag = lockOnly ? "another program" : kHelperNames[holderHelper],
                           waiterTag = kHelperNames[waiterHelper];
         // A read waits only for a save that writes into the file, and never sees it half written.
-        const bool reads = waiterHelper == kRead;
         if (endedEarly && second.outcome == kDone && !reads)
             Fail(where_ + waiterTag + " said it was done while " + holderTag + " still held the file");
         if (reads && second.outcome == kDone && second.error != doc.content &&
