@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <span>
 
 namespace tavrel {
 
@@ -144,14 +146,6 @@ std::string MembersDiffer(const std::vector<std::string>& loaded, const std::vec
 std::string CannotRename(int32_t slot, std::string_view path, std::string_view why) {
     return "ERROR: cann't rename the slot " + std::to_string(slot) + " in " + std::string(path) + ": " +
            std::string(why);
-}
-
-// Reads a file the rename needs; False after a message that names it.
-bool ReadForRename(const std::string& path, std::string& bytes) {
-    std::string error;
-    if (platform::ReadFileBytes(path, bytes, &error)) return true;
-    ShowFailure("ERROR: cann't read " + path + "\r\nERROR: " + error);
-    return false;
 }
 
 std::string Renamed(std::string_view text, const SlotIdentifier& at, std::string_view newName) {
@@ -374,92 +368,118 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
         return false;
     }
 
-    std::string header;
-    if (!ReadForRename(headerPath, header)) return false;
-    const ObjectsEnumTable read = ParseObjectsH(header);
-    const ObjectsEnum* inFile = ObjectTypesOf(read);
-    if (!inFile) {
-        ShowFailure(GetUiText(624));
-        return false;
-    }
-    // The slot's number is the table's: the file must still hold what the table was read from.
-    if (const std::string differ = MembersDiffer(types->Members, inFile->Members); !differ.empty()) {
-        ShowFailure(CannotRename(slot, headerPath, "the file changed after Tavrel read it, " + differ));
-        return false;
-    }
-    SlotIdentifier at;
-    std::string why;
-    if (!FindSlotIdentifier(header, slot, at, why)) {
-        ShowFailure(CannotRename(slot, headerPath, why));
-        return false;
-    }
-    const std::string current = header.substr(at.Offset, at.Length);
-    const std::string renamedHeader = Renamed(header, at, newName);
-
-    // Wad Merger's copy keeps its own layout; a missing one gets the level editor's.
+    // The files are read and checked once the rename holds their locks, on the files the locks hold:
+    // no other program's save of one lands between what the rename finds in it and its write.
     const std::string& mergerPath = files.MergerHeader;
-    std::string mergerHeader = renamedHeader;
-    if (FileExists(mergerPath)) {
-        std::string bytes;
-        if (!ReadForRename(mergerPath, bytes)) return false;
-        SlotIdentifier there;
-        if (!FindSlotIdentifier(bytes, slot, there, why)) {
-            ShowFailure(CannotRename(slot, mergerPath, why));
+    const std::vector<std::string> paths = {datPath, headerPath, mergerPath};
+    std::string failure;       // shown once the locks are let go
+    std::string current;       // the slot's name in the files
+    std::string renamedHeader; // the level editor's objects.h as written
+    bool datWritten = true;    // false where TR4Objects.dat stays as it is
+    const platform::FilesDecision decide = [&](std::span<const platform::LockedFile> found,
+                                               std::vector<std::optional<std::string>>& bytes, std::string*) {
+        const auto readFile = [&](size_t k, std::string& text) {
+            std::string error;
+            if (found[k].Read(text, &error)) return true;
+            failure = "ERROR: cann't read " + paths[k] + "\r\nERROR: " + error;
+            return false;
+        };
+        std::string header;
+        if (!readFile(1, header)) return false;
+        const ObjectsEnumTable parsed = ParseObjectsH(header);
+        const ObjectsEnum* inFile = ObjectTypesOf(parsed);
+        if (!inFile) {
+            failure = GetUiText(624);
             return false;
         }
-        const std::string_view name = std::string_view(bytes).substr(there.Offset, there.Length);
-        if (name != current) {
-            ShowFailure(CannotRename(slot, mergerPath,
-                                     "it names the slot " + Quoted(name) + ", and " + headerPath +
-                                         " names it " + Quoted(current)));
+        // The slot's number is the table's: the file must still hold what the table was read from.
+        if (const std::string differ = MembersDiffer(types->Members, inFile->Members); !differ.empty()) {
+            failure = CannotRename(slot, headerPath, "the file changed after Tavrel read it, " + differ);
             return false;
         }
-        mergerHeader = Renamed(bytes, there, newName);
-    }
+        SlotIdentifier at;
+        std::string why;
+        if (!FindSlotIdentifier(header, slot, at, why)) {
+            failure = CannotRename(slot, headerPath, why);
+            return false;
+        }
+        current = header.substr(at.Offset, at.Length);
+        renamedHeader = Renamed(header, at, newName);
 
-    std::string datBytes;
-    if (!ReadForRename(datPath, datBytes)) return false;
-    Tr4ObjectNames names;
-    if (!ParseTr4ObjectNames(datBytes, names, why)) {
-        ShowFailure("ERROR: cann't read " + datPath + "\r\nERROR: " + why);
-        return false;
-    }
-    const auto index = static_cast<size_t>(slot);
-    // The closing member follows the last slot: the file has no name for it.
-    const bool closing = index + 1 == types->Members.size() && names.Names.size() == index;
-    if (!closing && index >= names.Names.size()) {
-        ShowFailure(CannotRename(slot, datPath,
-                                 "it holds " + std::to_string(names.Names.size()) +
-                                     " slot names, none for this slot, which " + headerPath + " names " +
-                                     Quoted(current)));
-        return false;
-    }
-    if (!closing && names.Names[index] != current) {
-        ShowFailure(CannotRename(slot, datPath,
-                                 "it names the slot " + Quoted(names.Names[index]) + ", and " + headerPath +
-                                     " names it " + Quoted(current)));
-        return false;
-    }
-    if (oldName) *oldName = current;
-    if (current == newName) return true;
+        // Wad Merger's copy keeps its own layout; a missing one gets the level editor's.
+        std::string mergerHeader = renamedHeader;
+        if (found[2].Exists()) {
+            std::string text;
+            if (!readFile(2, text)) return false;
+            SlotIdentifier there;
+            if (!FindSlotIdentifier(text, slot, there, why)) {
+                failure = CannotRename(slot, mergerPath, why);
+                return false;
+            }
+            const std::string_view name = std::string_view(text).substr(there.Offset, there.Length);
+            if (name != current) {
+                failure = CannotRename(slot, mergerPath,
+                                       "it names the slot " + Quoted(name) + ", and " + headerPath +
+                                           " names it " + Quoted(current));
+                return false;
+            }
+            mergerHeader = Renamed(text, there, newName);
+        }
 
-    // The three files change together or not at all: slot names that disagree between them would
-    // give the wads another object than the level editor shows.
-    std::string datRenamed;
-    std::vector<platform::FileWrite> writes;
-    if (!closing) {
-        names.Names[index] = std::string(newName);
-        datRenamed = MakeTr4ObjectNames(names.Names, names.Tail);
-        writes.push_back({datPath, datRenamed});
-    }
-    writes.push_back({headerPath, renamedHeader});
-    writes.push_back({mergerPath, mergerHeader});
+        std::string datBytes;
+        if (!readFile(0, datBytes)) return false;
+        Tr4ObjectNames names;
+        if (!ParseTr4ObjectNames(datBytes, names, why)) {
+            failure = "ERROR: cann't read " + datPath + "\r\nERROR: " + why;
+            return false;
+        }
+        const auto index = static_cast<size_t>(slot);
+        // The closing member follows the last slot: the file has no name for it.
+        const bool closing = index + 1 == types->Members.size() && names.Names.size() == index;
+        if (!closing && index >= names.Names.size()) {
+            failure = CannotRename(slot, datPath,
+                                   "it holds " + std::to_string(names.Names.size()) +
+                                       " slot names, none for this slot, which " + headerPath + " names " +
+                                       Quoted(current));
+            return false;
+        }
+        if (!closing && names.Names[index] != current) {
+            failure = CannotRename(slot, datPath,
+                                   "it names the slot " + Quoted(names.Names[index]) + ", and " + headerPath +
+                                       " names it " + Quoted(current));
+            return false;
+        }
+        // A slot that has the new name changes nothing.
+        if (current == newName) return false;
+        // The three files change together or not at all: slot names that disagree between them
+        // would give the wads another object than the level editor shows.
+        datWritten = !closing;
+        if (datWritten) {
+            names.Names[index] = std::string(newName);
+            bytes[0] = MakeTr4ObjectNames(names.Names, names.Tail);
+        }
+        bytes[1] = renamedHeader;
+        bytes[2] = mergerHeader;
+        return true;
+    };
     std::string error;
-    if (!platform::WriteFilesAtomic(writes, &error)) {
+    const platform::SaveResult result = platform::WriteFilesDecided(paths, decide, &error);
+    std::vector<platform::FileWrite> writes;
+    for (size_t k = datWritten ? 0 : 1; k < paths.size(); ++k) writes.push_back({paths[k], {}});
+    if (result == platform::SaveResult::Declined) {
+        if (!failure.empty()) {
+            ShowFailure(failure);
+            return false;
+        }
+        if (oldName) *oldName = current;
+        return true;
+    }
+    if (result == platform::SaveResult::Failed) {
         ShowFailure("ERROR: cann't write the new slot name into " + NamesOnce(writes) +
                     "\r\nERROR: " + error);
         return false;
     }
+    if (oldName) *oldName = current;
     if (const std::string through = WrittenThroughLinks(writes); !through.empty())
         platform::Ui().Message("The slot " + std::to_string(slot) + " is renamed " + std::string(newName) +
                                    "." + through,

@@ -65,7 +65,7 @@ const std::vector<Allowed>& BesideTheSteps() {
          "builds the script when the plug-in's program asks for it, as the Build button does: the build's "
          "own files"},
         // The slot rename, a tool of its own that the steps also use.
-        {"tavrel::RenameObjectSlot", "platform::WriteFilesAtomic", slots},
+        {"tavrel::RenameObjectSlot", "platform::WriteFilesDecided", slots},
         {"tavrel::DoRenameAction", "tavrel::RenameObjectSlot", slotStep},
         {"tavrel::UndoInstallationLog", "tavrel::RenameObjectSlot", slotStep},
         {"tavrel::MayDiscardLaterChanges", "tavrel::RenameObjectSlot",
