@@ -966,21 +966,19 @@ std::string TemporaryNameBeside(std::string_view path, std::string_view extensio
     return ProgramPath(name);
 }
 
+namespace {
+SaveResult MoveReplacing(std::string_view source, std::string_view target, bool keepTargetMode,
+                         std::string* error);
+} // namespace
+
 bool ReplaceWithFinished(std::string_view finished, std::string_view path, std::string* error) {
     if (std::string refusal = ReadOnlyRefusal(path); !refusal.empty()) {
         if (error) *error = std::move(refusal);
         return false;
     }
-    std::string real = NativePath(path);
-    if (!FollowLinks(real, error, path)) return false;
-    struct stat st {};
-    const std::string nativeFinished = NativePath(finished);
-    if (stat(real.c_str(), &st) == 0 && (Refused(SaveStep::SetMode, nativeFinished) ||
-                                         chmod(nativeFinished.c_str(), st.st_mode & 07777) != 0)) {
-        SetError(error, "Cannot write", path, errno);
-        return false;
-    }
-    return MoveFileAtomic(finished, path, error);
+    // The mode is the one the file has once the move holds its lock: another program's save that
+    // lands meanwhile may have given it another.
+    return MoveReplacing(finished, path, true, error) == SaveResult::Written;
 }
 
 namespace {
@@ -1247,29 +1245,34 @@ bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool k
     return CopyReplacing(source, target, keepTargetMode, error, true) == SaveResult::Written;
 }
 
-bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error) {
+namespace {
+
+// Moves `source` over `target` as MoveFileAtomic says. With `keepTargetMode`, the file moved takes
+// the mode of the file it replaces, as it stands once the move holds its lock.
+SaveResult MoveReplacing(std::string_view source, std::string_view target, bool keepTargetMode,
+                         std::string* error) {
     const std::string nativeSource = NativePath(source);
     const std::string nativeTarget = NativePath(target);
     if (nativeTarget.empty()) {
         if (error) *error = "No target file name given";
-        return false;
+        return SaveResult::Failed;
     }
     // Like a save, the move replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
-    if (!FollowLinks(real, error, target)) return false;
+    if (!FollowLinks(real, error, target)) return SaveResult::Failed;
     // A move between two names of one file leaves the file as it is, under the target's name: only
     // a name of the source's own (a link, a further name of the file) goes.
     if (const FileIdentity file = IdentityOf(source); !file.Empty() && file == IdentityOf(target)) {
-        if (SystemSpelling(nativeSource) == SystemSpelling(real)) return true;
+        if (SystemSpelling(nativeSource) == SystemSpelling(real)) return SaveResult::Written;
         if (StepUnlink(nativeSource) != 0) {
             SetError(error, "Cannot move", source, errno);
-            return false;
+            return SaveResult::Failed;
         }
         (void)SyncFolderOf(nativeSource);
-        return true;
+        return SaveResult::Written;
     }
     detail::TellOfKeptCopies(real);
-    if (RefusedAtOnce(real, ShownTarget(nativeTarget, real), error)) return false;
+    if (RefusedAtOnce(real, ShownTarget(nativeTarget, real), error)) return SaveResult::Failed;
     // A source that could not be deleted is refused before the target changes, so that a move
     // does not end as a copy.
     struct stat st {};
@@ -1277,47 +1280,60 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     if (lstat(nativeSource.c_str(), &st) == 0 && !CanRemove(nativeSource, st, why)) {
         SetError(error, "Cannot move", source, why);
         if (error) *error += " (it cannot be deleted from its folder)";
-        return false;
+        return SaveResult::Failed;
     }
     // A target with further names, or of another owner, gets the content written into it, as a
     // save does: a rename would leave those names the old content, or give the file to the user.
     PendingWrite locked;
     locked.native = real;
     locked.shown = ShownTarget(nativeTarget, real);
-    if (!LockTarget(locked, error)) return false;
+    if (!LockTarget(locked, error)) return SaveResult::Failed;
+    if (struct stat there{}; keepTargetMode && stat(real.c_str(), &there) == 0 &&
+                             (Refused(SaveStep::SetMode, nativeSource) ||
+                              chmod(nativeSource.c_str(), there.st_mode & 07777) != 0)) {
+        SetError(error, "Cannot write", target, errno);
+        return SaveResult::Failed;
+    }
     if (!MustWriteInPlace(real)) {
         // The content goes to the disk before its name replaces the old file.
         if (const OpenFile moved(open(nativeSource.c_str(), O_RDONLY | O_CLOEXEC));
             moved.Get() >= 0 && StepSync(moved.Get(), nativeSource) != 0 && errno != EINVAL) {
             SetError(error, "Cannot write", ShownTarget(nativeTarget, real), errno);
-            return false;
+            return SaveResult::Failed;
         }
-        if (!StillLocked(locked, error)) return false;
+        if (!StillLocked(locked, error)) return SaveResult::Failed;
         if ((locked.held == PendingWrite::Held::Nothing ? detail::StepRenameNoReplace(nativeSource, real)
                                                         : StepRename(nativeSource, real)) == 0) {
             // What earlier saves cut short left of their new content goes, as at every save.
             RemoveLeftTemps(real);
             (void)SyncFolderOf(real);
-            return true;
+            return SaveResult::Written;
         }
         if (const int err = errno; err != EXDEV) {
-            if (err == EEXIST && !StillLocked(locked, error)) return false;
+            if (err == EEXIST && !StillLocked(locked, error)) return SaveResult::Failed;
             SetError(error, "Cannot replace", ShownTarget(nativeTarget, real), err);
-            return false;
+            return SaveResult::Failed;
         }
     }
     locked.fileLock.Close(); // the copy takes it again
     // Across file systems, and into a file with further names, the move is a copy and a delete.
-    if (!CopyFileAtomic(source, target, error)) return false;
+    if (CopyReplacing(source, target, keepTargetMode, error) != SaveResult::Written)
+        return SaveResult::Failed;
     if (StepUnlink(nativeSource) != 0) {
         const int err = errno;
         // What the copy noted (a kept copy it left) stays in the message.
         const std::string noted = error ? *error : std::string();
         SetError(error, "'" + std::string(target) + "' is written, but cannot delete", source, err);
         if (!noted.empty()) AddNote(error, noted);
-        return false;
+        return SaveResult::Failed;
     }
-    return true;
+    return SaveResult::Written;
+}
+
+} // namespace
+
+bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error) {
+    return MoveReplacing(source, target, false, error) == SaveResult::Written;
 }
 
 } // namespace platform

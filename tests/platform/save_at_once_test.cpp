@@ -880,3 +880,31 @@ TEST(SaveAtOnce, ASaveOfSeveralDecidesOnTheFilesItsLocksHold) {
         EXPECT_EQ(Sorted(Others(t)), (std::vector<std::string>{"a2.txt", "c.txt"}));
     }
 }
+
+// A finished file put in place takes the mode of the file it replaces as that file stands once the
+// lock is held: another program that puts a private file there while the put waits keeps it private.
+TEST(SaveAtOnce, AFinishedFileTakesTheModeOfTheFileItsLockHolds) {
+    TempDir t;
+    const std::string target = t.Write("movie.wmv", "old");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    const std::string theirs = t.Write("theirs.wmv", "theirs");
+    ASSERT_EQ(chmod(theirs.c_str(), 0600), 0);
+    std::string error;
+    const std::string finished = TemporaryNameBeside(target, ".wmv", &error);
+    ASSERT_FALSE(finished.empty()) << error;
+    const int fd = open(finished.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "new", 3), 3);
+    close(fd);
+    ASSERT_EQ(chmod(finished.c_str(), 0644), 0);
+
+    OtherProgramSave other([&] { return MoveFileAtomic(theirs, target); });
+    ASSERT_TRUE(other.Holds());
+    other.GoOnAfter(std::chrono::milliseconds(200));
+    EXPECT_TRUE(ReplaceWithFinished(finished, target, &error)) << error;
+    ASSERT_TRUE(other.Landed());
+    EXPECT_EQ(t.Read("movie.wmv"), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
