@@ -415,15 +415,7 @@ std::string WhoMayRemove(const std::string& kept) {
     if (me == 0 || lstat(kept.c_str(), &file) != 0 || stat(folder.c_str(), &shared) != 0 ||
         (shared.st_mode & S_ISVTX) == 0 || file.st_uid == me || shared.st_uid == me)
         return {};
-    const auto nameOf = [](uid_t uid) {
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        std::string buffer(16384, '\0');
-        if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-            return FileNameToCp1252(found->pw_name);
-        return "the user with number " + std::to_string(uid);
-    };
-    return nameOf(file.st_uid);
+    return UserCalled(file.st_uid);
 }
 
 // What a look at a folder found of the kept names in it.

@@ -66,12 +66,16 @@ namespace {
 
 // What stands in a folder, each entry by its name; a link of the user's also by the file it leads
 // to, a folder said to be one. "" for an empty folder. The entries `besides` are left out.
-std::string ListLeftInFolder(const std::string& folder, const std::vector<std::string>& besides = {}) {
+// With `usersOnly`, only the links and folders: no step makes one in the plug-in folder, so each is
+// the user's.
+std::string ListLeftInFolder(const std::string& folder, const std::vector<std::string>& besides = {},
+                             bool usersOnly = false) {
     std::vector<platform::DirEntry> entries;
     platform::ListFolder(folder, entries);
     std::string text;
     for (const platform::DirEntry& entry : entries) {
         if (std::find(besides.begin(), besides.end(), entry.name) != besides.end()) continue;
+        if (usersOnly && !entry.isSymlink && !entry.isFolder) continue;
         text += (text.empty() ? "" : ", ") + entry.name;
         if (entry.isSymlink)
             text += " (a link to " + platform::PathBehindLinks(JoinPath(folder, entry.name)) + ")";
@@ -123,6 +127,12 @@ void RemovePluginFolder(const std::string& name, const std::string& folder, bool
     std::string why = RemoveFolderSaysWhy(folder, yours);
     // A folder that only the user's files keep is named with them.
     if (why.empty() || (!yours.empty() && ListLeftInFolder(folder, yours).empty())) return;
+    // A link or folder of the user's keeps it: no try removes the folder until the user takes them out,
+    // and the plug-in's own files left in it are named already.
+    if (const std::string usersLeft = ListLeftInFolder(folder, yours, true); !usersLeft.empty()) {
+        filesLeft.push_back({folder, usersLeft, {}, true});
+        return;
+    }
     if (askAgain) {
         platform::Ui().DoEvents();
         if (platform::Ui().Message(GetUiText(645, name, platform::ProgramFolder(), "ERROR: " + why),
@@ -196,8 +206,9 @@ std::vector<std::string> DeleteNamingWhatStays(const std::string& folder,
 // the folder's files too. "" when it may be deleted; else why not.
 std::string KeepPluginFolderFile(ChangeJournal& journal, const std::string& file, const InstallationLog& log,
                                  std::vector<KeptOriginal>& keptApart) {
-    return KeepFolderFileNotShownOwn(
-        journal, file, ShownFolderFileSums(GetFileName(file), log.Files, log.Actions), {}, keptApart);
+    return KeepFolderFileNotShownOwn(journal, file,
+                                     ShownFolderFileSums(GetFileName(file), log.Files, log.Actions), {},
+                                     keptApart, log.Files.empty());
 }
 
 // Each file of the plug-in folder through the door before the uninstall changes anything: the
@@ -297,10 +308,8 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
     if (FolderExists(folder))
         for (const std::string& file : ListFiles(folder, "*", count)) {
             const std::string fileName = GetFileName(file);
-            if (platform::EqualsNoCase(fileName, kInstallationLogName)) {
-                deletable.push_back(file);
-                continue;
-            }
+            // The log goes last, below, or is marked as undone.
+            if (platform::EqualsNoCase(fileName, kInstallationLogName)) continue;
             if (!platform::StartsWithNoCase(fileName, kBackupPrefix)) {
                 if (const std::string why = KeepPluginFolderFile(journal, file, log, keptApart); !why.empty())
                     cannot(file, why);
@@ -322,6 +331,20 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
                 cannot(file, "the original it keeps " + why);
             }
         }
+    // An undone log is never used again: it goes, or, where it cannot be deleted, is marked, as the
+    // uninstall does.
+    const std::string logPath = JoinPath(folder, kInstallationLogName);
+    std::string logLeft;
+    if (failed.empty() && FileExists(logPath)) {
+        std::string why;
+        if (!journal.Keep(logPath, &why))
+            failed.push_back(logPath +
+                             " (cann't keep a copy of it to put it back should the step fail: " + why + ")");
+        else if (!(logLeft = DeleteKeptFile(logPath)).empty() && !log.Undone)
+            if (const std::string mark = MarkLogUndone(logPath, log.TrleFolder); !mark.empty())
+                failed.push_back(logPath + " cann't be deleted (" + logLeft + ") nor marked as undone (" +
+                                 mark + "): a later installation would take it for its own");
+    }
     if (!failed.empty()) {
         keptApart.resize(keptBefore);
         std::string text = DescribeUninstallRefusal(name, folder, {}, failed);
@@ -330,6 +353,8 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
         platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
         return false;
     }
+    if (!logLeft.empty())
+        filesLeft.push_back({logPath, logLeft + "; it is marked as undone and is never used again"});
     const std::vector<std::string> yours = DeleteNamingWhatStays(folder, deletable, keptApart, filesLeft);
     RemovePluginFolder(name, folder, false, filesLeft, yours);
     return true;
@@ -668,12 +693,7 @@ void SetLogRemover(LogRemover remover) {
 
 std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft,
                                  std::string_view scriptLeft, const std::vector<KeptOriginal>& keptApart) {
-    std::string text;
-    if (!keptApart.empty()) {
-        text = "These files were not the plugin " + std::string(name) + "'s, and are kept for you:\r\n";
-        for (const KeptOriginal& kept : keptApart) text += "\t" + DescribeKeptFile(kept) + "\r\n";
-        text += "\r\n";
-    }
+    std::string text = DescribeKeptAtRemoval(name, keptApart);
     if (!scriptLeft.empty())
         text = "ERROR: the declarations of the plugin " + std::string(name) + " in " +
                std::string(scriptLeft) +
@@ -689,13 +709,18 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
             notDeleted += "\t" + file.Path + " (" + file.Reason + ")\r\n";
             continue;
         }
-        // The copies named above are not named twice.
+        // The copies named above are not named twice. A file of the index's name that no index tells
+        // of is the user's own: no step wrote it, and beside it the index has the other name.
         std::string others;
+        std::string ownList;
         for (const KeptCopy& copy : file.KeptCopies)
-            if (std::none_of(keptApart.begin(), keptApart.end(), [&copy, &file](const KeptOriginal& kept) {
-                    return platform::ProgramPath(platform::NativePath(kept.Copy)) ==
-                           JoinPath(file.Path, copy.Name);
-                }))
+            if (copy.BelongsTo.empty() && platform::EqualsNoCase(copy.Name, kKeptCopiesIndex))
+                ownList = copy.Name;
+            else if (std::none_of(keptApart.begin(), keptApart.end(),
+                                  [&copy, &file](const KeptOriginal& kept) {
+                                      return platform::ProgramPath(platform::NativePath(kept.Copy)) ==
+                                             JoinPath(file.Path, copy.Name);
+                                  }))
                 others += "\t" + copy.Name +
                           (copy.BelongsTo.empty() ? std::string() : ", the content of " + copy.BelongsTo) +
                           "\r\n";
@@ -707,6 +732,18 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
                 std::string(keptApart.empty() ? "" : "the files named above and of ") +
                 "these files of yours, which an earlier installation, update or uninstall of the plugin " +
                 std::string(name) + " kept for you:\r\n" + others;
+        if (!ownList.empty()) {
+            // The index beside it, where it is the program's own (a file of the user's there is listed).
+            const std::string index = JoinPath(file.Path, kKeptCopiesIndexBeside);
+            const bool indexed =
+                FileExists(index) &&
+                std::none_of(file.KeptCopies.begin(), file.KeptCopies.end(), [](const KeptCopy& copy) {
+                    return platform::EqualsNoCase(copy.Name, kKeptCopiesIndexBeside);
+                });
+            text += "Your own file " + ownList + " in it stays as it is" +
+                    (indexed ? "; which file each copy belongs to is listed in " + index : std::string()) +
+                    ".\r\n";
+        }
         text += "Put back what you need of them; only then delete the folder.\r\n\r\n";
     }
     if (!yours.empty()) text += yours + "\r\n";
@@ -762,9 +799,10 @@ bool CommentOutPluginDeclarations(std::string_view name, std::string& newText) {
     const std::string path = JoinPath(JoinPath(trle, "script"), "script.txt");
     if (trle.empty() || !FileExists(path)) return false;
     newText = CommentOutPluginLines(ReadWholeFile(path), name);
-    if (WriteScriptRemarks(path, newText)) return true;
-    platform::Ui().Message("ERROR: cann't write the file " + path, platform::MsgButtons::Ok,
-                           platform::MsgIcon::Error);
+    const std::string why = WriteScriptRemarks(path, newText);
+    if (why.empty()) return true;
+    platform::Ui().Message("ERROR: cann't write the file " + path + "\r\nERROR: " + why,
+                           platform::MsgButtons::Ok, platform::MsgIcon::Error);
     return false;
 }
 
