@@ -1011,10 +1011,22 @@ void RemoveWarmUpLogs(const std::string& trleFolder, std::string_view name) {
         if (RefusedPlace(path).empty()) RemoveFile(path);
 }
 
-std::string WriteScriptRemarks(const std::string& path, std::string_view text) {
+std::string
+WriteScriptRemarks(const std::string& path,
+                   const std::function<bool(const std::string& script, std::string& remarked)>& remark,
+                   FileStamp& written) {
     if (std::string refused = RefusedPlace(path); !refused.empty()) return refused;
     std::string error;
-    if (platform::WriteFileAtomic(path, text, &error)) return {};
+    struct stat status {};
+    const platform::SaveResult result = platform::WriteFileDecided(
+        path,
+        [&remark](const platform::LockedFile& file, std::string& remarked, std::string* why) {
+            std::string script;
+            return file.Read(script, why) && remark(script, remarked);
+        },
+        &error, &status);
+    if (result == platform::SaveResult::Written) written = StampOf(status);
+    if (result != platform::SaveResult::Failed && error.empty()) return {};
     return error.empty() ? "the file cann't be written" : error;
 }
 

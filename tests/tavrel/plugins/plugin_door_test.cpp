@@ -320,7 +320,7 @@ TEST(PluginDoor, EveryShapeOfAChangeBesideTheDoorIsFound) {
          ""},
         {"a Qt process", "QProcess::startDetached(\"rm\", {});", ""},
         {"the door's delete without a judgement", "DeleteKeptFile(p);", ""},
-        {"the door's script write", "WriteScriptRemarks(p, q);", ""},
+        {"the door's script write", "FileStamp written;\n    WriteScriptRemarks(p, nullptr, written);", ""},
         {"the door's copy", "KeepAndCopy(journal, p, q);", ""},
         {"the door's write", "KeepAndWrite(journal, p, q);", ""},
         {"the door's delete through a pointer", "auto del = &DeleteKeptFile;\n    del(p);", ""},
