@@ -1236,8 +1236,8 @@ bool CopyFileKeepingMode(std::string_view source, std::string_view target, std::
 }
 
 SaveResult CopyFileChecked(std::string_view source, std::string_view target, bool keepTargetMode,
-                           const CopyCheck& check, std::string* error) {
-    return CopyReplacing(source, target, keepTargetMode, error, false, &check);
+                           const CopyCheck& check, std::string* error, bool ownNameOnly) {
+    return CopyReplacing(source, target, keepTargetMode, error, ownNameOnly, &check);
 }
 
 bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool keepTargetMode,

@@ -136,10 +136,10 @@ bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool k
 // LockedFile): true lets the copy go on; false leaves the target as it is, with the reason in
 // `error` where there is one.
 using CopyCheck = std::function<bool(const LockedFile& target, std::string* error)>;
-// As CopyFileAtomic, or with `keepTargetMode` as CopyFileKeepingMode, once `check` lets it.
-// Declined: the check said no, and nothing changed.
+// As CopyFileAtomic, or with `keepTargetMode` as CopyFileKeepingMode, once `check` lets it; with
+// `ownNameOnly` as CopyFileToNameOnly. Declined: the check said no, and nothing changed.
 SaveResult CopyFileChecked(std::string_view source, std::string_view target, bool keepTargetMode,
-                           const CopyCheck& check, std::string* error = nullptr);
+                           const CopyCheck& check, std::string* error = nullptr, bool ownNameOnly = false);
 
 // Moves a file over the target in one step: a rename where both lie on one file system, else
 // CopyFileAtomic and the source deleted. The old target is replaced only by the complete file;

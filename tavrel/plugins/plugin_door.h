@@ -104,8 +104,11 @@ std::string WhatYesKeeps(ActionContext& context, const std::string& source, cons
                          bool ownNamed);
 
 // Keeps the target's old content for a take-back, then copies `source` over it keeping its
-// mode. "" when done, else why not.
-std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target);
+// mode. "" when done, else why not. With `judged` (the stamp of the target when the step judged
+// whose bytes it holds), the copy goes on only where the target, as its lock holds it, is still
+// that file: a save of another program that lands meanwhile stays, and the step fails.
+std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target,
+                        const FileStamp* judged = nullptr);
 
 // Keeps the target's old content for a take-back, then writes `text` into it. False when either
 // fails.
