@@ -294,11 +294,18 @@ bool VersionRestore::WriteInstallerSettings() {
     std::string error;
     bool written = EncodeInstallerSettings(stored, record, &error);
     if (written) {
-        // The file is not shortened: whatever follows the record stays.
-        std::string old;
-        if (FileExists(file) && platform::ReadFileBytes(file, old) && old.size() > record.size())
-            record += old.substr(record.size());
-        written = platform::WriteFileAtomic(file, record, &error);
+        // The file is not shortened: whatever follows the record stays, as the file stands once the
+        // save holds its lock.
+        written = platform::WriteFileDecided(
+                      file,
+                      [&record](const platform::LockedFile& locked, std::string& bytes, std::string*) {
+                          bytes = record;
+                          std::string old;
+                          if (locked.Exists() && locked.Read(old) && old.size() > record.size())
+                              bytes += old.substr(record.size());
+                          return true;
+                      },
+                      &error) == platform::SaveResult::Written;
     }
     // The restore needs only the values in memory; the file serves Tavrel's first start.
     if (!written)

@@ -107,8 +107,17 @@ RecentFileList LoadRecentFiles(std::string_view folder) {
     return ParseRecentFiles(bytes);
 }
 
-bool SaveRecentFiles(std::string_view folder, const RecentFileList& list) {
-    return platform::WriteFileAtomic(JoinPath(folder, kRecentFileName), FormatRecentFiles(list));
+bool SaveRecentFiles(std::string_view folder, RecentFileList& list) {
+    // The list on disk is read once the save holds its lock: another instance that saves its own
+    // meanwhile keeps its newest entries.
+    return platform::WriteFileDecided(
+               JoinPath(folder, kRecentFileName),
+               [&list](const platform::LockedFile& file, std::string& bytes, std::string*) {
+                   std::string saved;
+                   if (file.Exists() && file.Read(saved)) MergeRecentFiles(list, ParseRecentFiles(saved));
+                   bytes = FormatRecentFiles(list);
+                   return true;
+               }) == platform::SaveResult::Written;
 }
 
 std::string PathFromCommandLine(std::string_view commandLine) {

@@ -42,7 +42,10 @@ RecentFileList ParseRecentFiles(std::string_view bytes);
 std::string FormatRecentFiles(const RecentFileList& list);
 // pnk.bin in `folder`; a missing or unreadable file gives an empty list.
 RecentFileList LoadRecentFiles(std::string_view folder);
-bool SaveRecentFiles(std::string_view folder, const RecentFileList& list);
+// Saves `list` as pnk.bin in `folder`, with the newest entries of the list saved there (by another
+// instance, at the end of its run) merged into it first (MergeRecentFiles), as the file stands once
+// the save holds its lock.
+bool SaveRecentFiles(std::string_view folder, RecentFileList& list);
 
 // What the user is told when a file opens, because an edit changes more of it than the lines
 // edited: NUL bytes, mixed line ends. "" when nothing is to be told.

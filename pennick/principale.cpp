@@ -374,7 +374,6 @@ void Principale::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     // Another instance may have saved its own list meanwhile: its newest entries are kept.
-    MergeRecentFiles(state_.RecentFiles, LoadRecentFiles(platform::ProgramFolder()));
     SaveRecentFiles(platform::ProgramFolder(), state_.RecentFiles);
     if (findWindow_) findWindow_->close();
 }

@@ -14,6 +14,7 @@
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -487,12 +488,9 @@ bool RefusedAtOnce(const std::string& native, const std::string& shown, std::str
     return true;
 }
 
-// Checks the target and writes the parts into a temporary file beside it. Sets the write's
-// temporary file, the file it is to replace and the name failures give it; false on failure.
-// With `decide`, the parts are what it gives once the lock is held; `declined` tells that it said no.
-bool PrepareReplace(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
-                    bool flush, PendingWrite& write, const SaveDecision* decide = nullptr,
-                    bool* declined = nullptr) {
+// Checks the target of `path` and takes its lock. Sets the write's file to replace and the name
+// failures give it; false on failure.
+bool LockToReplace(std::string_view path, std::string* error, PendingWrite& write) {
     std::string& native = write.native;
     native = NativePath(path);
     write.shown = std::string(path);
@@ -517,21 +515,40 @@ bool PrepareReplace(std::string_view path, std::initializer_list<std::string_vie
             return false;
         }
     }
-    std::string decided;
-    if (decide) {
-        const bool there = stat(native.c_str(), &st) == 0;
-        const LockedFile file(write.fileLock.Get(), native, write.shown, there ? &st : nullptr);
-        if (!(*decide)(file, decided, error)) {
-            if (declined) *declined = true;
-            return false;
-        }
-    }
-    write.inPlace = MustWriteInPlace(native);
-    TempFile temp = decide ? WriteTemp(native, {decided}, TargetMode(native, 0666), error, write.shown, flush)
-                           : WriteTemp(native, parts, TargetMode(native, 0666), error, write.shown, flush);
+    return true;
+}
+
+// The file a locked write is to replace, as it stands under its lock.
+LockedFile LockedOf(const PendingWrite& write) {
+    struct stat st {};
+    const bool there = stat(write.native.c_str(), &st) == 0;
+    return LockedFile(write.fileLock.Get(), write.native, write.shown, there ? &st : nullptr);
+}
+
+// Writes the parts into a temporary file beside the locked target; false on failure.
+bool WriteNew(PendingWrite& write, std::initializer_list<std::string_view> parts, std::string* error,
+              bool flush) {
+    write.inPlace = MustWriteInPlace(write.native);
+    TempFile temp = WriteTemp(write.native, parts, TargetMode(write.native, 0666), error, write.shown, flush);
     write.tmp = std::move(temp.path);
     write.lock = std::move(temp.lock);
     return !write.tmp.empty();
+}
+
+// Checks the target and writes the parts into a temporary file beside it. Sets the write's
+// temporary file, the file it is to replace and the name failures give it; false on failure.
+// With `decide`, the parts are what it gives once the lock is held; `declined` tells that it said no.
+bool PrepareReplace(std::string_view path, std::initializer_list<std::string_view> parts, std::string* error,
+                    bool flush, PendingWrite& write, const SaveDecision* decide = nullptr,
+                    bool* declined = nullptr) {
+    if (!LockToReplace(path, error, write)) return false;
+    if (!decide) return WriteNew(write, parts, error, flush);
+    std::string decided;
+    if (!(*decide)(LockedOf(write), decided, error)) {
+        if (declined) *declined = true;
+        return false;
+    }
+    return WriteNew(write, {decided}, error, flush);
 }
 
 // Keeps the target's present content under a name beside it that says whose old content it is
@@ -757,27 +774,31 @@ SavedFile SavedFileOf(std::string_view path) {
     return saved;
 }
 
-// The files of `given` once each: entries that name one file (by one spelling, a hard link or a
-// symbolic link) are written once, by the first of their names, so that a save never waits for
-// its own lock of the file. One file given different contents is the caller's fault: refused
-// before anything changes, naming the names that are one file.
-bool EachFileOnce(std::span<const FileWrite> given, std::vector<FileWrite>& once, std::string* error) {
+// For each of `paths`, the index of the first of them that names its file (by one spelling, a hard
+// link or a symbolic link): a save of several writes each file once, by the first of its names, so
+// that it never waits for its own lock of the file.
+std::vector<size_t> FirstNameOfEachFile(const std::vector<std::string_view>& paths) {
     std::vector<SavedFile> identities;
-    std::vector<SavedFile> seen;
-    for (const FileWrite& file : given) identities.push_back(SavedFileOf(file.path));
-    for (size_t k = 0; k < given.size(); ++k) {
-        const auto first = std::find(seen.begin(), seen.end(), identities[k]);
-        if (first == seen.end()) {
-            seen.push_back(identities[k]);
-            once.push_back(given[k]);
-            continue;
-        }
-        const FileWrite& written = once[static_cast<size_t>(first - seen.begin())];
-        if (written.bytes == given[k].bytes) continue;
+    for (const std::string_view path : paths) identities.push_back(SavedFileOf(path));
+    std::vector<size_t> first(paths.size());
+    for (size_t k = 0; k < paths.size(); ++k)
+        first[k] = static_cast<size_t>(std::find(identities.begin(),
+                                                 identities.begin() + static_cast<std::ptrdiff_t>(k),
+                                                 identities[k]) -
+                                       identities.begin());
+    return first;
+}
+
+// Whether the names of each file are given one content (or each none). One file given different
+// contents is the caller's fault: refused before anything changes, naming the names that are one file.
+bool OneContentEach(const std::vector<std::string_view>& paths, const std::vector<size_t>& first,
+                    const std::vector<std::optional<std::string_view>>& bytes, std::string* error) {
+    for (size_t k = 0; k < paths.size(); ++k) {
+        if (bytes[first[k]] == bytes[k]) continue;
         if (error) {
             std::vector<std::string> same;
-            for (size_t n = 0; n < given.size(); ++n)
-                if (identities[n] == identities[k]) same.push_back("'" + std::string(given[n].path) + "'");
+            for (size_t n = 0; n < paths.size(); ++n)
+                if (first[n] == first[k]) same.push_back("'" + std::string(paths[n]) + "'");
             std::string names;
             for (size_t n = 0; n < same.size(); ++n)
                 names += (n == 0 ? "" : n + 1 == same.size() ? " and " : ", ") + same[n];
@@ -789,18 +810,44 @@ bool EachFileOnce(std::span<const FileWrite> given, std::vector<FileWrite>& once
     return true;
 }
 
-} // namespace
-
-bool WriteFilesAtomic(std::span<const FileWrite> entries, std::string* error) {
-    std::vector<FileWrite> files;
-    if (!EachFileOnce(entries, files, error)) return false;
+// Writes the files of `paths`, each once, with `given` (one content for each) or what `decide` gives
+// once every file's lock is held.
+SaveResult ReplaceFiles(const std::vector<std::string_view>& paths,
+                        const std::vector<std::optional<std::string_view>>& given,
+                        const FilesDecision* decide, std::string* error) {
+    const std::vector<size_t> first = FirstNameOfEachFile(paths);
+    if (!decide && !OneContentEach(paths, first, given, error)) return SaveResult::Failed;
+    std::vector<size_t> files; // the entries that each file is written by
+    for (size_t k = 0; k < paths.size(); ++k)
+        if (first[k] == k) files.push_back(k);
     // What refuses any of them comes before a wait for another program's save of one.
-    for (const FileWrite& file : files) {
-        std::string real = NativePath(file.path);
-        const std::string given = real;
-        if (!real.empty() && FollowLinks(real, nullptr, file.path) &&
-            RefusedAtOnce(real, ShownTarget(given, real), error))
-            return false;
+    for (const size_t k : files) {
+        std::string real = NativePath(paths[k]);
+        const std::string native = real;
+        if (!real.empty() && FollowLinks(real, nullptr, paths[k]) &&
+            RefusedAtOnce(real, ShownTarget(native, real), error))
+            return SaveResult::Failed;
+    }
+    std::vector<PendingWrite> locked(files.size());
+    for (size_t n = 0; n < files.size(); ++n)
+        if (!LockToReplace(paths[files[n]], error, locked[n])) return SaveResult::Failed;
+    std::vector<std::optional<std::string>> decided;
+    std::vector<std::optional<std::string_view>> bytes = given;
+    if (decide) {
+        std::vector<LockedFile> found;
+        for (size_t k = 0; k < paths.size(); ++k) {
+            const size_t n =
+                static_cast<size_t>(std::find(files.begin(), files.end(), first[k]) - files.begin());
+            found.push_back(LockedOf(locked[n]));
+        }
+        decided.resize(paths.size());
+        if (!(*decide)(found, decided, error)) return SaveResult::Declined;
+        if (decided.size() != paths.size()) {
+            if (error) *error = "The save gave no content for each of its files. No file is changed.";
+            return SaveResult::Failed;
+        }
+        bytes.assign(decided.begin(), decided.end());
+        if (!OneContentEach(paths, first, bytes, error)) return SaveResult::Failed;
     }
     std::vector<PendingWrite> ready;
     // Files not put in place are as they were: their temporary files and kept contents go.
@@ -810,18 +857,20 @@ bool WriteFilesAtomic(std::span<const FileWrite> entries, std::string* error) {
             if (!ready[k].kept.empty()) RemoveMade(ready[k].kept, KeptOf(ready[k].shown), error);
         }
     };
-    for (const FileWrite& file : files) {
-        PendingWrite write;
-        if (!PrepareReplace(file.path, {file.bytes}, error, true, write)) {
+    for (size_t n = 0; n < files.size(); ++n) {
+        // A file given no content is left as it is, its lock let go.
+        if (!bytes[files[n]]) continue;
+        if (!WriteNew(locked[n], {*bytes[files[n]]}, error, true)) {
             dropUnplaced(0);
-            return false;
+            return SaveResult::Failed;
         }
-        ready.push_back(std::move(write));
+        ready.push_back(std::move(locked[n]));
         if (!KeepOldContent(ready.back(), error)) {
             dropUnplaced(0);
-            return false;
+            return SaveResult::Failed;
         }
     }
+    locked.clear();
     for (size_t k = 0; k < ready.size(); ++k) {
         bool touched = false;
         if (Place(ready[k], error, touched)) continue;
@@ -833,14 +882,32 @@ bool WriteFilesAtomic(std::span<const FileWrite> entries, std::string* error) {
         dropUnplaced(k);
         // The files already replaced get their old content back; those that were new go again.
         for (size_t done = k; done-- > 0;) PutBack(ready[done], error);
-        return false;
+        return SaveResult::Failed;
     }
     // Every file is in place: the change stands even when a kept old content cannot be removed,
     // and `error` names what is left.
     std::string left;
     for (const PendingWrite& placed : ready) DropKept(placed, &left);
     if (!left.empty() && error) *error = left;
-    return true;
+    return SaveResult::Written;
+}
+
+} // namespace
+
+bool WriteFilesAtomic(std::span<const FileWrite> entries, std::string* error) {
+    std::vector<std::string_view> paths;
+    std::vector<std::optional<std::string_view>> bytes;
+    for (const FileWrite& entry : entries) {
+        paths.push_back(entry.path);
+        bytes.emplace_back(entry.bytes);
+    }
+    return ReplaceFiles(paths, bytes, nullptr, error) == SaveResult::Written;
+}
+
+SaveResult WriteFilesDecided(std::span<const std::string> paths, const FilesDecision& decide,
+                             std::string* error) {
+    const std::vector<std::string_view> names(paths.begin(), paths.end());
+    return ReplaceFiles(names, {}, &decide, error);
 }
 
 bool WriteWorkFile(std::string_view path, std::string_view bytes, std::string* error) {
@@ -899,21 +966,19 @@ std::string TemporaryNameBeside(std::string_view path, std::string_view extensio
     return ProgramPath(name);
 }
 
+namespace {
+SaveResult MoveReplacing(std::string_view source, std::string_view target, bool keepTargetMode,
+                         std::string* error);
+} // namespace
+
 bool ReplaceWithFinished(std::string_view finished, std::string_view path, std::string* error) {
     if (std::string refusal = ReadOnlyRefusal(path); !refusal.empty()) {
         if (error) *error = std::move(refusal);
         return false;
     }
-    std::string real = NativePath(path);
-    if (!FollowLinks(real, error, path)) return false;
-    struct stat st {};
-    const std::string nativeFinished = NativePath(finished);
-    if (stat(real.c_str(), &st) == 0 && (Refused(SaveStep::SetMode, nativeFinished) ||
-                                         chmod(nativeFinished.c_str(), st.st_mode & 07777) != 0)) {
-        SetError(error, "Cannot write", path, errno);
-        return false;
-    }
-    return MoveFileAtomic(finished, path, error);
+    // The mode is the one the file has once the move holds its lock: another program's save that
+    // lands meanwhile may have given it another.
+    return MoveReplacing(finished, path, true, error) == SaveResult::Written;
 }
 
 namespace {
@@ -1171,8 +1236,8 @@ bool CopyFileKeepingMode(std::string_view source, std::string_view target, std::
 }
 
 SaveResult CopyFileChecked(std::string_view source, std::string_view target, bool keepTargetMode,
-                           const CopyCheck& check, std::string* error) {
-    return CopyReplacing(source, target, keepTargetMode, error, false, &check);
+                           const CopyCheck& check, std::string* error, bool ownNameOnly) {
+    return CopyReplacing(source, target, keepTargetMode, error, ownNameOnly, &check);
 }
 
 bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool keepTargetMode,
@@ -1180,29 +1245,34 @@ bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool k
     return CopyReplacing(source, target, keepTargetMode, error, true) == SaveResult::Written;
 }
 
-bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error) {
+namespace {
+
+// Moves `source` over `target` as MoveFileAtomic says. With `keepTargetMode`, the file moved takes
+// the mode of the file it replaces, as it stands once the move holds its lock.
+SaveResult MoveReplacing(std::string_view source, std::string_view target, bool keepTargetMode,
+                         std::string* error) {
     const std::string nativeSource = NativePath(source);
     const std::string nativeTarget = NativePath(target);
     if (nativeTarget.empty()) {
         if (error) *error = "No target file name given";
-        return false;
+        return SaveResult::Failed;
     }
     // Like a save, the move replaces the file that a symbolic link names; the link stays.
     std::string real = nativeTarget;
-    if (!FollowLinks(real, error, target)) return false;
+    if (!FollowLinks(real, error, target)) return SaveResult::Failed;
     // A move between two names of one file leaves the file as it is, under the target's name: only
     // a name of the source's own (a link, a further name of the file) goes.
     if (const FileIdentity file = IdentityOf(source); !file.Empty() && file == IdentityOf(target)) {
-        if (SystemSpelling(nativeSource) == SystemSpelling(real)) return true;
+        if (SystemSpelling(nativeSource) == SystemSpelling(real)) return SaveResult::Written;
         if (StepUnlink(nativeSource) != 0) {
             SetError(error, "Cannot move", source, errno);
-            return false;
+            return SaveResult::Failed;
         }
         (void)SyncFolderOf(nativeSource);
-        return true;
+        return SaveResult::Written;
     }
     detail::TellOfKeptCopies(real);
-    if (RefusedAtOnce(real, ShownTarget(nativeTarget, real), error)) return false;
+    if (RefusedAtOnce(real, ShownTarget(nativeTarget, real), error)) return SaveResult::Failed;
     // A source that could not be deleted is refused before the target changes, so that a move
     // does not end as a copy.
     struct stat st {};
@@ -1210,47 +1280,60 @@ bool MoveFileAtomic(std::string_view source, std::string_view target, std::strin
     if (lstat(nativeSource.c_str(), &st) == 0 && !CanRemove(nativeSource, st, why)) {
         SetError(error, "Cannot move", source, why);
         if (error) *error += " (it cannot be deleted from its folder)";
-        return false;
+        return SaveResult::Failed;
     }
     // A target with further names, or of another owner, gets the content written into it, as a
     // save does: a rename would leave those names the old content, or give the file to the user.
     PendingWrite locked;
     locked.native = real;
     locked.shown = ShownTarget(nativeTarget, real);
-    if (!LockTarget(locked, error)) return false;
+    if (!LockTarget(locked, error)) return SaveResult::Failed;
+    if (struct stat there{}; keepTargetMode && stat(real.c_str(), &there) == 0 &&
+                             (Refused(SaveStep::SetMode, nativeSource) ||
+                              chmod(nativeSource.c_str(), there.st_mode & 07777) != 0)) {
+        SetError(error, "Cannot write", target, errno);
+        return SaveResult::Failed;
+    }
     if (!MustWriteInPlace(real)) {
         // The content goes to the disk before its name replaces the old file.
         if (const OpenFile moved(open(nativeSource.c_str(), O_RDONLY | O_CLOEXEC));
             moved.Get() >= 0 && StepSync(moved.Get(), nativeSource) != 0 && errno != EINVAL) {
             SetError(error, "Cannot write", ShownTarget(nativeTarget, real), errno);
-            return false;
+            return SaveResult::Failed;
         }
-        if (!StillLocked(locked, error)) return false;
+        if (!StillLocked(locked, error)) return SaveResult::Failed;
         if ((locked.held == PendingWrite::Held::Nothing ? detail::StepRenameNoReplace(nativeSource, real)
                                                         : StepRename(nativeSource, real)) == 0) {
             // What earlier saves cut short left of their new content goes, as at every save.
             RemoveLeftTemps(real);
             (void)SyncFolderOf(real);
-            return true;
+            return SaveResult::Written;
         }
         if (const int err = errno; err != EXDEV) {
-            if (err == EEXIST && !StillLocked(locked, error)) return false;
+            if (err == EEXIST && !StillLocked(locked, error)) return SaveResult::Failed;
             SetError(error, "Cannot replace", ShownTarget(nativeTarget, real), err);
-            return false;
+            return SaveResult::Failed;
         }
     }
     locked.fileLock.Close(); // the copy takes it again
     // Across file systems, and into a file with further names, the move is a copy and a delete.
-    if (!CopyFileAtomic(source, target, error)) return false;
+    if (CopyReplacing(source, target, keepTargetMode, error) != SaveResult::Written)
+        return SaveResult::Failed;
     if (StepUnlink(nativeSource) != 0) {
         const int err = errno;
         // What the copy noted (a kept copy it left) stays in the message.
         const std::string noted = error ? *error : std::string();
         SetError(error, "'" + std::string(target) + "' is written, but cannot delete", source, err);
         if (!noted.empty()) AddNote(error, noted);
-        return false;
+        return SaveResult::Failed;
     }
-    return true;
+    return SaveResult::Written;
+}
+
+} // namespace
+
+bool MoveFileAtomic(std::string_view source, std::string_view target, std::string* error) {
+    return MoveReplacing(source, target, false, error) == SaveResult::Written;
 }
 
 } // namespace platform

@@ -28,6 +28,7 @@
 #include <initializer_list>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -99,6 +100,19 @@ bool WriteFilesAtomic(std::span<const FileWrite> files, std::string* error = nul
 inline bool WriteFilesAtomic(std::initializer_list<FileWrite> files, std::string* error = nullptr) {
     return WriteFilesAtomic(std::span<const FileWrite>(files.begin(), files.size()), error);
 }
+// Decides a save of several files once it holds the lock of every one: `files` are the files as the
+// save finds them then, one for each path given and in their order (names of one file give one file
+// each). It sets `bytes` to the new content of each, in that order, or leaves an entry empty to
+// leave that file as it is, and returns true; false leaves every file as it is (with the reason in
+// `error` where there is one).
+using FilesDecision = std::function<bool(std::span<const LockedFile> files,
+                                         std::vector<std::optional<std::string>>& bytes, std::string* error)>;
+// A save as WriteFilesAtomic whose contents `decide` gives once the save holds the lock of each
+// file, on the files those locks hold, so that no other program's save of one lands between what
+// it looks at and the save. Declined: `decide` said no, and nothing changed. Names of one file that
+// are given different contents (or one a content and one none) are refused before any change.
+SaveResult WriteFilesDecided(std::span<const std::string> paths, const FilesDecision& decide,
+                             std::string* error = nullptr);
 
 // A work file of the program's own, read back at once and worth nothing after a crash: replaced
 // in one step like a save, but not flushed to the disk first.
@@ -122,10 +136,10 @@ bool CopyFileToNameOnly(std::string_view source, std::string_view target, bool k
 // LockedFile): true lets the copy go on; false leaves the target as it is, with the reason in
 // `error` where there is one.
 using CopyCheck = std::function<bool(const LockedFile& target, std::string* error)>;
-// As CopyFileAtomic, or with `keepTargetMode` as CopyFileKeepingMode, once `check` lets it.
-// Declined: the check said no, and nothing changed.
+// As CopyFileAtomic, or with `keepTargetMode` as CopyFileKeepingMode, once `check` lets it; with
+// `ownNameOnly` as CopyFileToNameOnly. Declined: the check said no, and nothing changed.
 SaveResult CopyFileChecked(std::string_view source, std::string_view target, bool keepTargetMode,
-                           const CopyCheck& check, std::string* error = nullptr);
+                           const CopyCheck& check, std::string* error = nullptr, bool ownNameOnly = false);
 
 // Moves a file over the target in one step: a rename where both lie on one file system, else
 // CopyFileAtomic and the source deleted. The old target is replaced only by the complete file;

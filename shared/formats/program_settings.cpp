@@ -228,12 +228,18 @@ bool WriteProgramSettings(const ProgramSettings& s, std::string_view path, bool*
     // With no level-editor folder known there is nothing worth keeping; a previous file, if
     // any, stays as it was.
     if (s.TrleFolderCount <= 0) return true;
-    std::string bytes = EncodeProgramSettings(s);
-    // A longer file keeps its bytes past the record.
-    std::string existing;
-    if (FileExists(path) && platform::ReadFileBytes(path, existing) && existing.size() > bytes.size())
-        bytes.append(existing, kSettingsFileSize, std::string::npos);
-    if (!platform::WriteFileAtomic(path, bytes, error)) return false;
+    // A longer file keeps its bytes past the record, as the file stands once the save holds its lock.
+    const platform::SaveResult result = platform::WriteFileDecided(
+        path,
+        [&s](const platform::LockedFile& file, std::string& bytes, std::string*) {
+            bytes = EncodeProgramSettings(s);
+            std::string existing;
+            if (file.Exists() && file.Read(existing) && existing.size() > bytes.size())
+                bytes.append(existing, kSettingsFileSize, std::string::npos);
+            return true;
+        },
+        error);
+    if (result != platform::SaveResult::Written) return false;
     if (written) *written = true;
     return true;
 }

@@ -205,22 +205,30 @@ bool AddVersionFileLine(std::string_view folder, std::string_view line, bool& ad
         if (error) *error = "not a file entry: " + std::string(line);
         return false;
     }
+    // The list is read once the save holds its lock: a line another program adds meanwhile stays.
     const std::string path = JoinPath(folder, kVersionListFileName);
-    std::string text;
-    if (FileExists(path) && !platform::ReadFileBytes(path, text, error)) return false;
-
-    const VersionFileListing listing = ParseVersionFileList(text);
-    for (const auto& known : listing.Files) {
-        if (IsSameVersionFile(known, entry)) return true;
-    }
-    if (!text.empty() && text.back() != '\n') text += "\r\n";
-    // A block left open would swallow the new line.
-    if (listing.HistoryOpen) text += std::string(kHistoryEnd) + "\r\n";
-    text += line;
-    text += "\r\n";
-    if (!platform::WriteFileAtomic(path, text, error)) return false;
-    added = true;
-    return true;
+    bool listed = false;
+    const platform::SaveResult result = platform::WriteFileDecided(
+        path,
+        [&](const platform::LockedFile& file, std::string& text, std::string* why) {
+            text.clear();
+            if (file.Exists() && !file.Read(text, why)) return false;
+            const VersionFileListing listing = ParseVersionFileList(text);
+            listed = std::any_of(
+                listing.Files.begin(), listing.Files.end(),
+                [&entry](const VersionFileEntry& known) { return IsSameVersionFile(known, entry); });
+            if (listed) return false;
+            if (!text.empty() && text.back() != '\n') text += "\r\n";
+            // A block left open would swallow the new line.
+            if (listing.HistoryOpen) text += std::string(kHistoryEnd) + "\r\n";
+            text += line;
+            text += "\r\n";
+            return true;
+        },
+        error);
+    if (result == platform::SaveResult::Declined) return listed;
+    added = result == platform::SaveResult::Written;
+    return added;
 }
 
 std::string ExpandVersionFileEntry(const VersionFileEntry& entry, std::string_view trleFolder,

@@ -15,11 +15,12 @@ void InstallPluginTools(Principale& window, PluginsTab& plugins, ScriptCommands&
     ScriptFiles* files = &commands.Files();
     plugins.SaveEditorFile = [files] { return files->SaveAnyEditorFile(); };
     // The editor follows the rewritten script.txt only while it shows that file itself.
-    plugins.ScriptFileRewritten = [files](const std::string& path, const std::string& text) {
+    plugins.ScriptFileRewritten = [files](const std::string& path, const std::string& text,
+                                          const FileStamp& written) {
         if (files->IncludeFileOpen() ||
             platform::NativePath(files->EditorFile.Path) != platform::NativePath(path))
             return;
-        files->TakeRewrittenFile(text);
+        files->TakeRewrittenFile(text, written);
     };
     plugins.RestartTavrel = [window = QPointer<Principale>(&window)](std::string& why) {
         return window && RestartTavrel(*window, why);

@@ -335,10 +335,16 @@ bool AppendQVHeader(std::string_view path, std::span<const uint16_t> words, int3
     std::string block;
     std::string error;
     if (!MakeQVHeaderBlock(words, count, block, error)) return fail(error);
-    std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes, &error)) return fail(error);
-    bytes += block;
-    if (!platform::WriteFileAtomic(path, bytes, &error)) return fail(error);
+    // The block goes after the file as it stands once the save holds its lock.
+    const platform::SaveResult result = platform::WriteFileDecided(
+        path,
+        [&block](const platform::LockedFile& file, std::string& bytes, std::string* why) {
+            if (!file.Read(bytes, why)) return false;
+            bytes += block;
+            return true;
+        },
+        &error);
+    if (result != platform::SaveResult::Written) return fail(error);
     return true;
 }
 

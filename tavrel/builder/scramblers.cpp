@@ -117,15 +117,21 @@ void ScrambleHeadBytes(std::string& bytes) {
 }
 
 bool ScrambleScriptDatHead(std::string_view path, std::string& error) {
-    std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes, &error)) return false;
-    if (bytes.size() < kScriptDatHeadSize) {
-        error = "the file holds " + std::to_string(bytes.size()) + " bytes, fewer than " +
-                std::to_string(kScriptDatHeadSize);
-        return false;
-    }
-    ScrambleHeadBytes(bytes);
-    return platform::WriteFileAtomic(path, bytes, &error);
+    // The file is read once the save holds its lock: a file another program saves meanwhile is the
+    // one scrambled, never written back over.
+    return platform::WriteFileDecided(
+               path,
+               [](const platform::LockedFile& file, std::string& bytes, std::string* why) {
+                   if (!file.Read(bytes, why)) return false;
+                   if (bytes.size() < kScriptDatHeadSize) {
+                       *why = "the file holds " + std::to_string(bytes.size()) + " bytes, fewer than " +
+                              std::to_string(kScriptDatHeadSize);
+                       return false;
+                   }
+                   ScrambleHeadBytes(bytes);
+                   return true;
+               },
+               &error) == platform::SaveResult::Written;
 }
 
 std::string ScrambleString(std::string_view text) {

@@ -256,10 +256,10 @@ bool ScriptFiles::SaveAnyEditorFile() {
     return TrimBlanks(EditorFile.Path).empty() || SaveEditorFile(true);
 }
 
-void ScriptFiles::TakeRewrittenFile(std::string_view text) {
+void ScriptFiles::TakeRewrittenFile(std::string_view text, const FileStamp& written) {
     model_.SetText(text);
     savedText_ = model_.Text();
-    diskStamp_ = StampOfFile(EditorFile.Path);
+    diskStamp_ = written;
 }
 
 void ScriptFiles::WriteColouredCopy(std::string_view path) {

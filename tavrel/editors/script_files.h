@@ -70,9 +70,10 @@ class ScriptFiles {
     // Saves the file in the editor quietly before a step that works on the files; True when it
     // was saved or the editor holds none.
     bool SaveAnyEditorFile();
-    // The file in the editor was rewritten on disk (from its saved text) as `text`: the editor
-    // shows it as the file holds it.
-    void TakeRewrittenFile(std::string_view text);
+    // The file in the editor was rewritten on disk (from its saved text) as `text`, which left it
+    // with the stamp `written`: the editor shows it as the file holds it, and takes a later change
+    // of the file for another program's.
+    void TakeRewrittenFile(std::string_view text, const FileStamp& written);
     // Loads `path` into the editor, with its markbooks when the coloured copy is current. False
     // (editor unchanged) when the file cannot be read. A file whose lines do not all end with
     // CR LF is loaded with a warning: every save writes CR LF. Given `lineEndsNote`, the warning

@@ -293,22 +293,17 @@ void SortMnemonicConstantTable(std::vector<MnemonicConstant>& table, const Clash
     table = std::move(sorted);
 }
 
-bool RenameConstantInScriptFile(std::string_view pluginName, std::string_view oldName,
-                                std::string_view newName, std::string& error) {
-    const std::string path = JoinPath(platform::ProgramFolder(), std::string(pluginName) + ".script");
-    if (!FileExists(path)) {
-        error = "the file does not exist: " + path;
-        return false;
-    }
-    std::string text;
-    if (!platform::ReadFileBytes(path, text, &error)) return false;
+namespace {
 
+// `text` with the name fields of its constant lines that read `oldName` renamed; `replaced` counts them.
+std::string RenamedConstantLines(const std::string& text, std::string_view oldName, std::string_view newName,
+                                 int& replaced) {
     // Walk the lines as the loader does; only name fields of constant lines change.
     std::string out;
     out.reserve(text.size() + 16);
     bool inSection = false;
     bool inConstants = false;
-    int replaced = 0;
+    replaced = 0;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find_first_of("\r\n", start);
@@ -336,11 +331,38 @@ bool RenameConstantInScriptFile(std::string_view pluginName, std::string_view ol
         out += text[end]; // the line break as it was (CR LF comes through as CR, then LF)
         start = end + 1;
     }
-    if (replaced == 0) {
-        error = "the constant " + std::string(oldName) + " was not found in " + path;
+    return out;
+}
+
+} // namespace
+
+bool RenameConstantInScriptFile(std::string_view pluginName, std::string_view oldName,
+                                std::string_view newName, std::string& error) {
+    const std::string path = JoinPath(platform::ProgramFolder(), std::string(pluginName) + ".script");
+    if (!FileExists(path)) {
+        error = "the file does not exist: " + path;
         return false;
     }
-    return platform::WriteFileAtomic(path, out, &error);
+    // The file is read and renamed in once the save holds its lock: a save of another program that
+    // lands meanwhile is renamed in, not written over.
+    return platform::WriteFileDecided(
+               path,
+               [&](const platform::LockedFile& file, std::string& out, std::string* why) {
+                   if (!file.Exists()) {
+                       *why = "the file does not exist: " + path;
+                       return false;
+                   }
+                   std::string text;
+                   if (!file.Read(text, why)) return false;
+                   int replaced = 0;
+                   out = RenamedConstantLines(text, oldName, newName, replaced);
+                   if (replaced == 0) {
+                       *why = "the constant " + std::string(oldName) + " was not found in " + path;
+                       return false;
+                   }
+                   return true;
+               },
+               &error) == platform::SaveResult::Written;
 }
 
 void ResolveConstantNameClash(MnemonicConstant& atW, MnemonicConstant& atY) {

@@ -23,16 +23,22 @@ std::string TranslationFilePath() {
 }
 
 // Puts the language's name in front of the translation file, so the next start knows it. The
-// file is rewritten only when it was read whole, and atomically.
+// file is rewritten only when it was read whole, and atomically; it is read once the save holds its
+// lock, so that a save of another program that lands meanwhile stays behind the name.
 void WriteLanguageNameIntoTranslation(const std::string& name) {
     const std::string path = TranslationFilePath();
-    std::string old;
     std::string error;
-    if (!platform::ReadFileBytes(path, old, &error) ||
-        !platform::WriteFileAtomic(
-            path, "<START_CONFIGURATION>\r\nVersion=" + name + "\r\n<END>\r\n\r\n" + old, &error)) {
+    const platform::SaveResult result = platform::WriteFileDecided(
+        path,
+        [&name](const platform::LockedFile& file, std::string& bytes, std::string* why) {
+            std::string old;
+            if (!file.Read(old, why)) return false;
+            bytes = "<START_CONFIGURATION>\r\nVersion=" + name + "\r\n<END>\r\n\r\n" + old;
+            return true;
+        },
+        &error);
+    if (result != platform::SaveResult::Written)
         ShowFrameMessage(GetUiText(701, std::string(kTranslationFileName), error), platform::MsgIcon::Error);
-    }
 }
 
 } // namespace

@@ -72,30 +72,39 @@ int32_t NextEntryNumber(std::string_view text, int32_t fallback) {
 }
 
 // Adds the plug-in's entry to the "[ExtraQV]" section of every game language file of the
-// script folder that lacks it. A file is written only after it was read whole.
+// script folder that lacks it. A file is read whole and changed once its save holds its lock, so that
+// a change another program saves meanwhile stays.
 void AddLanguageEntries(std::string_view scriptFolder, std::string_view name, int32_t fallback) {
     std::optional<int32_t> entryNumber; // worked out once, at the first file that needs it
     for (const std::string_view fileName : kLanguageFiles) {
         const std::string path = JoinPath(scriptFolder, fileName);
         if (!FileExists(path)) continue;
-        std::string text;
+        bool unread = false;
         std::string why;
-        if (!platform::ReadFileBytes(path, text, &why)) {
+        const platform::SaveResult result = platform::WriteFileDecided(
+            path,
+            [&](const platform::LockedFile& file, std::string& updated, std::string* error) {
+                std::string text;
+                if (!file.Read(text, error)) {
+                    unread = true;
+                    return false;
+                }
+                const size_t section = platform::FindNoCase(text, "[ExtraQV]");
+                if (section != std::string::npos) {
+                    if (SectionListsName(text, section, name)) return false;
+                    if (!entryNumber) entryNumber = NextEntryNumber(text, fallback);
+                    updated = text + std::string(kCrLf) + std::to_string(*entryNumber) + ": " +
+                              std::string(name) + std::string(kCrLf);
+                } else {
+                    updated = text + std::string(kCrLf) + "[ExtraQV]" + std::string(kCrLf) +
+                              "1: " + std::string(name) + std::string(kCrLf);
+                }
+                return true;
+            },
+            &why);
+        if (unread)
             ShowOk("Cann't read file: " + path + std::string(kCrLf) + why);
-            continue;
-        }
-        std::string updated;
-        const size_t section = platform::FindNoCase(text, "[ExtraQV]");
-        if (section != std::string::npos) {
-            if (SectionListsName(text, section, name)) continue;
-            if (!entryNumber) entryNumber = NextEntryNumber(text, fallback);
-            updated = text + std::string(kCrLf) + std::to_string(*entryNumber) + ": " + std::string(name) +
-                      std::string(kCrLf);
-        } else {
-            updated = text + std::string(kCrLf) + "[ExtraQV]" + std::string(kCrLf) +
-                      "1: " + std::string(name) + std::string(kCrLf);
-        }
-        if (!platform::WriteFileAtomic(path, updated, &why))
+        else if (result == platform::SaveResult::Failed)
             ShowOk("Cann't save file: " + path + std::string(kCrLf) + why);
     }
 }
@@ -203,30 +212,43 @@ int32_t GetPluginId(std::string_view name, int32_t fallback) {
                "ERROR: " + refused);
         return fallback;
     }
-    std::string text;
-    std::string why;
-    if (!platform::ReadFileBytes(path, text, &why)) {
-        ShowOk("Cann't read script.txt file: " + path + std::string(kCrLf) + why);
-        return fallback;
-    }
-
     int32_t id = 1;
     while (IdInUse(declarations, id)) ++id;
 
-    std::string updated;
-    updated.reserve(text.size() + 64);
+    // The script is read and changed once its save holds its lock, so that a change another program
+    // saves meanwhile stays.
+    bool unread = false;
     bool inserted = false;
-    for (const std::string& line : SplitIntoLines(text)) {
-        updated += line;
-        updated += kCrLf;
-        if (!inserted &&
-            platform::FindNoCase(CleanScriptLine(line, false), "[Options]") != std::string::npos) {
-            updated +=
-                "Plugin=\t" + std::to_string(id) + ", " + std::string(name) + ", IGNORE" + std::string(kCrLf);
-            inserted = true;
-        }
+    std::string why;
+    const platform::SaveResult result = platform::WriteFileDecided(
+        path,
+        [&](const platform::LockedFile& file, std::string& updated, std::string* error) {
+            std::string text;
+            if (!file.Read(text, error)) {
+                unread = true;
+                return false;
+            }
+            updated.clear();
+            updated.reserve(text.size() + 64);
+            inserted = false;
+            for (const std::string& line : SplitIntoLines(text)) {
+                updated += line;
+                updated += kCrLf;
+                if (!inserted &&
+                    platform::FindNoCase(CleanScriptLine(line, false), "[Options]") != std::string::npos) {
+                    updated += "Plugin=\t" + std::to_string(id) + ", " + std::string(name) + ", IGNORE" +
+                               std::string(kCrLf);
+                    inserted = true;
+                }
+            }
+            return true;
+        },
+        &why);
+    if (unread) {
+        ShowOk("Cann't read script.txt file: " + path + std::string(kCrLf) + why);
+        return fallback;
     }
-    if (!platform::WriteFileAtomic(path, updated, &why)) {
+    if (result != platform::SaveResult::Written) {
         ShowOk("Cann't save script.txt file: " + path + std::string(kCrLf) + why);
         declarations.Reserved.push_back({std::string(name), id});
         return id;

@@ -672,13 +672,25 @@ std::string MoveApartLinkThatBringsThePluginBack(ChangeJournal& journal, const s
     return {};
 }
 
-std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target) {
+std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target,
+                        const FileStamp* judged) {
     if (std::string refused = RefusedPlace(target); !refused.empty()) return refused;
     if (!journal.Keep(target))
         return "cann't keep a copy of " + target + " to put it back should the installation fail";
     std::string error;
+    const platform::CopyCheck stillJudged = [judged, &target](const platform::LockedFile& file,
+                                                              std::string* why) {
+        if (!judged) return true;
+        const FileStamp now = file.Exists() ? StampOf(file.Status()) : FileStamp{};
+        if (now == *judged) return true;
+        *why = target + " was changed by another program while the installation ran: what it holds now is "
+                        "left as it is. Install the plugin again.";
+        return false;
+    };
     // Another name of the user's file (a hard link, perhaps outside the folders) keeps what it holds.
-    if (platform::CopyFileToNameOnly(source, target, true, &error)) return {};
+    if (platform::CopyFileChecked(source, target, true, stillJudged, &error, true) ==
+        platform::SaveResult::Written)
+        return {};
     return error.empty() ? "the copy failed" : error;
 }
 
@@ -775,6 +787,8 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
         }
         return {};
     }
+    // The file as it is judged: the copy over it goes on only where its lock holds that file still.
+    const FileStamp judged = StampOfFile(target);
     const Placement placement = JudgePlacement(context, source, target, ownNamed);
     LogLine* logged = placement.logged;
     const std::string& before = placement.before;
@@ -847,7 +861,7 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
     if (std::string why; !context.journal.Keep(target, &why))
         return keepFailed("ERROR: cann't keep what " + spelt +
                           " holds, to put it back should the installation fail: " + why);
-    if (const std::string why = KeepAndCopy(context.journal, source, target); !why.empty())
+    if (const std::string why = KeepAndCopy(context.journal, source, target, &judged); !why.empty())
         return CopyFailure(file, target, why);
     if (logged) {
         logged->sum = FileContentSum(source);
@@ -1011,10 +1025,22 @@ void RemoveWarmUpLogs(const std::string& trleFolder, std::string_view name) {
         if (RefusedPlace(path).empty()) RemoveFile(path);
 }
 
-std::string WriteScriptRemarks(const std::string& path, std::string_view text) {
+std::string
+WriteScriptRemarks(const std::string& path,
+                   const std::function<bool(const std::string& script, std::string& remarked)>& remark,
+                   FileStamp& written) {
     if (std::string refused = RefusedPlace(path); !refused.empty()) return refused;
     std::string error;
-    if (platform::WriteFileAtomic(path, text, &error)) return {};
+    struct stat status {};
+    const platform::SaveResult result = platform::WriteFileDecided(
+        path,
+        [&remark](const platform::LockedFile& file, std::string& remarked, std::string* why) {
+            std::string script;
+            return file.Read(script, why) && remark(script, remarked);
+        },
+        &error, &status);
+    if (result == platform::SaveResult::Written) written = StampOf(status);
+    if (result != platform::SaveResult::Failed && error.empty()) return {};
     return error.empty() ? "the file cann't be written" : error;
 }
 

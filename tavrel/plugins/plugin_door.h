@@ -8,6 +8,9 @@
 #include "tavrel/plugins/plugin_changes.h"
 #include "tavrel/plugins/plugin_install.h"
 
+#include "shared/file_stamp.h"
+
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -101,8 +104,11 @@ std::string WhatYesKeeps(ActionContext& context, const std::string& source, cons
                          bool ownNamed);
 
 // Keeps the target's old content for a take-back, then copies `source` over it keeping its
-// mode. "" when done, else why not.
-std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target);
+// mode. "" when done, else why not. With `judged` (the stamp of the target when the step judged
+// whose bytes it holds), the copy goes on only where the target, as its lock holds it, is still
+// that file: a save of another program that lands meanwhile stays, and the step fails.
+std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const std::string& target,
+                        const FileStamp* judged = nullptr);
 
 // Keeps the target's old content for a take-back, then writes `text` into it. False when either
 // fails.
@@ -155,8 +161,14 @@ void RemoveEmptyKeptCopies(const std::string& folder);
 // Deletes the logs the engine writes for the plug-in at each run in the level-editor folder.
 void RemoveWarmUpLogs(const std::string& trleFolder, std::string_view name);
 
-// Writes the script with the plug-in's declarations made remarks. "" when done, else why not.
-std::string WriteScriptRemarks(const std::string& path, std::string_view text);
+// Writes the script with the plug-in's declarations made remarks, once the save holds the script's
+// lock: `remark` gets the script as the lock holds it and gives the text to write, or false where
+// nothing is to change. `written` receives the stamp of the file as written (nothing where nothing
+// changed). "" when done, else why not.
+std::string
+WriteScriptRemarks(const std::string& path,
+                   const std::function<bool(const std::string& script, std::string& remarked)>& remark,
+                   FileStamp& written);
 
 // Makes the plug-in folder a start finds missing, with a copy of the plug-in's button file when
 // there is one; nothing is overwritten.

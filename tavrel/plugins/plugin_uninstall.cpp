@@ -794,12 +794,20 @@ std::string CommentOutPluginLines(std::string_view scriptText, std::string_view 
     return out;
 }
 
-bool CommentOutPluginDeclarations(std::string_view name, std::string& newText) {
+bool CommentOutPluginDeclarations(std::string_view name, std::string& newText, FileStamp& written) {
     const std::string trle = PluginTrleFolder();
     const std::string path = JoinPath(JoinPath(trle, "script"), "script.txt");
+    newText.clear();
     if (trle.empty() || !FileExists(path)) return false;
-    newText = CommentOutPluginLines(ReadWholeFile(path), name);
-    const std::string why = WriteScriptRemarks(path, newText);
+    const std::string why = WriteScriptRemarks(
+        path,
+        [&](const std::string& script, std::string& remarked) {
+            if (!DeclaresPlugin(script, name)) return false;
+            remarked = CommentOutPluginLines(script, name);
+            newText = remarked;
+            return true;
+        },
+        written);
     if (why.empty()) return true;
     platform::Ui().Message("ERROR: cann't write the file " + path + "\r\nERROR: " + why,
                            platform::MsgButtons::Ok, platform::MsgIcon::Error);

@@ -81,8 +81,9 @@ std::string CommentOutPluginLines(std::string_view scriptText, std::string_view 
 // True when a line of the script would be turned into a remark so: the script declares the plug-in.
 bool DeclaresPlugin(std::string_view scriptText, std::string_view name);
 
-// Rewrites <TRLE>\script\script.txt so; False when it is missing or cannot be written (shown).
-// `newText` receives the text written.
-bool CommentOutPluginDeclarations(std::string_view name, std::string& newText);
+// Rewrites <TRLE>\script\script.txt so, as it stands once the save holds its lock; False when it is
+// missing or cannot be written (shown). `newText` receives the text written, "" where the script
+// declares none of the plug-in (it is left as it is); `written` the stamp of the file as written.
+bool CommentOutPluginDeclarations(std::string_view name, std::string& newText, FileStamp& written);
 
 } // namespace tavrel

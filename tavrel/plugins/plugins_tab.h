@@ -3,6 +3,8 @@
 // and Install buttons, and the selected plug-in's short and long information, its logo and its
 // buttons. The main window hosts it in its plug-ins frame and calls Fill once the plug-in table
 // is loaded (and again after an installation or removal).
+#include "shared/file_stamp.h"
+
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -41,7 +43,8 @@ class PluginsTab : public QWidget {
     // (false with the reason when Tavrel stays open).
     std::function<bool(std::string& pluginName)> ShowInstallDialog;
     std::function<bool()> SaveEditorFile;
-    std::function<void(const std::string& path, const std::string& text)> ScriptFileRewritten;
+    std::function<void(const std::string& path, const std::string& text, const FileStamp& written)>
+        ScriptFileRewritten;
     std::function<bool(std::string& why)> RestartTavrel;
 
     // The table index of the selected entry; -1 when none is selected.

@@ -89,12 +89,15 @@ void PluginsTab::Pul_PluginRimuovi_Click() {
     std::string scriptLeft;
     if (!trleFolderGone && FileExists(scriptPath)) {
         const bool saved = !SaveEditorFile || SaveEditorFile();
+        // The rewrite looks again once it holds the file's lock, and makes the remarks in the file as
+        // it stands then; the editor takes the file as written.
         std::string script;
+        FileStamp written;
         if (DeclaresPlugin(ReadWholeFile(scriptPath), name)) {
-            if (!saved || !CommentOutPluginDeclarations(name, script))
+            if (!saved || !CommentOutPluginDeclarations(name, script, written))
                 scriptLeft = scriptPath;
-            else if (ScriptFileRewritten)
-                ScriptFileRewritten(scriptPath, script);
+            else if (!script.empty() && ScriptFileRewritten)
+                ScriptFileRewritten(scriptPath, script, written);
         }
     }
 

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
 
 namespace tavrel {
 
@@ -146,19 +149,111 @@ std::string CannotRename(int32_t slot, std::string_view path, std::string_view w
            std::string(why);
 }
 
-// Reads a file the rename needs; False after a message that names it.
-bool ReadForRename(const std::string& path, std::string& bytes) {
-    std::string error;
-    if (platform::ReadFileBytes(path, bytes, &error)) return true;
-    ShowFailure("ERROR: cann't read " + path + "\r\nERROR: " + error);
-    return false;
-}
-
 std::string Renamed(std::string_view text, const SlotIdentifier& at, std::string_view newName) {
     std::string renamed(text.substr(0, at.Offset));
     renamed += newName;
     renamed += text.substr(at.Offset + at.Length);
     return renamed;
+}
+
+// What a rename finds in the three files (TR4Objects.dat, the level editor's objects.h, Wad Merger's)
+// and writes into them.
+struct RenamePlan {
+    std::string failure;            // why the rename cannot be done
+    std::string current;            // the slot's name in the files
+    std::optional<std::string> dat; // none where TR4Objects.dat stays as it is
+    std::string header;
+    std::string mergerHeader;
+};
+
+// Reads the files through `read` (by their index in `paths`) and checks that they and the loaded
+// table agree on the slot; false with `plan.failure` set where they do not. `mergerThere` tells
+// whether Wad Merger's objects.h stands.
+bool PlanRename(int32_t slot, std::string_view newName, const ObjectsEnum& types,
+                const std::vector<std::string>& paths,
+                const std::function<bool(size_t, std::string&, std::string*)>& read, bool mergerThere,
+                RenamePlan& plan) {
+    const std::string& datPath = paths[0];
+    const std::string& headerPath = paths[1];
+    const std::string& mergerPath = paths[2];
+    const auto readFile = [&](size_t k, std::string& text) {
+        std::string error;
+        if (read(k, text, &error)) return true;
+        plan.failure = "ERROR: cann't read " + paths[k] + "\r\nERROR: " + error;
+        return false;
+    };
+    std::string header;
+    if (!readFile(1, header)) return false;
+    const ObjectsEnumTable parsed = ParseObjectsH(header);
+    const ObjectsEnum* inFile = ObjectTypesOf(parsed);
+    if (!inFile) {
+        plan.failure = GetUiText(624);
+        return false;
+    }
+    // The slot's number is the table's: the file must still hold what the table was read from.
+    if (const std::string differ = MembersDiffer(types.Members, inFile->Members); !differ.empty()) {
+        plan.failure = CannotRename(slot, headerPath, "the file changed after Tavrel read it, " + differ);
+        return false;
+    }
+    SlotIdentifier at;
+    std::string why;
+    if (!FindSlotIdentifier(header, slot, at, why)) {
+        plan.failure = CannotRename(slot, headerPath, why);
+        return false;
+    }
+    plan.current = header.substr(at.Offset, at.Length);
+    plan.header = Renamed(header, at, newName);
+
+    // Wad Merger's copy keeps its own layout; a missing one gets the level editor's.
+    plan.mergerHeader = plan.header;
+    if (mergerThere) {
+        std::string text;
+        if (!readFile(2, text)) return false;
+        SlotIdentifier there;
+        if (!FindSlotIdentifier(text, slot, there, why)) {
+            plan.failure = CannotRename(slot, mergerPath, why);
+            return false;
+        }
+        const std::string_view name = std::string_view(text).substr(there.Offset, there.Length);
+        if (name != plan.current) {
+            plan.failure = CannotRename(slot, mergerPath,
+                                        "it names the slot " + Quoted(name) + ", and " + headerPath +
+                                            " names it " + Quoted(plan.current));
+            return false;
+        }
+        plan.mergerHeader = Renamed(text, there, newName);
+    }
+
+    std::string datBytes;
+    if (!readFile(0, datBytes)) return false;
+    Tr4ObjectNames names;
+    if (!ParseTr4ObjectNames(datBytes, names, why)) {
+        plan.failure = "ERROR: cann't read " + datPath + "\r\nERROR: " + why;
+        return false;
+    }
+    const auto index = static_cast<size_t>(slot);
+    // The closing member follows the last slot: the file has no name for it.
+    const bool closing = index + 1 == types.Members.size() && names.Names.size() == index;
+    if (!closing && index >= names.Names.size()) {
+        plan.failure = CannotRename(slot, datPath,
+                                    "it holds " + std::to_string(names.Names.size()) +
+                                        " slot names, none for this slot, which " + headerPath + " names " +
+                                        Quoted(plan.current));
+        return false;
+    }
+    if (!closing && names.Names[index] != plan.current) {
+        plan.failure = CannotRename(slot, datPath,
+                                    "it names the slot " + Quoted(names.Names[index]) + ", and " +
+                                        headerPath + " names it " + Quoted(plan.current));
+        return false;
+    }
+    // The three files change together or not at all: slot names that disagree between them would
+    // give the wads another object than the level editor shows.
+    if (!closing) {
+        names.Names[index] = std::string(newName);
+        plan.dat = MakeTr4ObjectNames(names.Names, names.Tail);
+    }
+    return true;
 }
 
 // The files written, each named once, as "a, b and c".
@@ -374,92 +469,56 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
         return false;
     }
 
-    std::string header;
-    if (!ReadForRename(headerPath, header)) return false;
-    const ObjectsEnumTable read = ParseObjectsH(header);
-    const ObjectsEnum* inFile = ObjectTypesOf(read);
-    if (!inFile) {
-        ShowFailure(GetUiText(624));
-        return false;
-    }
-    // The slot's number is the table's: the file must still hold what the table was read from.
-    if (const std::string differ = MembersDiffer(types->Members, inFile->Members); !differ.empty()) {
-        ShowFailure(CannotRename(slot, headerPath, "the file changed after Tavrel read it, " + differ));
-        return false;
-    }
-    SlotIdentifier at;
-    std::string why;
-    if (!FindSlotIdentifier(header, slot, at, why)) {
-        ShowFailure(CannotRename(slot, headerPath, why));
-        return false;
-    }
-    const std::string current = header.substr(at.Offset, at.Length);
-    const std::string renamedHeader = Renamed(header, at, newName);
-
-    // Wad Merger's copy keeps its own layout; a missing one gets the level editor's.
+    // The files are read and checked first, so that a rename that cannot be done, or that changes
+    // nothing, says so before any write is tried; then again once the rename holds their locks, on
+    // the files the locks hold, from which it writes: no other program's save of one lands between
+    // what the rename finds in it and its write.
     const std::string& mergerPath = files.MergerHeader;
-    std::string mergerHeader = renamedHeader;
-    if (FileExists(mergerPath)) {
-        std::string bytes;
-        if (!ReadForRename(mergerPath, bytes)) return false;
-        SlotIdentifier there;
-        if (!FindSlotIdentifier(bytes, slot, there, why)) {
-            ShowFailure(CannotRename(slot, mergerPath, why));
+    const std::vector<std::string> paths = {datPath, headerPath, mergerPath};
+    RenamePlan plan;
+    const auto readByName = [&paths](size_t k, std::string& text, std::string* error) {
+        return platform::ReadFileBytes(paths[k], text, error);
+    };
+    if (!PlanRename(slot, newName, *types, paths, readByName, FileExists(mergerPath), plan)) {
+        ShowFailure(plan.failure);
+        return false;
+    }
+    if (plan.current == newName) {
+        if (oldName) *oldName = plan.current;
+        return true;
+    }
+    const platform::FilesDecision decide = [&](std::span<const platform::LockedFile> found,
+                                               std::vector<std::optional<std::string>>& bytes, std::string*) {
+        const auto readLocked = [&found](size_t k, std::string& text, std::string* error) {
+            return found[k].Read(text, error);
+        };
+        plan = {};
+        if (!PlanRename(slot, newName, *types, paths, readLocked, found[2].Exists(), plan) ||
+            plan.current == newName)
             return false;
-        }
-        const std::string_view name = std::string_view(bytes).substr(there.Offset, there.Length);
-        if (name != current) {
-            ShowFailure(CannotRename(slot, mergerPath,
-                                     "it names the slot " + Quoted(name) + ", and " + headerPath +
-                                         " names it " + Quoted(current)));
-            return false;
-        }
-        mergerHeader = Renamed(bytes, there, newName);
-    }
-
-    std::string datBytes;
-    if (!ReadForRename(datPath, datBytes)) return false;
-    Tr4ObjectNames names;
-    if (!ParseTr4ObjectNames(datBytes, names, why)) {
-        ShowFailure("ERROR: cann't read " + datPath + "\r\nERROR: " + why);
-        return false;
-    }
-    const auto index = static_cast<size_t>(slot);
-    // The closing member follows the last slot: the file has no name for it.
-    const bool closing = index + 1 == types->Members.size() && names.Names.size() == index;
-    if (!closing && index >= names.Names.size()) {
-        ShowFailure(CannotRename(slot, datPath,
-                                 "it holds " + std::to_string(names.Names.size()) +
-                                     " slot names, none for this slot, which " + headerPath + " names " +
-                                     Quoted(current)));
-        return false;
-    }
-    if (!closing && names.Names[index] != current) {
-        ShowFailure(CannotRename(slot, datPath,
-                                 "it names the slot " + Quoted(names.Names[index]) + ", and " + headerPath +
-                                     " names it " + Quoted(current)));
-        return false;
-    }
-    if (oldName) *oldName = current;
-    if (current == newName) return true;
-
-    // The three files change together or not at all: slot names that disagree between them would
-    // give the wads another object than the level editor shows.
-    std::string datRenamed;
-    std::vector<platform::FileWrite> writes;
-    if (!closing) {
-        names.Names[index] = std::string(newName);
-        datRenamed = MakeTr4ObjectNames(names.Names, names.Tail);
-        writes.push_back({datPath, datRenamed});
-    }
-    writes.push_back({headerPath, renamedHeader});
-    writes.push_back({mergerPath, mergerHeader});
+        bytes[0] = plan.dat;
+        bytes[1] = plan.header;
+        bytes[2] = plan.mergerHeader;
+        return true;
+    };
     std::string error;
-    if (!platform::WriteFilesAtomic(writes, &error)) {
+    const platform::SaveResult result = platform::WriteFilesDecided(paths, decide, &error);
+    std::vector<platform::FileWrite> writes;
+    for (size_t k = plan.dat ? 0 : 1; k < paths.size(); ++k) writes.push_back({paths[k], {}});
+    if (result == platform::SaveResult::Declined) {
+        if (!plan.failure.empty()) {
+            ShowFailure(plan.failure);
+            return false;
+        }
+        if (oldName) *oldName = plan.current;
+        return true;
+    }
+    if (result == platform::SaveResult::Failed) {
         ShowFailure("ERROR: cann't write the new slot name into " + NamesOnce(writes) +
                     "\r\nERROR: " + error);
         return false;
     }
+    if (oldName) *oldName = plan.current;
     if (const std::string through = WrittenThroughLinks(writes); !through.empty())
         platform::Ui().Message("The slot " + std::to_string(slot) + " is renamed " + std::string(newName) +
                                    "." + through,
@@ -474,7 +533,7 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
         platform::Ui().Message(left, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
     }
     // The table keeps the reader's rules: it is what the reader gives for the new header.
-    const ObjectsEnumTable now = ParseObjectsH(renamedHeader);
+    const ObjectsEnumTable now = ParseObjectsH(plan.header);
     if (const ObjectsEnum* renamed = ObjectTypesOf(now))
         for (ObjectsEnum& record : State().ObjectsEnums)
             if (&record == types) record.Members = renamed->Members;

@@ -65,7 +65,8 @@ std::string SlotTableChangedSinceRead();
 
 // Gives the slot the new name everywhere: only the identifier of its member in each objects.h
 // and its name in TR4Objects.dat change, every other byte stays. Every file is read and checked
-// before any is written, and the rename is refused where the files and the loaded table do not
+// once the rename holds the lock of each (so that no other program's save of one lands unseen), before
+// any is written, and the rename is refused where the files and the loaded table do not
 // agree on the slot; all of them are written to temporary files first and replaced only when
 // every one is written, and the table in memory changes after them. The closing member, which
 // follows the last slot, has no name in TR4Objects.dat: that file then stays as it is.

@@ -5,6 +5,7 @@
 #include "platform/fake_ui.h"
 #include "shared/path_text.h"
 #include "tests/kelbrin/restore_fixtures.h"
+#include "tests/support/other_program_save.h"
 
 #include <deque>
 #include <filesystem>
@@ -112,6 +113,27 @@ TEST_F(InstallerSettingsTest, AnExistingFileIsTakenAndRewrittenWithoutShortening
     ASSERT_EQ(written.size(), 1030u);
     EXPECT_EQ(written.substr(0, 256), Field(world.trle, ' '));
     EXPECT_EQ(written.substr(1026), "TAIL");
+}
+
+// Another program saves the file with bytes past the record while the rewrite waits for it: they stay.
+TEST_F(InstallerSettingsTest, ATailAnotherProgramSavesWhileTheRewriteWaitsStays) {
+    world.WriteMainSettings(world.dir.MakeFolder("other trle"), "");
+    const std::string record = Field(world.trle, '\0') + Field(world.program, '\0') +
+                               Field(world.wadMerger, '\0') + std::string(2, '\0') +
+                               Field(world.wadMerger + "/WadMerger.exe", '\0');
+    const std::string file =
+        world.dir.Write("wine/drive_c/Program Files/InstallerForZarnak/Settings_installer.bin", record);
+    {
+        testing_support::OtherProgramSave other(file, record + "THEIRS");
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(200));
+        ASSERT_TRUE(Load());
+        ASSERT_TRUE(other.Landed());
+    }
+    const std::string written = SettingsFile();
+    ASSERT_EQ(written.size(), 1032u);
+    EXPECT_EQ(written.substr(0, 256), Field(world.trle, ' '));
+    EXPECT_EQ(written.substr(1026), "THEIRS");
 }
 
 TEST_F(InstallerSettingsTest, TheLevelEditorFolderIsAskedForWhenNoSettingKnowsIt) {

@@ -1,5 +1,6 @@
 #include "pennick/document.h"
 
+#include "tests/support/other_program_save.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,26 @@ TEST(RecentFiles, FileRoundTripKeepsEntriesAndTheSpareSlot) {
     ASSERT_TRUE(SaveRecentFiles(dir.Path(), list));
     EXPECT_EQ(dir.Read("pnk.bin"), bytes);
     EXPECT_EQ(Entries(LoadRecentFiles(dir.Path())), Entries(list));
+}
+
+// Another instance saves its list while this one's save waits for it: its newest entries are merged
+// in, as they stand once the save holds the file's lock.
+TEST(RecentFiles, AListAnotherInstanceSavesWhileTheSaveWaitsIsMergedIn) {
+    testing_support::TempDir dir;
+    RecentFileList first = ListOf({"C:\\old.txt"});
+    ASSERT_TRUE(SaveRecentFiles(dir.Path(), first));
+    RecentFileList mine = ListOf({"C:\\mine.txt", "C:\\old.txt"});
+    {
+        testing_support::OtherProgramSave other(dir / "pnk.bin",
+                                                FormatRecentFiles(ListOf({"C:\\theirs.txt", "C:\\old.txt"})));
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(200));
+        EXPECT_TRUE(SaveRecentFiles(dir.Path(), mine));
+        ASSERT_TRUE(other.Landed());
+    }
+    const std::vector<std::string> merged = {"C:\\theirs.txt", "C:\\mine.txt", "C:\\old.txt"};
+    EXPECT_EQ(Entries(mine), merged);
+    EXPECT_EQ(Entries(LoadRecentFiles(dir.Path())), merged);
 }
 
 TEST(RecentFiles, DamagedFilesAreReadSafely) {

@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/fake_ui.h"
 #include "platform/save_steps.h"
+#include "tests/support/other_program_save.h"
 #include "tests/support/save_rule.h"
 #include "tests/support/temp_dir.h"
 
@@ -792,4 +793,118 @@ TEST(SaveAtOnce, AReadByALinkOrOfAnotherUsersFileWaitsForTheSaveInto) {
             EXPECT_EQ(st.st_uid, byLink ? 0u : 65534u) << "written into";
             for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
         }
+}
+
+// A save of several looks at its files once it holds the lock of every one: another program's save
+// of one that lands while it waits is what it reads, and is never written over unseen. Names of one
+// file give that file under each name and are written once; a file given no content stays as it is;
+// names of one file given different contents, or a decision against the save, change nothing.
+TEST(SaveAtOnce, ASaveOfSeveralDecidesOnTheFilesItsLocksHold) {
+    const auto Sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    TempDir t;
+    const std::vector<std::string> paths = {t / "a.txt", t / "b.txt", t / "a2.txt", t / "c.txt"};
+    const auto prepare = [&] {
+        for (const std::string& path : paths) std::filesystem::remove(path);
+        t.Write("a.txt", "a");
+        t.Write("b.txt", "b");
+        t.Write("c.txt", "c");
+        EXPECT_EQ(link(paths[0].c_str(), paths[2].c_str()), 0);
+    };
+    // Each file's content as read, with `mine` added, but for c.txt, which stays.
+    const auto adding = [](std::vector<std::string>& seen, std::string mine, std::string alsoMine) {
+        return [&seen, mine, alsoMine](std::span<const LockedFile> files,
+                                       std::vector<std::optional<std::string>>& bytes, std::string*) {
+            for (size_t k = 0; k < files.size(); ++k) {
+                std::string text;
+                EXPECT_TRUE(files[k].Read(text));
+                seen.push_back(text);
+                if (k != 3) bytes[k] = text + (k == 2 ? alsoMine : mine);
+            }
+            return true;
+        };
+    };
+    {
+        SCOPED_TRACE("another program's save lands while the save waits");
+        prepare();
+        struct stat before {};
+        ASSERT_EQ(stat(paths[3].c_str(), &before), 0);
+        std::vector<std::string> seen;
+        OtherProgramSave other(paths[1], "theirs");
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(200));
+        std::string error;
+        EXPECT_EQ(WriteFilesDecided(paths, adding(seen, "+mine", "+mine"), &error), SaveResult::Written)
+            << error;
+        ASSERT_TRUE(other.Landed());
+        EXPECT_EQ(seen, (std::vector<std::string>{"a", "theirs", "a", "c"}));
+        EXPECT_EQ(t.Read("a.txt"), "a+mine");
+        EXPECT_EQ(t.Read("a2.txt"), "a+mine");
+        EXPECT_EQ(t.Read("b.txt"), "theirs+mine");
+        struct stat after {};
+        ASSERT_EQ(stat(paths[3].c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "c.txt was written";
+        EXPECT_EQ(Sorted(Others(t)), (std::vector<std::string>{"a2.txt", "c.txt"}));
+    }
+    {
+        SCOPED_TRACE("two names of one file given two contents");
+        prepare();
+        std::vector<std::string> seen;
+        std::string error;
+        EXPECT_EQ(WriteFilesDecided(paths, adding(seen, "+one", "+two"), &error), SaveResult::Failed);
+        EXPECT_NE(error.find("'" + paths[0] + "' and '" + paths[2] + "': they name one file"),
+                  std::string::npos)
+            << error;
+        for (const auto& [name, content] : {std::pair{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}})
+            EXPECT_EQ(t.Read(name), content);
+        EXPECT_EQ(Sorted(Others(t)), (std::vector<std::string>{"a2.txt", "c.txt"}));
+    }
+    {
+        SCOPED_TRACE("a decision against the save");
+        prepare();
+        std::string error;
+        EXPECT_EQ(WriteFilesDecided(
+                      paths,
+                      [](std::span<const LockedFile>, std::vector<std::optional<std::string>>& bytes,
+                         std::string* why) {
+                          bytes[1] = "never";
+                          *why = "no";
+                          return false;
+                      },
+                      &error),
+                  SaveResult::Declined);
+        EXPECT_EQ(error, "no");
+        EXPECT_EQ(t.Read("b.txt"), "b");
+        EXPECT_EQ(Sorted(Others(t)), (std::vector<std::string>{"a2.txt", "c.txt"}));
+    }
+}
+
+// A finished file put in place takes the mode of the file it replaces as that file stands once the
+// lock is held: another program that puts a private file there while the put waits keeps it private.
+TEST(SaveAtOnce, AFinishedFileTakesTheModeOfTheFileItsLockHolds) {
+    TempDir t;
+    const std::string target = t.Write("movie.wmv", "old");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    const std::string theirs = t.Write("theirs.wmv", "theirs");
+    ASSERT_EQ(chmod(theirs.c_str(), 0600), 0);
+    std::string error;
+    const std::string finished = TemporaryNameBeside(target, ".wmv", &error);
+    ASSERT_FALSE(finished.empty()) << error;
+    const int fd = open(finished.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "new", 3), 3);
+    close(fd);
+    ASSERT_EQ(chmod(finished.c_str(), 0644), 0);
+
+    OtherProgramSave other([&] { return MoveFileAtomic(theirs, target); });
+    ASSERT_TRUE(other.Holds());
+    other.GoOnAfter(std::chrono::milliseconds(200));
+    EXPECT_TRUE(ReplaceWithFinished(finished, target, &error)) << error;
+    ASSERT_TRUE(other.Landed());
+    EXPECT_EQ(t.Read("movie.wmv"), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -18,7 +19,11 @@ namespace testing_support {
 class OtherProgramSave {
   public:
     // Starts the save of `bytes` into `path`; returns once that save holds the file's lock.
-    OtherProgramSave(const std::string& path, const std::string& bytes) {
+    OtherProgramSave(const std::string& path, const std::string& bytes)
+        : OtherProgramSave([&path, &bytes] { return platform::WriteFileAtomic(path, bytes); }) {}
+    // Starts `save`, a change through the save helpers (true: it landed); returns once it holds the
+    // lock of the file it changes.
+    explicit OtherProgramSave(const std::function<bool()>& save) {
         if (pipe(inside_) != 0 || pipe(release_) != 0) return;
         child_ = fork();
         if (child_ == 0) {
@@ -32,7 +37,7 @@ class OtherProgramSave {
                 }
                 return 0;
             });
-            _exit(platform::WriteFileAtomic(path, bytes) ? 1 : 2);
+            _exit(save() ? 1 : 2);
         }
         char c = 0;
         started_ = child_ > 0 && read(inside_[0], &c, 1) == 1;

@@ -83,15 +83,25 @@ bool UpdateCabinetHeader(std::string_view path, const CabinetHeader& header, std
         error = "the file does not exist";
         return false;
     }
-    std::string bytes;
-    if (!platform::ReadFileBytes(path, bytes, &error)) return false;
-    if (bytes.size() < static_cast<size_t>(kCabinetHeaderSize)) {
-        error = "the file has " + std::to_string(bytes.size()) + " bytes, fewer than the " +
-                std::to_string(kCabinetHeaderSize) + " of a cabinet header";
-        return false;
-    }
-    bytes.replace(0, static_cast<size_t>(kCabinetHeaderSize), EncodeCabinetHeader(header));
-    return platform::WriteFileAtomic(path, bytes, &error);
+    // The cabinet is read and checked once the save holds its lock: a save of another program that
+    // lands meanwhile keeps its body.
+    return platform::WriteFileDecided(
+               path,
+               [&header](const platform::LockedFile& file, std::string& bytes, std::string* why) {
+                   if (!file.Exists()) {
+                       *why = "the file does not exist";
+                       return false;
+                   }
+                   if (!file.Read(bytes, why)) return false;
+                   if (bytes.size() < static_cast<size_t>(kCabinetHeaderSize)) {
+                       *why = "the file has " + std::to_string(bytes.size()) + " bytes, fewer than the " +
+                              std::to_string(kCabinetHeaderSize) + " of a cabinet header";
+                       return false;
+                   }
+                   bytes.replace(0, static_cast<size_t>(kCabinetHeaderSize), EncodeCabinetHeader(header));
+                   return true;
+               },
+               &error) == platform::SaveResult::Written;
 }
 
 bool CreateCabinetFile(std::string_view cabinetPath, const CabinetHeader& header, Tr4Io& io) {

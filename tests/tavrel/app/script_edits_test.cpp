@@ -116,7 +116,7 @@ TEST(ScriptEdits, AScriptRewrittenByAPlugInStepSavesWithoutAQuestion) {
         const std::string rewritten = "; UNINSTALLED PLUGIN: " + std::string(kScript);
         ASSERT_TRUE(WriteTextFile(app.ScriptPath(), rewritten));
         ASSERT_TRUE(app.parts.Plugins->ScriptFileRewritten);
-        app.parts.Plugins->ScriptFileRewritten(app.ScriptPath(), rewritten);
+        app.parts.Plugins->ScriptFileRewritten(app.ScriptPath(), rewritten, StampOfFile(app.ScriptPath()));
         if (include) app.Files().BackToMainScript();
         EXPECT_EQ(app.EditorText(), rewritten);
         app.world.ui.shown.clear();

@@ -7,6 +7,7 @@
 #include "tavrel/builder/qv_header.h"
 #include "tavrel/builder/scramblers.h"
 #include "tavrel/builder/script_parser.h"
+#include "tests/support/other_program_save.h"
 #include "tests/tavrel/builder/script_folder.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,21 @@ TEST_F(QVHeaderBuilderTest, AppendQVHeaderWritesTheBlockLayout) {
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0],
               "ERROR: cann't add extra qv header to file: " + missing + "  (File not found)");
+}
+
+// Another program saves the file while the block waits to be added: it goes after what that save
+// left.
+TEST_F(QVHeaderBuilderTest, ABlockThatWaitsForAnotherProgramsSaveGoesAfterIt) {
+    const std::string theirs = DatBytes() + "their build";
+    {
+        testing_support::OtherProgramSave other(datPath, theirs);
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(200));
+        EXPECT_TRUE(AppendQVHeader(datPath, Words{5, 0x800B, 0xC801, 0xFFFF, 0}, 4));
+        ASSERT_TRUE(other.Landed());
+    }
+    EXPECT_EQ(DatBytes().substr(0, theirs.size()), theirs);
+    EXPECT_EQ(HeaderWords(), (Words{5, 0x800B, 0xC801, 0xFFFF, 0, 0}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tavrel/builder/scrambler_keys.h"
 #include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tests/support/other_program_save.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,23 @@ TEST(HeadScrambler, ChangesOnlyTheFirstSixtyFourBytes) {
     EXPECT_FALSE(ScrambleScriptDatHead(shortPath, error));
     EXPECT_EQ(dir.Read("short.dat"), shortFile);
     EXPECT_FALSE(ScrambleScriptDatHead(dir / "missing.dat", error));
+}
+
+// Another program saves the file while the scramble waits for it: the file it saved is the one
+// scrambled.
+TEST(HeadScrambler, AFileAnotherProgramSavesWhileTheScrambleWaitsIsTheOneScrambled) {
+    TempDir dir;
+    const std::string path = dir.Write("script.dat", Pattern(200, 11));
+    const std::string theirs = Pattern(300, 13);
+    std::string error;
+    {
+        testing_support::OtherProgramSave other(path, theirs);
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(200));
+        EXPECT_TRUE(ScrambleScriptDatHead(path, error)) << error;
+        ASSERT_TRUE(other.Landed());
+    }
+    EXPECT_EQ(UnscrambleHead(dir.Read("script.dat")), theirs);
 }
 
 TEST(StringScrambler, KeepsNulsAndTurnsTheKeyIntoNul) {

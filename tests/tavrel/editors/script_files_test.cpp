@@ -411,22 +411,38 @@ TEST_F(ScriptFilesTest, AnotherProgramsSaveThatLandsWhileTheSaveWaitsIsAskedAbou
 
 // A plug-in step rewrites script.txt while the editor shows it (its declarations become
 // remarks): the editor takes the text as written, and its next save is no overwrite of another
-// program's change.
+// program's change. A save of another program that lands after the rewrite, before the editor
+// takes its text, is such a change: the editor knows the file as the rewrite left it.
 TEST_F(ScriptFilesTest, AScriptRewrittenForTheEditorSavesWithoutAQuestion) {
-    WriteMain("[Level]\nName=One\n");
-    ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
-    const std::string rewritten = "; UNINSTALLED PLUGIN: " + ReadWholeFile(ScriptPath());
-    ASSERT_TRUE(WriteTextFile(ScriptPath(), rewritten));
-    files.TakeRewrittenFile(rewritten);
-    EXPECT_EQ(model.Text(), rewritten);
-    EXPECT_FALSE(files.Changed());
-    ui.shown.clear();
+    for (const bool theirsAfter : {false, true}) {
+        SCOPED_TRACE(theirsAfter ? "another program's save after the rewrite" : "the rewrite alone");
+        WriteMain("[Level]\nName=One\n");
+        ASSERT_TRUE(files.OpenEditorFile(ScriptPath()));
+        const std::string rewritten = "; UNINSTALLED PLUGIN: " + ReadWholeFile(ScriptPath());
+        ASSERT_TRUE(WriteTextFile(ScriptPath(), rewritten));
+        const FileStamp written = StampOfFile(ScriptPath());
+        const std::string theirs = rewritten + "; theirs\r\n";
+        if (theirsAfter) {
+            ASSERT_TRUE(WriteTextFile(ScriptPath(), theirs));
+        }
+        files.TakeRewrittenFile(rewritten, written);
+        EXPECT_EQ(model.Text(), rewritten);
+        EXPECT_FALSE(files.Changed());
+        ui.shown.clear();
 
-    model.SetSelection(model.TextLength(), 0);
-    model.SetSelText("; mine\r\n");
-    EXPECT_TRUE(files.SaveEditorFile(true));
-    EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
-    EXPECT_EQ(ReadWholeFile(ScriptPath()), rewritten + "; mine\r\n");
+        model.SetSelection(model.TextLength(), 0);
+        model.SetSelText("; mine\r\n");
+        if (theirsAfter) {
+            EXPECT_FALSE(files.SaveEditorFile(true)); // No, the default
+            ASSERT_EQ(ui.shown.size(), 1u);
+            EXPECT_THAT(ui.shown[0].text, testing::HasSubstr("has been changed by another program"));
+            EXPECT_EQ(ReadWholeFile(ScriptPath()), theirs);
+        } else {
+            EXPECT_TRUE(files.SaveEditorFile(true));
+            EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+            EXPECT_EQ(ReadWholeFile(ScriptPath()), rewritten + "; mine\r\n");
+        }
+    }
 }
 
 TEST_F(ScriptFilesTest, AFileReplacedBySameSizeAndDateCountsAsChanged) {

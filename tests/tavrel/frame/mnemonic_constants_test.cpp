@@ -3,6 +3,7 @@
 #include "platform/text_compare.h"
 #include "tavrel/frame/mnemonic_constants.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tests/support/other_program_save.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>
@@ -204,6 +205,23 @@ TEST_F(ClashTest, YesRenamesThePluginConstantInItsFileToo) {
     EXPECT_EQ(Table()[1].PluginId, 2);
     // Only the name field changed: descriptions, longer names, comments and texts stay.
     std::string expected = kScript;
+    expected.replace(expected.find("  SPEED:5"), 9, "  SPEED_2:5");
+    EXPECT_EQ(ScriptFile(), expected);
+}
+
+// Another program saves the plug-in's file while the rename waits for it: the name is changed in
+// the file as that save left it.
+TEST_F(ClashTest, ARenameThatWaitsForAnotherProgramsSaveRenamesInIt) {
+    const std::string theirs = std::string(kScript) + "; theirs\r\n";
+    std::string error;
+    {
+        testing_support::OtherProgramSave other(dir / "program/PluginRain.script", theirs);
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(200));
+        EXPECT_TRUE(RenameConstantInScriptFile("PluginRain", "SPEED", "SPEED_2", error)) << error;
+        ASSERT_TRUE(other.Landed());
+    }
+    std::string expected = theirs;
     expected.replace(expected.find("  SPEED:5"), 9, "  SPEED_2:5");
     EXPECT_EQ(ScriptFile(), expected);
 }

@@ -5,6 +5,7 @@
 #include "tavrel/frame/name_tables.h"
 #include "tavrel/frame/settings_fields.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tests/support/other_program_save.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +293,27 @@ TEST(ProgramSettingsFile, LongerFileIsReadAsItIsAndKeepsItsTail) {
     ASSERT_TRUE(WriteProgramSettings(s, path));
     const std::string after = dir.Read("tavrel_settings.bin");
     ASSERT_EQ(after.size(), kSettingsFileSize + tail.size());
+    EXPECT_EQ(after.substr(kSettingsFileSize), tail);
+    EXPECT_EQ(after.substr(5244, 20), "C:\\new\\trviewer.exe ");
+}
+
+// Another program (a newer version) saves the file with bytes past the record while a save waits
+// for it: they stay.
+TEST(ProgramSettingsFile, ATailAnotherProgramSavesWhileTheSaveWaitsStays) {
+    TempDir dir;
+    const std::string path = dir.Write("tavrel_settings.bin", EncodeProgramSettings(FilledRecord()));
+    const std::string tail = "bytes of a newer version";
+    ProgramSettings s;
+    ASSERT_TRUE(ReadProgramSettings(s, path));
+    ASSERT_TRUE(s.TrViewerPath.Set("C:\\new\\trviewer.exe"));
+    {
+        testing_support::OtherProgramSave other(path, EncodeProgramSettings(FilledRecord()) + tail);
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(200));
+        EXPECT_TRUE(WriteProgramSettings(s, path));
+        ASSERT_TRUE(other.Landed());
+    }
+    const std::string after = dir.Read("tavrel_settings.bin");
     EXPECT_EQ(after.substr(kSettingsFileSize), tail);
     EXPECT_EQ(after.substr(5244, 20), "C:\\new\\trviewer.exe ");
 }

@@ -4,6 +4,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_font.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tests/support/other_program_save.h"
 #include "tests/support/temp_dir.h"
 
 #include <QLabel>
@@ -123,6 +124,25 @@ TEST_F(UiLanguageTest, UnnamedTranslationAsksOnceAndGetsItsFolder) {
     SettleTranslationLanguage(trle);
     EXPECT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(State().UiLanguages.UiLanguageIndex, 1);
+}
+
+// Another program saves the translation file while the name waits to be written into it: the name
+// goes in front of the file as that save left it.
+TEST_F(UiLanguageTest, ANameThatWaitsForAnotherProgramsSaveGoesInFrontOfIt) {
+    WriteTranslation("<START_TEXTS>\r\n5@Fuenf\r\n<END>\r\n");
+    const std::string theirs = "<START_TEXTS>\r\n5@Fuenf\r\n6@Sechs\r\n<END>\r\n";
+    ui.inputAnswers.push_back("Deutsch");
+    ResetUiLanguages();
+    ASSERT_TRUE(LoadTranslationFile());
+    {
+        testing_support::OtherProgramSave other(dir / "program/My_Velquin_Constants.txt", theirs);
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(200));
+        SettleTranslationLanguage(trle);
+        ASSERT_TRUE(other.Landed());
+    }
+    EXPECT_EQ(dir.Read("program/My_Velquin_Constants.txt"),
+              "<START_CONFIGURATION>\r\nVersion=Deutsch\r\n<END>\r\n\r\n" + theirs);
 }
 
 TEST_F(UiLanguageTest, ANamedLanguageWithoutFolderIsListedFromTheNextStart) {

@@ -5,6 +5,7 @@
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/version_setup.h"
 #include "tests/platform/system_fixtures.h"
+#include "tests/support/other_program_save.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>
@@ -134,6 +135,31 @@ TEST(VersionFileList, AddingALineComparesWholeEntries) {
     EXPECT_THAT(Lines(ParseVersionFileList(dir.Read("v2/UpdateZarnak.txt"))),
                 ElementsAre("<TAVREL>\\tavrel"));
     EXPECT_FALSE(AddVersionFileLine(other, "<TAVREL>\\..\\x", added));
+}
+
+// Another program adds a line to the list while an add waits for it: each keeps its line, and a
+// line it added already is not added twice.
+TEST(VersionFileList, ALineAnotherProgramAddsWhileTheAddWaitsStays) {
+    const std::string old = "<TRLE>\\a.dll\r\n";
+    const std::string mine = "<TRLE>\\mine.dll";
+    for (const std::string theirs : {"<TRLE>\\theirs.dll", "<trle>/MINE.dll"}) {
+        SCOPED_TRACE(theirs);
+        TempDir dir;
+        const std::string folder = dir.MakeFolder("v1");
+        const std::string list = dir.Write("v1/UpdateZarnak.txt", old);
+        bool added = false;
+        std::string error;
+        {
+            testing_support::OtherProgramSave other(list, old + theirs + "\r\n");
+            ASSERT_TRUE(other.Holds());
+            other.GoOnAfter(std::chrono::milliseconds(200));
+            EXPECT_TRUE(AddVersionFileLine(folder, mine, added, &error)) << error;
+            ASSERT_TRUE(other.Landed());
+        }
+        const bool same = theirs.find("MINE") != std::string::npos;
+        EXPECT_EQ(added, !same);
+        EXPECT_EQ(dir.Read("v1/UpdateZarnak.txt"), old + theirs + "\r\n" + (same ? "" : mine + "\r\n"));
+    }
 }
 
 TEST(VersionFileList, DestinationsLieBelowTheTagsFolder) {

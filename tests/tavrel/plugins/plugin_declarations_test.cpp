@@ -3,6 +3,7 @@
 #include "platform/fake_ui.h"
 #include "platform/program_folder.h"
 #include "tavrel/frame/tavrel_state.h"
+#include "tests/support/other_program_save.h"
 #include "tests/support/temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -151,6 +152,39 @@ TEST_F(DeclarationsTest, NewPluginsAreDeclaredAndEnteredInTheLanguageFiles) {
     const std::string script = Read("script.txt");
     EXPECT_EQ(GetPluginId("PLUGIN_D", 9), 4);
     EXPECT_EQ(Read("script.txt"), script);
+}
+
+// Another program saves the script or a language file while the declaration waits for it: the
+// declaration goes into the file as that save left it, which keeps the other program's change.
+TEST_F(DeclarationsTest, AChangeAnotherProgramSavesWhileTheDeclarationWaitsStays) {
+    const std::string english = "[Strings]\r\n1: Hello";
+    struct Case {
+        std::string file;
+        std::string theirs;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"script.txt", "; theirs\r\n[Options]\r\n",
+         "; theirs\r\n[Options]\r\nPlugin=\t1, Plugin_New, IGNORE\r\n"},
+        {"english.txt", english + "\r\n2: Theirs",
+         english + "\r\n2: Theirs\r\n[ExtraQV]\r\n1: Plugin_New\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Script("[Options]\r\n");
+        Language("english.txt", english);
+        State().Plugins.Declarations = {};
+        ReadPluginDeclarations(DeclarationSource::ScriptFile);
+        {
+            testing_support::OtherProgramSave other(dir / ("trle/script/" + c.file), c.theirs);
+            ASSERT_TRUE(other.Holds());
+            other.GoOnAfter(std::chrono::milliseconds(200));
+            EXPECT_EQ(GetPluginId("Plugin_New", 2), 1);
+            ASSERT_TRUE(other.Landed());
+        }
+        EXPECT_EQ(Read(c.file), c.expected);
+        EXPECT_TRUE(ui.shown.empty()) << ui.Messages().front();
+    }
 }
 
 TEST_F(DeclarationsTest, EntryNumberFallsBackWhenTheLastColonFollowsNoNumber) {

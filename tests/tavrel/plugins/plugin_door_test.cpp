@@ -65,15 +65,15 @@ const std::vector<Allowed>& BesideTheSteps() {
          "builds the script when the plug-in's program asks for it, as the Build button does: the build's "
          "own files"},
         // The slot rename, a tool of its own that the steps also use.
-        {"tavrel::RenameObjectSlot", "platform::WriteFilesAtomic", slots},
+        {"tavrel::RenameObjectSlot", "platform::WriteFilesDecided", slots},
         {"tavrel::DoRenameAction", "tavrel::RenameObjectSlot", slotStep},
         {"tavrel::UndoInstallationLog", "tavrel::RenameObjectSlot", slotStep},
         {"tavrel::MayDiscardLaterChanges", "tavrel::RenameObjectSlot",
          "renames a slot to the name it has, which changes nothing and says why a rename cannot be done"},
         // The declarations the user asks for in a script or project, no step of a plug-in's life.
-        {"tavrel::GetPluginId", "platform::WriteFileAtomic",
+        {"tavrel::GetPluginId", "platform::WriteFileDecided",
          "declares a plug-in in the script the user edits"},
-        {"tavrel::AddLanguageEntries", "platform::WriteFileAtomic",
+        {"tavrel::AddLanguageEntries", "platform::WriteFileDecided",
          "adds the declared plug-in to the language files of that script"},
         {"tavrel::ReadPluginDeclarations", "WriteTextFile",
          "keeps the edited script where other readers of the last script look for it, a file of the "
@@ -320,7 +320,7 @@ TEST(PluginDoor, EveryShapeOfAChangeBesideTheDoorIsFound) {
          ""},
         {"a Qt process", "QProcess::startDetached(\"rm\", {});", ""},
         {"the door's delete without a judgement", "DeleteKeptFile(p);", ""},
-        {"the door's script write", "WriteScriptRemarks(p, q);", ""},
+        {"the door's script write", "FileStamp written;\n    WriteScriptRemarks(p, nullptr, written);", ""},
         {"the door's copy", "KeepAndCopy(journal, p, q);", ""},
         {"the door's write", "KeepAndWrite(journal, p, q);", ""},
         {"the door's delete through a pointer", "auto del = &DeleteKeptFile;\n    del(p);", ""},

@@ -6,10 +6,12 @@
 #include "tavrel/frame/constants_file.h"
 #include "tavrel/frame/kelbrin_restart.h"
 #include "tavrel/plugins/dialog_installplugin.h"
+#include "tavrel/plugins/plugin_door.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
 #include "tavrel/plugins/plugins_tab.h"
 #include "tests/support/followed_child.h"
+#include "tests/support/other_program_save.h"
 #include "tests/support/test_archives.h"
 #include "tests/tavrel/frame/window_pictures.h"
 #include "tests/tavrel/plugins/plugin_fixture.h"
@@ -890,6 +892,30 @@ TEST_F(PluginInstall, TheFilesOfTheSlotNamesArePutBackTogetherOrNotAtAll) {
     EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), MakeTr4ObjectNames(renamed, "TAIL"));
     EXPECT_EQ(dir.Read("merger/objects.h"), dir.Read("trle/objects.h"));
     EXPECT_THAT(dir.Read("trle/objects.h"), HasSubstr("        SLOT_x,\r\n"));
+}
+
+// Another program saves a file that the installation copies a file over, after the step judged
+// whose bytes it holds and while the copy waits for its lock: the copy does not land on a file it
+// did not judge. That save stays, and the step fails naming the file.
+TEST_F(PluginInstall, ACopyOverAFileAnotherProgramSavedSinceItWasJudgedIsRefused) {
+    const std::string target = dir.Write("trle/x.dat", "the user's data");
+    const std::string source = dir.Write("package/x.dat", "the plug-in's data");
+    const FileStamp judged = StampOfFile(target);
+    ChangeJournal journal;
+    std::string why;
+    {
+        testing_support::OtherProgramSave other(target, "theirs");
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(200));
+        why = KeepAndCopy(journal, source, target, &judged);
+        ASSERT_TRUE(other.Landed());
+    }
+    EXPECT_THAT(why, HasSubstr(target + " was changed by another program while the installation ran"));
+    EXPECT_EQ(dir.Read("trle/x.dat"), "theirs");
+    // The file as judged is copied over.
+    const FileStamp now = StampOfFile(target);
+    EXPECT_EQ(KeepAndCopy(journal, source, target, &now), "");
+    EXPECT_EQ(dir.Read("trle/x.dat"), "the plug-in's data");
 }
 
 TEST_F(PluginInstall, ACopyTheReadOnlyPluginFolderCannotTakeIsKeptInTheProgramFolder) {

@@ -5,6 +5,7 @@
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugins_tab.h"
+#include "tests/support/other_program_save.h"
 #include "tests/tavrel/frame/window_pictures.h"
 #include "tests/tavrel/plugins/plugin_fixture.h"
 
@@ -71,8 +72,11 @@ TEST_F(PluginUninstall, RemovesFilesUndoesTheLogAndCommentsTheScript) {
     std::vector<std::string> rewritten;
     int restarts = 0;
     tab.SaveEditorFile = [&saves] { return ++saves > 0; };
-    tab.ScriptFileRewritten = [&rewritten](const std::string& path, const std::string& text) {
+    FileStamp stamp;
+    tab.ScriptFileRewritten = [&rewritten, &stamp](const std::string& path, const std::string& text,
+                                                   const FileStamp& written) {
         rewritten = {path, text};
+        stamp = written;
     };
     tab.RestartTavrel = [&restarts](std::string&) { return ++restarts > 0; };
     ui.shown.clear();
@@ -96,6 +100,7 @@ TEST_F(PluginUninstall, RemovesFilesUndoesTheLogAndCommentsTheScript) {
         "Level=plugin_x\r\n";
     EXPECT_EQ(dir.Read("trle/script/script.txt"), script);
     EXPECT_EQ(rewritten, (std::vector<std::string>{trle + "/script/script.txt", script}));
+    EXPECT_EQ(stamp, StampOfFile(trle + "/script/script.txt"));
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(restarts, 0);
 
@@ -108,6 +113,41 @@ TEST_F(PluginUninstall, RemovesFilesUndoesTheLogAndCommentsTheScript) {
     EXPECT_TRUE(tab.Image_Plugin->isVisible());
     EXPECT_EQ(tab.Image_Plugin->pixmap().size(), QSize(320, 180));
     EXPECT_FALSE(tab.Label_Plugin_ShortInfo->isVisible());
+}
+
+// Another program saves script.txt while the rewrite of the plug-in's declarations waits for it:
+// the remarks are made in the file as that save left it, and a script it left without them stays
+// as it is.
+TEST_F(PluginUninstall, ScriptRemarksThatWaitForAnotherProgramsSaveAreMadeInIt) {
+    const std::string declared = "[Options]\r\nPlugin= 1, Plugin_X, IGNORE\r\n";
+    struct Case {
+        std::string theirs;
+        std::string expected;
+        bool rewritten;
+    };
+    const std::vector<Case> cases = {
+        {declared + "; theirs\r\n",
+         "[Options]\r\n; UNINSTALLED PLUGIN: Plugin= 1, Plugin_X, IGNORE\r\n; theirs\r\n", true},
+        {"[Options]\r\n; theirs\r\n", "[Options]\r\n; theirs\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        const std::string path = dir.Write("trle/script/script.txt", declared);
+        std::string text;
+        FileStamp written;
+        {
+            testing_support::OtherProgramSave other(path, c.theirs);
+            ASSERT_TRUE(other.Holds());
+            other.GoOnAfter(std::chrono::milliseconds(200));
+            EXPECT_TRUE(CommentOutPluginDeclarations("plugin_x", text, written));
+            ASSERT_TRUE(other.Landed());
+        }
+        EXPECT_EQ(dir.Read("trle/script/script.txt"), c.expected);
+        EXPECT_EQ(text, c.rewritten ? c.expected : "");
+        if (c.rewritten) {
+            EXPECT_EQ(written, StampOfFile(path));
+        }
+    }
 }
 
 // Declarations that stay in script.txt are named in the box that ends the uninstall: the file
@@ -148,7 +188,9 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         tab.Fill();
         tab.SaveEditorFile = [&c] { return c.editorSaved; };
         bool rewritten = false;
-        tab.ScriptFileRewritten = [&rewritten](const std::string&, const std::string&) { rewritten = true; };
+        tab.ScriptFileRewritten = [&rewritten](const std::string&, const std::string&, const FileStamp&) {
+            rewritten = true;
+        };
         ui.shown.clear();
         ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
         const bool refused = (c.readOnly || c.link) && c.declares;
@@ -824,7 +866,7 @@ TEST_F(PluginUninstall, APluginWhoseFolderIsGoneCanBeRemovedFromTheProgramFolder
     PluginsTab tab;
     tab.Fill();
     std::vector<std::string> rewritten;
-    tab.ScriptFileRewritten = [&rewritten](const std::string& path, const std::string&) {
+    tab.ScriptFileRewritten = [&rewritten](const std::string& path, const std::string&, const FileStamp&) {
         rewritten.push_back(path);
     };
     // The update cannot go on; it names the way out.

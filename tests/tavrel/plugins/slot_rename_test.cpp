@@ -5,6 +5,7 @@
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
+#include "tests/support/other_program_save.h"
 #include "tests/tavrel/plugins/plugin_fixture.h"
 
 #include <chrono>
@@ -273,6 +274,57 @@ TEST_F(SlotRename, AMissingWadMergerHeaderGetsTheRenamedOne) {
     EXPECT_TRUE(RenameObjectSlot(3, "BIG_BADDY"));
     EXPECT_EQ(dir.Read("trle/objects.h"), WithNames(kExample, {{"BADDY_1", "BIG_BADDY"}}));
     EXPECT_EQ(dir.Read("merger/objects.h"), dir.Read("trle/objects.h"));
+}
+
+// Another program saves one of the slot files as a rename begins: the rename waits for that save,
+// then reads and checks the files as it left them. A change beside the slot's name stays beside the
+// new name; a change of the slot's name makes the rename refuse. That save is never undone.
+TEST_F(SlotRename, AnotherProgramsSaveThatLandsWhileTheRenameWaitsIsCheckedNotUndone) {
+    const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
+    const auto renamedDat = [](const std::string& bytes) {
+        Tr4ObjectNames read;
+        std::string why;
+        EXPECT_TRUE(ParseTr4ObjectNames(bytes, read, why)) << why;
+        if (read.Names.size() > 3) read.Names[3] = "BIG_BADDY";
+        return MakeTr4ObjectNames(read.Names, read.Tail);
+    };
+    struct Case {
+        std::string what;
+        std::string file;   // the file the other program saves
+        std::string theirs; // what it saves there
+        bool renamed;
+    };
+    const std::vector<Case> cases = {
+        {"a comment in Wad Merger's objects.h", "merger/objects.h", "// theirs\n" + kExample, true},
+        {"a comment in the level editor's objects.h", "trle/objects.h", "// theirs\n" + kExample, true},
+        {"another tail of TR4Objects.dat", "merger/TR4Objects.dat", MakeTr4ObjectNames(kSlots, "THEIRS"),
+         true},
+        {"another name of the slot in TR4Objects.dat", "merger/TR4Objects.dat",
+         MakeTr4ObjectNames({"LARA", "PISTOLS_ANIM", "UZI_ANIM", "THEIR_BADDY", "BADDY_2"}, "TAIL"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare(kExample, kExample, names);
+        ui.shown.clear();
+        {
+            testing_support::OtherProgramSave other(dir / c.file, c.theirs);
+            ASSERT_TRUE(other.Holds());
+            other.GoOnAfter(std::chrono::milliseconds(200));
+            EXPECT_EQ(RenameObjectSlot(3, "BIG_BADDY"), c.renamed) << ShownMessages();
+            ASSERT_TRUE(other.Landed());
+        }
+        for (const std::string file : {"trle/objects.h", "merger/objects.h", "merger/TR4Objects.dat"}) {
+            SCOPED_TRACE(file);
+            std::string expected = file == c.file ? c.theirs : file.ends_with(".dat") ? names : kExample;
+            if (c.renamed)
+                expected = file.ends_with(".dat") ? renamedDat(expected)
+                                                  : WithNames(expected, {{"BADDY_1", "BIG_BADDY"}});
+            EXPECT_TRUE(dir.Read(file) == expected);
+        }
+        if (!c.renamed) {
+            EXPECT_THAT(Errors(), ElementsAre(HasSubstr("it names the slot \"THEIR_BADDY\"")));
+        }
+    }
 }
 
 // A save that meets a lock gives up soon while it lives, so that one that waits for itself fails

@@ -2,6 +2,7 @@
 #include "platform/fake_ui.h"
 #include "tavrel/builder/qv_header.h"
 #include "tavrel/tools/level/cabinet_file.h"
+#include "tests/support/other_program_save.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tavrel/tools/level/tr4_builder.h"
 
@@ -224,6 +225,28 @@ TEST(CabinetFile, UpdateRewritesTheHeaderOfAnExistingCabinetOnly) {
     EXPECT_FALSE(UpdateCabinetHeader(path, header, error));
     EXPECT_THAT(error, HasSubstr("fewer than the 276"));
     EXPECT_EQ(w.dir.Read("level.mtcab"), "short");
+}
+
+// Another program saves the cabinet while the update of its header waits for it: the header goes
+// onto the cabinet as that save left it.
+TEST(CabinetFile, AnUpdateThatWaitsForAnotherProgramsSaveKeepsItsBody) {
+    CabinetWorld w;
+    const std::string raw = EncodeCabinetHeader(w.Header("/levels/meta.tr4"));
+    const std::string path = w.dir.Write("level.mtcab", raw + "old body");
+    CabinetHeader header;
+    std::string error;
+    ASSERT_TRUE(ReadCabinetHeader(path, header, error));
+    header.ImportFlags = 0x0004;
+    {
+        testing_support::OtherProgramSave other(path, raw + "their body");
+        ASSERT_TRUE(other.Holds());
+        other.GoOnAfter(std::chrono::milliseconds(200));
+        EXPECT_TRUE(UpdateCabinetHeader(path, header, error)) << error;
+        ASSERT_TRUE(other.Landed());
+    }
+    std::string expected = raw + "their body";
+    platform::PutU32At(expected, 272, 4);
+    EXPECT_EQ(w.dir.Read("level.mtcab"), expected);
 }
 
 // A read of a cabinet or of a built file's header names the old content that a save cut short
