@@ -36,6 +36,12 @@ while IFS=$'\t' read -r seed texts; do
   fi
   IFS=$'\t' read -r -a wanted <<<"$texts"
   for text in "${wanted[@]}"; do
+    # A text marked "(root) " comes only where the superuser lives the life: only it can give a file
+    # to another user.
+    if [[ "$text" == "(root) "* ]]; then
+      [[ $EUID -eq 0 ]] || continue
+      text=${text#"(root) "}
+    fi
     if ! grep -qF -- "$text" "$out/seed.$seed"; then
       echo "$seed: its life no longer reaches its case: nothing says \"$text\""
       status=1

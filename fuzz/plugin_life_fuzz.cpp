@@ -33,6 +33,7 @@
 #include "platform/fake_ui.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/save_steps.h"
 #include "shared/formats/program_settings.h"
 #include "tavrel/frame/first_run.h"
 #include "tavrel/frame/notices.h"
@@ -153,6 +154,8 @@ class Input {
         return side >> 16;
     }
     bool Stretched() const { return stretched_; }
+    // The next byte is one of the input's own, not the generator's.
+    bool Given() const { return at_ < size_; }
 
   private:
     const uint8_t* data_;
@@ -687,6 +690,12 @@ struct LinksLife {
     // file gets a second name, in a folder outside the three or beside it in the sub-folder.
     enum class Write { OldDate, Today, Ahead, SecondName } write = Write::OldDate;
     bool nameOutside = false;
+    // Written in place (not a second name), with a third byte of the input: the file belongs to
+    // another user, who lets everyone write it (a shared folder; only a superuser's life can give it
+    // away), so that every step writes into it in place; and the first such write of a step of the
+    // plug-in's fails midway, as on a full disk, so that the write must put the old content back.
+    bool othersFile = false;
+    bool failFirstWrite = false;
     // When the user does it: before the installation, before the update, before the uninstall.
     size_t when = 0;
     bool update = true;
@@ -733,6 +742,11 @@ LinksLife ReadLinksLife(Input& in) {
     life.newer = b & 2 ? Answer::No : Answer::Yes;
     life.loss = b & 4 ? Answer::No : Answer::Yes;
     life.lossAtEnd = b & 8 ? Answer::No : Answer::Yes;
+    const unsigned c = in.Given() ? in.Next() : 0;
+    if (life.inPlace && life.write != LinksLife::Write::SecondName) {
+        life.othersFile = c & 1;
+        life.failFirstWrite = c & 2;
+    }
     return life;
 }
 
@@ -753,6 +767,8 @@ std::string DescribeLinksLife(const LinksLife& life) {
                                              "dated after the packages"};
         text += "the user writes " + InPlacePlaces()[life.place] + " in place, " +
                 kDates[static_cast<size_t>(life.write)];
+        if (life.othersFile) text += ", a file of another user's that everyone may write";
+        if (life.failFirstWrite) text += "; the first write into it of a step of the plug-in's fails midway";
     }
     text += std::string(", ") + kWhen[life.when] + "\n  install v1" +
             (life.newer == Answer::No ? "; No to the first newer file" : "") +
@@ -1129,6 +1145,8 @@ class LifeRunner {
         std::set<std::string> hadFile;     // the places where the user had a file before the installation
         std::set<std::string> package;     // every content of the plug-in's packages
         bool installed = false;
+        bool failWrite = false; // the next write into the file at `place` fails midway, once
+        bool writeFailed = false;
         int version = 0;
     };
 
@@ -1228,8 +1246,13 @@ class LifeRunner {
         } else if (life.write == LinksLife::Write::Ahead) {
             DateAhead(place, 2 * 86400);
         }
+        // Another user's file, which everyone may write: the steps write into it in place.
+        const bool others = life.othersFile && chown(Native(place).c_str(), 65534, 65534) == 0 &&
+                            chmod(Native(place).c_str(), 0666) == 0;
+        if (others) links_.failWrite = life.failFirstWrite;
         edited_ += step + " writes " + place + " in place" +
-                   (life.write == LinksLife::Write::OldDate ? ", its old date put back" : "") + "\n";
+                   (life.write == LinksLife::Write::OldDate ? ", its old date put back" : "") +
+                   (others ? ", a file of another user's that everyone may write" : "") + "\n";
     }
 
     // What a step must leave as it was: every file outside the folders, and the files inside them
@@ -1282,6 +1305,21 @@ class LifeRunner {
         return problems;
     }
 
+    // Where the life asks for it, the first write into the file at the links life's place fails
+    // midway, once, as on a full disk: true when it did.
+    void FailNextWrite() {
+        if (!links_.failWrite) return;
+        const std::string native = Native(links_.place);
+        platform::SetSaveStepHook(
+            [this, native](platform::SaveStep step, const std::string& path, const std::string&) {
+                if (step != platform::SaveStep::Write || path != native || !links_.failWrite) return 0;
+                links_.failWrite = false;
+                links_.writeFailed = true;
+                edited_ += "    the first write into " + links_.place + " failed midway\n";
+                return ENOSPC;
+            });
+    }
+
     std::string InstallLinksVersion(int version, const LinksLife& life) {
         const std::string folder = "package_links";
         fs::create_directories(Native(folder));
@@ -1297,7 +1335,11 @@ class LifeRunner {
         ui_.Clear();
         ui_.newer = life.newer;
         ui_.loss = life.loss;
+        FailNextWrite();
+        const bool failedBefore = links_.writeFailed;
         const tavrel::InstallResult result = tavrel::InstallPluginFiles(Native(folder));
+        platform::SetSaveStepHook(nullptr);
+        const bool failedWrite = links_.writeFailed && !failedBefore;
         fs::remove_all(Native(folder));
         const std::string what = "install v" + std::to_string(version);
         edited_ += "    " + what + (result.Installed ? "" : ": not installed") + "\n";
@@ -1311,7 +1353,8 @@ class LifeRunner {
             !problems.empty())
             return problems;
         const bool declined = !ui_.lossAsked.empty() && life.loss == Answer::No;
-        if (!result.Installed && !declined) return what + ": not installed, though nothing stopped it\n";
+        if (!result.Installed && !declined && !failedWrite)
+            return what + ": not installed, though nothing stopped it\n";
         if (!result.Installed) return {};
         links_.installed = true;
         links_.version = version;
@@ -1338,7 +1381,11 @@ class LifeRunner {
         ui_.loss = answer;
         std::vector<tavrel::FileNotDeleted> left;
         std::vector<tavrel::KeptOriginal> keptApart;
+        FailNextWrite();
+        const bool failedBefore = links_.writeFailed;
         const bool removed = tavrel::RemovePluginFiles(kPlugin, left, &keptApart);
+        platform::SetSaveStepHook(nullptr);
+        const bool failedWrite = links_.writeFailed && !failedBefore;
         const std::string what = std::string("uninstall") + (answer == Answer::No ? " (No)" : "");
         edited_ += "    " + what + (removed ? "" : ": not uninstalled") + "\n";
         if (!ui_.faults.empty()) return what + ": " + ui_.faults;
@@ -1348,7 +1395,7 @@ class LifeRunner {
         if (std::string problems = CheckLinksStep(what, untouchedBefore, linkBefore, removed, box);
             !problems.empty())
             return problems;
-        if (!removed && (answer == Answer::Yes || ui_.lossAsked.empty()))
+        if (!removed && !failedWrite && (answer == Answer::Yes || ui_.lossAsked.empty()))
             return what + ": not uninstalled, though nothing stopped it\n";
         if (!removed) return {};
         links_.installed = false;
