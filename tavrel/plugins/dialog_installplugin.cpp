@@ -109,13 +109,9 @@ void Dialog_InstallPlugin::Install() {
     const InstallResult result = InstallPluginFiles(SourceFolder);
     if (!result.Installed) return;
     // What the installation kept of files that were not the plug-in's is named before the restart.
-    if (!result.KeptApart.empty()) {
-        std::string text =
-            "The installation of the plugin " + result.PluginName +
-            " copied over these files, which were not the plugin's. What they held is kept for you:";
-        for (const KeptOriginal& kept : result.KeptApart) text += "\r\n\t" + DescribeKeptFile(kept);
-        platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Information);
-    }
+    if (!result.KeptApart.empty())
+        platform::Ui().Message(DescribeKeptAtInstallation(result.PluginName, result.KeptApart),
+                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
     if (!result.LeftToOthers.empty()) {
         std::string text = "The update of the plugin " + result.PluginName +
                            " left these files as other plugins placed them:";

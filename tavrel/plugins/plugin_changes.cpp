@@ -12,6 +12,7 @@
 #include "tavrel/plugins/slot_rename.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 namespace tavrel {
@@ -146,6 +147,12 @@ std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction
         if (only && !only->Files.contains(native)) return;
         seen.push_back(native);
         const std::string shown = platform::ProgramPath(native);
+        // What a link of the user's leads to is not the plug-in's to judge: the link stays as it is.
+        if (std::error_code ec; std::filesystem::is_symlink(native, ec)) {
+            changed.push_back({shown, shown + ", a link of yours to " + platform::PathBehindLinks(target), false,
+                               true});
+            return;
+        }
         const std::string named = NamedWithMode(shown, target);
         if (!sum.empty()) {
             if (FileContentSum(target) != sum) changed.push_back({shown, named});
@@ -296,8 +303,12 @@ std::string LaterChangesQuestion(bool update, bool renames, const std::string& n
     std::string known;
     std::string unknown;
     std::string slots;
+    std::string links;
     for (const LaterChange& item : changed)
-        (item.File.empty() ? slots : item.Known ? known : unknown) += "\t" + item.Text + "\r\n";
+        (item.File.empty() ? slots
+         : item.Link       ? links
+         : item.Known      ? known
+                           : unknown) += "\t" + item.Text + "\r\n";
     std::string text;
     if (!known.empty())
         text = "These files were changed after the plugin " + name + " was installed:\r\n" + known;
@@ -332,6 +343,14 @@ std::string LaterChangesQuestion(bool update, bool renames, const std::string& n
                        "; the files that hold their names now (objects.h and Wad Merger's) are kept in \"" +
                        kept + "\" first") +
             ".\r\n";
+    if (!links.empty())
+        text += std::string(text.empty() ? "" : "\r\n") + "These are links of yours, which the " +
+                (update ? "update" : "uninstall") + " leaves as they are:\r\n" + links +
+                (update ? "Nothing is copied over them nor through them: the plugin's own file is not in place "
+                          "there.\r\n"
+                        : "Nothing is deleted or written through them; the file that was there before the plugin, "
+                          "where there was one, is kept in \"" +
+                              kept + "\".\r\n");
     return text + (update ? "Update the plugin all the same?" : "Uninstall the plugin all the same?");
 }
 
@@ -510,7 +529,32 @@ bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::v
                                                      item.File);
                    });
         });
-    if (changed.empty() && (!unvouched || unvouched->empty())) return true;
+    // A link of the user's loses nothing at Yes: it is named only beside what does.
+    if (std::all_of(changed.begin(), changed.end(), [](const LaterChange& item) { return item.Link; }) &&
+        (!unvouched || unvouched->empty()))
+        return true;
+    // A read-only file of the user's is refused by the update, as a save refuses it: a Yes would only
+    // take the update back. What to do comes first, before any question.
+    if (update) {
+        std::string readOnly;
+        for (const LaterChange& item : changed)
+            if (!item.File.empty() && !item.Link && !platform::ReadOnlyRefusal(item.File).empty())
+                readOnly += "\t" + item.File + "\r\n";
+        if (unvouched)
+            for (const LoggedAction& action : *unvouched)
+                if (const std::string target = JoinPath(action.Folder, action.File);
+                    action.Type == LoggedAction::Kind::Copy && FileExists(target) &&
+                    !platform::ReadOnlyRefusal(target).empty())
+                    readOnly += "\t" + platform::ProgramPath(platform::NativePath(target)) + "\r\n";
+        if (!readOnly.empty()) {
+            platform::Ui().Message("ERROR: the update of the plugin " + n +
+                                       " would copy over these files, which are read-only:\r\n" + readOnly +
+                                       "Nothing has been changed. Make them writable, then install the plugin "
+                                       "again: it asks about them then, and keeps what they hold for you.",
+                                   platform::MsgButtons::Ok, platform::MsgIcon::Error);
+            return false;
+        }
+    }
     const std::string text =
         (unvouched ? UnrecordedFolderNote(update, n, pluginFolder, *unvouched, !renamed.empty()) : "") +
         LaterChangesQuestion(update, !renamed.empty(), n, pluginFolder, changed);

@@ -39,6 +39,8 @@ struct LaterChange {
     // files: compared with the plug-in folder's copy (or without one to compare with), nothing
     // tells that an installation put there what it holds now.
     bool Known = true;
+    // A link of the user's stands there: no step writes through it nor removes it.
+    bool Link = false;
 };
 
 // What differs from what the installations left: every target of the log's COPY lines, compared

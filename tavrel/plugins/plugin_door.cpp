@@ -478,6 +478,57 @@ std::string DescribeKeptFile(const KeptOriginal& kept) {
     return file + ": its original is kept in " + kept.Copy;
 }
 
+namespace {
+
+// The lines of `kept` that `which` takes, each on a line of its own after a tab.
+template <typename Which> std::string KeptLines(const std::vector<KeptOriginal>& kept, Which which) {
+    std::string lines;
+    for (const KeptOriginal& file : kept)
+        if (which(file)) lines += "\r\n\t" + DescribeKeptFile(file);
+    return lines;
+}
+
+// What a log of an earlier version cannot tell, said once before the files it concerns.
+std::string UnshownHeading(std::string_view name, std::string_view doneWith) {
+    return "Nothing shows whether these files of the folder of the plugin " + std::string(name) +
+           " still held its own files: the record of its earlier installation lists none of them. What they "
+           "held is kept for you all the same" +
+           std::string(doneWith) + ":";
+}
+
+} // namespace
+
+std::string DescribeKeptAtInstallation(std::string_view name, const std::vector<KeptOriginal>& kept) {
+    const std::string n(name);
+    std::string text;
+    const auto add = [&text](const std::string& heading, const std::string& lines) {
+        if (!lines.empty()) text += (text.empty() ? "" : "\r\n\r\n") + heading + lines;
+    };
+    add("The installation of the plugin " + n +
+            " copied over these files, which were not the plugin's. What they held is kept for you:",
+        KeptLines(kept, [](const KeptOriginal& file) {
+            return file.What != KeptOriginal::Kind::Link && !file.Unshown;
+        }));
+    add(UnshownHeading(n, ", before the plugin's files were copied over them"),
+        KeptLines(kept, [](const KeptOriginal& file) { return file.Unshown; }));
+    add("These are links of yours, left as they are: nothing was copied over them nor through them, so the "
+        "plugin's own file is not in place there:",
+        KeptLines(kept, [](const KeptOriginal& file) { return file.What == KeptOriginal::Kind::Link; }));
+    return text;
+}
+
+std::string DescribeKeptAtRemoval(std::string_view name, const std::vector<KeptOriginal>& kept) {
+    const std::string n(name);
+    std::string text;
+    if (const std::string lines = KeptLines(kept, [](const KeptOriginal& file) { return !file.Unshown; });
+        !lines.empty())
+        text = "These files were not the plugin " + n + "'s, and are kept for you:" + lines + "\r\n\r\n";
+    if (const std::string lines = KeptLines(kept, [](const KeptOriginal& file) { return file.Unshown; });
+        !lines.empty())
+        text += UnshownHeading(n, "") + lines + "\r\n\r\n";
+    return text;
+}
+
 std::string DescribeNotTakenBack(const TakeBackResult& left) {
     std::string text;
     if (!left.notPutBack.empty()) text = "ERROR: cann't put these back as they were:";
@@ -549,15 +600,19 @@ Placement JudgePlacement(ActionContext& context, const std::string& source, cons
     placement.before = target;
     context.journal.Kept(target, placement.before);
     const bool existed = !placement.before.empty() && FileExists(placement.before);
+    // The plug-in folder held the file before this step: an earlier installation placed it.
+    std::string earlierCopy = source;
+    context.journal.Kept(source, earlierCopy);
+    const bool earlierInstallation = !earlierCopy.empty() && FileExists(earlierCopy);
+    // Its bytes show a file to be the plug-in's own only where an earlier installation placed one
+    // there: before the first installation, a file of the same bytes is a copy the user made.
     placement.users = !context.judged.contains(nativeTarget) && existed &&
-                      !IsPluginsOwn(context, source, placement.before, placement.logged);
+                      !((placement.logged || earlierInstallation) &&
+                        IsPluginsOwn(context, source, placement.before, placement.logged));
     // A file in a place the plug-in had not taken before holds the original the uninstall puts
     // back; so does a file the user kept. A later change of the plug-in's own file is no original:
     // the uninstall would bring the plug-in's file back with it.
-    std::string earlierCopy = source;
-    context.journal.Kept(source, earlierCopy);
-    const bool placedBefore =
-        placement.logged || (ownNamed && !earlierCopy.empty() && FileExists(earlierCopy));
+    const bool placedBefore = placement.logged || (ownNamed && earlierInstallation);
     placement.keptByUser = context.kept.contains(nativeTarget);
     placement.original = !placedBefore || placement.keptByUser || context.originals.contains(nativeTarget);
     return placement;
@@ -648,7 +703,14 @@ std::string WhatYesKeeps(ActionContext& context, const std::string& source, cons
         away ? "; the uninstall of the plugin keeps it in " + apart +
                    ", not in its place, where it would bring the plugin back at the next start"
              : ", which the uninstall of the plugin puts back in its place";
-    if (!placement.users) return "What it holds is the plugin's own file: Yes loses nothing of yours.";
+    if (!placement.users)
+        return "What it holds is the plugin's own file, which an earlier installation placed there: Yes "
+               "copies the plugin's file over it, and the uninstall of the plugin " +
+               std::string(!hasBackup ? "deletes it."
+                           : away     ? "keeps the file that was there before its first installation in " +
+                                        apart + ", not in its place, where it would bring the plugin back at "
+                                                "the next start."
+                                      : "puts back the file that was there before its first installation.");
     if (placement.logged && placement.keptByUser)
         return "Yes keeps what it holds as the backup " + backup + uninstallKeeps +
                (hasBackup ? "; the original from before the first installation, which that backup holds now, "
@@ -794,13 +856,13 @@ namespace {
 
 // Keeps what the file at `path` held before this step (the journal's copy) in NOT_PUT_BACK.
 std::string KeepApartWhatItHolds(ChangeJournal& journal, const std::string& path,
-                                 std::vector<KeptOriginal>& keptApart) {
+                                 std::vector<KeptOriginal>& keptApart, bool unshown = false) {
     std::string copy = path;
     journal.Kept(path, copy);
     std::string why;
     copy = journal.KeepApart(path, copy, &why);
     if (copy.empty()) return "what it holds is not the plugin's, and " + why;
-    keptApart.push_back({path, copy, KeptOriginal::Kind::Current});
+    keptApart.push_back({path, copy, KeptOriginal::Kind::Current, unshown});
     return {};
 }
 
@@ -853,7 +915,7 @@ std::vector<std::string> ShownFolderFileSums(std::string_view file, const std::v
 
 std::string KeepFolderFileNotShownOwn(ChangeJournal& journal, const std::string& path,
                                       const std::vector<std::string>& sums, const std::string& packageCopy,
-                                      std::vector<KeptOriginal>& keptApart) {
+                                      std::vector<KeptOriginal>& keptApart, bool unlisted) {
     bool judge = false;
     if (std::string why = KeepForJudging(journal, path, judge); !why.empty() || !judge) return why;
     // Nothing else shows it: not its date, which a copy keeps, nor its name, which the user may give.
@@ -861,7 +923,7 @@ std::string KeepFolderFileNotShownOwn(ChangeJournal& journal, const std::string&
         !sum.empty() && std::find(sums.begin(), sums.end(), sum) != sums.end())
         return {};
     if (!packageCopy.empty() && FileExists(packageCopy) && SameFileBytes(path, packageCopy)) return {};
-    return KeepApartWhatItHolds(journal, path, keptApart);
+    return KeepApartWhatItHolds(journal, path, keptApart, unlisted && sums.empty());
 }
 
 std::string UndoCopy(ChangeJournal& journal, const std::string& target, const std::string& pluginsCopy,
@@ -942,8 +1004,11 @@ void RemoveWarmUpLogs(const std::string& trleFolder, std::string_view name) {
         if (RefusedPlace(path).empty()) RemoveFile(path);
 }
 
-bool WriteScriptRemarks(const std::string& path, std::string_view text) {
-    return RefusedPlace(path).empty() && WriteTextFile(path, text);
+std::string WriteScriptRemarks(const std::string& path, std::string_view text) {
+    if (std::string refused = RefusedPlace(path); !refused.empty()) return refused;
+    std::string error;
+    if (platform::WriteFileAtomic(path, text, &error)) return {};
+    return error.empty() ? "the file cann't be written" : error;
 }
 
 void MakeMissingPluginFolder(const std::string& folder, const std::string& buttonFile) {

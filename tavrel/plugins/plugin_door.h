@@ -56,6 +56,8 @@ struct ActionContext {
     std::vector<std::string> leftToOthers;
     // What the earlier log shows each file of the plug-in folder held (ShownFolderFileSums).
     std::map<std::string, std::vector<std::string>> shownFolderSums;
+    // The earlier log lists none of the plug-in folder's files (a log of an earlier version).
+    bool folderFilesUnlisted = false;
 };
 
 // True for the file of the program folder named as the plug-in `name` that a start lists or loads
@@ -123,11 +125,12 @@ std::vector<std::string> ShownFolderFileSums(std::string_view file, const std::v
 // The door to a file of the plug-in folder that a step deletes or overwrites. It is the plug-in's own
 // unchanged file only where something shows it: it holds one of `sums` (ShownFolderFileSums) or the
 // bytes of `packageCopy`, the package's file being installed over it ("" for none). Whatever else it
-// holds is the user's: kept apart in NOT_PUT_BACK first, and added to `keptApart`. "" when the file
-// may be changed; else why not.
+// holds is the user's: kept apart in NOT_PUT_BACK first, and added to `keptApart`; marked as one that
+// nothing shows to be either where `unlisted` (the log of an earlier installation lists none of the
+// folder's files) and no sum is known. "" when the file may be changed; else why not.
 std::string KeepFolderFileNotShownOwn(ChangeJournal& journal, const std::string& path,
                                       const std::vector<std::string>& sums, const std::string& packageCopy,
-                                      std::vector<KeptOriginal>& keptApart);
+                                      std::vector<KeptOriginal>& keptApart, bool unlisted);
 
 // Undoes one COPY line: through KeepWhatIsNotThePlugins first, then puts back the original its
 // OLD_ backup `backup` keeps, or deletes the plug-in's file where there is none. "" when done, else
@@ -152,8 +155,8 @@ void RemoveEmptyKeptCopies(const std::string& folder);
 // Deletes the logs the engine writes for the plug-in at each run in the level-editor folder.
 void RemoveWarmUpLogs(const std::string& trleFolder, std::string_view name);
 
-// Writes the script with the plug-in's declarations made remarks. False when it cannot.
-bool WriteScriptRemarks(const std::string& path, std::string_view text);
+// Writes the script with the plug-in's declarations made remarks. "" when done, else why not.
+std::string WriteScriptRemarks(const std::string& path, std::string_view text);
 
 // Makes the plug-in folder a start finds missing, with a copy of the plug-in's button file when
 // there is one; nothing is overwritten.

@@ -92,6 +92,12 @@ bool WriteLog(ActionContext& context) {
     return KeepAndWrite(context.journal, context.logPath, MakeInstallationLog(PluginTrleFolder(), actions));
 }
 
+// Why no step may write the log that stands at `log` (a link of the user's): "" where none stands.
+std::string LogRefused(const std::string& log) {
+    platform::DirEntry there;
+    return platform::StatPath(log, there) ? RefusedPlace(log) : std::string();
+}
+
 // Step 4: the package into the plug-in folder. False when a file could not be copied: one box
 // names every such file (a folder that refuses one refuses them all).
 bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
@@ -108,7 +114,7 @@ bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
         std::string why = KeepFolderFileNotShownOwn(
             context.journal, target,
             sums == context.shownFolderSums.end() ? std::vector<std::string>() : sums->second, source,
-            context.keptApart);
+            context.keptApart, context.folderFilesUnlisted);
         if (why.empty()) why = KeepAndCopy(context.journal, source, target);
         if (why.empty()) context.folderFiles[name] = FileContentSum(target);
         if (!why.empty()) {
@@ -131,8 +137,29 @@ bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
 // be written (shown).
 bool OfferButtonFile(ActionContext& context, const std::string& buttonFile) {
     const std::string& name = context.name;
-    if (platform::Ui().Message(GetUiText(642, GetFileName(buttonFile)), MsgButtons::YesNo,
-                               MsgIcon::Question) != MsgResult::Yes)
+    const std::string program = platform::ProgramFolder();
+    const std::string placed = JoinPath(program, name + ".btn");
+    // A button file of the user's in the program folder lists the plug-in at every start, whatever
+    // the answer: the question says so, and what Yes does with it.
+    std::string question = GetUiText(642, GetFileName(buttonFile));
+    bool replacesUsers = false;
+    // A start lists no plug-in through a link: one of the user's there is only left as it is.
+    if (platform::DirEntry there; !platform::StatPath(placed, there)) {
+    } else if (there.isSymlink) {
+        question += "\r\nYour own link " + placed +
+                    " stands where its button file goes in the program folder: a start does not follow it, and "
+                    "the installation leaves it as it is with either answer.";
+    } else {
+        replacesUsers = true;
+        question = "The plugin has no button file " + GetFileName(buttonFile) + ".\r\nYour own file " + placed +
+                   " stands where its button file goes: a restart lists the plugin through it, whatever you "
+                   "choose here, and it can be uninstalled from this tab then.\r\nCreate a button file with a "
+                   "short description of the plugin? " +
+                   WhatYesKeeps(context, buttonFile, placed, true) + " No leaves your file as it is.";
+    }
+    // Its Yes replaces a file of the user's (kept as the backup): No is the default then.
+    if (replacesUsers ? !platform::AgreesToLoseWork(question, MsgIcon::Question)
+                      : platform::Ui().Message(question, MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return true;
     std::string answer = name + " Plugin";
     if (!platform::Ui().InputBox(GetUiText(643), GetUiText(644, name), answer)) answer.clear();
@@ -141,8 +168,6 @@ bool OfferButtonFile(ActionContext& context, const std::string& buttonFile) {
     // The program folder's copy lists the plug-in at the next start: it comes only after the
     // plug-in folder's. It is placed as any file of the plug-in's: a file of the user's there is
     // kept as its backup, which the uninstall gives back.
-    const std::string program = platform::ProgramFolder();
-    const std::string placed = JoinPath(program, name + ".btn");
     std::string error;
     if (!KeepAndWrite(context.journal, buttonFile, text))
         error = "ERROR: cann't write the button file " + buttonFile;
@@ -220,14 +245,19 @@ bool PlacePackageFiles(ActionContext& context) {
                 continue;
             }
         }
+        context.keepFailed = false;
         const std::string error = PlaceFile(context, file, target, "COPY#" + name + "#" + field, ownNamed);
         if (error.empty()) continue;
         placed = false;
-        // The folder that refused the copy: past a link, the folder it leads to.
+        // A file of the user's that cannot be kept is no failed copy: nothing was copied. Else the
+        // folder that refused the copy: past a link, the folder it leads to.
         platform::Ui().Message(
-            GetUiText(618, name, context.pluginFolder, GetFileFolder(platform::PathBehindLinks(target))) +
+            (context.keepFailed
+                 ? "ERROR: the installation of the plugin " + context.name + " stopped at its file " + name +
+                       ", because a file of yours cann't be kept:"
+                 : GetUiText(618, name, context.pluginFolder, GetFileFolder(platform::PathBehindLinks(target)))) +
                 "\r\n" + error,
-            MsgButtons::Ok);
+            MsgButtons::Ok, context.keepFailed ? MsgIcon::Error : MsgIcon::None);
     }
     return placed;
 }
@@ -368,6 +398,10 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
                   " is installed already, and the record of its installation "
                   "cann't be read. Nothing has been changed: mend these lines, then install it again.\r\n" +
                   DescribeDamagedLines(context.logPath, earlier.Damaged);
+    else if (const std::string why = LogRefused(context.logPath); !why.empty())
+        // The record of the changes is written at every action: one it cannot write stops it at once.
+        refused = "ERROR: the update of the plugin " + name + " cann't write the record of its installation " +
+                  context.logPath + ": " + why + ".\r\nNothing has been changed.";
     else
         refused = CheckLogFolder(earlier, name, "update");
     if (refused.empty()) {
@@ -398,6 +432,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     // A file the user kept at an earlier installation or update is asked about again, by its own
     // question.
     for (const LoggedAction& file : earlier.Files) context.folderFiles[file.File] = file.Sum;
+    context.folderFilesUnlisted = FileExists(context.logPath) && earlier.Files.empty();
     long listed = 0;
     for (const std::string& file : ListFiles(context.pluginFolder, "*", listed))
         if (const std::string fileName = GetFileName(file); !IsInstallerOwnFile(fileName))

@@ -246,6 +246,9 @@ struct KeptOriginal {
     std::string Target;
     std::string Copy;
     Kind What = Kind::Original;
+    // A file of the plug-in folder that a log of an earlier version lists nothing of: nothing shows
+    // whether it held the plug-in's own file or the user's.
+    bool Unshown = false;
 };
 
 // Before a step renames slots: where a slot holds another name than `given` (the name the plug-in
@@ -256,6 +259,14 @@ std::string KeepUsersSlotNames(ChangeJournal& journal, const std::map<int32_t, s
 
 // One line a closing box gives each file kept for the user: the file and where its content is.
 std::string DescribeKeptFile(const KeptOriginal& kept);
+
+// The box after an installation or update of the plug-in `name` that kept files of the user's: what
+// it copied over, what nothing shows to have been the plug-in's, and the links it left as they are.
+std::string DescribeKeptAtInstallation(std::string_view name, const std::vector<KeptOriginal>& kept);
+
+// The lines of the closing box of an uninstall or removal that name what it kept for the user: the
+// files that were not the plug-in's, apart from those nothing shows to have been. "" for none.
+std::string DescribeKeptAtRemoval(std::string_view name, const std::vector<KeptOriginal>& kept);
 
 // A copy in a folder NOT_PUT_BACK: its name there and the file it belongs to ("" when its folder
 // does not tell).

@@ -65,12 +65,16 @@ namespace {
 
 // What stands in a folder, each entry by its name; a link of the user's also by the file it leads
 // to, a folder said to be one. "" for an empty folder. The entries `besides` are left out.
-std::string ListLeftInFolder(const std::string& folder, const std::vector<std::string>& besides = {}) {
+// With `usersOnly`, only the links and folders: no step makes one in the plug-in folder, so each is
+// the user's.
+std::string ListLeftInFolder(const std::string& folder, const std::vector<std::string>& besides = {},
+                             bool usersOnly = false) {
     std::vector<platform::DirEntry> entries;
     platform::ListFolder(folder, entries);
     std::string text;
     for (const platform::DirEntry& entry : entries) {
         if (std::find(besides.begin(), besides.end(), entry.name) != besides.end()) continue;
+        if (usersOnly && !entry.isSymlink && !entry.isFolder) continue;
         text += (text.empty() ? "" : ", ") + entry.name;
         if (entry.isSymlink)
             text += " (a link to " + platform::PathBehindLinks(JoinPath(folder, entry.name)) + ")";
@@ -122,6 +126,12 @@ void RemovePluginFolder(const std::string& name, const std::string& folder, bool
     std::string why = RemoveFolderSaysWhy(folder, yours);
     // A folder that only the user's files keep is named with them.
     if (why.empty() || (!yours.empty() && ListLeftInFolder(folder, yours).empty())) return;
+    // A link or folder of the user's keeps it: no try removes the folder until the user takes them out,
+    // and the plug-in's own files left in it are named already.
+    if (const std::string usersLeft = ListLeftInFolder(folder, yours, true); !usersLeft.empty()) {
+        filesLeft.push_back({folder, usersLeft, {}, true});
+        return;
+    }
     if (askAgain) {
         platform::Ui().DoEvents();
         if (platform::Ui().Message(GetUiText(645, name, platform::ProgramFolder(), "ERROR: " + why),
@@ -195,8 +205,9 @@ std::vector<std::string> DeleteNamingWhatStays(const std::string& folder,
 // the folder's files too. "" when it may be deleted; else why not.
 std::string KeepPluginFolderFile(ChangeJournal& journal, const std::string& file, const InstallationLog& log,
                                  std::vector<KeptOriginal>& keptApart) {
-    return KeepFolderFileNotShownOwn(
-        journal, file, ShownFolderFileSums(GetFileName(file), log.Files, log.Actions), {}, keptApart);
+    return KeepFolderFileNotShownOwn(journal, file,
+                                     ShownFolderFileSums(GetFileName(file), log.Files, log.Actions), {},
+                                     keptApart, log.Files.empty());
 }
 
 // Each file of the plug-in folder through the door before the uninstall changes anything: the
@@ -667,12 +678,7 @@ void SetLogRemover(LogRemover remover) {
 
 std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNotDeleted>& filesLeft,
                                  std::string_view scriptLeft, const std::vector<KeptOriginal>& keptApart) {
-    std::string text;
-    if (!keptApart.empty()) {
-        text = "These files were not the plugin " + std::string(name) + "'s, and are kept for you:\r\n";
-        for (const KeptOriginal& kept : keptApart) text += "\t" + DescribeKeptFile(kept) + "\r\n";
-        text += "\r\n";
-    }
+    std::string text = DescribeKeptAtRemoval(name, keptApart);
     if (!scriptLeft.empty())
         text = "ERROR: the declarations of the plugin " + std::string(name) + " in " +
                std::string(scriptLeft) +
@@ -688,10 +694,14 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
             notDeleted += "\t" + file.Path + " (" + file.Reason + ")\r\n";
             continue;
         }
-        // The copies named above are not named twice.
+        // The copies named above are not named twice. A file of the index's name that no index tells
+        // of is the user's own: no step wrote it, and beside it the index has the other name.
         std::string others;
+        std::string ownList;
         for (const KeptCopy& copy : file.KeptCopies)
-            if (std::none_of(keptApart.begin(), keptApart.end(), [&copy, &file](const KeptOriginal& kept) {
+            if (copy.BelongsTo.empty() && platform::EqualsNoCase(copy.Name, kKeptCopiesIndex))
+                ownList = copy.Name;
+            else if (std::none_of(keptApart.begin(), keptApart.end(), [&copy, &file](const KeptOriginal& kept) {
                     return platform::ProgramPath(platform::NativePath(kept.Copy)) ==
                            JoinPath(file.Path, copy.Name);
                 }))
@@ -706,6 +716,17 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
                 std::string(keptApart.empty() ? "" : "the files named above and of ") +
                 "these files of yours, which an earlier installation, update or uninstall of the plugin " +
                 std::string(name) + " kept for you:\r\n" + others;
+        if (!ownList.empty()) {
+            // The index beside it, where it is the program's own (a file of the user's there is listed).
+            const std::string index = JoinPath(file.Path, kKeptCopiesIndexBeside);
+            const bool indexed =
+                FileExists(index) && std::none_of(file.KeptCopies.begin(), file.KeptCopies.end(),
+                                                  [](const KeptCopy& copy) {
+                                                      return platform::EqualsNoCase(copy.Name, kKeptCopiesIndexBeside);
+                                                  });
+            text += "Your own file " + ownList + " in it stays as it is" +
+                    (indexed ? "; which file each copy belongs to is listed in " + index : std::string()) + ".\r\n";
+        }
         text += "Put back what you need of them; only then delete the folder.\r\n\r\n";
     }
     if (!yours.empty()) text += yours + "\r\n";
@@ -761,8 +782,9 @@ bool CommentOutPluginDeclarations(std::string_view name, std::string& newText) {
     const std::string path = JoinPath(JoinPath(trle, "script"), "script.txt");
     if (trle.empty() || !FileExists(path)) return false;
     newText = CommentOutPluginLines(ReadWholeFile(path), name);
-    if (WriteScriptRemarks(path, newText)) return true;
-    platform::Ui().Message("ERROR: cann't write the file " + path, platform::MsgButtons::Ok,
+    const std::string why = WriteScriptRemarks(path, newText);
+    if (why.empty()) return true;
+    platform::Ui().Message("ERROR: cann't write the file " + path + "\r\nERROR: " + why, platform::MsgButtons::Ok,
                            platform::MsgIcon::Error);
     return false;
 }

@@ -611,6 +611,7 @@ TEST_F(PluginInstall, APackageWithoutButtonFileGetsOneOnlyWhenAsked) {
     const std::string package = Package("package", {{"plugin_y.dll", "dll"}});
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "program");
+        std::filesystem::remove(dir / "trle/plugin_y.dll");
         dir.MakeFolder("program");
         ui.shown.clear();
         ui.inputDefaults.clear();

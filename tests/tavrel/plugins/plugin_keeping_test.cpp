@@ -271,6 +271,7 @@ TEST_F(PluginKeeping, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTh
         bool firstInstalledFirst;
         bool sameBytes; // both carry the same file
         bool noBackup;  // B was installed by an earlier version, which kept no backup of A's same bytes
+        const char* usersCopyOf = nullptr; // the user's original holds this plug-in's file byte for byte
     };
     for (const Case& c :
          {Case{"A, then B uninstalled", true, false, false},
@@ -278,14 +279,21 @@ TEST_F(PluginKeeping, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTh
           Case{"the same bytes, A, then B uninstalled", true, true, false},
           Case{"the same bytes, B, then A uninstalled", false, true, false},
           Case{"the same bytes without B's backup, A, then B uninstalled", true, true, true},
-          Case{"the same bytes without B's backup, B, then A uninstalled", false, true, true}}) {
+          Case{"the same bytes without B's backup, B, then A uninstalled", false, true, true},
+          Case{"the user's copy of A's file, A, then B uninstalled", true, false, false, "a"},
+          Case{"the user's copy of A's file, B, then A uninstalled", false, false, false, "a"},
+          Case{"the user's copy of B's file, A, then B uninstalled", true, false, false, "b"},
+          Case{"the user's copy of B's file, B, then A uninstalled", false, false, false, "b"},
+          Case{"the user's copy of both, A, then B uninstalled", true, true, false, "a"},
+          Case{"the user's copy of both, B, then A uninstalled", false, true, false, "a"}}) {
         SCOPED_TRACE(c.what);
         const bool firstInstalledFirst = c.firstInstalledFirst;
         const auto triggers = [&c](const std::string& plugin) {
             return c.sameBytes ? std::string("the plug-ins' triggers") : plugin + "'s triggers";
         };
         StartAgain();
-        dir.Write("trle/shared.trg", "the user's original");
+        const std::string original = c.usersCopyOf ? triggers(c.usersCopyOf) : "the user's original";
+        dir.Write("trle/shared.trg", original);
         std::filesystem::last_write_time(
             dir / "trle/shared.trg", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         for (const std::string plugin : {"a", "b"})
@@ -304,11 +312,112 @@ TEST_F(PluginKeeping, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTh
         ASSERT_TRUE(RemovePluginFiles("plugin_" + first, left)) << ShownMessages();
         EXPECT_EQ(dir.Read("trle/shared.trg"), triggers(second));
         ASSERT_TRUE(RemovePluginFiles("plugin_" + second, left)) << ShownMessages();
-        EXPECT_EQ(dir.Read("trle/shared.trg"), "the user's original");
+        EXPECT_EQ(dir.Read("trle/shared.trg"), original);
         // Nothing of the user's is left to put back by hand.
         EXPECT_FALSE(dir.Exists("program/plugin_a")) << ShownMessages();
         EXPECT_FALSE(dir.Exists("program/plugin_b")) << ShownMessages();
         ui.everyQuestion.reset();
+    }
+}
+
+// The user copied files of the package by hand, byte for byte, to where the installation puts them:
+// each is kept as its backup all the same (or, where it would bring the plug-in back, kept apart), and
+// the uninstall gives it back. Newer than the package's, it is asked about, and the question says so.
+TEST_F(PluginKeeping, AFileWhereTheInstallationPutsOneIsKeptWhateverItHolds) {
+    struct Case {
+        const char* file;  // where the user's copy stands
+        bool backInPlace;  // the uninstall puts it back in its place, else keeps it apart
+    };
+    const std::vector<Case> cases = {{"trle/shared.trg", true},
+                                     {"trle/action.dat", true},
+                                     {"trle/plugin_y.trg", true},
+                                     {"trle/plugin_y.dll", true},
+                                     {"program/plugin_y.script", false}};
+    for (const bool newer : {false, true}) {
+        SCOPED_TRACE(newer ? "newer than the package's" : "older than the package's");
+        StartAgain();
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"plugin_y.dll", "dll"},
+            {"plugin_y.btn", "NAME#y\r\nCOPY#action.dat#$TRLE$\r\n"},
+            {"plugin_y.trg", "triggers"},
+            {"plugin_y.script", "constants"},
+            {"shared.trg", "shared triggers"},
+            {"action.dat", "data"}};
+        const std::string package = Package("package_y", files);
+        std::map<std::string, std::string> users;
+        for (const Case& c : cases) {
+            const std::string name = GetFileName(c.file);
+            users[c.file] = std::find_if(files.begin(), files.end(), [&name](const auto& file) {
+                                return file.first == name;
+                            })->second;
+            dir.Write(c.file, users[c.file]);
+            std::filesystem::last_write_time(dir / c.file, std::filesystem::file_time_type::clock::now() +
+                                                                std::chrono::hours(newer ? 1 : -1));
+        }
+        ui.shown.clear();
+        ui.everyQuestion = MsgResult::Yes;
+        ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+        ui.everyQuestion.reset();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file);
+            EXPECT_EQ(dir.Read("program/plugin_y/OLD_" + GetFileName(c.file)), users[c.file]);
+            if (newer && std::string(c.file) != "trle/action.dat") {
+                EXPECT_THAT(ShownMessages(), HasSubstr(GetUiText(617, GetFileName(c.file)) +
+                                                       "\r\nYes keeps what it holds as the backup " +
+                                                       dir / ("program/plugin_y/OLD_" + GetFileName(c.file))));
+            }
+        }
+        EXPECT_THAT(ShownMessages(), testing::Not(HasSubstr("loses nothing of yours")));
+        ui.everyQuestion = MsgResult::Yes;
+        std::vector<FileNotDeleted> left;
+        std::vector<KeptOriginal> kept;
+        ASSERT_TRUE(RemovePluginFiles("plugin_y", left, &kept)) << ShownMessages();
+        ui.everyQuestion.reset();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file);
+            if (c.backInPlace) {
+                EXPECT_EQ(dir.Read(c.file), users[c.file]);
+            } else {
+                EXPECT_FALSE(dir.Exists(c.file));
+                EXPECT_EQ(dir.Read("program/plugin_y/NOT_PUT_BACK/" + GetFileName(c.file)), users[c.file]);
+            }
+        }
+    }
+}
+
+// The question about a newer file that holds what an earlier installation of the plug-in placed says
+// what Yes does with it, and what the uninstall does then: the files hold what it said.
+TEST_F(PluginKeeping, TheQuestionAboutThePluginsOwnFileSaysWhatYesAndTheUninstallDo) {
+    for (const bool original : {false, true}) {
+        SCOPED_TRACE(original ? "over the user's original" : "where there was none");
+        StartAgain();
+        if (original) dir.Write("trle/shared.trg", "the user's original");
+        const std::string package =
+            Package("package_y", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y"}, {"shared.trg", "triggers"}});
+        std::filesystem::last_write_time(dir / "trle", std::filesystem::file_time_type::clock::now());
+        if (original)
+            std::filesystem::last_write_time(dir / "trle/shared.trg", std::filesystem::file_time_type::clock::now() -
+                                                                          std::chrono::hours(1));
+        ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+        std::filesystem::last_write_time(dir / "trle/shared.trg",
+                                         std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+        ui.shown.clear();
+        ui.everyQuestion = MsgResult::Yes;
+        ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+        EXPECT_THAT(ShownMessages(),
+                    HasSubstr(GetUiText(617, "shared.trg") +
+                              "\r\nWhat it holds is the plugin's own file, which an earlier installation placed "
+                              "there: Yes copies the plugin's file over it, and the uninstall of the plugin " +
+                              (original ? "puts back the file that was there before its first installation."
+                                        : "deletes it.")));
+        EXPECT_EQ(dir.Read("trle/shared.trg"), "triggers");
+        std::vector<FileNotDeleted> left;
+        ASSERT_TRUE(RemovePluginFiles("plugin_y", left)) << ShownMessages();
+        ui.everyQuestion.reset();
+        if (original)
+            EXPECT_EQ(dir.Read("trle/shared.trg"), "the user's original");
+        else
+            EXPECT_FALSE(dir.Exists("trle/shared.trg"));
     }
 }
 
@@ -642,6 +751,50 @@ TEST_F(PluginKeeping, AKeepThatFailsAtAnUpdateSaysSoAndNamesTheFileAsTheDiskSpel
     EXPECT_THAT(box, HasSubstr("COPY#x.cfg#$trle$\\sub\r\n"));
     EXPECT_EQ(std::count(box.begin(), box.end(), '\\'), 1) << box;
     EXPECT_EQ(dir.Read("trle/sub/x.cfg"), "the user's edit");
+}
+
+// An installation.log that is a link of the user's is never written through: the update says so before
+// it changes anything, not as a fault of a line of the button file.
+TEST_F(PluginKeeping, AnUpdateOverALogThatIsALinkSaysSoBeforeAnyChange) {
+    Install("x");
+    dir.Write("outside/installation.log", dir.Read("program/plugin_x/installation.log"));
+    std::filesystem::remove(dir / "program/plugin_x/installation.log");
+    std::filesystem::create_symlink(dir / "outside/installation.log", dir / "program/plugin_x/installation.log");
+    const std::map<std::string, std::string> before = Snapshot();
+    ui.shown.clear();
+    ui.everyQuestion = MsgResult::Yes;
+    EXPECT_FALSE(InstallPluginFiles(dir / "package_x").Installed);
+    ui.everyQuestion.reset();
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_FALSE(ui.Messages().empty());
+    const std::string box = ui.Messages().back();
+    EXPECT_THAT(box, testing::Not(HasSubstr("Error parsing"))) << box;
+    EXPECT_THAT(box, HasSubstr("cann't write the record of its installation " + program +
+                               "/plugin_x/installation.log: it is a link of yours to " +
+                               dir / "outside/installation.log"))
+        << box;
+}
+
+// A file the installation places by its kind (not by a line of the button file) that cannot be kept
+// stops the update with a box that says so, not as a copy that failed: nothing was copied.
+TEST_F(PluginKeeping, AKeepThatFailsAtAPlacedFileIsNotCalledAFailedCopy) {
+    Install("x");
+    dir.Write("trle/plugin_x.trg", "the user's edit");
+    dir.Write("program/plugin_x/NOT_PUT_BACK", "a file of the user's");
+    dir.Write("program/NOT_PUT_BACK", "another file of the user's");
+    ui.shown.clear();
+    ui.everyQuestion = MsgResult::Yes;
+    EXPECT_FALSE(InstallPluginFiles(dir / "package_x").Installed);
+    ui.everyQuestion.reset();
+    ASSERT_FALSE(ui.Messages().empty());
+    const std::string box = ui.Messages().back();
+    EXPECT_THAT(box, testing::Not(HasSubstr(GetUiText(618, "plugin_x.trg", program + "/plugin_x", trle))))
+        << box;
+    EXPECT_THAT(box, testing::StartsWith("ERROR: the installation of the plugin plugin_x stopped at its file "
+                                         "plugin_x.trg, because a file of yours cann't be kept:\r\n"))
+        << box;
+    EXPECT_THAT(box, HasSubstr("cann't keep what " + trle + "/plugin_x.trg holds")) << box;
+    EXPECT_EQ(dir.Read("trle/plugin_x.trg"), "the user's edit");
 }
 
 // The user's notes in a plug-in folder the uninstall cannot empty (read-only): the closing box

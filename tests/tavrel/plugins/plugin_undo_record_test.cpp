@@ -291,16 +291,18 @@ TEST_F(PluginUndoRecord, AReadOnlyFileIsNamedSoAndKeepsItsMode) {
     ASSERT_EQ(chmod((dir / "trle/x.dat").c_str(), 0640), 0);
     ASSERT_TRUE(InstallPluginFiles(XPackage()).Installed);
     EXPECT_EQ(mode("trle/x.dat"), 0640u);
-    // The user edits it and makes it read-only: the update says so, and even after a Yes the file
-    // is refused, as a save refuses it, with its reason; it stays as the user left it.
+    // The user edits it and makes it read-only: the update says so and what to do, and offers no Yes
+    // that the file would refuse, as a save refuses it; it stays as the user left it.
     dir.Write("trle/x.dat", "the user's edit");
     ASSERT_EQ(chmod((dir / "trle/x.dat").c_str(), 0444), 0);
     ui.shown.clear();
-    ui.messageAnswers = {MsgResult::Yes, MsgResult::Ok};
+    ui.everyQuestion = MsgResult::Yes;
     EXPECT_FALSE(InstallPluginFiles(XPackage("2")).Installed);
-    ASSERT_GE(ui.shown.size(), 2u);
-    EXPECT_THAT(ui.shown[0].text, HasSubstr("\t" + trle + "/x.dat (the file is read-only)\r\n"));
-    EXPECT_THAT(ShownMessages(), HasSubstr("Cannot write '" + trle + "/x.dat': the file is read-only"));
+    ui.everyQuestion.reset();
+    ASSERT_EQ(ui.shown.size(), 1u) << ShownMessages();
+    EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::Ok);
+    EXPECT_THAT(ui.shown[0].text, HasSubstr("which are read-only:\r\n\t" + trle + "/x.dat\r\nNothing has been "
+                                            "changed. Make them writable, then install the plugin again"));
     EXPECT_EQ(dir.Read("trle/x.dat"), "the user's edit");
     EXPECT_EQ(mode("trle/x.dat"), 0444u);
     // The uninstall gives back the user's file with the mode it had.

@@ -1,5 +1,6 @@
 #include "tavrel/plugins/plugin_uninstall.h"
 
+#include "platform/atomic_file.h"
 #include "shared/file_ops.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
@@ -117,9 +118,11 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         const char* name;
         bool readOnly;
         bool editorSaved;
-        bool declares; // the script declares the plug-in
+        bool declares;    // the script declares the plug-in
+        bool link = false; // script.txt is a link of the user's to a file outside
     } cases[] = {
         {"script.txt is read-only", true, true, true},
+        {"script.txt is a link of the user's", false, true, true, true},
         {"the editor's text could not be saved", false, false, true},
         // Nothing to make remarks of: nothing is said of it.
         {"script.txt is read-only, and declares another plug-in", true, true, false},
@@ -131,7 +134,14 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         const std::string script = std::string("[Options]\r\nPlugin= 1, ") +
                                    (c.declares ? "plugin_x" : "plugin_xy") + ", IGNORE\r\n";
         Install("x");
-        dir.Write("trle/script/script.txt", script);
+        std::filesystem::remove(dir / "trle/script/script.txt");
+        if (c.link) {
+            dir.Write("outside/script.txt", script);
+            dir.MakeFolder("trle/script");
+            std::filesystem::create_symlink(dir / "outside/script.txt", dir / "trle/script/script.txt");
+        } else {
+            dir.Write("trle/script/script.txt", script);
+        }
         if (c.readOnly) chmod((dir / "trle/script/script.txt").c_str(), 0444);
         State().Settings.CurrentPluginName.Set("plugin_x");
         PluginsTab tab;
@@ -141,8 +151,18 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         tab.ScriptFileRewritten = [&rewritten](const std::string&, const std::string&) { rewritten = true; };
         ui.shown.clear();
         ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
-        if (c.readOnly && c.declares) ui.messageAnswers.insert(ui.messageAnswers.begin() + 1, MsgResult::Ok);
+        const bool refused = (c.readOnly || c.link) && c.declares;
+        if (refused) ui.messageAnswers.insert(ui.messageAnswers.begin() + 1, MsgResult::Ok);
         tab.Pul_PluginRimuovi_Click();
+        // The file that refused is named with the reason.
+        if (refused) {
+            ASSERT_GE(ui.shown.size(), 2u);
+            EXPECT_EQ(ui.shown[1].text, "ERROR: cann't write the file " + dir / "trle/script/script.txt" +
+                                            "\r\nERROR: " +
+                                            (c.link ? "it is a link of yours to " + dir / "outside/script.txt" +
+                                                          ": no step writes through it nor removes it"
+                                                    : platform::ReadOnlyRefusal(dir / "trle/script/script.txt")));
+        }
 
         EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
         EXPECT_EQ(dir.Read("trle/script/script.txt"), script);
@@ -642,29 +662,45 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "program/plugin_x"), {}), 1);
 }
 
-TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMore) {
-    dir.Write("program/plugin_x/plugin_x.dll", "dll");
-    dir.Write("trle/plugin_x.dll", "dll");
-    dir.Write("program/plugin_x/installation.log",
-              "TRLE#" + trle + "\r\nFILE#plugin_x.dll#" + FileContentSum(dir / "trle/plugin_x.dll") + "\r\n");
-    // A folder and a link of the user's inside: neither is the plug-in's to delete.
+// A folder and a link of the user's inside keep the plug-in folder: neither is the plug-in's to
+// delete, and no second try removes the folder while they stay. The folder is named as staying for
+// them, with no question. An empty folder that cannot be removed is asked about once more.
+TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMoreOnlyWhereATryCanHelp) {
+    const auto install = [this] {
+        dir.Write("program/plugin_x/plugin_x.dll", "dll");
+        dir.Write("trle/plugin_x.dll", "dll");
+        dir.Write("program/plugin_x/installation.log",
+                  "TRLE#" + trle + "\r\nFILE#plugin_x.dll#" + FileContentSum(dir / "trle/plugin_x.dll") + "\r\n");
+    };
+    install();
     dir.Write("program/plugin_x/docs/manual.txt", "a folder of the user's inside");
     dir.Write("outside/notes.txt", "the user's notes");
     std::filesystem::create_symlink("../../outside/notes.txt", dir / "program/plugin_x/notes.txt");
-    ui.messageAnswers = {MsgResult::Yes};
     std::vector<FileNotDeleted> left;
     RemovePluginFiles("plugin_x", left);
-    // It says why and what keeps the folder, and names it once more when the second try fails too.
-    const std::string why = "Directory not empty; left in it: docs (a folder), notes.txt (a link to " +
-                            dir / "outside/notes.txt" + ")";
-    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(645, "plugin_x", program, "ERROR: " + why)));
+    EXPECT_THAT(ui.Messages(), testing::IsEmpty());
     EXPECT_FALSE(dir.Exists("program/plugin_x/plugin_x.dll"));
     EXPECT_TRUE(dir.Exists("program/plugin_x/docs/manual.txt"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "program/plugin_x/notes.txt"));
     EXPECT_EQ(dir.Read("outside/notes.txt"), "the user's notes");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].Path, program + "/plugin_x");
-    EXPECT_EQ(left[0].Reason, why);
+    EXPECT_TRUE(left[0].Users);
+    EXPECT_EQ(left[0].Reason, "docs (a folder), notes.txt (a link to " + dir / "outside/notes.txt" + ")");
+
+    // An empty folder in a program folder the user may not write: the second try may help once the
+    // user gives the right.
+    std::filesystem::remove_all(dir / "program/plugin_x");
+    install();
+    const std::string shown = AsAnotherUser([this] {
+        chmod(program.c_str(), 0555);
+        ui.messageAnswers = {MsgResult::Yes};
+        std::vector<FileNotDeleted> stays;
+        RemovePluginFiles("plugin_x", stays);
+        chmod(program.c_str(), 0755);
+        return ShownMessages() + (stays.size() == 1 && !stays[0].Users ? "named" : "not named");
+    });
+    EXPECT_EQ(shown, "[" + GetUiText(645, "plugin_x", program, "ERROR: Permission denied") + "]\nnamed");
 
     ui.shown.clear();
     RemovePluginFiles("plugin_gone", left);

@@ -368,6 +368,7 @@ TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheUpdateKeepsThe
         SCOPED_TRACE(earlier.what);
         std::filesystem::remove_all(dir / "program");
         std::filesystem::remove(dir / "trle/x.dat");
+        std::filesystem::remove(dir / "trle/plugin_x.dll");
         dir.MakeFolder("program");
         const std::vector<std::pair<std::string, std::string>> files = {
             {"plugin_x.dll", "dll"},
@@ -697,5 +698,244 @@ TEST_F(PluginUsersFiles, ALinkOfTheUsersKeptAtTheInstallationIsNamedByEveryStep)
         }
         std::filesystem::remove(dir / "trle/x.dat");
         std::filesystem::remove_all(dir / "outside");
+    }
+}
+
+// What the user leaves in the plug-in folder (a link, a folder) keeps the folder after the uninstall
+// and after the removal from Tavrel only: the box says the folder stays for what is the user's, never
+// asks to try again what only the user can undo, and names nothing of it as the plug-in's.
+TEST_F(PluginUsersFiles, WhatOnlyTheUsersThingsKeepInThePluginFolderIsNamedAsTheirs) {
+    struct Case {
+        const char* what;
+        std::function<void()> leave; // what the user leaves in the plug-in folder
+        const char* named;           // how the box names it
+    };
+    const std::vector<Case> cases = {
+        {"a link of the user's",
+         [this] {
+             dir.Write("outside/mine.txt", "the user's");
+             std::filesystem::create_symlink(dir / "outside/mine.txt", dir / "program/plugin_y/mine.txt");
+         },
+         "mine.txt (a link to "},
+        {"a dangling link of the user's",
+         [this] { std::filesystem::create_symlink(dir / "outside/none.txt", dir / "program/plugin_y/mine.txt"); },
+         "mine.txt (a link to "},
+        {"a link of the user's to a folder",
+         [this] {
+             dir.Write("outside/sub/more.txt", "more");
+             std::filesystem::create_symlink(dir / "outside/sub", dir / "program/plugin_y/mine");
+         },
+         "mine (a link to "},
+        {"a folder of the user's", [this] { dir.Write("program/plugin_y/mine/more.txt", "more"); },
+         "mine (a folder)"},
+    };
+    const std::string again = GetUiText(645, "plugin_y", program, "\x01");
+    const std::string askedAgain = again.substr(0, again.find('\x01'));
+    for (const bool tavrelOnly : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (tavrelOnly ? ", removed from Tavrel only" : ", uninstalled"));
+            std::filesystem::remove_all(dir / "program");
+            std::filesystem::remove_all(dir / "outside");
+            dir.MakeFolder("program");
+            const std::string package =
+                Package("package", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y\r\n"}, {"readme.txt", "r"}});
+            ASSERT_NO_FATAL_FAILURE(InstallForRemoval(package, tavrelOnly));
+            c.leave();
+            ui.shown.clear();
+            ui.everyQuestion = MsgResult::Yes;
+            std::vector<FileNotDeleted> left;
+            std::vector<KeptOriginal> kept;
+            ASSERT_TRUE(RemovePluginFiles("plugin_y", left, &kept)) << ShownMessages();
+            ui.everyQuestion.reset();
+            EXPECT_THAT(ShownMessages(), testing::Not(HasSubstr(askedAgain))) << ShownMessages();
+            const std::string box = DescribeUninstallEnd("plugin_y", left, {}, kept);
+            EXPECT_THAT(box, HasSubstr("The folder " + dir / "program/plugin_y" + " stays for what is yours in it"));
+            EXPECT_THAT(box, HasSubstr(c.named));
+            EXPECT_THAT(box, testing::Not(HasSubstr("files of the plugin"))) << box;
+            EXPECT_TRUE(dir.Exists("program/plugin_y"));
+            EXPECT_FALSE(dir.Exists("program/plugin_y/readme.txt"));
+        }
+}
+
+// A link of the user's where the plug-in placed a file is not called a file changed since the
+// installation, nor said to be copied over or deleted: it loses nothing at Yes, so alone it is asked
+// about by no step; beside a file really changed the question names it apart, as left as it is.
+TEST_F(PluginUsersFiles, TheQuestionsNameALinkOfTheUsersAsLeftAsItIs) {
+    const auto package = [this](const std::string& version) {
+        return Package("package_" + version, {{"plugin_x.dll", "dll"},
+                                              {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\nCOPY#y.dat#$TRLE$\r\n"},
+                                              {"x.dat", "data x " + version},
+                                              {"y.dat", "data y " + version}});
+    };
+    for (const bool update : {true, false})
+        for (const bool alsoAFile : {false, true}) {
+            SCOPED_TRACE(std::string(update ? "the update" : "the uninstall") +
+                         (alsoAFile ? ", beside a changed file" : ", alone"));
+            std::filesystem::remove_all(dir / "program");
+            std::filesystem::remove_all(dir / "outside");
+            for (const char* file : {"trle/x.dat", "trle/y.dat", "trle/plugin_x.dll"})
+                std::filesystem::remove(dir / file);
+            dir.MakeFolder("program");
+            ASSERT_TRUE(InstallPluginFiles(package("1")).Installed) << ShownMessages();
+            dir.Write("outside/x.dat", "the user's x");
+            std::filesystem::remove(dir / "trle/x.dat");
+            std::filesystem::create_symlink(dir / "outside/x.dat", dir / "trle/x.dat");
+            if (alsoAFile) dir.Write("trle/y.dat", "the user's edit of y");
+            ui.shown.clear();
+            ui.everyQuestion = MsgResult::Yes;
+            if (update) {
+                ASSERT_TRUE(InstallPluginFiles(package("2")).Installed) << ShownMessages();
+            } else {
+                std::vector<FileNotDeleted> left;
+                ASSERT_TRUE(RemovePluginFiles("plugin_x", left)) << ShownMessages();
+            }
+            ui.everyQuestion.reset();
+            EXPECT_EQ(dir.Read("outside/x.dat"), "the user's x");
+            EXPECT_TRUE(std::filesystem::is_symlink(dir / "trle/x.dat"));
+            if (!alsoAFile) {
+                EXPECT_THAT(ShownMessages(), testing::Not(HasSubstr("x.dat"))) << ShownMessages();
+                continue;
+            }
+            ASSERT_FALSE(ui.shown.empty());
+            const std::string question = ui.shown[0].text;
+            EXPECT_THAT(question, HasSubstr("These files were changed after the plugin plugin_x was installed:\r\n\t" +
+                                            dir / "trle/y.dat" + "\r\n"));
+            EXPECT_THAT(question, HasSubstr(std::string("These are links of yours, which the ") +
+                                            (update ? "update" : "uninstall") + " leaves as they are:\r\n\t" +
+                                            dir / "trle/x.dat" + ", a link of yours to " + dir / "outside/x.dat"));
+            // Named once, as a link.
+            EXPECT_EQ(question.find("trle/x.dat"), question.rfind("trle/x.dat")) << question;
+        }
+}
+
+// The box after an installation says what it did with each file of the user's: a link is left as it
+// is, with nothing copied over it, and the plug-in's own file is therefore not in place there; only
+// a file it really copied over is said to be copied over.
+TEST_F(PluginUsersFiles, TheInstallationsBoxSaysALinkWasLeftAndThePluginsFileIsNotInPlace) {
+    dir.Write("outside/x.dat", "the user's x");
+    std::filesystem::create_symlink(dir / "outside/x.dat", dir / "trle/x.dat");
+    dir.Write("program/plugin_x/y.dat", "the user's y");
+    const InstallResult result = InstallPluginFiles(
+        Package("package", {{"plugin_x.dll", "dll"},
+                            {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\nCOPY#y.dat#$TRLE$\r\n"},
+                            {"x.dat", "data x"},
+                            {"y.dat", "data y"}}));
+    ASSERT_TRUE(result.Installed) << ShownMessages();
+    EXPECT_EQ(dir.Read("outside/x.dat"), "the user's x");
+    EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/y.dat"), "the user's y");
+    const std::string box = DescribeKeptAtInstallation("plugin_x", result.KeptApart);
+    EXPECT_THAT(box, HasSubstr("These are links of yours, left as they are: nothing was copied over them nor "
+                               "through them, so the plugin's own file is not in place there:\r\n\t" +
+                               dir / "trle/x.dat" + ": a link of yours"));
+    // The user's y.dat of the plug-in folder is named under what was copied over; x.dat only as a link.
+    const size_t copiedOver = box.find("copied over these files");
+    const size_t links = box.find("These are links of yours");
+    ASSERT_NE(copiedOver, std::string::npos) << box;
+    EXPECT_LT(copiedOver, box.find(dir / "program/plugin_x/y.dat")) << box;
+    EXPECT_LT(box.find(dir / "program/plugin_x/y.dat"), links) << box;
+    EXPECT_EQ(box.find(dir / "trle/x.dat"), box.rfind(dir / "trle/x.dat")) << box;
+}
+
+// Under a log that lists none of the plug-in folder's files, the boxes of the update and of the
+// uninstall say that nothing shows whether the files they kept were the plug-in's; a file the log's
+// sum shows the user changed is named apart, as not the plug-in's.
+TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheBoxesSayNothingShowsWhoseTheyAre) {
+    const auto package = [this](const std::string& version) {
+        return Package("package_" + version, {{"plugin_x.dll", "dll"},
+                                              {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"},
+                                              {"x.dat", "data"},
+                                              {"readme.txt", "read me " + version}});
+    };
+    for (const bool update : {true, false})
+        for (size_t k = 0; k < 2; ++k) {
+            const EarlierLog& earlier = kEarlierLogs[k];
+            SCOPED_TRACE(std::string(update ? "the update, " : "the uninstall, ") + earlier.what);
+            std::filesystem::remove_all(dir / "program");
+            for (const char* file : {"trle/x.dat", "trle/plugin_x.dll"}) std::filesystem::remove(dir / file);
+            dir.MakeFolder("program");
+            ASSERT_TRUE(InstallPluginFiles(package("1")).Installed) << ShownMessages();
+            dir.Write("program/plugin_x/installation.log",
+                      earlier.make(dir.Read("program/plugin_x/installation.log")));
+            dir.Write("program/plugin_x/x.dat", "the user's edit");
+            ui.everyQuestion = MsgResult::Yes;
+            std::string box;
+            if (update) {
+                const InstallResult result = InstallPluginFiles(package("2"));
+                ASSERT_TRUE(result.Installed) << ShownMessages();
+                box = DescribeKeptAtInstallation("plugin_x", result.KeptApart);
+            } else {
+                box = Uninstall("plugin_x");
+            }
+            ui.everyQuestion.reset();
+            const size_t nothingShows = box.find("Nothing shows whether these files of the folder of the plugin "
+                                                 "plugin_x still held its own files");
+            ASSERT_NE(nothingShows, std::string::npos) << box;
+            EXPECT_GT(box.find(dir / "program/plugin_x/readme.txt"), nothingShows) << box;
+            // The sum of the COPY line shows the user's edit; without it nothing does.
+            const size_t edit = box.find(dir / "program/plugin_x/x.dat");
+            ASSERT_NE(edit, std::string::npos) << box;
+            EXPECT_EQ(edit < nothingShows, earlier.sums) << box;
+        }
+}
+
+// The user's own file named as the index of the kept copies is never said to be a copy kept for the
+// user; the index then kept beside it is named, as the list of what each copy belongs to.
+TEST_F(PluginUsersFiles, TheClosingBoxTellsTheUsersOwnListFromTheIndexBesideIt) {
+    ASSERT_TRUE(InstallPluginFiles(Package("package", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y\r\n"}}))
+                    .Installed)
+        << ShownMessages();
+    dir.Write("program/plugin_y/NOT_PUT_BACK/NOT_PUT_BACK.txt", "my own list");
+    dir.Write("program/plugin_y/notes.txt", "the user's notes");
+    const std::string box = Uninstall("plugin_y");
+    EXPECT_EQ(dir.Read("program/plugin_y/NOT_PUT_BACK/NOT_PUT_BACK.txt"), "my own list");
+    EXPECT_THAT(box, testing::Not(HasSubstr("\tNOT_PUT_BACK.txt"))) << box;
+    EXPECT_THAT(box, HasSubstr("Your own file NOT_PUT_BACK.txt in it stays as it is; which file each copy "
+                               "belongs to is listed in " +
+                               dir / "program/plugin_y/NOT_PUT_BACK/NOT_PUT_BACK_TAVREL.txt"))
+        << box;
+}
+
+// The offer of a button file for a package without one, where the user's own button file of the
+// plug-in's name stands in the program folder: it says a restart lists the plug-in through that file
+// whatever the answer, and what Yes does with it; No, the default, leaves it as it is, and a start
+// lists the plug-in. A link of the user's there, which no start follows, is said to be left as it is.
+TEST_F(PluginUsersFiles, TheOfferOfAButtonFileOverTheUsersOwnSaysThePluginStaysListed) {
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link of the user's" : "a file of the user's");
+        std::filesystem::remove_all(dir / "program");
+        std::filesystem::remove_all(dir / "outside");
+        std::filesystem::remove(dir / "trle/plugin_y.dll");
+        dir.MakeFolder("program");
+        State().Plugins.Table.Records.clear();
+        if (link) {
+            dir.Write("outside/buttons.btn", "NAME#mine\r\n");
+            std::filesystem::create_symlink(dir / "outside/buttons.btn", dir / "program/plugin_y.btn");
+        } else {
+            dir.Write("program/plugin_y.btn", "NAME#mine\r\n");
+        }
+        ui.shown.clear();
+        // Enter: the default answer.
+        ASSERT_TRUE(InstallPluginFiles(Package("package", {{"plugin_y.dll", "dll"}})).Installed) << ShownMessages();
+        ASSERT_GE(ui.shown.size(), 1u) << ShownMessages();
+        const std::string question = ui.shown[0].text;
+        if (link) {
+            EXPECT_THAT(question, HasSubstr(GetUiText(642, "plugin_y.btn") + "\r\nYour own link " +
+                                            dir / "program/plugin_y.btn" +
+                                            " stands where its button file goes in the program folder: a start "
+                                            "does not follow it, and the installation leaves it as it is"));
+        } else {
+            EXPECT_THAT(question, testing::Not(HasSubstr(GetUiText(642, "plugin_y.btn"))));
+            EXPECT_THAT(question, HasSubstr("Your own file " + dir / "program/plugin_y.btn" +
+                                            " stands where its button file goes: a restart lists the plugin "
+                                            "through it"));
+            EXPECT_THAT(question,
+                        HasSubstr("Yes keeps what it holds as the backup " + dir / "program/plugin_y/OLD_plugin_y.btn"));
+        }
+        // Yes would replace the user's file: No is the default then; Yes leaves a link as it is.
+        EXPECT_EQ(dir.Exists("program/plugin_y/plugin_y.btn"), link);
+        EXPECT_FALSE(dir.Exists("program/plugin_y/OLD_plugin_y.btn"));
+        EXPECT_EQ(dir.Read("program/plugin_y.btn"), "NAME#mine\r\n");
+        LoadPluginTable();
+        EXPECT_EQ(State().Plugins.Table.PluginCount(), link ? 0 : 1);
     }
 }
