@@ -150,11 +150,14 @@ bool OfferButtonFile(ActionContext& context, const std::string& buttonFile) {
                     " stands where its button file goes in the program folder: a start does not follow it, and "
                     "the installation leaves it as it is with either answer.";
     } else {
+        // The offer's own first lines (what is missing, the offer), without what it says of No, which
+        // the user's file makes untrue.
         replacesUsers = true;
-        question = "The plugin has no button file " + GetFileName(buttonFile) + ".\r\nYour own file " + placed +
+        const std::vector<std::string> lines = SplitIntoLines(question);
+        question = (lines.empty() ? std::string() : lines[0]) + "\r\nYour own file " + placed +
                    " stands where its button file goes: a restart lists the plugin through it, whatever you "
-                   "choose here, and it can be uninstalled from this tab then.\r\nCreate a button file with a "
-                   "short description of the plugin? " +
+                   "choose here, and it can be uninstalled from this tab then.\r\n" +
+                   (lines.size() > 1 ? lines[1] + " " : std::string()) +
                    WhatYesKeeps(context, buttonFile, placed, true) + " No leaves your file as it is.";
     }
     // Its Yes replaces a file of the user's (kept as the backup): No is the default then.

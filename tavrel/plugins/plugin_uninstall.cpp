@@ -307,10 +307,8 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
     if (FolderExists(folder))
         for (const std::string& file : ListFiles(folder, "*", count)) {
             const std::string fileName = GetFileName(file);
-            if (platform::EqualsNoCase(fileName, kInstallationLogName)) {
-                deletable.push_back(file);
-                continue;
-            }
+            // The log goes last, below, or is marked as undone.
+            if (platform::EqualsNoCase(fileName, kInstallationLogName)) continue;
             if (!platform::StartsWithNoCase(fileName, kBackupPrefix)) {
                 if (const std::string why = KeepPluginFolderFile(journal, file, log, keptApart); !why.empty())
                     cannot(file, why);
@@ -332,6 +330,20 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
                 cannot(file, "the original it keeps " + why);
             }
         }
+    // An undone log is never used again: it goes, or, where it cannot be deleted, is marked, as the
+    // uninstall does.
+    const std::string logPath = JoinPath(folder, kInstallationLogName);
+    std::string logLeft;
+    if (failed.empty() && FileExists(logPath)) {
+        std::string why;
+        if (!journal.Keep(logPath, &why))
+            failed.push_back(logPath + " (cann't keep a copy of it to put it back should the step fail: " + why +
+                             ")");
+        else if (!(logLeft = DeleteKeptFile(logPath)).empty() && !log.Undone)
+            if (const std::string mark = MarkLogUndone(logPath, log.TrleFolder); !mark.empty())
+                failed.push_back(logPath + " cann't be deleted (" + logLeft + ") nor marked as undone (" + mark +
+                                 "): a later installation would take it for its own");
+    }
     if (!failed.empty()) {
         keptApart.resize(keptBefore);
         std::string text = DescribeUninstallRefusal(name, folder, {}, failed);
@@ -340,6 +352,8 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
         platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
         return false;
     }
+    if (!logLeft.empty())
+        filesLeft.push_back({logPath, logLeft + "; it is marked as undone and is never used again"});
     const std::vector<std::string> yours = DeleteNamingWhatStays(folder, deletable, keptApart, filesLeft);
     RemovePluginFolder(name, folder, false, filesLeft, yours);
     return true;

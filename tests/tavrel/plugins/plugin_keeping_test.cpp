@@ -835,6 +835,11 @@ TEST_F(PluginKeeping, TheUsersFileInAReadOnlyPluginFolderIsNeverListedAsThePlugi
         ASSERT_NE(plugins, std::string::npos) << box;
         EXPECT_THAT(box.substr(plugins), HasSubstr("plugin_x.dll"));
         EXPECT_THAT(box.substr(plugins), testing::Not(HasSubstr("notes.txt"))) << box;
+        // The log that stays is marked as undone, never to be used again, and named so.
+        EXPECT_THAT(dir.Read("program/plugin_x/installation.log"), testing::StartsWith(std::string(kUndoneTag)));
+        EXPECT_THAT(box, HasSubstr(folder + "/installation.log (Permission denied; it is marked as undone and is "
+                                            "never used again)"))
+            << box;
     }
 }
 

@@ -900,6 +900,8 @@ TEST_F(PluginUsersFiles, TheClosingBoxTellsTheUsersOwnListFromTheIndexBesideIt) 
 // whatever the answer, and what Yes does with it; No, the default, leaves it as it is, and a start
 // lists the plug-in. A link of the user's there, which no start follows, is said to be left as it is.
 TEST_F(PluginUsersFiles, TheOfferOfAButtonFileOverTheUsersOwnSaysThePluginStaysListed) {
+    const std::string offer = "The plugin has no button file ~1.\r\nCreate one?\r\nNo: not listed after a restart.";
+    UiTexts()[642] = offer;
     for (const bool link : {false, true}) {
         SCOPED_TRACE(link ? "a link of the user's" : "a file of the user's");
         std::filesystem::remove_all(dir / "program");
@@ -924,12 +926,13 @@ TEST_F(PluginUsersFiles, TheOfferOfAButtonFileOverTheUsersOwnSaysThePluginStaysL
                                             " stands where its button file goes in the program folder: a start "
                                             "does not follow it, and the installation leaves it as it is"));
         } else {
-            EXPECT_THAT(question, testing::Not(HasSubstr(GetUiText(642, "plugin_y.btn"))));
-            EXPECT_THAT(question, HasSubstr("Your own file " + dir / "program/plugin_y.btn" +
-                                            " stands where its button file goes: a restart lists the plugin "
-                                            "through it"));
-            EXPECT_THAT(question,
-                        HasSubstr("Yes keeps what it holds as the backup " + dir / "program/plugin_y/OLD_plugin_y.btn"));
+            EXPECT_THAT(question, testing::Not(HasSubstr("not listed after a restart")));
+            EXPECT_THAT(question, testing::StartsWith("The plugin has no button file plugin_y.btn.\r\nYour own file " +
+                                                      dir / "program/plugin_y.btn" +
+                                                      " stands where its button file goes: a restart lists the "
+                                                      "plugin through it"));
+            EXPECT_THAT(question, HasSubstr("\r\nCreate one? Yes keeps what it holds as the backup " +
+                                            dir / "program/plugin_y/OLD_plugin_y.btn"));
         }
         // Yes would replace the user's file: No is the default then; Yes leaves a link as it is.
         EXPECT_EQ(dir.Exists("program/plugin_y/plugin_y.btn"), link);
