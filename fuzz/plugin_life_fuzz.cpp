@@ -877,8 +877,7 @@ class LifeUi : public platform::FakeUi {
         } else if (text.rfind("T636[", 0) == 0) {
             ++againAsked;
             given = noAgain ? Answer::No : Answer::Yes;
-        } else if (text.rfind("T642[", 0) == 0 || text.rfind("The plugin has no button file ", 0) == 0) {
-            // The offer of a button file: in a text of its own where the user's own one stands there.
+        } else if (text.rfind("T642[", 0) == 0) {
             ++offerAsked;
             if (offerNo) given = Answer::No;
         } else if (text.size() > 5 && text[0] == 'T' && text[4] == '[') {
