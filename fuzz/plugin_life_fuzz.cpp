@@ -2091,8 +2091,11 @@ class LifeRunner {
             if (ui_.lossAsked[0].find(item) == std::string::npos)
                 return "the question about changes does not name " + item + "\n";
         const std::string& text = changed.empty() ? std::string() : ui_.lossAsked[0];
+        // A link of the user's that the step leaves as it is is named apart, as such: no change.
         size_t named = 0;
-        for (size_t at = text.find('\t'); at != std::string::npos; at = text.find('\t', at + 1)) ++named;
+        for (size_t at = text.find('\t'); at != std::string::npos; at = text.find('\t', at + 1))
+            if (text.substr(at, text.find('\n', at) - at).find(", a link of yours to ") == std::string::npos)
+                ++named;
         if (named != changed.size())
             return "the question about changes names " + std::to_string(named) + " items, not only " +
                    Joined(changed) + "\n";
