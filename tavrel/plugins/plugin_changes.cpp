@@ -149,8 +149,8 @@ std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction
         const std::string shown = platform::ProgramPath(native);
         // What a link of the user's leads to is not the plug-in's to judge: the link stays as it is.
         if (std::error_code ec; std::filesystem::is_symlink(native, ec)) {
-            changed.push_back({shown, shown + ", a link of yours to " + platform::PathBehindLinks(target), false,
-                               true});
+            changed.push_back(
+                {shown, shown + ", a link of yours to " + platform::PathBehindLinks(target), false, true});
             return;
         }
         const std::string named = NamedWithMode(shown, target);
@@ -344,13 +344,15 @@ std::string LaterChangesQuestion(bool update, bool renames, const std::string& n
                        kept + "\" first") +
             ".\r\n";
     if (!links.empty())
-        text += std::string(text.empty() ? "" : "\r\n") + "These are links of yours, which the " +
-                (update ? "update" : "uninstall") + " leaves as they are:\r\n" + links +
-                (update ? "Nothing is copied over them nor through them: the plugin's own file is not in place "
-                          "there.\r\n"
-                        : "Nothing is deleted or written through them; the file that was there before the plugin, "
-                          "where there was one, is kept in \"" +
-                              kept + "\".\r\n");
+        text +=
+            std::string(text.empty() ? "" : "\r\n") + "These are links of yours, which the " +
+            (update ? "update" : "uninstall") + " leaves as they are:\r\n" + links +
+            (update
+                 ? "Nothing is copied over them nor through them: the plugin's own file is not in place "
+                   "there.\r\n"
+                 : "Nothing is deleted or written through them; the file that was there before the plugin, "
+                   "where there was one, is kept in \"" +
+                       kept + "\".\r\n");
     return text + (update ? "Update the plugin all the same?" : "Uninstall the plugin all the same?");
 }
 
@@ -547,11 +549,12 @@ bool MayDiscardLaterChanges(PluginStep step, std::string_view name, const std::v
                     !platform::ReadOnlyRefusal(target).empty())
                     readOnly += "\t" + platform::ProgramPath(platform::NativePath(target)) + "\r\n";
         if (!readOnly.empty()) {
-            platform::Ui().Message("ERROR: the update of the plugin " + n +
-                                       " would copy over these files, which are read-only:\r\n" + readOnly +
-                                       "Nothing has been changed. Make them writable, then install the plugin "
-                                       "again: it asks about them then, and keeps what they hold for you.",
-                                   platform::MsgButtons::Ok, platform::MsgIcon::Error);
+            platform::Ui().Message(
+                "ERROR: the update of the plugin " + n +
+                    " would copy over these files, which are read-only:\r\n" + readOnly +
+                    "Nothing has been changed. Make them writable, then install the plugin "
+                    "again: it asks about them then, and keeps what they hold for you.",
+                platform::MsgButtons::Ok, platform::MsgIcon::Error);
             return false;
         }
     }

@@ -707,10 +707,11 @@ std::string WhatYesKeeps(ActionContext& context, const std::string& source, cons
         return "What it holds is the plugin's own file, which an earlier installation placed there: Yes "
                "copies the plugin's file over it, and the uninstall of the plugin " +
                std::string(!hasBackup ? "deletes it."
-                           : away     ? "keeps the file that was there before its first installation in " +
-                                        apart + ", not in its place, where it would bring the plugin back at "
-                                                "the next start."
-                                      : "puts back the file that was there before its first installation.");
+                           : away
+                               ? "keeps the file that was there before its first installation in " + apart +
+                                     ", not in its place, where it would bring the plugin back at "
+                                     "the next start."
+                               : "puts back the file that was there before its first installation.");
     if (placement.logged && placement.keptByUser)
         return "Yes keeps what it holds as the backup " + backup + uninstallKeeps +
                (hasBackup ? "; the original from before the first installation, which that backup holds now, "

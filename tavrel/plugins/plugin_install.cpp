@@ -146,9 +146,10 @@ bool OfferButtonFile(ActionContext& context, const std::string& buttonFile) {
     // A start lists no plug-in through a link: one of the user's there is only left as it is.
     if (platform::DirEntry there; !platform::StatPath(placed, there)) {
     } else if (there.isSymlink) {
-        question += "\r\nYour own link " + placed +
-                    " stands where its button file goes in the program folder: a start does not follow it, and "
-                    "the installation leaves it as it is with either answer.";
+        question +=
+            "\r\nYour own link " + placed +
+            " stands where its button file goes in the program folder: a start does not follow it, and "
+            "the installation leaves it as it is with either answer.";
     } else {
         // The offer's own first lines (what is missing, the offer), without what it says of No, which
         // the user's file makes untrue.
@@ -161,8 +162,9 @@ bool OfferButtonFile(ActionContext& context, const std::string& buttonFile) {
                    WhatYesKeeps(context, buttonFile, placed, true) + " No leaves your file as it is.";
     }
     // Its Yes replaces a file of the user's (kept as the backup): No is the default then.
-    if (replacesUsers ? !platform::AgreesToLoseWork(question, MsgIcon::Question)
-                      : platform::Ui().Message(question, MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+    if (replacesUsers
+            ? !platform::AgreesToLoseWork(question, MsgIcon::Question)
+            : platform::Ui().Message(question, MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return true;
     std::string answer = name + " Plugin";
     if (!platform::Ui().InputBox(GetUiText(643), GetUiText(644, name), answer)) answer.clear();
@@ -254,13 +256,14 @@ bool PlacePackageFiles(ActionContext& context) {
         placed = false;
         // A file of the user's that cannot be kept is no failed copy: nothing was copied. Else the
         // folder that refused the copy: past a link, the folder it leads to.
-        platform::Ui().Message(
-            (context.keepFailed
-                 ? "ERROR: the installation of the plugin " + context.name + " stopped at its file " + name +
-                       ", because a file of yours cann't be kept:"
-                 : GetUiText(618, name, context.pluginFolder, GetFileFolder(platform::PathBehindLinks(target)))) +
-                "\r\n" + error,
-            MsgButtons::Ok, context.keepFailed ? MsgIcon::Error : MsgIcon::None);
+        platform::Ui().Message((context.keepFailed
+                                    ? "ERROR: the installation of the plugin " + context.name +
+                                          " stopped at its file " + name +
+                                          ", because a file of yours cann't be kept:"
+                                    : GetUiText(618, name, context.pluginFolder,
+                                                GetFileFolder(platform::PathBehindLinks(target)))) +
+                                   "\r\n" + error,
+                               MsgButtons::Ok, context.keepFailed ? MsgIcon::Error : MsgIcon::None);
     }
     return placed;
 }
@@ -403,8 +406,9 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
                   DescribeDamagedLines(context.logPath, earlier.Damaged);
     else if (const std::string why = LogRefused(context.logPath); !why.empty())
         // The record of the changes is written at every action: one it cannot write stops it at once.
-        refused = "ERROR: the update of the plugin " + name + " cann't write the record of its installation " +
-                  context.logPath + ": " + why + ".\r\nNothing has been changed.";
+        refused = "ERROR: the update of the plugin " + name +
+                  " cann't write the record of its installation " + context.logPath + ": " + why +
+                  ".\r\nNothing has been changed.";
     else
         refused = CheckLogFolder(earlier, name, "update");
     if (refused.empty()) {

@@ -337,12 +337,12 @@ bool RemoveFromProgramFolderOnly(const std::string& name, const std::string& gon
     if (failed.empty() && FileExists(logPath)) {
         std::string why;
         if (!journal.Keep(logPath, &why))
-            failed.push_back(logPath + " (cann't keep a copy of it to put it back should the step fail: " + why +
-                             ")");
+            failed.push_back(logPath +
+                             " (cann't keep a copy of it to put it back should the step fail: " + why + ")");
         else if (!(logLeft = DeleteKeptFile(logPath)).empty() && !log.Undone)
             if (const std::string mark = MarkLogUndone(logPath, log.TrleFolder); !mark.empty())
-                failed.push_back(logPath + " cann't be deleted (" + logLeft + ") nor marked as undone (" + mark +
-                                 "): a later installation would take it for its own");
+                failed.push_back(logPath + " cann't be deleted (" + logLeft + ") nor marked as undone (" +
+                                 mark + "): a later installation would take it for its own");
     }
     if (!failed.empty()) {
         keptApart.resize(keptBefore);
@@ -715,10 +715,11 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
         for (const KeptCopy& copy : file.KeptCopies)
             if (copy.BelongsTo.empty() && platform::EqualsNoCase(copy.Name, kKeptCopiesIndex))
                 ownList = copy.Name;
-            else if (std::none_of(keptApart.begin(), keptApart.end(), [&copy, &file](const KeptOriginal& kept) {
-                    return platform::ProgramPath(platform::NativePath(kept.Copy)) ==
-                           JoinPath(file.Path, copy.Name);
-                }))
+            else if (std::none_of(keptApart.begin(), keptApart.end(),
+                                  [&copy, &file](const KeptOriginal& kept) {
+                                      return platform::ProgramPath(platform::NativePath(kept.Copy)) ==
+                                             JoinPath(file.Path, copy.Name);
+                                  }))
                 others += "\t" + copy.Name +
                           (copy.BelongsTo.empty() ? std::string() : ", the content of " + copy.BelongsTo) +
                           "\r\n";
@@ -734,12 +735,13 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
             // The index beside it, where it is the program's own (a file of the user's there is listed).
             const std::string index = JoinPath(file.Path, kKeptCopiesIndexBeside);
             const bool indexed =
-                FileExists(index) && std::none_of(file.KeptCopies.begin(), file.KeptCopies.end(),
-                                                  [](const KeptCopy& copy) {
-                                                      return platform::EqualsNoCase(copy.Name, kKeptCopiesIndexBeside);
-                                                  });
+                FileExists(index) &&
+                std::none_of(file.KeptCopies.begin(), file.KeptCopies.end(), [](const KeptCopy& copy) {
+                    return platform::EqualsNoCase(copy.Name, kKeptCopiesIndexBeside);
+                });
             text += "Your own file " + ownList + " in it stays as it is" +
-                    (indexed ? "; which file each copy belongs to is listed in " + index : std::string()) + ".\r\n";
+                    (indexed ? "; which file each copy belongs to is listed in " + index : std::string()) +
+                    ".\r\n";
         }
         text += "Put back what you need of them; only then delete the folder.\r\n\r\n";
     }
@@ -798,8 +800,8 @@ bool CommentOutPluginDeclarations(std::string_view name, std::string& newText) {
     newText = CommentOutPluginLines(ReadWholeFile(path), name);
     const std::string why = WriteScriptRemarks(path, newText);
     if (why.empty()) return true;
-    platform::Ui().Message("ERROR: cann't write the file " + path + "\r\nERROR: " + why, platform::MsgButtons::Ok,
-                           platform::MsgIcon::Error);
+    platform::Ui().Message("ERROR: cann't write the file " + path + "\r\nERROR: " + why,
+                           platform::MsgButtons::Ok, platform::MsgIcon::Error);
     return false;
 }
 

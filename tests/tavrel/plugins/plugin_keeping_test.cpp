@@ -325,8 +325,8 @@ TEST_F(PluginKeeping, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTh
 // the uninstall gives it back. Newer than the package's, it is asked about, and the question says so.
 TEST_F(PluginKeeping, AFileWhereTheInstallationPutsOneIsKeptWhateverItHolds) {
     struct Case {
-        const char* file;  // where the user's copy stands
-        bool backInPlace;  // the uninstall puts it back in its place, else keeps it apart
+        const char* file; // where the user's copy stands
+        bool backInPlace; // the uninstall puts it back in its place, else keeps it apart
     };
     const std::vector<Case> cases = {{"trle/shared.trg", true},
                                      {"trle/action.dat", true},
@@ -337,12 +337,9 @@ TEST_F(PluginKeeping, AFileWhereTheInstallationPutsOneIsKeptWhateverItHolds) {
         SCOPED_TRACE(newer ? "newer than the package's" : "older than the package's");
         StartAgain();
         const std::vector<std::pair<std::string, std::string>> files = {
-            {"plugin_y.dll", "dll"},
-            {"plugin_y.btn", "NAME#y\r\nCOPY#action.dat#$TRLE$\r\n"},
-            {"plugin_y.trg", "triggers"},
-            {"plugin_y.script", "constants"},
-            {"shared.trg", "shared triggers"},
-            {"action.dat", "data"}};
+            {"plugin_y.dll", "dll"},           {"plugin_y.btn", "NAME#y\r\nCOPY#action.dat#$TRLE$\r\n"},
+            {"plugin_y.trg", "triggers"},      {"plugin_y.script", "constants"},
+            {"shared.trg", "shared triggers"}, {"action.dat", "data"}};
         const std::string package = Package("package_y", files);
         std::map<std::string, std::string> users;
         for (const Case& c : cases) {
@@ -352,7 +349,7 @@ TEST_F(PluginKeeping, AFileWhereTheInstallationPutsOneIsKeptWhateverItHolds) {
                             })->second;
             dir.Write(c.file, users[c.file]);
             std::filesystem::last_write_time(dir / c.file, std::filesystem::file_time_type::clock::now() +
-                                                                std::chrono::hours(newer ? 1 : -1));
+                                                               std::chrono::hours(newer ? 1 : -1));
         }
         ui.shown.clear();
         ui.everyQuestion = MsgResult::Yes;
@@ -362,9 +359,10 @@ TEST_F(PluginKeeping, AFileWhereTheInstallationPutsOneIsKeptWhateverItHolds) {
             SCOPED_TRACE(c.file);
             EXPECT_EQ(dir.Read("program/plugin_y/OLD_" + GetFileName(c.file)), users[c.file]);
             if (newer && std::string(c.file) != "trle/action.dat") {
-                EXPECT_THAT(ShownMessages(), HasSubstr(GetUiText(617, GetFileName(c.file)) +
-                                                       "\r\nYes keeps what it holds as the backup " +
-                                                       dir / ("program/plugin_y/OLD_" + GetFileName(c.file))));
+                EXPECT_THAT(ShownMessages(),
+                            HasSubstr(GetUiText(617, GetFileName(c.file)) +
+                                      "\r\nYes keeps what it holds as the backup " +
+                                      dir / ("program/plugin_y/OLD_" + GetFileName(c.file))));
             }
         }
         EXPECT_THAT(ShownMessages(), testing::Not(HasSubstr("loses nothing of yours")));
@@ -392,24 +390,26 @@ TEST_F(PluginKeeping, TheQuestionAboutThePluginsOwnFileSaysWhatYesAndTheUninstal
         SCOPED_TRACE(original ? "over the user's original" : "where there was none");
         StartAgain();
         if (original) dir.Write("trle/shared.trg", "the user's original");
-        const std::string package =
-            Package("package_y", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y"}, {"shared.trg", "triggers"}});
+        const std::string package = Package(
+            "package_y", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y"}, {"shared.trg", "triggers"}});
         std::filesystem::last_write_time(dir / "trle", std::filesystem::file_time_type::clock::now());
         if (original)
-            std::filesystem::last_write_time(dir / "trle/shared.trg", std::filesystem::file_time_type::clock::now() -
-                                                                          std::chrono::hours(1));
+            std::filesystem::last_write_time(dir / "trle/shared.trg",
+                                             std::filesystem::file_time_type::clock::now() -
+                                                 std::chrono::hours(1));
         ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
-        std::filesystem::last_write_time(dir / "trle/shared.trg",
-                                         std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+        std::filesystem::last_write_time(
+            dir / "trle/shared.trg", std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
         ui.shown.clear();
         ui.everyQuestion = MsgResult::Yes;
         ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
-        EXPECT_THAT(ShownMessages(),
-                    HasSubstr(GetUiText(617, "shared.trg") +
-                              "\r\nWhat it holds is the plugin's own file, which an earlier installation placed "
-                              "there: Yes copies the plugin's file over it, and the uninstall of the plugin " +
-                              (original ? "puts back the file that was there before its first installation."
-                                        : "deletes it.")));
+        EXPECT_THAT(
+            ShownMessages(),
+            HasSubstr(GetUiText(617, "shared.trg") +
+                      "\r\nWhat it holds is the plugin's own file, which an earlier installation placed "
+                      "there: Yes copies the plugin's file over it, and the uninstall of the plugin " +
+                      (original ? "puts back the file that was there before its first installation."
+                                : "deletes it.")));
         EXPECT_EQ(dir.Read("trle/shared.trg"), "triggers");
         std::vector<FileNotDeleted> left;
         ASSERT_TRUE(RemovePluginFiles("plugin_y", left)) << ShownMessages();
@@ -759,7 +759,8 @@ TEST_F(PluginKeeping, AnUpdateOverALogThatIsALinkSaysSoBeforeAnyChange) {
     Install("x");
     dir.Write("outside/installation.log", dir.Read("program/plugin_x/installation.log"));
     std::filesystem::remove(dir / "program/plugin_x/installation.log");
-    std::filesystem::create_symlink(dir / "outside/installation.log", dir / "program/plugin_x/installation.log");
+    std::filesystem::create_symlink(dir / "outside/installation.log",
+                                    dir / "program/plugin_x/installation.log");
     const std::map<std::string, std::string> before = Snapshot();
     ui.shown.clear();
     ui.everyQuestion = MsgResult::Yes;
@@ -836,9 +837,11 @@ TEST_F(PluginKeeping, TheUsersFileInAReadOnlyPluginFolderIsNeverListedAsThePlugi
         EXPECT_THAT(box.substr(plugins), HasSubstr("plugin_x.dll"));
         EXPECT_THAT(box.substr(plugins), testing::Not(HasSubstr("notes.txt"))) << box;
         // The log that stays is marked as undone, never to be used again, and named so.
-        EXPECT_THAT(dir.Read("program/plugin_x/installation.log"), testing::StartsWith(std::string(kUndoneTag)));
-        EXPECT_THAT(box, HasSubstr(folder + "/installation.log (Permission denied; it is marked as undone and is "
-                                            "never used again)"))
+        EXPECT_THAT(dir.Read("program/plugin_x/installation.log"),
+                    testing::StartsWith(std::string(kUndoneTag)));
+        EXPECT_THAT(box,
+                    HasSubstr(folder + "/installation.log (Permission denied; it is marked as undone and is "
+                                       "never used again)"))
             << box;
     }
 }

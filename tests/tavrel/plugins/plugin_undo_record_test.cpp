@@ -301,7 +301,8 @@ TEST_F(PluginUndoRecord, AReadOnlyFileIsNamedSoAndKeepsItsMode) {
     ui.everyQuestion.reset();
     ASSERT_EQ(ui.shown.size(), 1u) << ShownMessages();
     EXPECT_EQ(ui.shown[0].buttons, platform::MsgButtons::Ok);
-    EXPECT_THAT(ui.shown[0].text, HasSubstr("which are read-only:\r\n\t" + trle + "/x.dat\r\nNothing has been "
+    EXPECT_THAT(ui.shown[0].text, HasSubstr("which are read-only:\r\n\t" + trle +
+                                            "/x.dat\r\nNothing has been "
                                             "changed. Make them writable, then install the plugin again"));
     EXPECT_EQ(dir.Read("trle/x.dat"), "the user's edit");
     EXPECT_EQ(mode("trle/x.dat"), 0444u);

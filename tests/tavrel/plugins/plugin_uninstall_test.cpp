@@ -118,7 +118,7 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         const char* name;
         bool readOnly;
         bool editorSaved;
-        bool declares;    // the script declares the plug-in
+        bool declares;     // the script declares the plug-in
         bool link = false; // script.txt is a link of the user's to a file outside
     } cases[] = {
         {"script.txt is read-only", true, true, true},
@@ -157,11 +157,11 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         // The file that refused is named with the reason.
         if (refused) {
             ASSERT_GE(ui.shown.size(), 2u);
-            EXPECT_EQ(ui.shown[1].text, "ERROR: cann't write the file " + dir / "trle/script/script.txt" +
-                                            "\r\nERROR: " +
-                                            (c.link ? "it is a link of yours to " + dir / "outside/script.txt" +
-                                                          ": no step writes through it nor removes it"
-                                                    : platform::ReadOnlyRefusal(dir / "trle/script/script.txt")));
+            EXPECT_EQ(ui.shown[1].text,
+                      "ERROR: cann't write the file " + dir / "trle/script/script.txt" + "\r\nERROR: " +
+                          (c.link ? "it is a link of yours to " + dir / "outside/script.txt" +
+                                        ": no step writes through it nor removes it"
+                                  : platform::ReadOnlyRefusal(dir / "trle/script/script.txt")));
         }
 
         EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
@@ -669,8 +669,9 @@ TEST_F(PluginUninstall, AFolderThatCannotBeRemovedIsAskedAboutOnceMoreOnlyWhereA
     const auto install = [this] {
         dir.Write("program/plugin_x/plugin_x.dll", "dll");
         dir.Write("trle/plugin_x.dll", "dll");
-        dir.Write("program/plugin_x/installation.log",
-                  "TRLE#" + trle + "\r\nFILE#plugin_x.dll#" + FileContentSum(dir / "trle/plugin_x.dll") + "\r\n");
+        dir.Write("program/plugin_x/installation.log", "TRLE#" + trle + "\r\nFILE#plugin_x.dll#" +
+                                                           FileContentSum(dir / "trle/plugin_x.dll") +
+                                                           "\r\n");
     };
     install();
     dir.Write("program/plugin_x/docs/manual.txt", "a folder of the user's inside");

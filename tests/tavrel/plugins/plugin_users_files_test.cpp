@@ -718,7 +718,9 @@ TEST_F(PluginUsersFiles, WhatOnlyTheUsersThingsKeepInThePluginFolderIsNamedAsThe
          },
          "mine.txt (a link to "},
         {"a dangling link of the user's",
-         [this] { std::filesystem::create_symlink(dir / "outside/none.txt", dir / "program/plugin_y/mine.txt"); },
+         [this] {
+             std::filesystem::create_symlink(dir / "outside/none.txt", dir / "program/plugin_y/mine.txt");
+         },
          "mine.txt (a link to "},
         {"a link of the user's to a folder",
          [this] {
@@ -737,8 +739,8 @@ TEST_F(PluginUsersFiles, WhatOnlyTheUsersThingsKeepInThePluginFolderIsNamedAsThe
             std::filesystem::remove_all(dir / "program");
             std::filesystem::remove_all(dir / "outside");
             dir.MakeFolder("program");
-            const std::string package =
-                Package("package", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y\r\n"}, {"readme.txt", "r"}});
+            const std::string package = Package(
+                "package", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y\r\n"}, {"readme.txt", "r"}});
             ASSERT_NO_FATAL_FAILURE(InstallForRemoval(package, tavrelOnly));
             c.leave();
             ui.shown.clear();
@@ -749,7 +751,8 @@ TEST_F(PluginUsersFiles, WhatOnlyTheUsersThingsKeepInThePluginFolderIsNamedAsThe
             ui.everyQuestion.reset();
             EXPECT_THAT(ShownMessages(), testing::Not(HasSubstr(askedAgain))) << ShownMessages();
             const std::string box = DescribeUninstallEnd("plugin_y", left, {}, kept);
-            EXPECT_THAT(box, HasSubstr("The folder " + dir / "program/plugin_y" + " stays for what is yours in it"));
+            EXPECT_THAT(
+                box, HasSubstr("The folder " + dir / "program/plugin_y" + " stays for what is yours in it"));
             EXPECT_THAT(box, HasSubstr(c.named));
             EXPECT_THAT(box, testing::Not(HasSubstr("files of the plugin"))) << box;
             EXPECT_TRUE(dir.Exists("program/plugin_y"));
@@ -762,10 +765,11 @@ TEST_F(PluginUsersFiles, WhatOnlyTheUsersThingsKeepInThePluginFolderIsNamedAsThe
 // about by no step; beside a file really changed the question names it apart, as left as it is.
 TEST_F(PluginUsersFiles, TheQuestionsNameALinkOfTheUsersAsLeftAsItIs) {
     const auto package = [this](const std::string& version) {
-        return Package("package_" + version, {{"plugin_x.dll", "dll"},
-                                              {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\nCOPY#y.dat#$TRLE$\r\n"},
-                                              {"x.dat", "data x " + version},
-                                              {"y.dat", "data y " + version}});
+        return Package("package_" + version,
+                       {{"plugin_x.dll", "dll"},
+                        {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\nCOPY#y.dat#$TRLE$\r\n"},
+                        {"x.dat", "data x " + version},
+                        {"y.dat", "data y " + version}});
     };
     for (const bool update : {true, false})
         for (const bool alsoAFile : {false, true}) {
@@ -798,11 +802,13 @@ TEST_F(PluginUsersFiles, TheQuestionsNameALinkOfTheUsersAsLeftAsItIs) {
             }
             ASSERT_FALSE(ui.shown.empty());
             const std::string question = ui.shown[0].text;
-            EXPECT_THAT(question, HasSubstr("These files were changed after the plugin plugin_x was installed:\r\n\t" +
-                                            dir / "trle/y.dat" + "\r\n"));
-            EXPECT_THAT(question, HasSubstr(std::string("These are links of yours, which the ") +
-                                            (update ? "update" : "uninstall") + " leaves as they are:\r\n\t" +
-                                            dir / "trle/x.dat" + ", a link of yours to " + dir / "outside/x.dat"));
+            EXPECT_THAT(question,
+                        HasSubstr("These files were changed after the plugin plugin_x was installed:\r\n\t" +
+                                  dir / "trle/y.dat" + "\r\n"));
+            EXPECT_THAT(question,
+                        HasSubstr(std::string("These are links of yours, which the ") +
+                                  (update ? "update" : "uninstall") + " leaves as they are:\r\n\t" +
+                                  dir / "trle/x.dat" + ", a link of yours to " + dir / "outside/x.dat"));
             // Named once, as a link.
             EXPECT_EQ(question.find("trle/x.dat"), question.rfind("trle/x.dat")) << question;
         }
@@ -867,8 +873,9 @@ TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheBoxesSayNothin
                 box = Uninstall("plugin_x");
             }
             ui.everyQuestion.reset();
-            const size_t nothingShows = box.find("Nothing shows whether these files of the folder of the plugin "
-                                                 "plugin_x still held its own files");
+            const size_t nothingShows =
+                box.find("Nothing shows whether these files of the folder of the plugin "
+                         "plugin_x still held its own files");
             ASSERT_NE(nothingShows, std::string::npos) << box;
             EXPECT_GT(box.find(dir / "program/plugin_x/readme.txt"), nothingShows) << box;
             // The sum of the COPY line shows the user's edit; without it nothing does.
@@ -881,8 +888,9 @@ TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheBoxesSayNothin
 // The user's own file named as the index of the kept copies is never said to be a copy kept for the
 // user; the index then kept beside it is named, as the list of what each copy belongs to.
 TEST_F(PluginUsersFiles, TheClosingBoxTellsTheUsersOwnListFromTheIndexBesideIt) {
-    ASSERT_TRUE(InstallPluginFiles(Package("package", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y\r\n"}}))
-                    .Installed)
+    ASSERT_TRUE(
+        InstallPluginFiles(Package("package", {{"plugin_y.dll", "dll"}, {"plugin_y.btn", "NAME#y\r\n"}}))
+            .Installed)
         << ShownMessages();
     dir.Write("program/plugin_y/NOT_PUT_BACK/NOT_PUT_BACK.txt", "my own list");
     dir.Write("program/plugin_y/notes.txt", "the user's notes");
@@ -900,7 +908,8 @@ TEST_F(PluginUsersFiles, TheClosingBoxTellsTheUsersOwnListFromTheIndexBesideIt) 
 // whatever the answer, and what Yes does with it; No, the default, leaves it as it is, and a start
 // lists the plug-in. A link of the user's there, which no start follows, is said to be left as it is.
 TEST_F(PluginUsersFiles, TheOfferOfAButtonFileOverTheUsersOwnSaysThePluginStaysListed) {
-    const std::string offer = "The plugin has no button file ~1.\r\nCreate one?\r\nNo: not listed after a restart.";
+    const std::string offer =
+        "The plugin has no button file ~1.\r\nCreate one?\r\nNo: not listed after a restart.";
     UiTexts()[642] = offer;
     for (const bool link : {false, true}) {
         SCOPED_TRACE(link ? "a link of the user's" : "a file of the user's");
@@ -917,20 +926,23 @@ TEST_F(PluginUsersFiles, TheOfferOfAButtonFileOverTheUsersOwnSaysThePluginStaysL
         }
         ui.shown.clear();
         // Enter: the default answer.
-        ASSERT_TRUE(InstallPluginFiles(Package("package", {{"plugin_y.dll", "dll"}})).Installed) << ShownMessages();
+        ASSERT_TRUE(InstallPluginFiles(Package("package", {{"plugin_y.dll", "dll"}})).Installed)
+            << ShownMessages();
         ASSERT_GE(ui.shown.size(), 1u) << ShownMessages();
         const std::string question = ui.shown[0].text;
         if (link) {
-            EXPECT_THAT(question, HasSubstr(GetUiText(642, "plugin_y.btn") + "\r\nYour own link " +
-                                            dir / "program/plugin_y.btn" +
-                                            " stands where its button file goes in the program folder: a start "
-                                            "does not follow it, and the installation leaves it as it is"));
+            EXPECT_THAT(question,
+                        HasSubstr(GetUiText(642, "plugin_y.btn") + "\r\nYour own link " +
+                                  dir / "program/plugin_y.btn" +
+                                  " stands where its button file goes in the program folder: a start "
+                                  "does not follow it, and the installation leaves it as it is"));
         } else {
             EXPECT_THAT(question, testing::Not(HasSubstr("not listed after a restart")));
-            EXPECT_THAT(question, testing::StartsWith("The plugin has no button file plugin_y.btn.\r\nYour own file " +
-                                                      dir / "program/plugin_y.btn" +
-                                                      " stands where its button file goes: a restart lists the "
-                                                      "plugin through it"));
+            EXPECT_THAT(question,
+                        testing::StartsWith("The plugin has no button file plugin_y.btn.\r\nYour own file " +
+                                            dir / "program/plugin_y.btn" +
+                                            " stands where its button file goes: a restart lists the "
+                                            "plugin through it"));
             EXPECT_THAT(question, HasSubstr("\r\nCreate one? Yes keeps what it holds as the backup " +
                                             dir / "program/plugin_y/OLD_plugin_y.btn"));
         }
