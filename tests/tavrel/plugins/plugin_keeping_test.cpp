@@ -603,8 +603,9 @@ TEST_F(PluginKeeping, TheBoxOfAnUpdateThatLeavesAFileToAnotherPluginSaysWhatStan
     const std::string backup = dir / "program/plugin_b/OLD_shared.trg";
     const Case cases[] = {
         {"B placed its file over A's", false,
-         trle + "/shared.trg: the plugin plugin_b placed its own file there after this plugin, and it stays; "
-                "this plugin's new file is kept in " +
+         trle +
+             "/shared.trg: the plugin plugin_b placed its own file there after this plugin, and it stays; "
+             "this plugin's new file is kept in " +
              backup + ", which the uninstall of plugin_b puts back in its place."},
         {"B placed its file over the user's edit of A's", true,
          trle + "/shared.trg: it no longer holds this plugin's file: you wrote over it, and other plugins "
@@ -621,8 +622,8 @@ TEST_F(PluginKeeping, TheBoxOfAnUpdateThatLeavesAFileToAnotherPluginSaysWhatStan
         SCOPED_TRACE(c.what);
         StartAgain();
         dir.Write("trle/shared.trg", "the user's original");
-        std::filesystem::last_write_time(dir / "trle/shared.trg",
-                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        std::filesystem::last_write_time(
+            dir / "trle/shared.trg", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         ui.everyQuestion = MsgResult::Yes;
         ASSERT_TRUE(InstallPluginFiles(package("a", "a v1")).Installed) << ShownMessages();
         if (c.userEdits) dir.Write("trle/shared.trg", "the user's edit over a v1");
@@ -636,9 +637,10 @@ TEST_F(PluginKeeping, TheBoxOfAnUpdateThatLeavesAFileToAnotherPluginSaysWhatStan
         dialog.Pul_InstallFromFolder_Click();
         ui.everyQuestion.reset();
         ASSERT_TRUE(dialog.ExitValue) << ShownMessages();
-        const auto box = std::find_if(ui.shown.begin(), ui.shown.end(), [](const platform::FakeUi::Shown& shown) {
-            return shown.text.rfind("The update of the plugin plugin_a ", 0) == 0;
-        });
+        const auto box =
+            std::find_if(ui.shown.begin(), ui.shown.end(), [](const platform::FakeUi::Shown& shown) {
+                return shown.text.rfind("The update of the plugin plugin_a ", 0) == 0;
+            });
         ASSERT_NE(box, ui.shown.end()) << ShownMessages();
         EXPECT_EQ(box->text,
                   "The update of the plugin plugin_a left these files as other plugins placed them:\r\n\t" +
@@ -647,7 +649,8 @@ TEST_F(PluginKeeping, TheBoxOfAnUpdateThatLeavesAFileToAnotherPluginSaysWhatStan
         EXPECT_EQ(box->icon, platform::MsgIcon::Information);
         // What it said is so.
         EXPECT_EQ(dir.Read("trle/shared.trg"), "b's");
-        EXPECT_EQ(dir.Read("program/plugin_b/OLD_shared.trg"), c.userEdits ? "the user's edit over a v1" : "a v2");
+        EXPECT_EQ(dir.Read("program/plugin_b/OLD_shared.trg"),
+                  c.userEdits ? "the user's edit over a v1" : "a v2");
         ui.everyQuestion = MsgResult::Yes;
         std::vector<FileNotDeleted> left;
         ASSERT_TRUE(RemovePluginFiles("plugin_b", left)) << ShownMessages();
