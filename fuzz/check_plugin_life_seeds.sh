@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each seed of the plug-in life corpus still lives the case it was kept for. The target, run once
-# over the corpus with FUZZ_PLUGIN_LIFE_SHOW set, prints each life's summary, what the user did
-# and what each step showed; each seed's print must hold every text that its line of
+# over the corpus with FUZZ_PLUGIN_LIFE_SHOW set, prints each life's plan, then, as it lives it,
+# each step as it came to be, what the user did and what each step showed; each seed's print of the
+# life as lived must hold every text that its line of
 # fuzz/plugin_life_seeds.txt gives (tab-separated after the seed's name), and every seed has a line.
 # Usage: fuzz/check_plugin_life_seeds.sh [the fuzz_plugin_life binary]
 set -euo pipefail
@@ -17,9 +18,13 @@ if ! FUZZ_PLUGIN_LIFE_SHOW=1 "$target" -runs=0 "$corpus"/* >"$out/all" 2>&1; the
   echo "fuzz_plugin_life failed on its corpus"
   exit 1
 fi
-# One file per seed: what its run printed, from its "Running:" line to the next.
-awk -v dir="$out" '/^Running: / { n = $2; sub(".*/", "", n); file = dir "/seed." n; next }
-                   file { print > file }' "$out/all"
+# One file per seed: what its run printed while its lives were lived, from its "Running:" line to
+# the next. What a life was planned to be, which the target prints before it lives it, is left out:
+# a seed lives its case only where the life shows it as it happens.
+awk -v dir="$out" '/^Running: / { n = $2; sub(".*/", "", n); file = dir "/seed." n; planned = 0; next }
+                   /^plugin_life: planned$/ { planned = 1; next }
+                   /^plugin_life: lived$/ { planned = 0; next }
+                   file && !planned { print > file }' "$out/all"
 
 status=0
 while IFS=$'\t' read -r seed texts; do
@@ -31,6 +36,12 @@ while IFS=$'\t' read -r seed texts; do
   fi
   IFS=$'\t' read -r -a wanted <<<"$texts"
   for text in "${wanted[@]}"; do
+    # A text marked "(root) " comes only where the superuser lives the life: only it can give a file
+    # to another user.
+    if [[ "$text" == "(root) "* ]]; then
+      [[ $EUID -eq 0 ]] || continue
+      text=${text#"(root) "}
+    fi
     if ! grep -qF -- "$text" "$out/seed.$seed"; then
       echo "$seed: its life no longer reaches its case: nothing says \"$text\""
       status=1

@@ -33,6 +33,7 @@
 #include "platform/fake_ui.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/save_steps.h"
 #include "shared/formats/program_settings.h"
 #include "tavrel/frame/first_run.h"
 #include "tavrel/frame/notices.h"
@@ -58,6 +59,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -152,6 +154,8 @@ class Input {
         return side >> 16;
     }
     bool Stretched() const { return stretched_; }
+    // The next byte is one of the input's own, not the generator's.
+    bool Given() const { return at_ < size_; }
 
   private:
     const uint8_t* data_;
@@ -524,7 +528,21 @@ std::string Joined(const std::vector<std::string>& items, const std::string& bet
     return text;
 }
 
-std::string Describe(const Life& life) {
+// What a step of the life came to as it was lived, where it differs from its plan: the parts of a
+// step that depend on what happened are told only where they happened.
+struct Lived {
+    bool did = true;             // a step of the user's changed something
+    bool blocked = false;        // the folders NOT_PUT_BACK were blocked while it asked
+    bool midway = false;         // a file was put in place of the plug-in folder while it asked
+    bool broke = false;          // its take-back was made to fail
+    bool leftWhole = false;      // or was to be, but the keeps were blocked, and it was left whole
+    std::optional<Answer> newer; // the answer to the first question about a newer file
+    bool noAgain = false;        // No to "install it again?"
+    std::optional<Answer> loss;  // the answer to the question about changes (or removal from Tavrel only)
+};
+
+// The objects.h layout and the user's files a life starts with.
+std::string DescribeStart(const Life& life) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", life.mode);
     std::string text = "  objects.h layout " + std::string(Layouts()[life.layout].name) +
@@ -543,106 +561,118 @@ std::string Describe(const Life& life) {
     if (life.other)
         text += std::string(life.userFile ? " trle/" + kShared : "") + "; the other plug-in " + kOther +
                 " copies " + kShared + ", as every version of " + kPlugin + " does";
-    text += "; trle2 holds user.dat, shared.dll, sub/notes.txt\n";
-    for (size_t k = 0; k < life.steps.size(); ++k) {
-        const Step& step = life.steps[k];
-        text += "  " + std::to_string(k + 1) + ". ";
-        switch (step.kind) {
-        case Step::Kind::Install:
-            text += "install v" + std::to_string(step.version.number);
-            if (step.version.obstacle) text += " (a folder of the user's stands at blocked.dat)";
-            if (step.version.offered)
-                text += std::string(" (the package has no button file") +
-                        (step.version.userButtons ? "; the user has their own, if not installed" : "") +
-                        (step.version.declined ? "; No to creating one" : "") + ")";
-            if (step.blockWhileAsked) text += " (while it asks, the folders NOT_PUT_BACK are blocked)";
-            if (step.midway)
-                text += " (while it asks about a newer " + kPlugin +
-                        ".dll, the user puts a file in place of "
-                        "the plug-in folder)";
-            text += ": files " + (step.version.files.empty() ? "-" : Joined(step.version.files));
-            text += "; actions " + (step.version.actions.empty() ? "-" : Joined(step.version.actions));
-            break;
-        case Step::Kind::Uninstall:
-            text += "uninstall";
-            if (step.blockWhileAsked) text += " (while it asks, the folders NOT_PUT_BACK are blocked)";
-            if (step.breakTakeBack)
-                text += std::string(" (once it changed the folders, its log cannot go nor be marked, and ") +
-                        "trle/sub is a file" + (step.wholeFolder ? ", and so is the plug-in folder" : "") +
-                        ")";
-            break;
-        case Step::Kind::Edit:
-            text += "the user " + std::string(step.unchanged ? "saves again unchanged" : "edits") + " file " +
-                    std::to_string(step.pick) + " of the " +
-                    (step.placed   ? "plug-in's places"
-                     : step.readme ? "folders, the plug-in folder's readme.txt where there is one"
-                                   : "folders") +
-                    (step.dated ? ", dated after the packages" : "");
-            break;
-        case Step::Kind::RenameSlot:
-            text += "the user renames slot " + std::to_string(1 + step.pick % 4) + " " +
-                    kUserNames[(step.pick >> 2) % kUserNames.size()];
-            break;
-        case Step::Kind::SwitchFolder:
-            text += "the user switches to the other level-editor folder";
-            break;
-        case Step::Kind::DangleLink:
-            text += "the user leaves linked.dat a dangling link";
-            break;
-        case Step::Kind::KeepLog:
-            text += "the log cannot be deleted at the next uninstall";
-            break;
-        case Step::Kind::EarlierLog:
-            text += "the log becomes one of an earlier version (no TRLE line, no sums, no FILE lines)";
-            if (step.dated)
-                text += ", and the user edits the first file it names that the plug-in copied over";
-            break;
-        case Step::Kind::LoseFolder:
-            if (step.switchFirst)
-                text += "where the plug-in is installed into the current level-editor folder, the user "
-                        "switches to the other one; then ";
-            text += "the other level-editor folder goes away, or comes back";
-            break;
-        case Step::Kind::Restart:
-            text += "Tavrel restarts";
-            break;
-        case Step::Kind::HandRename:
-            text += "the user renames slot " + std::to_string(1 + step.pick % 4) + " " +
-                    kUserNames[(step.pick >> 2) % kUserNames.size()] + " by hand while Tavrel runs";
-            break;
-        case Step::Kind::CopyFolder:
-            text += "the user copies the current level-editor folder over the other one";
-            break;
-        case Step::Kind::PutFile:
-            if (LinksReadme(step.pick)) {
-                text += "the user makes " + kPluginFolder +
-                        "/readme.txt, where there is one, a link to a file of their own outside the folders";
-                break;
-            }
-            text +=
-                std::string(step.pick & 0x80 ? "the user saves again unchanged, dated after the packages, "
-                                             : "the user writes a file of their own at ") +
-                UserFilePlace(step.pick, "(the current level-editor folder)");
-            break;
-        case Step::Kind::BlockKeeps:
-            text += "files of the user's stand where the folders NOT_PUT_BACK must be made, or go";
-            break;
-        case Step::Kind::Other:
-            text += "the other plug-in is installed into the current folder, or uninstalled there";
+    return text + "; trle2 holds user.dat, shared.dll, sub/notes.txt\n";
+}
+
+// The step as planned (`lived` null), or as it was lived: "" for a step of the user's that changed
+// nothing.
+std::string DescribeStep(const Step& step, const Lived* lived = nullptr) {
+    if (lived && !lived->did) return {};
+    const bool blocked = lived ? lived->blocked : step.blockWhileAsked;
+    std::string text;
+    switch (step.kind) {
+    case Step::Kind::Install:
+        text += "install v" + std::to_string(step.version.number);
+        if (step.version.obstacle) text += " (a folder of the user's stands at blocked.dat)";
+        if (step.version.offered)
+            text += std::string(" (the package has no button file") +
+                    (step.version.userButtons ? "; the user has their own, if not installed" : "") +
+                    (step.version.declined ? "; No to creating one" : "") + ")";
+        if (blocked) text += " (while it asks, the folders NOT_PUT_BACK are blocked)";
+        if (lived ? lived->midway : step.midway)
+            text += " (while it asks about a newer " + kPlugin +
+                    ".dll, the user puts a file in place of "
+                    "the plug-in folder)";
+        text += ": files " + (step.version.files.empty() ? "-" : Joined(step.version.files));
+        text += "; actions " + (step.version.actions.empty() ? "-" : Joined(step.version.actions));
+        break;
+    case Step::Kind::Uninstall:
+        text += "uninstall";
+        if (blocked) text += " (while it asks, the folders NOT_PUT_BACK are blocked)";
+        if (lived ? lived->broke : step.breakTakeBack)
+            text += std::string(" (once it changed the folders, its log cannot go nor be marked, and ") +
+                    "trle/sub is a file" + (step.wholeFolder ? ", and so is the plug-in folder" : "") + ")";
+        if (lived && lived->leftWhole)
+            text += " (once it changed the folders, the keeps blocked, its take-back is left whole)";
+        break;
+    case Step::Kind::Edit:
+        text += "the user " + std::string(step.unchanged ? "saves again unchanged" : "edits") + " file " +
+                std::to_string(step.pick) + " of the " +
+                (step.placed   ? "plug-in's places"
+                 : step.readme ? "folders, the plug-in folder's readme.txt where there is one"
+                               : "folders") +
+                (step.dated ? ", dated after the packages" : "");
+        break;
+    case Step::Kind::RenameSlot:
+        text += "the user renames slot " + std::to_string(1 + step.pick % 4) + " " +
+                kUserNames[(step.pick >> 2) % kUserNames.size()];
+        break;
+    case Step::Kind::SwitchFolder:
+        text += "the user switches to the other level-editor folder";
+        break;
+    case Step::Kind::DangleLink:
+        text += "the user leaves linked.dat a dangling link";
+        break;
+    case Step::Kind::KeepLog:
+        text += "the log cannot be deleted at the next uninstall";
+        break;
+    case Step::Kind::EarlierLog:
+        text += "the log becomes one of an earlier version (no TRLE line, no sums, no FILE lines)";
+        if (step.dated) text += ", and the user edits the first file it names that the plug-in copied over";
+        break;
+    case Step::Kind::LoseFolder:
+        if (step.switchFirst)
+            text += "where the plug-in is installed into the current level-editor folder, the user "
+                    "switches to the other one; then ";
+        text += "the other level-editor folder goes away, or comes back";
+        break;
+    case Step::Kind::Restart:
+        text += "Tavrel restarts";
+        break;
+    case Step::Kind::HandRename:
+        text += "the user renames slot " + std::to_string(1 + step.pick % 4) + " " +
+                kUserNames[(step.pick >> 2) % kUserNames.size()] + " by hand while Tavrel runs";
+        break;
+    case Step::Kind::CopyFolder:
+        text += "the user copies the current level-editor folder over the other one";
+        break;
+    case Step::Kind::PutFile:
+        if (LinksReadme(step.pick)) {
+            text += "the user makes " + kPluginFolder +
+                    "/readme.txt, where there is one, a link to a file of their own outside the folders";
             break;
         }
-        if (step.kind == Step::Kind::Install && !step.midway)
-            text += step.newer == Answer::No      ? "; No to the first newer file"
-                    : step.newer == Answer::Enter ? "; Return to the first newer file"
-                                                  : "; Yes to the first newer file";
-        if (step.kind == Step::Kind::Install || step.kind == Step::Kind::Uninstall ||
-            step.kind == Step::Kind::Other)
-            text += std::string(step.noAgain ? "; No to installing again" : "") +
-                    (step.loss == Answer::No      ? "; No to losing changes"
-                     : step.loss == Answer::Enter ? "; Return to losing changes"
-                                                  : "");
-        text += "\n";
+        text += std::string(step.pick & 0x80 ? "the user saves again unchanged, dated after the packages, "
+                                             : "the user writes a file of their own at ") +
+                UserFilePlace(step.pick, "(the current level-editor folder)");
+        break;
+    case Step::Kind::BlockKeeps:
+        text += "files of the user's stand where the folders NOT_PUT_BACK must be made, or go";
+        break;
+    case Step::Kind::Other:
+        text += "the other plug-in is installed into the current folder, or uninstalled there";
+        break;
     }
+    const auto answer = [](Answer given, const std::string& what) {
+        return given == Answer::No      ? "; No to " + what
+               : given == Answer::Enter ? "; Return to " + what
+                                        : "; Yes to " + what;
+    };
+    if (step.kind == Step::Kind::Install && (lived ? lived->newer.has_value() : !step.midway))
+        text += answer(lived ? *lived->newer : step.newer, "the first newer file");
+    if (step.kind == Step::Kind::Install || step.kind == Step::Kind::Uninstall ||
+        step.kind == Step::Kind::Other) {
+        if (lived ? lived->noAgain : step.noAgain) text += "; No to installing again";
+        const std::optional<Answer> loss = lived ? lived->loss : std::optional<Answer>(step.loss);
+        if (loss && *loss != Answer::Yes) text += answer(*loss, "losing changes");
+    }
+    return text;
+}
+
+std::string Describe(const Life& life) {
+    std::string text = DescribeStart(life);
+    for (size_t k = 0; k < life.steps.size(); ++k)
+        text += "  " + std::to_string(k + 1) + ". " + DescribeStep(life.steps[k]) + "\n";
     return text + "  then, while it is listed, the uninstall, answered Yes" +
            (life.other ? ", and the other plug-in's" : "") + "; then Tavrel restarts\n";
 }
@@ -660,6 +690,12 @@ struct LinksLife {
     // file gets a second name, in a folder outside the three or beside it in the sub-folder.
     enum class Write { OldDate, Today, Ahead, SecondName } write = Write::OldDate;
     bool nameOutside = false;
+    // Written in place (not a second name), with a third byte of the input: the file belongs to
+    // another user, who lets everyone write it (a shared folder; only a superuser's life can give it
+    // away), so that every step writes into it in place; and the first such write of a step of the
+    // plug-in's fails midway, as on a full disk, so that the write must put the old content back.
+    bool othersFile = false;
+    bool failFirstWrite = false;
     // When the user does it: before the installation, before the update, before the uninstall.
     size_t when = 0;
     bool update = true;
@@ -706,6 +742,11 @@ LinksLife ReadLinksLife(Input& in) {
     life.newer = b & 2 ? Answer::No : Answer::Yes;
     life.loss = b & 4 ? Answer::No : Answer::Yes;
     life.lossAtEnd = b & 8 ? Answer::No : Answer::Yes;
+    const unsigned c = in.Given() ? in.Next() : 0;
+    if (life.inPlace && life.write != LinksLife::Write::SecondName) {
+        life.othersFile = c & 1;
+        life.failFirstWrite = c & 2;
+    }
     return life;
 }
 
@@ -726,6 +767,8 @@ std::string DescribeLinksLife(const LinksLife& life) {
                                              "dated after the packages"};
         text += "the user writes " + InPlacePlaces()[life.place] + " in place, " +
                 kDates[static_cast<size_t>(life.write)];
+        if (life.othersFile) text += ", a file of another user's that everyone may write";
+        if (life.failFirstWrite) text += "; the first write into it of a step of the plug-in's fails midway";
     }
     text += std::string(", ") + kWhen[life.when] + "\n  install v1" +
             (life.newer == Answer::No ? "; No to the first newer file" : "") +
@@ -774,6 +817,8 @@ class LifeUi : public platform::FakeUi {
     bool midway = false;
     // What the user does while the first question about a file or about changes is asked, once.
     std::function<void()> whileFirstAsked;
+    bool midwayDone = false;     // whileNewerAsked was done
+    bool firstAskedDone = false; // whileFirstAsked was done
     // The answer to the first question about a newer file; each further one gets the next answer.
     Answer newer = Answer::Yes;
     std::vector<std::string> newerAsked;      // the files, in order
@@ -795,6 +840,7 @@ class LifeUi : public platform::FakeUi {
         newerKept.clear();
         newerGiven.clear();
         faults.clear();
+        midwayDone = firstAskedDone = false;
     }
 
     platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
@@ -818,7 +864,10 @@ class LifeUi : public platform::FakeUi {
             // Once the plug-in folder is a file, its files have no date: the rest are asked about too.
             // The same question again about a file gets the user's first answer.
             if (midway) {
-                if (whileNewerAsked) std::exchange(whileNewerAsked, nullptr)();
+                if (whileNewerAsked) {
+                    std::exchange(whileNewerAsked, nullptr)();
+                    midwayDone = true;
+                }
             } else if (const auto first = newerGiven.find(newerFile); first != newerGiven.end()) {
                 given = first->second;
             } else {
@@ -850,7 +899,10 @@ class LifeUi : public platform::FakeUi {
         if (given != Answer::Enter)
             messageAnswers.push_back(given == Answer::Yes ? platform::MsgResult::Yes
                                                           : platform::MsgResult::No);
-        if (whileFirstAsked && text.rfind("T636[", 0) != 0) std::exchange(whileFirstAsked, nullptr)();
+        if (whileFirstAsked && text.rfind("T636[", 0) != 0) {
+            std::exchange(whileFirstAsked, nullptr)();
+            firstAskedDone = true;
+        }
         const platform::MsgResult answer = FakeUi::Message(text, buttons, icon, title, defaultButton);
         if (given == Answer::Enter && answer != platform::MsgResult::No)
             faults += "Return at this question does not keep the file (its default is not No): " +
@@ -881,8 +933,11 @@ class LifeRunner {
 
     // Lives the life; returns what went wrong, "" when nothing did.
     std::string Run(const Life& life) {
+        steps_ = life.steps.size();
         if (const std::string problem = Reset(life); !problem.empty())
             return "at the first start: " + problem;
+        if (std::getenv("FUZZ_PLUGIN_LIFE_SHOW"))
+            std::fprintf(stderr, "  lived start:\n%s", DescribeStart(life).c_str());
         for (size_t k = 0; k < life.steps.size(); ++k) {
             const std::string problem = DoStep(life.steps[k], k);
             if (!problem.empty()) return "at step " + std::to_string(k + 1) + ": " + problem + Shown();
@@ -1090,6 +1145,8 @@ class LifeRunner {
         std::set<std::string> hadFile;     // the places where the user had a file before the installation
         std::set<std::string> package;     // every content of the plug-in's packages
         bool installed = false;
+        bool failWrite = false; // the next write into the file at `place` fails midway, once
+        bool writeFailed = false;
         int version = 0;
     };
 
@@ -1189,8 +1246,13 @@ class LifeRunner {
         } else if (life.write == LinksLife::Write::Ahead) {
             DateAhead(place, 2 * 86400);
         }
+        // Another user's file, which everyone may write: the steps write into it in place.
+        const bool others = life.othersFile && chown(Native(place).c_str(), 65534, 65534) == 0 &&
+                            chmod(Native(place).c_str(), 0666) == 0;
+        if (others) links_.failWrite = life.failFirstWrite;
         edited_ += step + " writes " + place + " in place" +
-                   (life.write == LinksLife::Write::OldDate ? ", its old date put back" : "") + "\n";
+                   (life.write == LinksLife::Write::OldDate ? ", its old date put back" : "") +
+                   (others ? ", a file of another user's that everyone may write" : "") + "\n";
     }
 
     // What a step must leave as it was: every file outside the folders, and the files inside them
@@ -1243,6 +1305,21 @@ class LifeRunner {
         return problems;
     }
 
+    // Where the life asks for it, the first write into the file at the links life's place fails
+    // midway, once, as on a full disk: true when it did.
+    void FailNextWrite() {
+        if (!links_.failWrite) return;
+        const std::string native = Native(links_.place);
+        platform::SetSaveStepHook(
+            [this, native](platform::SaveStep step, const std::string& path, const std::string&) {
+                if (step != platform::SaveStep::Write || path != native || !links_.failWrite) return 0;
+                links_.failWrite = false;
+                links_.writeFailed = true;
+                edited_ += "    the first write into " + links_.place + " failed midway\n";
+                return ENOSPC;
+            });
+    }
+
     std::string InstallLinksVersion(int version, const LinksLife& life) {
         const std::string folder = "package_links";
         fs::create_directories(Native(folder));
@@ -1258,7 +1335,11 @@ class LifeRunner {
         ui_.Clear();
         ui_.newer = life.newer;
         ui_.loss = life.loss;
+        FailNextWrite();
+        const bool failedBefore = links_.writeFailed;
         const tavrel::InstallResult result = tavrel::InstallPluginFiles(Native(folder));
+        platform::SetSaveStepHook(nullptr);
+        const bool failedWrite = links_.writeFailed && !failedBefore;
         fs::remove_all(Native(folder));
         const std::string what = "install v" + std::to_string(version);
         edited_ += "    " + what + (result.Installed ? "" : ": not installed") + "\n";
@@ -1272,7 +1353,8 @@ class LifeRunner {
             !problems.empty())
             return problems;
         const bool declined = !ui_.lossAsked.empty() && life.loss == Answer::No;
-        if (!result.Installed && !declined) return what + ": not installed, though nothing stopped it\n";
+        if (!result.Installed && !declined && !failedWrite)
+            return what + ": not installed, though nothing stopped it\n";
         if (!result.Installed) return {};
         links_.installed = true;
         links_.version = version;
@@ -1299,7 +1381,11 @@ class LifeRunner {
         ui_.loss = answer;
         std::vector<tavrel::FileNotDeleted> left;
         std::vector<tavrel::KeptOriginal> keptApart;
+        FailNextWrite();
+        const bool failedBefore = links_.writeFailed;
         const bool removed = tavrel::RemovePluginFiles(kPlugin, left, &keptApart);
+        platform::SetSaveStepHook(nullptr);
+        const bool failedWrite = links_.writeFailed && !failedBefore;
         const std::string what = std::string("uninstall") + (answer == Answer::No ? " (No)" : "");
         edited_ += "    " + what + (removed ? "" : ": not uninstalled") + "\n";
         if (!ui_.faults.empty()) return what + ": " + ui_.faults;
@@ -1309,7 +1395,7 @@ class LifeRunner {
         if (std::string problems = CheckLinksStep(what, untouchedBefore, linkBefore, removed, box);
             !problems.empty())
             return problems;
-        if (!removed && (answer == Answer::Yes || ui_.lossAsked.empty()))
+        if (!removed && !failedWrite && (answer == Answer::Yes || ui_.lossAsked.empty()))
             return what + ": not uninstalled, though nothing stopped it\n";
         if (!removed) return {};
         links_.installed = false;
@@ -2005,8 +2091,11 @@ class LifeRunner {
             if (ui_.lossAsked[0].find(item) == std::string::npos)
                 return "the question about changes does not name " + item + "\n";
         const std::string& text = changed.empty() ? std::string() : ui_.lossAsked[0];
+        // A link of the user's that the step leaves as it is is named apart, as such: no change.
         size_t named = 0;
-        for (size_t at = text.find('\t'); at != std::string::npos; at = text.find('\t', at + 1)) ++named;
+        for (size_t at = text.find('\t'); at != std::string::npos; at = text.find('\t', at + 1))
+            if (text.substr(at, text.find('\n', at) - at).find(", a link of yours to ") == std::string::npos)
+                ++named;
         if (named != changed.size())
             return "the question about changes names " + std::to_string(named) + " items, not only " +
                    Joined(changed) + "\n";
@@ -2023,12 +2112,35 @@ class LifeRunner {
         const bool users = step.kind != Step::Kind::Install && step.kind != Step::Kind::Uninstall &&
                            step.kind != Step::Kind::Restart && step.kind != Step::Kind::RenameSlot &&
                            step.kind != Step::Kind::Other;
+        static const bool show = std::getenv("FUZZ_PLUGIN_LIFE_SHOW") != nullptr;
+        // What the step changed, for the print of the life as lived.
+        const auto state = [this] {
+            return std::make_tuple(Files(), model_.folder, model_.lost, keepLog_, blocked_, edited_.size());
+        };
+        const auto before = show ? std::optional(state()) : std::nullopt;
+        outcome_.clear();
+        broke_ = leftWhole_ = false;
         std::string problems = DoStepItself(step, k);
         ui_.whileFirstAsked = nullptr;
         problems = ui_.faults + problems;
-        if (std::getenv("FUZZ_PLUGIN_LIFE_SHOW"))
+        if (show) {
+            Lived lived;
+            lived.did = !users || state() != *before;
+            lived.blocked = ui_.firstAskedDone;
+            lived.midway = ui_.midwayDone;
+            lived.broke = broke_;
+            lived.leftWhole = leftWhole_;
+            if (!ui_.newerAsked.empty() && !ui_.midwayDone)
+                lived.newer = ui_.newerGiven.at(ui_.newerAsked[0]);
+            lived.noAgain = ui_.againAsked > 0 && ui_.noAgain;
+            if (!ui_.lossAsked.empty() || !ui_.onlyAsked.empty()) lived.loss = ui_.loss;
+            if (const std::string text = DescribeStep(step, &lived); !text.empty())
+                std::fprintf(stderr, "  lived %s. %s%s\n",
+                             k < steps_ ? std::to_string(k + 1).c_str() : "last", text.c_str(),
+                             outcome_.empty() ? "" : (": " + outcome_).c_str());
             for (const std::string& message : ui_.Messages())
                 std::fprintf(stderr, "    step %zu showed: %s\n", k + 1, message.c_str());
+        }
         if (users)
             PruneOwed();
         else if (problems.empty())
@@ -2122,6 +2234,7 @@ class LifeRunner {
         const std::set<std::string> originals = OriginalsOf(model_);
         const tavrel::InstallResult result = tavrel::InstallPluginFiles(source);
         const bool installed = result.Installed;
+        outcome_ = installed ? "installed" : "not installed";
         fs::remove_all(Native("package_" + std::to_string(k)));
         // Where no copy can be kept, a refusal that changed nothing is right whatever it needed to keep.
         const bool refusedWhole = blocked_ && !installed && CheckFiles("refused").empty();
@@ -2138,6 +2251,8 @@ class LifeRunner {
         std::string box;
         for (const tavrel::KeptOriginal& kept : result.KeptApart)
             box += tavrel::DescribeKeptFile(kept) + "\n";
+        if (std::getenv("FUZZ_PLUGIN_LIFE_SHOW") && !box.empty())
+            std::fprintf(stderr, "    the installation's box names:\n%s", box.c_str());
         if (problems.empty() && !refusedWhole)
             problems = CheckNamedCopies(installed ? "installed" : "not installed", result.KeptApart, box,
                                         before, copiesBefore, originals);
@@ -2172,6 +2287,7 @@ class LifeRunner {
             Write(kPluginFolder, "a file of the user's");
         };
         const bool installed = tavrel::InstallPluginFiles(source).Installed;
+        outcome_ = installed ? "installed" : "not installed";
         ui_.whileNewerAsked = nullptr;
         ui_.midway = false;
         fs::remove_all(Native("package_" + std::to_string(k)));
@@ -2351,7 +2467,10 @@ class LifeRunner {
     }
 
     std::string Uninstall(const Step& step) {
-        if (!model_.listed) return {};
+        if (!model_.listed) {
+            outcome_ = "not listed: nothing to uninstall";
+            return {};
+        }
         const FileTree before = model_.tree;
         const std::map<std::string, std::string> copiesBefore = KeptCopiesOnDisk();
         const std::set<std::string> originals = OriginalsOf(model_);
@@ -2361,6 +2480,7 @@ class LifeRunner {
             LogRemoverHook() = [this, &broke, &step](const std::string& log) {
                 // Blocked while it asked, no keep can be made: the take-back is left whole.
                 if (blocked_) {
+                    leftWhole_ = true;
                     if (keepLog_) return RefuseToDeleteLog(log);
                     std::error_code ec;
                     fs::remove(log, ec);
@@ -2377,6 +2497,10 @@ class LifeRunner {
         std::vector<tavrel::FileNotDeleted> left;
         std::vector<tavrel::KeptOriginal> keptApart;
         const bool removed = tavrel::RemovePluginFiles(kPlugin, left, &keptApart);
+        outcome_ = !removed                ? "not uninstalled"
+                   : ui_.onlyAsked.empty() ? "uninstalled"
+                                           : "removed from Tavrel only";
+        broke_ = broke;
         tavrel::SetLogRemover(nullptr);
         LogRemoverHook() = nullptr;
         std::string problems;
@@ -2388,6 +2512,8 @@ class LifeRunner {
         if (!problems.empty() || !removed) return problems;
         // The closing box names every copy kept for the user and every file the user kept.
         const std::string box = tavrel::DescribeUninstallEnd(kPlugin, left, "", keptApart);
+        if (std::getenv("FUZZ_PLUGIN_LIFE_SHOW") && !box.empty())
+            std::fprintf(stderr, "    the uninstall's closing box: %s\n", box.c_str());
         problems = CheckNamedCopies("the uninstall's closing box", {}, box, before, copiesBefore, originals,
                                     keptBefore_) +
                    CheckClosingBox(box, before, keptBefore_);
@@ -2644,8 +2770,15 @@ class LifeRunner {
     // The other plug-in comes into the current folder, or goes from it; while its folder is not
     // the current one its uninstall would be refused, and the life waits.
     std::string OtherStep(const Step& step, size_t k) {
-        if (!model_.other.installed) return InstallOther(k);
-        if (model_.lost == model_.other.folder || model_.folder != model_.other.folder) return {};
+        if (!model_.other.installed) {
+            outcome_ = "the other plug-in is installed";
+            return InstallOther(k);
+        }
+        if (model_.lost == model_.other.folder || model_.folder != model_.other.folder) {
+            outcome_ = "the other plug-in waits: its folder is not the current one";
+            return {};
+        }
+        outcome_ = "the other plug-in's uninstall";
         return UninstallOther(step.loss);
     }
 
@@ -2741,6 +2874,7 @@ class LifeRunner {
         std::vector<tavrel::FileNotDeleted> left;
         std::vector<tavrel::KeptOriginal> kept;
         const bool removed = tavrel::RemovePluginFiles(kOther, left, &kept);
+        outcome_ = removed ? "the other plug-in uninstalled" : "the other plug-in not uninstalled";
         if (!ui_.otherAsked.empty()) return "an unexpected question: " + ui_.otherAsked[0] + "\n";
         if (blocked_ && !removed && CheckFiles("the other plug-in's uninstall refused").empty()) return {};
         if (const std::string problem = CheckLossQuestion(changed); !problem.empty())
@@ -2818,6 +2952,7 @@ class LifeRunner {
     // The user renames a slot in Tavrel: refused where the files do not name it alike.
     std::string RenameByHand(size_t slot, const std::string& name) {
         const bool renamed = tavrel::RenameObjectSlot(static_cast<int32_t>(slot), name);
+        outcome_ = renamed ? "renamed" : "refused";
         Model after = model_;
         // Refused while objects.h no longer holds the names Tavrel read.
         if (renamed != (!model_.Stale() && after.RenameSlot(slot, name)))
@@ -2906,8 +3041,12 @@ class LifeRunner {
     LifeUi ui_;
     Model model_;
     bool keepLog_ = false;
-    std::string edited_;                      // the files the user edited, for the report
-    NewerFiles newer_;                        // before an installation: the files dated after the packages
+    size_t steps_ = 0;       // the steps of the life's plan: those after them are its last
+    std::string outcome_;    // what the step of the plug-in's came to, for the print of the life as lived
+    bool broke_ = false;     // the step's take-back was made to fail
+    bool leftWhole_ = false; // or, the keeps blocked, was left whole
+    std::string edited_;     // the files the user edited, for the report
+    NewerFiles newer_;       // before an installation: the files dated after the packages
     std::vector<std::string> keptBefore_;     // before an uninstall: the files the user kept, there, and
                                               // the originals it puts back where they list the plug-in
     std::map<std::string, std::string> owed_; // every content the user wrote: where
@@ -2932,8 +3071,10 @@ const uint8_t* ShortInputsLinks(const Input& in, unsigned k) {
 int LiveLinks(const uint8_t* data, size_t size, const std::string& root, bool show, bool describeOnly) {
     Input in(data, size);
     const LinksLife life = ReadLinksLife(in);
-    if (show || describeOnly) std::fprintf(stderr, "%s", DescribeLinksLife(life).c_str());
+    if (show || describeOnly)
+        std::fprintf(stderr, "plugin_life: planned\n%s", DescribeLinksLife(life).c_str());
     if (describeOnly) return 0;
+    if (show) std::fprintf(stderr, "plugin_life: lived\n");
     tavrel::StateScope scope;
     LifeRunner runner(root);
     const std::string problem = runner.RunLinks(life);
@@ -2946,7 +3087,48 @@ int LiveLinks(const uint8_t* data, size_t size, const std::string& root, bool sh
     return 0;
 }
 
+// The three plug-ins' life a short input lives after its links lives: its two bytes.
+const uint8_t* ShortInputsStack(const Input& in) {
+    static uint8_t bytes[2];
+    const unsigned mixed = (in.Side() + 7) * 0x85ebca6bu;
+    bytes[0] = static_cast<uint8_t>(mixed >> 24);
+    bytes[1] = static_cast<uint8_t>(mixed >> 16);
+    return bytes;
+}
+
+// Lives three plug-ins over one file of the user's, with the steps the input gives.
+int LiveStack(const uint8_t* data, size_t size, const std::string& root, bool show) {
+    if (show) std::fprintf(stderr, "plugin_life: lived\n");
+    tavrel::StateScope scope;
+    LifeRunner runner(root);
+    Input stacked(data, size);
+    const std::string problem = runner.RunStack(stacked);
+    if (show) std::fprintf(stderr, "plugin_life: three plug-ins over one file\n%s", runner.Edits().c_str());
+    if (!problem.empty()) {
+        std::fprintf(stderr, "plugin_life: three plug-ins' lives went wrong\n%s", problem.c_str());
+        std::abort();
+    }
+    return 0;
+}
+
 } // namespace
+
+// Every life leaves the program's caches (of the folders it looked at, of the kept copies it told
+// of) a little larger, up to their bounds, so libFuzzer's leak check after each input would live
+// every input twice more. Unless the run names -detect_leaks itself, it is off between inputs; the
+// check of the whole run at its end still finds memory that a life lost.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int k = 1; k < *argc; ++k)
+        if (std::string_view((*argv)[k]).rfind("-detect_leaks=", 0) == 0) return 0;
+    static char off[] = "-detect_leaks=0";
+    static std::vector<char*> args;
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, off);
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string root = [] {
@@ -2965,7 +3147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // in place.
     if (size > 0 && data[0] >= 'H' && data[0] <= 'O')
         return LiveLinks(data + 1, size - 1, root, show, describeOnly);
-    if ((show || describeOnly) && !stack) std::fprintf(stderr, "plugin_life:\n%s", Describe(life).c_str());
+    if ((show || describeOnly) && !stack)
+        std::fprintf(stderr, "plugin_life: planned\n%s", Describe(life).c_str());
+    // What follows was printed while the life was lived.
+    if (show) std::fprintf(stderr, "plugin_life: lived\n");
     if (describeOnly && stack) std::fprintf(stderr, "plugin_life: three plug-ins over one file\n");
     if (describeOnly && in.Stretched() && !stack)
         for (unsigned k = 0; k < kLinksLivesOfAShortInput; ++k)
@@ -2977,19 +3162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "\n");
         return 0;
     }
+    if (stack) return LiveStack(data + 1, size - 1, root, show);
     tavrel::StateScope scope;
     LifeRunner runner(root);
-    if (stack) {
-        Input stacked(data + 1, size - 1);
-        const std::string problem = runner.RunStack(stacked);
-        if (show)
-            std::fprintf(stderr, "plugin_life: three plug-ins over one file\n%s", runner.Edits().c_str());
-        if (!problem.empty()) {
-            std::fprintf(stderr, "plugin_life: three plug-ins' lives went wrong\n%s", problem.c_str());
-            std::abort();
-        }
-        return 0;
-    }
     const std::string problems = runner.Run(life);
     if (show) std::fprintf(stderr, "%s", runner.Edits().c_str());
     if (!problems.empty()) {
@@ -3000,8 +3175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The short inputs libFuzzer starts from live a few links lives too, which the whole input picks
     // (each takes a fraction of a plug-in's life): the lives of links are found at once, not only once
     // an input starts with their letter.
-    if (in.Stretched())
+    if (in.Stretched()) {
         for (unsigned k = 0; k < kLinksLivesOfAShortInput; ++k)
             LiveLinks(ShortInputsLinks(in, k), 2, root, show, false);
+        // And three plug-ins over one file (a tenth of a plug-in's life): the order of the uninstalls
+        // of plug-ins that copy the same file is met at once too.
+        LiveStack(ShortInputsStack(in), 2, root, show);
+    }
     return 0;
 }

@@ -204,8 +204,9 @@ class Model {
         return file.summed && below && below->bytes == file.left;
     }
 
-    // The line of this plug-in's log whose file holds what it placed, where the other plug-in
-    // copied its file before: the other's uninstall leaves that file to this plug-in. A log of an
+    // The line of this plug-in's log whose file holds what it placed (or whose backup the other's
+    // file), where the other plug-in copied its file before: the other's uninstall leaves that file
+    // to this plug-in. A log of an
     // earlier version records no sum: the plug-in folder's copy of the file shows what it placed.
     Written* PlacedOverOther() {
         if (!listed || undone || !other.installed) return nullptr;
@@ -214,6 +215,10 @@ class Model {
             if (file.own || Here(file.path) != other.Target() || !now || KeptByUser(other.Target())) continue;
             const FileEntry* copy = FileAt(tree, kPluginFolder + "/" + NameOf(file.path));
             if (file.summed ? now->bytes == file.left : copy && now->bytes == copy->bytes) return &file;
+            // Edited since or not, the place is this plug-in's while its backup holds the other's file:
+            // the other's uninstall changes only that backup.
+            const FileEntry* backup = FileAt(tree, kPluginFolder + "/OLD_" + NameOf(file.path));
+            if (backup && backup->bytes == other.left) return &file;
         }
         return nullptr;
     }

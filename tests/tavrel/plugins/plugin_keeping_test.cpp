@@ -1,5 +1,6 @@
 #include "shared/path_text.h"
 #include "tavrel/plugins/button_file.h"
+#include "tavrel/plugins/dialog_installplugin.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
@@ -587,6 +588,75 @@ TEST_F(PluginKeeping, AnUpdateLeavesAFileAnotherPluginPlacedSinceAndSaysSo) {
     EXPECT_THAT(boxes, testing::Not(HasSubstr("shared.trg"))) << boxes;
     EXPECT_FALSE(dir.Exists("program/plugin_a"));
     EXPECT_FALSE(dir.Exists("program/plugin_b"));
+}
+
+// The installer's box after an update that leaves a file to another plug-in says what stands there
+// and where the update's new file went, and the files then hold what it said: below the other
+// plug-in's file, the new one waits in that plug-in's backup and comes back at its uninstall; over
+// the user's edit under the other's, it is placed nowhere and the user's edit stays kept there.
+TEST_F(PluginKeeping, TheBoxOfAnUpdateThatLeavesAFileToAnotherPluginSaysWhatStandsWhere) {
+    struct Case {
+        const char* what;
+        bool userEdits; // the user writes over A's file before B is installed
+        std::string said;
+    };
+    const std::string backup = dir / "program/plugin_b/OLD_shared.trg";
+    const Case cases[] = {
+        {"B placed its file over A's", false,
+         trle +
+             "/shared.trg: the plugin plugin_b placed its own file there after this plugin, and it stays; "
+             "this plugin's new file is kept in " +
+             backup + ", which the uninstall of plugin_b puts back in its place."},
+        {"B placed its file over the user's edit of A's", true,
+         trle + "/shared.trg: it no longer holds this plugin's file: you wrote over it, and other plugins "
+                "(plugin_b) placed their files at the same place. It stays as it is, and this plugin's new "
+                "file is not placed there."},
+    };
+    const auto package = [this](const std::string& plugin, const std::string& triggers) {
+        return Package("package_" + plugin + "_" + triggers.substr(0, 4),
+                       {{"plugin_" + plugin + ".dll", "dll"},
+                        {"plugin_" + plugin + ".btn", "NAME#" + plugin},
+                        {"shared.trg", triggers}});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartAgain();
+        dir.Write("trle/shared.trg", "the user's original");
+        std::filesystem::last_write_time(
+            dir / "trle/shared.trg", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        ui.everyQuestion = MsgResult::Yes;
+        ASSERT_TRUE(InstallPluginFiles(package("a", "a v1")).Installed) << ShownMessages();
+        if (c.userEdits) dir.Write("trle/shared.trg", "the user's edit over a v1");
+        ASSERT_TRUE(InstallPluginFiles(package("b", "b's")).Installed) << ShownMessages();
+        State().Plugins.Table.Records.clear();
+        ASSERT_TRUE(LoadPluginRecord("plugin_a"));
+        ui.shown.clear();
+        Dialog_InstallPlugin dialog;
+        dialog.ImpostaValori();
+        ui.folderAnswers = {package("a", "a v2")};
+        dialog.Pul_InstallFromFolder_Click();
+        ui.everyQuestion.reset();
+        ASSERT_TRUE(dialog.ExitValue) << ShownMessages();
+        const auto box =
+            std::find_if(ui.shown.begin(), ui.shown.end(), [](const platform::FakeUi::Shown& shown) {
+                return shown.text.rfind("The update of the plugin plugin_a ", 0) == 0;
+            });
+        ASSERT_NE(box, ui.shown.end()) << ShownMessages();
+        EXPECT_EQ(box->text,
+                  "The update of the plugin plugin_a left these files as other plugins placed them:\r\n\t" +
+                      c.said);
+        EXPECT_EQ(box->buttons, platform::MsgButtons::Ok);
+        EXPECT_EQ(box->icon, platform::MsgIcon::Information);
+        // What it said is so.
+        EXPECT_EQ(dir.Read("trle/shared.trg"), "b's");
+        EXPECT_EQ(dir.Read("program/plugin_b/OLD_shared.trg"),
+                  c.userEdits ? "the user's edit over a v1" : "a v2");
+        ui.everyQuestion = MsgResult::Yes;
+        std::vector<FileNotDeleted> left;
+        ASSERT_TRUE(RemovePluginFiles("plugin_b", left)) << ShownMessages();
+        ui.everyQuestion.reset();
+        EXPECT_EQ(dir.Read("trle/shared.trg"), c.userEdits ? "the user's edit over a v1" : "a v2");
+    }
 }
 
 // The originals a removal from Tavrel only keeps are the files of the folder the plug-in was

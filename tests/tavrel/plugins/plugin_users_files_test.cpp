@@ -327,7 +327,9 @@ const std::vector<EarlierLog> kEarlierLogs = {
 };
 
 // Under such a log, a file of the plug-in folder is the plug-in's only where something shows it: the
-// uninstall keeps the user's own file and the user's remarks added to the package's readme.
+// uninstall keeps the user's own file and the user's remarks added to the package's readme. A COPY
+// line's sum shows only the file that line copied: the user's own copy of the plug-in's data, under a
+// name of the user's, is kept too.
 TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheUninstallKeepsTheUsersOnes) {
     for (const EarlierLog& earlier : kEarlierLogs) {
         SCOPED_TRACE(earlier.what);
@@ -345,9 +347,12 @@ TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheUninstallKeeps
             dir.Write("program/plugin_x/installation.log", log);
         dir.Write("program/plugin_x/my_notes.txt", "the user's notes");
         dir.Write("program/plugin_x/readme.txt", "read me\r\nthe user's remarks\r\n");
+        dir.Write("program/plugin_x/x_as_it_came.dat", "the plug-in's data");
         ui.everyQuestion = MsgResult::Yes;
         const std::string box = Uninstall("plugin_x");
         ui.everyQuestion.reset();
+        ExpectKept(box, "plugin_x", "x_as_it_came.dat", "program/plugin_x/x_as_it_came.dat",
+                   "the plug-in's data");
         ExpectKept(box, "plugin_x", "my_notes.txt", "program/plugin_x/my_notes.txt", "the user's notes");
         ExpectKept(box, "plugin_x", "readme.txt", "program/plugin_x/readme.txt",
                    "read me\r\nthe user's remarks\r\n");
