@@ -190,6 +190,56 @@ TEST(SaveAtOnce, TwoSavesOfOneFileRunOneAfterTheOther) {
         }
 }
 
+namespace {
+
+// Another program's save of a.txt, held in its middle (the write into the file, or the step that
+// puts the new file in place) until released.
+class HeldSave {
+  public:
+    HeldSave(const TempDir& t, const Helper& helper) {
+        EXPECT_EQ(pipe(inside_), 0);
+        EXPECT_EQ(pipe(release_), 0);
+        child_ = fork();
+        if (child_ == 0) {
+            SetSaveStepHook([&](SaveStep step, const std::string& path, const std::string& to) {
+                static bool held = false;
+                const bool target = path == t / "a.txt" || to == t / "a.txt";
+                if (!held && target && (step == SaveStep::Write || step == SaveStep::Rename)) {
+                    held = true;
+                    char c = 1;
+                    (void)write(inside_[1], &c, 1);
+                    (void)read(release_[0], &c, 1);
+                }
+                return 0;
+            });
+            std::string error;
+            _exit(helper.save(t, 0, t / "a.txt", &error) ? 1 : 2);
+        }
+        char c = 0;
+        EXPECT_EQ(read(inside_[0], &c, 1), 1);
+    }
+    void Release() {
+        const char c = 1;
+        (void)write(release_[1], &c, 1);
+    }
+    // Whether the held save landed.
+    bool Landed() {
+        Release();
+        return child_ > 0 && WaitFor(std::exchange(child_, -1)) == 1;
+    }
+    ~HeldSave() {
+        if (child_ > 0) Landed();
+        for (int fd : {inside_[0], inside_[1], release_[0], release_[1]}) close(fd);
+    }
+
+  private:
+    int inside_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    pid_t child_ = -1;
+};
+
+} // namespace
+
 // A save that another program's save outlasts refuses, changes nothing, and says why; the other
 // save ends as it would alone. Its live kept content is named by no read meanwhile.
 TEST(SaveAtOnce, ASaveThatCannotWaitForTheOtherRefusesAndChangesNothing) {
@@ -198,29 +248,7 @@ TEST(SaveAtOnce, ASaveThatCannotWaitForTheOtherRefusesAndChangesNothing) {
             SCOPED_TRACE(std::string(helper.name) + (twoNames ? ", two names" : ", one name"));
             TempDir t;
             Prepare(t, twoNames);
-            int inside[2], release[2];
-            ASSERT_EQ(pipe(inside), 0);
-            ASSERT_EQ(pipe(release), 0);
-            const pid_t child = fork();
-            if (child == 0) {
-                // Held in the middle of the save: the write into the file, or the step that puts
-                // the new file in place.
-                SetSaveStepHook([&](SaveStep step, const std::string& path, const std::string& to) {
-                    static bool held = false;
-                    const bool target = path == t / "a.txt" || to == t / "a.txt";
-                    if (!held && target && (step == SaveStep::Write || step == SaveStep::Rename)) {
-                        held = true;
-                        char c = 1;
-                        (void)write(inside[1], &c, 1);
-                        (void)read(release[0], &c, 1);
-                    }
-                    return 0;
-                });
-                std::string error;
-                _exit(helper.save(t, 0, t / "a.txt", &error) ? 1 : 2);
-            }
-            char c = 0;
-            ASSERT_EQ(read(inside[0], &c, 1), 1);
+            HeldSave other(t, helper);
             const auto limit = SetSaveWaitLimit(std::chrono::milliseconds(300));
             std::string error;
             {
@@ -243,14 +271,12 @@ TEST(SaveAtOnce, ASaveThatCannotWaitForTheOtherRefusesAndChangesNothing) {
             SetSaveWaitLimit(limit);
             EXPECT_NE(error.find("another program is saving it"), std::string::npos) << error;
             EXPECT_NE(error.find("left as it is"), std::string::npos) << error;
-            (void)write(release[1], &c, 1);
-            EXPECT_EQ(WaitFor(child), 1);
+            EXPECT_TRUE(other.Landed());
             EXPECT_TRUE(ReadWhole(t / "a.txt") == ContentOf(0));
             if (twoNames) {
                 EXPECT_TRUE(ReadWhole(t / "b.txt") == ContentOf(0));
             }
             EXPECT_EQ(Others(t), std::vector<std::string>{});
-            for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
         }
 }
 
@@ -400,7 +426,6 @@ TEST(SaveAtOnce, AReadNeverSeesAFileThatASaveWritesInto) {
             }
             EXPECT_EQ(WaitFor(child), 1);
             EXPECT_TRUE(ReadWhole(second) == ContentOf(0));
-            for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
             t.Write("a.txt", kOld); // in place: b.txt stays its second name
         }
     }
@@ -426,52 +451,6 @@ TEST(SaveAtOnce, AReadNeverSeesAFileThatASaveWritesInto) {
 }
 
 namespace {
-
-// Another program's save of a.txt, held in its middle (the write into the file, or the step that
-// puts the new file in place) until released.
-class HeldSave {
-  public:
-    HeldSave(const TempDir& t, const Helper& helper) {
-        EXPECT_EQ(pipe(inside_), 0);
-        EXPECT_EQ(pipe(release_), 0);
-        child_ = fork();
-        if (child_ == 0) {
-            SetSaveStepHook([&](SaveStep step, const std::string& path, const std::string& to) {
-                static bool held = false;
-                const bool target = path == t / "a.txt" || to == t / "a.txt";
-                if (!held && target && (step == SaveStep::Write || step == SaveStep::Rename)) {
-                    held = true;
-                    char c = 1;
-                    (void)write(inside_[1], &c, 1);
-                    (void)read(release_[0], &c, 1);
-                }
-                return 0;
-            });
-            std::string error;
-            _exit(helper.save(t, 0, t / "a.txt", &error) ? 1 : 2);
-        }
-        char c = 0;
-        EXPECT_EQ(read(inside_[0], &c, 1), 1);
-    }
-    void Release() {
-        const char c = 1;
-        (void)write(release_[1], &c, 1);
-    }
-    // Whether the held save landed.
-    bool Landed() {
-        Release();
-        return child_ > 0 && WaitFor(std::exchange(child_, -1)) == 1;
-    }
-    ~HeldSave() {
-        if (child_ > 0) Landed();
-        for (int fd : {inside_[0], inside_[1], release_[0], release_[1]}) close(fd);
-    }
-
-  private:
-    int inside_[2] = {-1, -1};
-    int release_[2] = {-1, -1};
-    pid_t child_ = -1;
-};
 
 // Another program that holds a lock on `path` taken with `how` (flock) until released. With a
 // `signOwner` it looks like a save of these programs by that user: it holds a new content's file
@@ -791,7 +770,6 @@ TEST(SaveAtOnce, AReadByALinkOrOfAnotherUsersFileWaitsForTheSaveInto) {
             struct stat st {};
             ASSERT_EQ(stat((t / "a.txt").c_str(), &st), 0);
             EXPECT_EQ(st.st_uid, byLink ? 0u : 65534u) << "written into";
-            for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
         }
 }
 

@@ -526,18 +526,7 @@ TEST_F(SorvaneRun, AnotherProgramsSaveOfTheMapThatLandsWhileThePutBackWaitsIsKep
     WriteMap(MarkedMap(256, 256));
     WriteProject({Tail(0, 0, 31, 31), Tail(64, 0, 31, 31)});
     ASSERT_TRUE(Load());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        view.onInfo = [](std::string_view text) {
-            if (text.starts_with("Updating project")) _exit(0);
-        };
-        Convert(64, 128);
-        _exit(1);
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run did not stop between its writes";
+    ASSERT_TRUE(ConvertCutBetweenItsWrites(64, 128)) << "the run did not stop between its writes";
     std::string theirs = dir.Read("cdrive/TRLE/Maps/level.tga");
     theirs.back() = static_cast<char>(theirs.back() ^ 0x55);
     state = SorvaneState();
@@ -594,18 +583,7 @@ TEST_F(SorvaneRun, ANoteIsFollowedOnlyWhileItsFilesAreAsItsRunLeftThem) {
     WriteProject({Tail(0, 0, 31, 31), Tail(64, 0, 31, 31)});
     const std::string original = dir.Read("cdrive/TRLE/Maps/level.tga");
     ASSERT_TRUE(Load());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        view.onInfo = [](std::string_view text) {
-            if (text.starts_with("Updating project")) _exit(0);
-        };
-        Convert(64, 128);
-        _exit(1);
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run did not stop between its writes";
+    ASSERT_TRUE(ConvertCutBetweenItsWrites(64, 128)) << "the run did not stop between its writes";
     const std::string noteName = "cdrive/TRLE/projects/level.prj.unfinished_conversion.txt";
     const std::string note = dir.Read(noteName);
     const std::string converted = dir.Read("cdrive/TRLE/Maps/level.tga");

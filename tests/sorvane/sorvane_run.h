@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sorvane_test {
 
@@ -88,6 +91,23 @@ class SorvaneRun : public ::testing::Test {
         r.repair = repair;
         r.byteSearch = byteSearch;
         return sorvane::ConvertProject(state, r, view);
+    }
+
+    // A conversion cut short between its writes, as by a kill: in another process, which ends
+    // where the run starts to update the project (the map is written, the project not). Whether
+    // the run was cut there.
+    bool ConvertCutBetweenItsWrites(int source, int target) {
+        const pid_t child = fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            view.onInfo = [](std::string_view text) {
+                if (text.starts_with("Updating project")) _exit(0);
+            };
+            Convert(source, target);
+            _exit(1);
+        }
+        int status = -1;
+        return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
     std::vector<sorvane::TailInfo> ProjectRecords() const {
