@@ -1347,13 +1347,19 @@ class Life {
                             Fail(where_ + tag +
                                  "refused a file given twice with two contents without naming '" +
                                  NameOf(given) + "' (it said: " + error + ")");
-                    if (change->mustRefuse && (now != doc.content || !added.empty() || !leftTemps.empty()))
+                    // A refusal before any change leaves what earlier saves cut short left, as it
+                    // found it: only a temporary file new in this step is a change.
+                    const auto newTemp =
+                        std::find_if(leftTemps.begin(), leftTemps.end(), [this](const std::string& temp) {
+                            return !tempsBefore_.contains(temp);
+                        });
+                    if (change->mustRefuse &&
+                        (now != doc.content || !added.empty() || newTemp != leftTemps.end()))
                         Fail(where_ + tag + "refused a file given twice with two contents, but changed " +
                              name +
                              (now != doc.content
                                   ? ""
-                                  : " (it left '" + NameOf(added.empty() ? leftTemps.front() : added[0]) +
-                                        "')"));
+                                  : " (it left '" + NameOf(added.empty() ? *newTemp : added[0]) + "')"));
                     // A move whose source cannot be deleted after its target is written says so, and
                     // the source still holds the new content.
                     const bool movedButKept = IsMove(helper) && now == fresh && sourceThere &&
