@@ -27,23 +27,24 @@ static void BM_Cp1252ToUtf8(benchmark::State& state) {
 }
 BENCHMARK(BM_Cp1252ToUtf8);
 
+// A folder of the run's own under the temporary folder, removed at the end.
+struct Scratch {
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "platform_bench_XXXXXX").string();
+        path = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~Scratch() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
 // A thousand small files read one after the other right after a save into their folder, as a
 // program reads the files of a project it has just saved one of. Every read looks for the old
 // content a save cut short kept beside its file; the folder changed a moment ago, so no earlier
 // look at it can be trusted. The save itself is not timed.
 static void BM_ThousandReadsRightAfterASave(benchmark::State& state) {
-    namespace fs = std::filesystem;
-    struct Scratch {
-        Scratch() {
-            std::string pattern = (fs::temp_directory_path() / "platform_bench_XXXXXX").string();
-            path = mkdtemp(pattern.data()) ? pattern : std::string();
-        }
-        ~Scratch() {
-            std::error_code ec;
-            if (!path.empty()) fs::remove_all(path, ec);
-        }
-        std::string path;
-    };
     static Scratch folder;
     std::vector<std::string> files;
     for (int k = 0; k < 1000; ++k) {
@@ -66,3 +67,17 @@ static void BM_ThousandReadsRightAfterASave(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(files.size()));
 }
 BENCHMARK(BM_ThousandReadsRightAfterASave)->Unit(benchmark::kMicrosecond);
+
+// A hundred saves of one small file, one after the other, as a program saves a document again and
+// again: each takes the file's lock, looks at what stands under the name once it holds it, keeps
+// the old content until the new one is whole, and puts the new file in place.
+static void BM_HundredSavesOfOneFile(benchmark::State& state) {
+    static Scratch folder;
+    const std::string file = folder.path + "/document.txt";
+    const std::string content(4096, 'x');
+    for (auto _ : state)
+        for (int k = 0; k < 100; ++k)
+            if (!platform::WriteFileAtomic(file, content)) state.SkipWithError("no save");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 100);
+}
+BENCHMARK(BM_HundredSavesOfOneFile)->Unit(benchmark::kMicrosecond);
