@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace tavrel {
@@ -71,6 +72,27 @@ int32_t NextEntryNumber(std::string_view text, int32_t fallback) {
     return fallback + 150;
 }
 
+// Changes the text of `path` once its save holds the file's lock, so that a change another program
+// saves meanwhile stays: `edit` gets the text as the file holds it and gives the new one, or false
+// to leave the file as it is. `unread` tells a file that could not be read from one not written.
+platform::SaveResult
+EditUnderLock(const std::string& path,
+              const std::function<bool(const std::string& text, std::string& updated)>& edit,
+              std::string& why, bool& unread) {
+    unread = false;
+    return platform::WriteFileDecided(
+        path,
+        [&](const platform::LockedFile& file, std::string& updated, std::string* error) {
+            std::string text;
+            if (!file.Read(text, error)) {
+                unread = true;
+                return false;
+            }
+            return edit(text, updated);
+        },
+        &why);
+}
+
 // Adds the plug-in's entry to the "[ExtraQV]" section of every game language file of the
 // script folder that lacks it. A file is read whole and changed once its save holds its lock, so that
 // a change another program saves meanwhile stays.
@@ -81,14 +103,9 @@ void AddLanguageEntries(std::string_view scriptFolder, std::string_view name, in
         if (!FileExists(path)) continue;
         bool unread = false;
         std::string why;
-        const platform::SaveResult result = platform::WriteFileDecided(
+        const platform::SaveResult result = EditUnderLock(
             path,
-            [&](const platform::LockedFile& file, std::string& updated, std::string* error) {
-                std::string text;
-                if (!file.Read(text, error)) {
-                    unread = true;
-                    return false;
-                }
+            [&](const std::string& text, std::string& updated) {
                 const size_t section = platform::FindNoCase(text, "[ExtraQV]");
                 if (section != std::string::npos) {
                     if (SectionListsName(text, section, name)) return false;
@@ -101,7 +118,7 @@ void AddLanguageEntries(std::string_view scriptFolder, std::string_view name, in
                 }
                 return true;
             },
-            &why);
+            why, unread);
         if (unread)
             ShowOk("Cann't read file: " + path + std::string(kCrLf) + why);
         else if (result == platform::SaveResult::Failed)
@@ -220,14 +237,9 @@ int32_t GetPluginId(std::string_view name, int32_t fallback) {
     bool unread = false;
     bool inserted = false;
     std::string why;
-    const platform::SaveResult result = platform::WriteFileDecided(
+    const platform::SaveResult result = EditUnderLock(
         path,
-        [&](const platform::LockedFile& file, std::string& updated, std::string* error) {
-            std::string text;
-            if (!file.Read(text, error)) {
-                unread = true;
-                return false;
-            }
+        [&](const std::string& text, std::string& updated) {
             updated.clear();
             updated.reserve(text.size() + 64);
             inserted = false;
@@ -243,7 +255,7 @@ int32_t GetPluginId(std::string_view name, int32_t fallback) {
             }
             return true;
         },
-        &why);
+        why, unread);
     if (unread) {
         ShowOk("Cann't read script.txt file: " + path + std::string(kCrLf) + why);
         return fallback;

@@ -71,10 +71,9 @@ const std::vector<Allowed>& BesideTheSteps() {
         {"tavrel::MayDiscardLaterChanges", "tavrel::RenameObjectSlot",
          "renames a slot to the name it has, which changes nothing and says why a rename cannot be done"},
         // The declarations the user asks for in a script or project, no step of a plug-in's life.
-        {"tavrel::GetPluginId", "platform::WriteFileDecided",
-         "declares a plug-in in the script the user edits"},
-        {"tavrel::AddLanguageEntries", "platform::WriteFileDecided",
-         "adds the declared plug-in to the language files of that script"},
+        {"tavrel::EditUnderLock", "platform::WriteFileDecided",
+         "declares a plug-in in the script the user edits and adds it to the language files of that "
+         "script"},
         {"tavrel::ReadPluginDeclarations", "WriteTextFile",
          "keeps the edited script where other readers of the last script look for it, a file of the "
          "program's"},
