@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 static void BM_CompareText(benchmark::State& state) {
@@ -67,6 +68,28 @@ static void BM_ThousandReadsRightAfterASave(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(files.size()));
 }
 BENCHMARK(BM_ThousandReadsRightAfterASave)->Unit(benchmark::kMicrosecond);
+
+// A thousand reads of small files that the others of a group may write (made under umask 002, as
+// many desktops make them): a save may write into such a file, so each read marks it as read.
+static void BM_ThousandReadsOfGroupWritableFiles(benchmark::State& state) {
+    static Scratch folder;
+    std::vector<std::string> files;
+    for (int k = 0; k < 1000; ++k) {
+        files.push_back(folder.path + "/shared" + std::to_string(k) + ".txt");
+        std::ofstream(files.back(), std::ios::binary) << "a small file, number " << k << "\r\n";
+        chmod(files.back().c_str(), 0664);
+    }
+    std::string bytes;
+    size_t total = 0;
+    for (auto _ : state)
+        for (const std::string& file : files) {
+            if (!platform::ReadFileBytes(file, bytes)) state.SkipWithError("no read");
+            total += bytes.size();
+        }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(files.size()));
+}
+BENCHMARK(BM_ThousandReadsOfGroupWritableFiles)->Unit(benchmark::kMicrosecond);
 
 // A hundred saves of one small file, one after the other, as a program saves a document again and
 // again: each takes the file's lock, looks at what stands under the name once it holds it, keeps

@@ -26,6 +26,8 @@
 //    values there, a save told the file must be as it read it refuses a change, a save replaces
 //    it), but a read-only file is refused at once; a read beside it returns the old or the new
 //    content whole, or a reason;
+//  - another program holds a record lock of the whole file for its own reasons: no save nor read
+//    waits for it, and each does what it does alone;
 //  - a read-only file refused; a kept old content stays as it was until the user removes it;
 //    kept and temporary names belong to one file only; a notice names no live save's kept file.
 //
@@ -825,12 +827,17 @@ class Life {
         // so for a read-only file, which no save can hold.
         const bool writable = (doc.mode & S_IWUSR) != 0;
         const bool lockOnly = (moment & 0x80) != 0 || !writable;
+        // Its lock a record lock of the whole file, taken for its own reasons (as an office suite
+        // locks the documents it has open), a write lock where it may write the file, else a read
+        // lock: no save or read of these programs waits for it, and each works as if it were not there.
+        const bool recordLock = lockOnly && (moment & 0x40) != 0;
         // A read meets the other save where it writes into the file: that one stops at one of its
         // first steps on the file itself, amid a content of several pieces.
         const bool reads = waiterHelper == kRead;
         const int pauseAt = reads ? 1 + moment % 4 : 1 + moment % 16;
         static constexpr useconds_t kRelease[4] = {0, 3000, 20000, 120000};
-        const useconds_t releaseAfter = kRelease[(moment >> 4) & 3];
+        // A lock nobody waits for is let go only after the other has surely ended, unless it waited.
+        const useconds_t releaseAfter = recordLock ? 5000000 : kRelease[(moment >> 4) & 3];
         // The waiting patch is made from the file as it was read before the first save landed.
         const platform::InPlacePatch patch = MakePatch(doc.content, choice, step_);
         // What the first save lands: a new content, or the old one with a byte changed away from the
@@ -857,9 +864,10 @@ class Life {
                           TakesSource(waiterHelper) ? waiterSource : ""};
         change.sourceTimes = {TakesSource(holderHelper) ? MakeSource(holderSource, landed) : timespec{},
                               TakesSource(waiterHelper) ? MakeSource(waiterSource, waiterFresh) : timespec{}};
-        where_ += (lockOnly ? std::string("another program locks the file")
-                            : std::string(kHelperNames[holderHelper]) + " holds the file from its step " +
-                                  std::to_string(pauseAt) + (reads ? " on the file itself" : "")) +
+        where_ += (recordLock ? std::string("another program holds a record lock of the file")
+                   : lockOnly ? std::string("another program locks the file")
+                              : std::string(kHelperNames[holderHelper]) + " holds the file from its step " +
+                                    std::to_string(pauseAt) + (reads ? " on the file itself" : "")) +
                   ", " + kHelperNames[waiterHelper] + " waits, " + std::to_string(releaseAfter / 1000) +
                   " ms: ";
         Doc holderDoc = doc, waiterDoc = doc;
@@ -873,6 +881,19 @@ class Life {
             close(paused[0]);
             close(go[1]);
             BecomeUser();
+            if (recordLock) {
+                int fd = (moment & 1) != 0 ? open(doc.names[0].c_str(), O_RDWR | O_CLOEXEC) : -1;
+                struct flock whole {};
+                whole.l_type = fd >= 0 ? F_WRLCK : F_RDLCK;
+                whole.l_whence = SEEK_SET;
+                if (fd < 0) fd = open(doc.names[0].c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0 || fcntl(fd, F_SETLK, &whole) != 0) _exit(kFailed);
+                WriteAll(paused[1], "p");
+                char g = 0;
+                while (read(go[0], &g, 1) < 0 && errno == EINTR) {
+                }
+                _exit(kDone);
+            }
             if (lockOnly) {
                 int fd = open(doc.names[0].c_str(), O_RDONLY | O_CLOEXEC);
                 if (fd < 0) fd = open(doc.names[0].c_str(), O_WRONLY | O_CLOEXEC);
@@ -935,10 +956,18 @@ class Life {
         // other program to let go.
         if (held && !writable && poll(&ended, 1, 5000) != 1)
             Fail(where_ + kHelperNames[waiterHelper] + " waits for the lock to refuse a read-only file");
-        usleep(releaseAfter);
+        if (recordLock)
+            while (poll(&ended, 1, static_cast<int>(releaseAfter / 1000)) < 0 && errno == EINTR) {
+            }
+        else
+            usleep(releaseAfter);
         // Whether the waiting save has ended while the first still holds the lock.
         const bool endedEarly = held && poll(&ended, 1, 0) == 1;
         if (held && !endedEarly) Reached(14);
+        if (held && recordLock) Reached(20);
+        if (held && recordLock && !endedEarly)
+            Fail(where_ + kHelperNames[waiterHelper] +
+                 " waited for a record lock that another program holds");
         WriteAll(go[1], "g");
         close(go[1]);
         const Report first = Collect(holder);
@@ -951,7 +980,7 @@ class Life {
         const std::string holderTag = lockOnly ? "another program" : kHelperNames[holderHelper],
                           waiterTag = kHelperNames[waiterHelper];
         // A read waits only for a save that writes into the file, and never sees it half written.
-        if (endedEarly && second.outcome == kDone && !reads)
+        if (endedEarly && second.outcome == kDone && !reads && !recordLock)
             Fail(where_ + waiterTag + " said it was done while " + holderTag + " still held the file");
         if (reads && second.outcome == kDone && second.error != doc.content &&
             (second.error != landed || lockOnly || first.outcome != kDone))
@@ -961,6 +990,8 @@ class Life {
                       : "neither content whole (" + std::to_string(second.error.size()) + " bytes)"));
         if (reads && second.outcome != kDone && second.error.empty())
             Fail(where_ + "a read beside " + holderTag + " failed without a reason");
+        if (reads && recordLock && second.outcome != kDone)
+            Fail(where_ + "a read beside " + holderTag + " failed: " + second.error);
         if (first.outcome != kDone && writable)
             Fail(where_ + "a plain " + holderTag + " failed: " + first.error);
         // What the file must hold: the first save's content, then the second save's work on it.

@@ -70,37 +70,10 @@ bool RemoveMade(const std::string& native, std::string_view what, std::string* e
 
 constexpr std::string_view kTemporaryFile = "the temporary file";
 
-// A save that writes into a file itself holds a write lock of the whole open file (the record lock
-// of its open file, which flock does not meet) while the file holds part of its new content, and a
-// read of a file that a save may write into holds a read lock of it while it reads: no read sees a
-// file half written. A save that renames a new file over the old one never changes the old file,
-// and makes no read wait.
-// Takes `type` (F_RDLCK or F_WRLCK) of the whole open file `fd`, waiting as long as a save waits
-// for another while a lock that excludes it is held; false with errno EWOULDBLOCK when that wait
-// runs out. A file or file system that takes no such locks counts as locked.
-bool LockWhole(int fd, short type) {
-    struct flock whole {};
-    whole.l_type = type;
-    whole.l_whence = SEEK_SET;
-    // Every byte a file can hold, but not the mark of a save (MarkAsSave), which its own save's
-    // lock holds.
-    whole.l_len = detail::kSaveMark;
-    std::chrono::steady_clock::time_point until{};
-    for (bool first = true;; first = false) {
-        if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EACCES) return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (first) {
-            until = now + SaveWaitLimit();
-        } else if (now >= until) {
-            errno = EWOULDBLOCK;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
+// A save that writes into a file itself marks it while the file holds part of its new content, and
+// a read of a file that a save may write into marks it while it reads: no read sees a file half
+// written (see HoldFromWritesInPlace in save_steps.h). A save that renames a new file over the old
+// one never changes the old file, and makes no read wait.
 // Whether a save may write into the file `st` itself rather than put a new file in place (see
 // MustWriteInPlace): one with further names, one of another owner, and one that others may write,
 // whose saves by another user write into it. Left out: a file of one name that only its owner, the
@@ -112,11 +85,12 @@ bool MayBeWrittenInPlace(const struct stat& st) {
 }
 
 // The open file `fd`, whose status is `st` (nullptr: looked up here), held from saves that write
-// into it until it closes; -1 (it closed, errno kept) when such a save goes on past the wait.
-int HoldFromWritesInPlace(int fd, const struct stat* st = nullptr) {
+// into it until it closes; -1 (it closed, errno kept) when such a save goes on past the wait or the
+// user stopped the wait. `shown` names the file in the wait.
+int HoldFromWritesInPlace(int fd, std::string_view shown, const struct stat* st = nullptr) {
     struct stat own {};
     if (fd >= 0 && !st && fstat(fd, &own) == 0) st = &own;
-    if (fd >= 0 && st && MayBeWrittenInPlace(*st) && !LockWhole(fd, F_RDLCK)) {
+    if (fd >= 0 && st && MayBeWrittenInPlace(*st) && !detail::HoldFromWritesInPlace(fd, shown)) {
         const int err = errno;
         close(fd);
         errno = err;
@@ -126,7 +100,10 @@ int HoldFromWritesInPlace(int fd, const struct stat* st = nullptr) {
 }
 
 // The reason a read gives for a file that a save writes into past the wait.
-std::string BeingWritten(std::string_view path) {
+std::string BeingWritten(std::string_view path, int err) {
+    if (err == ECANCELED)
+        return "Cannot read '" + std::string(path) +
+               "': the read was stopped while another program was writing into it. Nothing was read.";
     return "Cannot read '" + std::string(path) +
            "': another program is writing into it and has not finished. Read it again once its save has "
            "finished.";
@@ -185,6 +162,16 @@ void RemoveLeftTemps(const std::string& nativeTarget) {
     }
 }
 
+// Gives the new file `fd` the group of the file `nativeTarget` it replaces, where the user may set
+// it, so that the others of a group keep writing a file they share. Where not, it keeps the user's.
+void KeepGroup(int fd, const std::string& nativeTarget) {
+    struct stat target {};
+    struct stat made {};
+    if (stat(nativeTarget.c_str(), &target) == 0 && S_ISREG(target.st_mode) && fstat(fd, &made) == 0 &&
+        made.st_gid != target.st_gid)
+        (void)fchown(fd, static_cast<uid_t>(-1), target.st_gid);
+}
+
 // Writes the parts into a new temporary file beside `nativeTarget`, with `mode` and, where given,
 // `times`; an empty path on failure.
 TempFile WriteTemp(const std::string& nativeTarget, std::initializer_list<std::string_view> parts,
@@ -203,7 +190,9 @@ TempFile WriteTemp(const std::string& nativeTarget, std::initializer_list<std::s
     detail::MarkAsSave(fd);   // the file's lock once it is renamed into place
     bool written = true;
     for (const std::string_view bytes : parts) written = written && StepWriteAll(fd, bytes, -1, name);
-    written = written && !Refused(SaveStep::SetMode, name) && fchmod(fd, mode) == 0;
+    written = written && !Refused(SaveStep::SetMode, name);
+    if (written) KeepGroup(fd, nativeTarget); // before the mode, which a change of group may clear
+    written = written && fchmod(fd, mode) == 0;
     if (written && times && !Refused(SaveStep::SetTimes, name)) (void)futimens(fd, times);
     if (!written || (flush && StepSync(fd, name) != 0)) {
         SetError(error, "Cannot write", shownPath, errno);
@@ -293,7 +282,9 @@ bool OverwriteInPlace(const std::string& from, const std::string& native, std::s
         SetError(error, "Cannot read", ProgramPath(from), errno);
         return false;
     }
-    OpenFile file(open(native.c_str(), O_WRONLY | O_CLOEXEC));
+    // Open for reading too where it may be, so that its mark goes along with another program's read lock.
+    OpenFile file(open(native.c_str(), O_RDWR | O_CLOEXEC));
+    if (file.Get() < 0 && errno == EACCES) file = OpenFile(open(native.c_str(), O_WRONLY | O_CLOEXEC));
     const int fd = file.Get();
     if (fd < 0) {
         SetError(error, "Cannot write", shownPath, errno);
@@ -307,11 +298,14 @@ bool OverwriteInPlace(const std::string& from, const std::string& native, std::s
         return false;
     }
     // A read that runs now ends first; reads wait while the file holds part of the new content.
-    if (!LockWhole(fd, F_WRLCK)) {
+    if (!detail::HoldFromReads(fd, native, shownPath)) {
         if (error)
-            *error = "Cannot write '" + std::string(shownPath) +
-                     "': a program reading it has not let go of it. The file is left as it is; save again "
-                     "once it has finished reading.";
+            *error =
+                "Cannot write '" + std::string(shownPath) +
+                (errno == ECANCELED ? "': the save was stopped while another program was reading it. The "
+                                      "file is as it was."
+                                    : "': a program reading it has not let go of it. The file is left as it "
+                                      "is; save again once it has finished reading.");
         return false;
     }
     if (touched) *touched = true;
@@ -481,7 +475,9 @@ bool RefusedAtOnce(const std::string& native, const std::string& shown, std::str
         if (err == ENOENT) why = "Cannot write '" + shown + "': its folder does not exist";
     } else if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         why =
-            "Cannot write '" + shown + "': no file can be made in its folder (" + std::strerror(errno) + ")";
+            "Cannot write '" + shown + "': no file can be made in its folder (" + std::strerror(errno) +
+            "), and a save makes its new content there first. Save it under another name, in a folder where "
+            "you may make files.";
     }
     if (why.empty()) return false;
     if (error) *error = std::move(why);
@@ -796,14 +792,20 @@ bool OneContentEach(const std::vector<std::string_view>& paths, const std::vecto
     for (size_t k = 0; k < paths.size(); ++k) {
         if (bytes[first[k]] == bytes[k]) continue;
         if (error) {
+            // Each name once: one path may be given twice.
             std::vector<std::string> same;
             for (size_t n = 0; n < paths.size(); ++n)
-                if (first[n] == first[k]) same.push_back("'" + std::string(paths[n]) + "'");
+                if (const std::string name = "'" + std::string(paths[n]) + "'";
+                    first[n] == first[k] && std::find(same.begin(), same.end(), name) == same.end())
+                    same.push_back(name);
             std::string names;
             for (size_t n = 0; n < same.size(); ++n)
                 names += (n == 0 ? "" : n + 1 == same.size() ? " and " : ", ") + same[n];
-            *error = "Cannot write " + names +
-                     ": they name one file, and the save gives it different contents. No file is changed.";
+            *error = same.size() == 1 ? "Cannot write " + names +
+                                            ": the save gives it two different contents. No file is changed."
+                                      : "Cannot write " + names +
+                                            ": they name one file, and the save gives it different contents. "
+                                            "No file is changed.";
         }
         return false;
     }
@@ -930,8 +932,8 @@ int OpenForReading(const std::string& native, std::string_view path, struct stat
         close(fd);
         return -1;
     }
-    if (held && (fd = HoldFromWritesInPlace(fd, &st)) < 0) {
-        if (error) *error = BeingWritten(path);
+    if (held && (fd = HoldFromWritesInPlace(fd, path, &st)) < 0) {
+        if (error) *error = BeingWritten(path, errno);
         return -1;
     }
     return fd;
@@ -1016,20 +1018,35 @@ NoticesHeld::~NoticesHeld() {
     detail::HoldNotices(false);
 }
 
+namespace {
+
+// Whether a read may add `flags` to O_RDONLY: none that writes, truncates or makes a file. Else
+// false with errno EINVAL, so that the read helpers never change a file.
+bool ReadOnlyFlags(int flags) {
+    constexpr int kAllowed = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_NOATIME | O_CLOEXEC | O_LARGEFILE;
+    if ((flags & ~kAllowed) == 0) return true;
+    errno = EINVAL;
+    return false;
+}
+
+} // namespace
+
 int OpenToRead(std::string_view path, int flags) {
+    if (!ReadOnlyFlags(flags)) return -1;
     const std::string native = NativePath(path);
     if (native.empty()) {
         errno = ENOENT;
         return -1;
     }
     if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);
-    return HoldFromWritesInPlace(open(native.c_str(), O_RDONLY | O_CLOEXEC | flags));
+    return HoldFromWritesInPlace(open(native.c_str(), O_RDONLY | O_CLOEXEC | flags), path);
 }
 
 int OpenToReadIn(int folder, std::string_view name, std::string_view path, int flags) {
+    if (!ReadOnlyFlags(flags)) return -1;
     const std::string own(name);
     detail::TellOfKeptCopiesIn(folder, path);
-    return HoldFromWritesInPlace(openat(folder, own.c_str(), O_RDONLY | O_CLOEXEC | flags));
+    return HoldFromWritesInPlace(openat(folder, own.c_str(), O_RDONLY | O_CLOEXEC | flags), path);
 }
 
 FolderToRead::FolderToRead(const std::string& native)
@@ -1053,6 +1070,7 @@ FolderToRead::~FolderToRead() {
 }
 
 int FolderToRead::Open(const char* name, std::string_view path, struct stat& st, int flags) const {
+    if (!ReadOnlyFlags(flags)) return -1;
     if (!quiet_ || detail::NoticesWaitHere()) TellOfCutShortSave(path);
     const int fd = openat(fd_, name, O_RDONLY | O_CLOEXEC | flags);
     if (fd >= 0 && fstat(fd, &st) != 0) {
@@ -1061,7 +1079,7 @@ int FolderToRead::Open(const char* name, std::string_view path, struct stat& st,
         errno = err;
         return -1;
     }
-    return HoldFromWritesInPlace(fd, &st);
+    return HoldFromWritesInPlace(fd, path, &st);
 }
 
 ReadStream::ReadStream() : std::istream(nullptr) {}
@@ -1288,6 +1306,9 @@ SaveResult MoveReplacing(std::string_view source, std::string_view target, bool 
     locked.native = real;
     locked.shown = ShownTarget(nativeTarget, real);
     if (!LockTarget(locked, error)) return SaveResult::Failed;
+    if (keepTargetMode && !Refused(SaveStep::SetMode, nativeSource))
+        if (const OpenFile moved(open(nativeSource.c_str(), O_RDONLY | O_CLOEXEC)); moved.Get() >= 0)
+            KeepGroup(moved.Get(), real);
     if (struct stat there{}; keepTargetMode && stat(real.c_str(), &there) == 0 &&
                              (Refused(SaveStep::SetMode, nativeSource) ||
                               chmod(nativeSource.c_str(), there.st_mode & 07777) != 0)) {

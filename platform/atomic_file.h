@@ -191,7 +191,9 @@ class NoticesHeld {
 // that would write into a file being read waits for the read; an open file is held so until it
 // closes, so close it once it is read. A save that puts a new file in place makes no read wait.
 // Opens a file for reading: a descriptor (closed on exec), or -1 with errno set (EWOULDBLOCK: a
-// save wrote into it past the wait). `flags` are added to O_RDONLY.
+// save wrote into it past the wait; ECANCELED: the user stopped that wait). `flags` are added to
+// O_RDONLY: only those that neither write nor make a file (O_NONBLOCK, O_NOCTTY, O_NOFOLLOW,
+// O_NOATIME); any other fails with EINVAL.
 int OpenToRead(std::string_view path, int flags = 0);
 // The same for the file named `name` (as the system spells it) in the open folder `folder`; `path`
 // is its whole path.

@@ -8,7 +8,7 @@
 namespace platform {
 
 class BinaryReader {
-public:
+  public:
     explicit BinaryReader(std::string_view data, size_t position = 0) : data_(data), pos_(position) {}
     // The reader only views its bytes: a temporary string would leave it dangling.
     explicit BinaryReader(std::string&&, size_t = 0) = delete;
@@ -65,7 +65,7 @@ public:
     // A length larger than what remains fails without reading.
     bool LongString(std::string& out);
 
-private:
+  private:
     [[gnu::always_inline]] bool Take(size_t count, const char*& p) {
         if (failed_ || count > Remaining()) {
             failed_ = true;
@@ -81,7 +81,7 @@ private:
 };
 
 class BinaryWriter {
-public:
+  public:
     const std::string& Data() const { return data_; }
     std::string&& Take() { return std::move(data_); }
     size_t Size() const { return data_.size(); }
@@ -104,7 +104,7 @@ public:
     bool PatchU16(size_t offset, uint16_t v);
     bool PatchU32(size_t offset, uint32_t v);
 
-private:
+  private:
     std::string data_;
 };
 

@@ -12,7 +12,7 @@
 namespace platform {
 
 class FakeUi : public UiServices {
-public:
+  public:
     struct Shown {
         std::string kind; // "message", "input", "open", "save", "folder", "font", "color"
         std::string text; // the message text, prompt or dialog title
@@ -29,12 +29,12 @@ public:
 
     std::vector<Shown> shown;
     std::deque<MsgResult> messageAnswers;
-    std::deque<std::string> inputAnswers;  // each answer given by an InputBox, OK pressed
-    std::vector<std::string> inputDefaults; // the text each InputBox offered, in order
-    std::deque<std::string> fileAnswers;   // open and save dialogs; "" stands for Cancel
+    std::deque<std::string> inputAnswers;        // each answer given by an InputBox, OK pressed
+    std::vector<std::string> inputDefaults;      // the text each InputBox offered, in order
+    std::deque<std::string> fileAnswers;         // open and save dialogs; "" stands for Cancel
     std::vector<FileDialogRequest> fileRequests; // every open and save dialog's request, in order
     std::vector<std::string> fileStartPaths;     // where each of them opens (DialogStartPath)
-    std::deque<std::string> folderAnswers; // "" stands for Cancel
+    std::deque<std::string> folderAnswers;       // "" stands for Cancel
     std::deque<FontChoice> fontAnswers;
     std::deque<uint32_t> colorAnswers;
     std::string clipboard;
@@ -83,11 +83,11 @@ public:
     void DoEvents() override { ++doEventsCalls; }
     WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) override;
 
-protected:
+  protected:
     // Save answers are given as the user would type them; the services add the extension.
     bool ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) override;
 
-private:
+  private:
     UiServices* previous_ = nullptr;
 };
 

@@ -117,7 +117,8 @@ bool BoundSocketName::Bind(int socket, const std::string& path, std::string& err
 void BoundSocketName::Remove() {
     if (inode_ == 0) return;
     struct stat st {};
-    if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) ::unlink(path_.c_str());
+    if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+        ::unlink(path_.c_str());
     inode_ = 0;
 }
 

@@ -20,6 +20,8 @@ PrivateTempFolder::~PrivateTempFolder() {
     std::filesystem::remove_all(native_, ec);
 }
 
-std::string PrivateTempFolder::Path() const { return ProgramPath(native_); }
+std::string PrivateTempFolder::Path() const {
+    return ProgramPath(native_);
+}
 
 } // namespace platform

@@ -38,6 +38,8 @@ std::string ProgramFolder() {
     return ProgramPath(slash == 0 ? "/" : exe.substr(0, slash));
 }
 
-void SetProgramFolderOverride(const std::string& folder) { Override() = StripTrailingSeparator(folder); }
+void SetProgramFolderOverride(const std::string& folder) {
+    Override() = StripTrailingSeparator(folder);
+}
 
 } // namespace platform

@@ -13,8 +13,8 @@ class FakeChild final : public ChildProcess {
   public:
     FakeChild(long id, const RecordingLauncher::Result& result, bool captured, bool inputPipe,
               std::shared_ptr<RecordingLauncher::ChildState> state)
-        : id_(id), exitCode_(result.exitCode), output_(result.output), captured_(captured), inputPipe_(inputPipe),
-          ended_(!result.keepsRunning), state_(std::move(state)) {}
+        : id_(id), exitCode_(result.exitCode), output_(result.output), captured_(captured),
+          inputPipe_(inputPipe), ended_(!result.keepsRunning), state_(std::move(state)) {}
     ~FakeChild() override {
         for (const int fd : pipe_)
             if (fd >= 0) close(fd);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <set>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -143,6 +144,38 @@ bool OnWindowThread();
 
 enum class Lock { Taken, NoLocks, Failed };
 
+// Waits until `done` says true, asking it every `step`: quietly for a moment from now; then, on the
+// window thread, in the wait box that shows `text` (asked only then) and that the user may stop;
+// elsewhere up to `limit` from `start`, when the whole wait began.
+WaitEnd WaitInSight(const std::function<bool()>& done, std::chrono::steady_clock::time_point start,
+                    std::chrono::milliseconds limit, const std::function<std::string()>& text,
+                    std::chrono::milliseconds step = std::chrono::milliseconds(10)) {
+    const auto pollUntil = [&](std::chrono::steady_clock::time_point until) {
+        for (;;) {
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(step);
+        }
+    };
+    const auto until = start + limit;
+    if (pollUntil(std::min(until, std::chrono::steady_clock::now() + kQuietWait))) return WaitEnd::Done;
+    if (OnWindowThread()) {
+        StoppableWait wait;
+        wait.text = text();
+        wait.unattended = std::max(
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()),
+            std::chrono::milliseconds(0));
+        return Ui().WaitUntil(wait, done);
+    }
+    return pollUntil(until) ? WaitEnd::Done : WaitEnd::TimedOut;
+}
+
+// The wait limit set now.
+std::chrono::milliseconds WaitLimitNow() {
+    const std::lock_guard lock(StepMutex());
+    return WaitLimit();
+}
+
 // Takes the save lock of the open file `fd`, waiting for its holder as LockForSave says; the wait
 // began at `start`. Failed with errno set when it ends without the lock.
 Lock WaitForLock(int fd, const std::string& native, std::string_view shown,
@@ -157,55 +190,94 @@ Lock WaitForLock(int fd, const std::string& native, std::string_view shown,
         }
         return true;
     };
-    const auto pollUntil = [&](std::chrono::steady_clock::time_point until) {
-        for (;;) {
-            if (taken()) return true;
-            if (std::chrono::steady_clock::now() >= until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    };
-    const auto until = start + limit;
-    const auto result = [&] { return noLocks ? Lock::NoLocks : Lock::Taken; };
-    const auto marked = [&] {
-        if (!noLocks) MarkAsSave(fd);
-        return result();
-    };
-    if (pollUntil(std::min(until, start + kQuietWait))) return marked();
-    if (OnWindowThread()) {
+    const auto text = [&] {
         holder = LockHolderOf(native);
-        StoppableWait wait;
-        wait.text = "Waiting to save '" + (shown.empty() ? ProgramPath(native) : std::string(shown)) +
-                    "': " + holder.now + ".\n\nThe save goes on as soon as " + holder.release +
-                    ". Stop leaves the file as it is.";
-        wait.unattended = std::max(
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()),
-            std::chrono::milliseconds(0));
-        switch (Ui().WaitUntil(wait, taken)) {
-        case WaitEnd::Done:
-            return marked();
-        case WaitEnd::Stopped:
-            errno = ECANCELED;
-            return Lock::Failed;
-        case WaitEnd::TimedOut:
-            break;
-        }
-    } else if (pollUntil(until)) {
-        return marked();
+        return "Waiting to save '" + (shown.empty() ? ProgramPath(native) : std::string(shown)) +
+               "': " + holder.now + ".\n\nThe save goes on as soon as " + holder.release +
+               ". Stop leaves the file as it is.";
+    };
+    switch (WaitInSight(taken, start, limit, text)) {
+    case WaitEnd::Done:
+        if (noLocks) return Lock::NoLocks;
+        MarkAsSave(fd);
+        return Lock::Taken;
+    case WaitEnd::Stopped:
+        errno = ECANCELED;
+        return Lock::Failed;
+    case WaitEnd::TimedOut:
+        break;
     }
     holder = LockHolderOf(native);
     errno = EWOULDBLOCK;
     return Lock::Failed;
 }
 
+// Whether the system's list of record locks shows a lock of these programs (one of an open file,
+// on the one byte `mark`) on the file `st`. Nothing to tell counts as none.
+bool ListedOwnMark(const struct stat& st, off_t mark) {
+    const OpenFile list(open("/proc/locks", O_RDONLY | O_CLOEXEC));
+    if (list.Get() < 0) return false;
+    std::string text;
+    char buffer[8192];
+    for (ssize_t n = 0; (n = read(list.Get(), buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    // "1: OFDLCK ADVISORY READ -1 fe:00:1234 <start> <end>"; a waiter's line holds "->".
+    const std::string file = ":" + std::to_string(st.st_ino);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where, from, to;
+        if (!(fields >> number >> kind >> mode >> access >> pid >> where >> from >> to) || kind != "OFDLCK")
+            continue;
+        if (where.size() > file.size() && where.ends_with(file) && from == std::to_string(mark) && to == from)
+            return true;
+    }
+    return false;
+}
 
-// Whether the open file `fd` bears the mark of a save of these programs that another holds.
-bool MarkedAsSave(int fd) {
-    struct flock mark {};
-    mark.l_type = F_WRLCK;
-    mark.l_whence = SEEK_SET;
-    mark.l_start = kSaveMark;
-    mark.l_len = 1;
-    return fcntl(fd, F_OFD_GETLK, &mark) == 0 && mark.l_type != F_UNLCK;
+// Whether another open file holds the lock of these programs on the one byte `mark` of the open
+// file `fd`. Another program's lock over that byte may hide it from the system's answer, which
+// names one lock only: the list of all then tells.
+bool OwnMarkHeld(int fd, off_t mark) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = mark;
+    probe.l_len = 1;
+    if (fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return false;
+    if (probe.l_pid == -1 && probe.l_start == mark && probe.l_len == 1) return true;
+    struct stat st {};
+    return fstat(fd, &st) == 0 && ListedOwnMark(st, mark);
+}
+
+// Takes a lock of the open file `fd` on the one byte `mark` without waiting: a read lock where the
+// file is open for reading, so that it goes along with other programs' read locks. False where
+// another's lock excludes it.
+bool TakeMark(int fd, off_t mark) {
+    const int opened = fcntl(fd, F_GETFL);
+    struct flock lock {};
+    lock.l_type = opened >= 0 && (opened & O_ACCMODE) == O_WRONLY ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = mark;
+    lock.l_len = 1;
+    for (;;) {
+        if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+        if (errno == EINTR) continue;
+        // A file system that takes no such locks has no reads to keep apart either.
+        return errno != EAGAIN && errno != EACCES;
+    }
+}
+
+void DropMark(int fd, off_t mark) {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = mark;
+    lock.l_len = 1;
+    (void)fcntl(fd, F_OFD_SETLK, &lock);
 }
 
 // Whether the sign `name` beside a file, a regular file `st`, is held by the save that made it.
@@ -242,12 +314,67 @@ void MarkAsSave(int fd) {
     (void)fcntl(fd, F_OFD_SETLK, &mark);
 }
 
-bool LockForSave(const std::string& native, OpenFile& held, std::string_view shown, LockHolder* holder) {
-    std::chrono::milliseconds limit;
-    {
-        const std::lock_guard lock(StepMutex());
-        limit = WaitLimit();
+bool HoldFromWritesInPlace(int fd, std::string_view shown) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::chrono::milliseconds limit = WaitLimitNow();
+    const auto text = [&] {
+        return "Waiting to read '" + std::string(shown) +
+               "': another program is saving it by writing into it.\n\nThe file is read as soon as that save "
+               "has finished. Stop reads nothing.";
+    };
+    const auto ended = [](WaitEnd end) {
+        errno = end == WaitEnd::Stopped ? ECANCELED : EWOULDBLOCK;
+        return false;
+    };
+    for (;;) {
+        if (!TakeMark(fd, kReadMark)) {
+            // Another program holds a lock of the whole file that excludes every other, for its own
+            // reasons: no save of these programs can mark its write then, and the read takes the
+            // lock of saves, shared, so that none of them runs while it reads.
+            const auto shared = [fd] {
+                while (flock(fd, LOCK_SH | LOCK_NB) != 0)
+                    if (errno != EINTR) return errno != EWOULDBLOCK; // a file system without locks
+                return true;
+            };
+            const WaitEnd end = WaitInSight(shared, start, limit, text, std::chrono::milliseconds(2));
+            return end == WaitEnd::Done || ended(end);
+        }
+        if (!OwnMarkHeld(fd, kWriteMark)) return true;
+        // A save writes into the file now: the read lets it finish first.
+        DropMark(fd, kReadMark);
+        const WaitEnd end = WaitInSight([fd] { return !OwnMarkHeld(fd, kWriteMark); }, start, limit, text,
+                                        std::chrono::milliseconds(2));
+        if (end != WaitEnd::Done) return ended(end);
     }
+}
+
+bool HoldFromReads(int fd, const std::string& native, std::string_view shown) {
+    // Not taken, another program holds a lock of the whole file that excludes every other: the reads
+    // of these programs take the lock of saves meanwhile, which this save holds.
+    (void)TakeMark(fd, kWriteMark);
+    if (!OwnMarkHeld(fd, kReadMark)) return true;
+    const auto text = [&] {
+        return "Waiting to save '" + (shown.empty() ? ProgramPath(native) : std::string(shown)) +
+               "': another program is reading it.\n\nThe save goes on as soon as it has read it. Stop leaves "
+               "the "
+               "file as it is.";
+    };
+    switch (WaitInSight([fd] { return !OwnMarkHeld(fd, kReadMark); }, std::chrono::steady_clock::now(),
+                        WaitLimitNow(), text, std::chrono::milliseconds(2))) {
+    case WaitEnd::Done:
+        return true;
+    case WaitEnd::Stopped:
+        errno = ECANCELED;
+        return false;
+    case WaitEnd::TimedOut:
+        break;
+    }
+    errno = EWOULDBLOCK;
+    return false;
+}
+
+bool LockForSave(const std::string& native, OpenFile& held, std::string_view shown, LockHolder* holder) {
+    const std::chrono::milliseconds limit = WaitLimitNow();
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         OpenFile file(open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -293,7 +420,7 @@ LockHolder LockHolderOf(const std::string& native) {
                 "another program held a shared lock on it, as one that reads it does",
                 "that program has let go of it"};
     }
-    const bool marked = MarkedAsSave(file.Get());
+    const bool marked = OwnMarkHeld(file.Get(), kSaveMark);
     // The signs a save leaves beside the file: its new content, and the old content it keeps.
     const size_t slash = native.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);

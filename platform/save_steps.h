@@ -131,10 +131,24 @@ bool LockForSave(const std::string& native, OpenFile& held, std::string_view sho
                  LockHolder* holder = nullptr);
 // Marks the open file `fd`, whose save lock this process holds, as held by a save of these
 // programs: a lock of its own (open-file-description) on one byte far past any content, which
-// goes with the file's lock. Nothing else takes it: the locks that keep reads from a file written
-// in place cover the bytes below it only.
+// goes with the file's lock.
 inline constexpr off_t kSaveMark = off_t{1} << 60;
 void MarkAsSave(int fd);
+// The other record locks of these programs, each on a byte of its own past the mark, so that they
+// are told apart from another program's lock of the file, which never makes a read or a save wait:
+// a read of a file that a save may write into holds the read mark while the file is open; a save
+// holds the write mark while it writes into the file itself.
+inline constexpr off_t kReadMark = kSaveMark + 2;
+inline constexpr off_t kWriteMark = kSaveMark + 4;
+// Holds the open file `fd`, shown to the user as `shown`, from writes into it by saves of these
+// programs until it closes, waiting while one writes into it (as LockForSave waits). False, with
+// errno ECANCELED (stopped by the user) or EWOULDBLOCK (past the wait limit), when the wait ends
+// without it.
+bool HoldFromWritesInPlace(int fd, std::string_view shown);
+// Marks the open file `fd` (`native`, shown as `shown`), whose save lock this process holds, as
+// written into, and waits while reads of these programs hold it (as LockForSave waits). False,
+// errno as above, when the wait ends first.
+bool HoldFromReads(int fd, const std::string& native, std::string_view shown);
 // What holds the lock of the saves of the file `native`, as far as it can be known, in words for
 // the user: what it does now ("another program is saving it"), what it did ("... was saving
 // it"), and what a save waits for ("that save has finished").

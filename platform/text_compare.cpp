@@ -53,9 +53,13 @@ constexpr const Tables& T() {
 
 } // namespace
 
-unsigned char FoldCase(unsigned char c) { return T().lower[c]; }
+unsigned char FoldCase(unsigned char c) {
+    return T().lower[c];
+}
 
-const unsigned char* FoldCaseTable() { return T().lower.data(); }
+const unsigned char* FoldCaseTable() {
+    return T().lower.data();
+}
 
 std::string FoldCaseText(std::string_view text) {
     std::string out(text);

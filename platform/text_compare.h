@@ -23,7 +23,9 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b) {
 // <0, 0 or >0. Primary key: letters folded to their base letter and case; then the
 // case-folded text; 0 only when the case-folded texts are equal.
 int CompareText(std::string_view a, std::string_view b);
-inline bool LessText(std::string_view a, std::string_view b) { return CompareText(a, b) < 0; }
+inline bool LessText(std::string_view a, std::string_view b) {
+    return CompareText(a, b) < 0;
+}
 
 // Position of the first case-insensitive occurrence of needle at or after `from`;
 // std::string_view::npos when there is none. An empty needle is found at `from`.

@@ -33,7 +33,7 @@ struct FileDialogRequest {
     std::string filter;
     int filterIndex = 1; // 1-based, as the programs keep it
     std::string initialFolder;
-    std::string fileName; // proposed name
+    std::string fileName;         // proposed name
     bool mustExist = true;        // open dialogs
     bool confirmOverwrite = true; // save dialogs
 };
@@ -53,7 +53,7 @@ enum class WaitEnd {
 };
 
 class UiServices {
-public:
+  public:
     virtual ~UiServices() = default;
 
     // A modal message; `defaultButton` is 1, 2 or 3 (the first, second, third button).
@@ -63,7 +63,8 @@ public:
     // False when cancelled; `value` then keeps its text.
     virtual bool InputBox(std::string_view prompt, std::string_view title, std::string& value) = 0;
     // False when cancelled. `path` receives the chosen file; `filterIndex` the filter used.
-    virtual bool OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex = nullptr) = 0;
+    virtual bool OpenFileDialog(const FileDialogRequest& request, std::string& path,
+                                int* filterIndex = nullptr) = 0;
     // The same for a file to write. A typed name without an extension gets the one of the filter
     // used (see WithFilterExtension), whatever dialog the services show.
     bool SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex = nullptr);
@@ -88,7 +89,7 @@ public:
     // `wait.unattended` has passed (TimedOut).
     virtual WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done);
 
-protected:
+  protected:
     // The save dialog itself: the name as it was chosen, and the filter used.
     virtual bool ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) = 0;
 };

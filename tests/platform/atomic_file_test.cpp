@@ -518,8 +518,12 @@ TEST(AtomicFile, OneFileGivenTwoContentsIsRefusedBeforeAnyChangeNamingItsNames) 
         std::string error;
         EXPECT_FALSE(WriteFilesAtomic(
             {{t / "docs/other.txt", "new other"}, {t / c.first, "one"}, {t / c.second, "two"}}, &error));
-        EXPECT_NE(error.find("'" + (t / c.first) + "' and '" + (t / c.second) + "': they name one file"),
-                  std::string::npos)
+        // Each name once: a path given twice is named once.
+        EXPECT_NE(
+            error.find(c.first == c.second
+                           ? "'" + (t / c.first) + "': the save gives it two different contents"
+                           : "'" + (t / c.first) + "' and '" + (t / c.second) + "': they name one file"),
+            std::string::npos)
             << error;
         EXPECT_EQ(t.Read("docs/other.txt"), "old other");
         if (existed) {
@@ -943,4 +947,98 @@ TEST(AtomicFile, AWriteInPlaceGivesTheFileTheModeAndTimesOfTheSave) {
                 EXPECT_GT(st.st_mtim.tv_sec, kSourceTime);
             }
         }
+}
+
+// A save by a new file put in place, a copy over the file and a move over it keep the file's group
+// where the user may set it (a group of theirs; any, for the superuser), so that the others of a
+// shared group go on writing it; its mode and bytes come as always.
+TEST(AtomicFile, AFileReplacedKeepsItsGroupWhereTheUserMaySetIt) {
+    gid_t group = 0;
+    if (geteuid() == 0) {
+        group = 4242;
+    } else {
+        std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+        groups.resize(
+            static_cast<size_t>(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+        const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != getegid(); });
+        if (other == groups.end()) GTEST_SKIP() << "the user belongs to no second group";
+        group = *other;
+    }
+    const struct {
+        const char* what;
+        std::function<bool(const std::string& source, const std::string& a, std::string* e)> save;
+    } cases[] = {
+        {"save", [](auto&, auto& a, auto e) { return WriteFileAtomic(a, "new", e); }},
+        {"copy keeping the mode",
+         [](auto& source, auto& a, auto e) { return CopyFileKeepingMode(source, a, e); }},
+        {"move", [](auto& source, auto& a, auto e) { return ReplaceWithFinished(source, a, e); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        const std::string source = t.Write("source.txt", "new");
+        const std::string a = t.Write("a.txt", "old");
+        ASSERT_EQ(chown(a.c_str(), static_cast<uid_t>(-1), group), 0);
+        ASSERT_EQ(chmod(a.c_str(), 0664), 0);
+        std::string error;
+        ASSERT_TRUE(c.save(source, a, &error)) << error;
+        struct stat st {};
+        ASSERT_EQ(stat(a.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, group);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        EXPECT_EQ(t.Read("a.txt"), "new");
+    }
+}
+
+// A save of a file the user may write, in a folder where the user may make no file, is refused
+// before anything changes, and the message says what the user can do.
+TEST(AtomicFile, ASaveInAFolderThatTakesNoNewFileSaysToSaveUnderAnotherName) {
+    TempDir t;
+    const std::string folder = t.MakeFolder("theirs");
+    const std::string file = t.Write("theirs/doc.txt", "old");
+    std::string error;
+    bool saved = true;
+    if (geteuid() == 0) {
+        OpenToWriter(t);
+        Own(folder, 0, 0755);
+        Own(file, kWriter, 0644);
+        const ChildResult result =
+            RunAsWriter([&](std::string& e) { return WriteFileAtomic(file, "new", &e); });
+        ASSERT_TRUE(result.ran) << "the child could not take the writer's id";
+        saved = result.ok;
+        error = result.error;
+    } else {
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        saved = WriteFileAtomic(file, "new", &error);
+        chmod(folder.c_str(), 0755);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error,
+              "Cannot write '" + file +
+                  "': no file can be made in its folder (Permission denied), and a save makes its new "
+                  "content there first. Save it under another name, in a folder where you may make files.");
+    EXPECT_EQ(t.Read("theirs/doc.txt"), "old");
+}
+
+// The read helpers never write: a flag that would write, truncate or make a file is refused, and
+// the file stays as it was.
+TEST(AtomicFile, TheReadHelpersRefuseFlagsThatWrite) {
+    TempDir t;
+    const std::string file = t.Write("a.txt", "content");
+    const FolderToRead folder(t.Path());
+    const int in = open(t.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const int flags : {O_RDWR, O_WRONLY, O_TRUNC, O_APPEND, O_CREAT, O_RDWR | O_TRUNC}) {
+        SCOPED_TRACE(flags);
+        struct stat st {};
+        for (const int fd : {OpenToRead(file, flags), OpenToReadIn(in, "a.txt", file, flags),
+                             folder.Open("a.txt", file, st, flags)}) {
+            EXPECT_EQ(fd, -1);
+            if (fd >= 0) close(fd);
+        }
+        EXPECT_EQ(t.Read("a.txt"), "content");
+    }
+    close(in);
+    const int fd = OpenToRead(file, O_NONBLOCK | O_NOFOLLOW);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) close(fd);
 }

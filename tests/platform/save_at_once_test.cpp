@@ -359,6 +359,85 @@ const std::vector<Reading>& Readings() {
     return readings;
 }
 
+// Another program that holds a lock on `path` taken with `how` (flock) until released. With a
+// `signOwner` it looks like a save of these programs by that user: it holds a new content's file
+// of that owner beside the file.
+class HeldLock {
+  public:
+    HeldLock(const std::string& path, int how, std::optional<uid_t> signOwner = std::nullopt)
+        : HeldLock([path, how, signOwner](std::function<void()>& after) {
+              const std::string sign = NameBeside(path, kSaveInProgress, 6) + "Ab12Cd";
+              const int signFd = signOwner ? open(sign.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600) : -1;
+              const bool signed_ =
+                  !signOwner ||
+                  (signFd >= 0 && fchown(signFd, *signOwner, *signOwner) == 0 && flock(signFd, LOCK_EX) == 0);
+              if (signOwner) after = [sign] { unlink(sign.c_str()); };
+              const int fd = open(path.c_str(), O_RDONLY);
+              return signed_ && fd >= 0 && flock(fd, how) == 0;
+          }) {}
+    // Held as `take` takes it in the other program; it may leave there what to do at the release.
+    explicit HeldLock(const std::function<bool(std::function<void()>& after)>& take) {
+        EXPECT_EQ(pipe(inside_), 0);
+        EXPECT_EQ(pipe(release_), 0);
+        child_ = fork();
+        if (child_ == 0) {
+            std::function<void()> after;
+            char c = take(after) ? 1 : 0;
+            (void)write(inside_[1], &c, 1);
+            (void)read(release_[0], &c, 1);
+            if (after) after();
+            _exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(read(inside_[0], &c, 1), 1);
+        EXPECT_EQ(c, 1) << "the lock was not taken";
+    }
+    ~HeldLock() {
+        const char c = 1;
+        (void)write(release_[1], &c, 1);
+        WaitFor(child_);
+        for (int fd : {inside_[0], inside_[1], release_[0], release_[1]}) close(fd);
+    }
+
+  private:
+    int inside_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    pid_t child_ = -1;
+};
+
+// A record lock that another program takes of a whole file for its own reasons, as an office suite
+// does on the documents it has open.
+struct RecordLock {
+    const char* name;
+    std::function<bool(int fd)> take;
+};
+
+const std::vector<RecordLock>& RecordLocks() {
+    const auto whole = [](short type, int command) {
+        return [type, command](int fd) {
+            struct flock lock {};
+            lock.l_type = type;
+            lock.l_whence = SEEK_SET;
+            return fcntl(fd, command, &lock) == 0;
+        };
+    };
+    static const std::vector<RecordLock> locks = {
+        {"a write lock of the whole file", whole(F_WRLCK, F_SETLK)},
+        {"a read lock of the whole file", whole(F_RDLCK, F_SETLK)},
+        {"lockf", [](int fd) { return lockf(fd, F_TLOCK, 0) == 0; }},
+        {"a write lock of its open file", whole(F_WRLCK, F_OFD_SETLK)},
+    };
+    return locks;
+}
+
+// Another program that holds `lock` of the file `path` until it ends.
+std::unique_ptr<HeldLock> HoldRecordLock(const std::string& path, const RecordLock& lock) {
+    return std::make_unique<HeldLock>([path, &lock](std::function<void()>&) {
+        const int fd = open(path.c_str(), O_RDWR);
+        return fd >= 0 && lock.take(fd);
+    });
+}
+
 // Saves ContentOf(0) into a.txt, which has b.txt as its second name, in a child that stops in the
 // middle of its write into the file (one piece written) and tells through `inside`; it goes on
 // once `release` gives a byte or closes.
@@ -383,113 +462,84 @@ pid_t SaveStoppedHalfWay(const TempDir& t, int inside, int release) {
 
 // Another program reads a file by its second name while a save writes into it: every read waits
 // for the save and gets its content whole, or says that the file is being written into, never a
-// mix. A read that began first holds the save off until it ends.
+// mix. A read that began first holds the save off until it ends. So also while a third program
+// holds a record lock of the file for its own reasons.
 TEST(SaveAtOnce, AReadNeverSeesAFileThatASaveWritesInto) {
-    for (const Reading& reading : Readings()) {
-        SCOPED_TRACE(reading.name);
+    for (int other = -1; other < static_cast<int>(RecordLocks().size()); ++other) {
+        SCOPED_TRACE(other < 0 ? "no other lock" : RecordLocks()[other].name);
+        for (const Reading& reading : Readings()) {
+            SCOPED_TRACE(reading.name);
+            TempDir t;
+            Prepare(t, true);
+            const auto third = other < 0 ? nullptr : HoldRecordLock(t / "a.txt", RecordLocks()[other]);
+            const std::string second = t / "b.txt";
+            for (const bool outlasts : {false, true}) {
+                int inside[2], release[2];
+                ASSERT_EQ(pipe(inside), 0);
+                ASSERT_EQ(pipe(release), 0);
+                const std::string before = ReadWhole(second);
+                const pid_t child = SaveStoppedHalfWay(t, inside[1], release[0]);
+                char c = 0;
+                ASSERT_EQ(read(inside[0], &c, 1), 1);
+                std::string bytes;
+                if (outlasts) {
+                    const auto limit = SetSaveWaitLimit(std::chrono::milliseconds(100));
+                    EXPECT_FALSE(reading.read(second, bytes));
+                    SetSaveWaitLimit(limit);
+                    if (std::string("ReadFileBytes") == reading.name) {
+                        std::string error;
+                        SetSaveWaitLimit(std::chrono::milliseconds(0));
+                        EXPECT_FALSE(ReadFileBytes(second, bytes, &error));
+                        SetSaveWaitLimit(limit);
+                        EXPECT_NE(error.find("another program is writing into it"), std::string::npos)
+                            << error;
+                    }
+                    (void)write(release[1], &c, 1);
+                } else {
+                    // The save goes on a moment later, while the read waits.
+                    std::thread later([&] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        (void)write(release[1], &c, 1);
+                    });
+                    const bool read = reading.read(second, bytes);
+                    later.join();
+                    EXPECT_TRUE(read);
+                    EXPECT_TRUE(bytes == ContentOf(0))
+                        << "a read of " << bytes.size() << " bytes, "
+                        << (bytes == before ? "the old content" : "not the new one");
+                }
+                EXPECT_EQ(WaitFor(child), 1);
+                EXPECT_TRUE(ReadWhole(second) == ContentOf(0));
+                for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
+                t.Write("a.txt", kOld); // in place: b.txt stays its second name
+            }
+        }
+        // A read that holds the file open makes a save into it wait; past the wait the save refuses
+        // and changes nothing.
         TempDir t;
         Prepare(t, true);
-        const std::string second = t / "b.txt";
-        for (const bool outlasts : {false, true}) {
-            int inside[2], release[2];
-            ASSERT_EQ(pipe(inside), 0);
-            ASSERT_EQ(pipe(release), 0);
-            const std::string before = ReadWhole(second);
-            const pid_t child = SaveStoppedHalfWay(t, inside[1], release[0]);
-            char c = 0;
-            ASSERT_EQ(read(inside[0], &c, 1), 1);
-            std::string bytes;
-            if (outlasts) {
-                const auto limit = SetSaveWaitLimit(std::chrono::milliseconds(100));
-                EXPECT_FALSE(reading.read(second, bytes));
-                SetSaveWaitLimit(limit);
-                if (std::string("ReadFileBytes") == reading.name) {
-                    std::string error;
-                    SetSaveWaitLimit(std::chrono::milliseconds(0));
-                    EXPECT_FALSE(ReadFileBytes(second, bytes, &error));
-                    SetSaveWaitLimit(limit);
-                    EXPECT_NE(error.find("another program is writing into it"), std::string::npos) << error;
-                }
-                (void)write(release[1], &c, 1);
-            } else {
-                // The save goes on a moment later, while the read waits.
-                std::thread later([&] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    (void)write(release[1], &c, 1);
-                });
-                const bool read = reading.read(second, bytes);
-                later.join();
-                EXPECT_TRUE(read);
-                EXPECT_TRUE(bytes == ContentOf(0))
-                    << "a read of " << bytes.size() << " bytes, "
-                    << (bytes == before ? "the old content" : "not the new one");
-            }
-            EXPECT_EQ(WaitFor(child), 1);
-            EXPECT_TRUE(ReadWhole(second) == ContentOf(0));
-            t.Write("a.txt", kOld); // in place: b.txt stays its second name
+        const auto third = other < 0 ? nullptr : HoldRecordLock(t / "a.txt", RecordLocks()[other]);
+        const int held = OpenToRead(t / "b.txt");
+        ASSERT_GE(held, 0);
+        const pid_t refused = fork();
+        if (refused == 0) {
+            SetSaveWaitLimit(std::chrono::milliseconds(100));
+            std::string error;
+            const bool saved = WriteFileAtomic(t / "a.txt", ContentOf(0), &error);
+            // Its reason names a reader: one of these programs, or, under another program's lock
+            // that excludes every other, a shared lock as a reader takes it.
+            _exit(saved ? 1 : error.find("read") != std::string::npos ? 2 : 3);
         }
+        EXPECT_EQ(WaitFor(refused), 2);
+        EXPECT_TRUE(ReadWhole(t / "b.txt") == kOld);
+        EXPECT_EQ(Others(t), std::vector<std::string>{});
+        close(held);
+        EXPECT_TRUE(WriteFileAtomic(t / "a.txt", ContentOf(1)));
+        EXPECT_TRUE(ReadWhole(t / "b.txt") == ContentOf(1));
     }
-    // A read that holds the file open makes a save into it wait; past the wait the save refuses and
-    // changes nothing.
-    TempDir t;
-    Prepare(t, true);
-    const int held = OpenToRead(t / "b.txt");
-    ASSERT_GE(held, 0);
-    const pid_t refused = fork();
-    if (refused == 0) {
-        SetSaveWaitLimit(std::chrono::milliseconds(100));
-        std::string error;
-        const bool saved = WriteFileAtomic(t / "a.txt", ContentOf(0), &error);
-        _exit(saved ? 1 : error.find("reading it") != std::string::npos ? 2 : 3);
-    }
-    EXPECT_EQ(WaitFor(refused), 2);
-    EXPECT_TRUE(ReadWhole(t / "b.txt") == kOld);
-    EXPECT_EQ(Others(t), std::vector<std::string>{});
-    close(held);
-    EXPECT_TRUE(WriteFileAtomic(t / "a.txt", ContentOf(1)));
-    EXPECT_TRUE(ReadWhole(t / "b.txt") == ContentOf(1));
 }
 
 namespace {
-
-// Another program that holds a lock on `path` taken with `how` (flock) until released. With a
-// `signOwner` it looks like a save of these programs by that user: it holds a new content's file
-// of that owner beside the file.
-class HeldLock {
-  public:
-    HeldLock(const std::string& path, int how, std::optional<uid_t> signOwner = std::nullopt) {
-        EXPECT_EQ(pipe(inside_), 0);
-        EXPECT_EQ(pipe(release_), 0);
-        child_ = fork();
-        if (child_ == 0) {
-            const std::string sign = NameBeside(path, kSaveInProgress, 6) + "Ab12Cd";
-            const int signFd = signOwner ? open(sign.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600) : -1;
-            const bool signed_ = !signOwner || (signFd >= 0 && fchown(signFd, *signOwner, *signOwner) == 0 &&
-                                                flock(signFd, LOCK_EX) == 0);
-            const int fd = open(path.c_str(), O_RDONLY);
-            const bool locked = signed_ && fd >= 0 && flock(fd, how) == 0;
-            char c = locked ? 1 : 0;
-            (void)write(inside_[1], &c, 1);
-            (void)read(release_[0], &c, 1);
-            if (signOwner) unlink(sign.c_str());
-            _exit(0);
-        }
-        char c = 0;
-        EXPECT_EQ(read(inside_[0], &c, 1), 1);
-        EXPECT_EQ(c, 1) << "the lock was not taken";
-    }
-    ~HeldLock() {
-        const char c = 1;
-        (void)write(release_[1], &c, 1);
-        WaitFor(child_);
-        for (int fd : {inside_[0], inside_[1], release_[0], release_[1]}) close(fd);
-    }
-
-  private:
-    int inside_[2] = {-1, -1};
-    int release_[2] = {-1, -1};
-    pid_t child_ = -1;
-};
 
 // Sets the limit of an unattended wait for a test's time.
 class WaitLimit {
@@ -502,6 +552,33 @@ class WaitLimit {
 };
 
 } // namespace
+
+// A record lock that another program holds on a file for its own reasons makes no read of it wait
+// or fail, nor a save of it, into the file or by a new file put in place: a group-writable file
+// (as under umask 002), one with a second name, one of another user's. Nothing is shown.
+TEST(SaveAtOnce, AnotherProgramsRecordLockMakesNoReadOrSaveWait) {
+    for (const RecordLock& lock : RecordLocks())
+        for (const bool twoNames : {false, true}) {
+            SCOPED_TRACE(std::string(lock.name) + (twoNames ? ", two names" : ", group-writable"));
+            TempDir t;
+            Prepare(t, twoNames);
+            ASSERT_EQ(chmod((t / "a.txt").c_str(), 0664), 0);
+            const auto other = HoldRecordLock(t / "a.txt", lock);
+            const WaitLimit limit(std::chrono::milliseconds(1500));
+            FakeUi ui;
+            for (const Reading& reading : Readings()) {
+                std::string bytes;
+                EXPECT_TRUE(reading.read(t / "a.txt", bytes)) << reading.name;
+                EXPECT_TRUE(bytes == kOld) << reading.name;
+            }
+            std::string error;
+            EXPECT_TRUE(WriteFileAtomic(t / (twoNames ? "b.txt" : "a.txt"), ContentOf(1), &error)) << error;
+            EXPECT_TRUE(ReadWhole(t / "a.txt") == ContentOf(1));
+            EXPECT_TRUE(ui.waits.empty()) << ui.waits[0];
+            EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+            EXPECT_EQ(Others(t), std::vector<std::string>{});
+        }
+}
 
 // A save that meets another program's save shows that it waits, and for what; the user may stop
 // it, and the file is then as it was. Let run, it saves once the other save has finished.
