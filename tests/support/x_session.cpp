@@ -1,7 +1,5 @@
 #include "tests/support/x_session.h"
 
-#include "tests/support/run_program.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <poll.h>
 #include <string_view>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -27,8 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Generous bounds: the machine may be busy building.
-constexpr auto kStartLimit = std::chrono::seconds(60);
+// Generous bounds, as for a window to come to rest (settled_place.cpp): on a busy machine openbox
+// may take more than a minute to start.
+constexpr auto kStartLimit = std::chrono::seconds(120);
 constexpr auto kStopLimit = std::chrono::seconds(10);
 
 // The environment of this process with `overrides` ("NAME=value") in place of its own values.
@@ -108,8 +108,8 @@ std::string ReadFile(const std::string& path) {
 
 } // namespace
 
-XSession::XSession(int width, int height) {
-    if (StartServer(width, height)) StartManager();
+XSession::XSession(int width, int height, const std::vector<std::string>& managerArguments) {
+    if (StartServer(width, height)) StartManager(managerArguments);
 }
 
 XSession::~XSession() {
@@ -153,27 +153,50 @@ bool XSession::StartServer(int width, int height) {
     return true;
 }
 
-bool XSession::StartManager() {
+bool XSession::StartManager(const std::vector<std::string>& managerArguments) {
     const std::string home = dir_.MakeFolder("home");
+    // openbox takes the screen (and names its check window on the root) before it reads its
+    // settings and theme; a window that asks to be shown meanwhile is held in openbox's own queue
+    // and stays unframed until some other event reaches openbox, which in a test may be never. It
+    // runs its start command only once it handles events: that command's word, through a FIFO,
+    // makes the session ready.
+    const std::string ready = dir_ / "manager_ready";
+    if (::mkfifo(ready.c_str(), 0600) != 0) {
+        error_ = "no FIFO for the window manager's word: " + std::string(std::strerror(errno));
+        return false;
+    }
+    // Open before the manager starts, so that the word never waits for a reader.
+    const int word = ::open(ready.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (word < 0) {
+        error_ = "the FIFO for the window manager's word does not open: " + std::string(std::strerror(errno));
+        return false;
+    }
+    std::vector<std::string> arguments = {"openbox", "--sm-disable", "--startup",
+                                          "sh -c 'echo started > \"$SUITE_MANAGER_READY\"'"};
+    arguments.insert(arguments.end(), managerArguments.begin(), managerArguments.end());
     manager_ = StartChild(
-        {"openbox", "--sm-disable"},
+        arguments,
         EnvironmentWith({"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                         "XDG_CACHE_HOME=" + home + "/.cache", "XDG_DATA_HOME=" + home + "/.local/share"}),
+                         "XDG_CACHE_HOME=" + home + "/.cache", "XDG_DATA_HOME=" + home + "/.local/share",
+                         "SUITE_MANAGER_READY=" + ready}),
         dir_ / "manager.log", -1);
-    // A running manager names its check window on the root window.
+    bool started = false;
     const auto limit = Clock::now() + kStartLimit;
-    while (manager_ > 0 && Clock::now() < limit) {
+    while (manager_ > 0 && !started && Clock::now() < limit) {
         if (Ended(manager_)) {
             manager_ = -1;
             break;
         }
-        int code = 0;
-        const std::string answer = RunToEnd("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, code);
-        if (code == 0 && answer.find("window id") != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pollfd wait{word, POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0) continue;
+        char c = 0;
+        started = ::read(word, &c, 1) == 1;
+        // The command ended without its word: openbox could not start it.
+        if (!started) break;
     }
-    error_ = "the window manager (openbox) did not start:\n" + Logs();
-    return false;
+    ::close(word);
+    if (!started) error_ = "the window manager (openbox) did not start:\n" + Logs();
+    return started;
 }
 
 std::string XSession::Logs() const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -18,8 +19,9 @@ namespace testing_support {
 class XSession {
   public:
     // Starts the server with one screen of width x height pixels (24 bits), then the window
-    // manager, and waits (boundedly) until the manager runs; sets DISPLAY for this process.
-    XSession(int width, int height);
+    // manager (with `managerArguments` added to its own), and waits (boundedly) until the manager
+    // handles the windows that programs show; sets DISPLAY for this process.
+    XSession(int width, int height, const std::vector<std::string>& managerArguments = {});
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -29,7 +31,7 @@ class XSession {
 
   private:
     bool StartServer(int width, int height);
-    bool StartManager();
+    bool StartManager(const std::vector<std::string>& managerArguments);
     std::string Logs() const;
 
     TempDir dir_;
