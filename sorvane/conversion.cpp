@@ -147,7 +147,9 @@ std::string WhyNoteIsNotItsConversion(std::string_view project, std::string_view
         return "the note was written for the project " + note.project + ", not for this one";
     if (!SameFile(note.map, projectMap))
         return "the note names the map " + note.map + ", which is not the map " +
-               (mapPickedByHand ? "picked for this project" : "of this project");
+               (mapPickedByHand ? "picked for this project: load the project again and pick that map to "
+                                  "have it put back"
+                                : "of this project");
     if (!platform::EndsWithNoCase(note.map, ".tga") || !isBackupBeside(note.mapBackup, note.map) ||
         !isBackupBeside(note.projectBackup, project))
         return "the note doesn't name the map and its backups";

@@ -558,7 +558,7 @@ TEST_F(SorvaneRun, AStoppedRunOfAProjectWhoseMapWasPickedByHandIsPutRightAtTheNe
     } cases[] = {
         {"the same map picked", "cdrive/TRLE/projects/level.prj", MapFile(), ""},
         {"another map picked", "cdrive/TRLE/projects/level.prj", other,
-         "which is not the map picked for this project"},
+         "which is not the map picked for this project: load the project again and pick that map"},
         {"the project and its note copied elsewhere", "elsewhere/level.prj", MapFile(), "not for this one"},
     };
     for (const auto& c : cases) {
