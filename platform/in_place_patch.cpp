@@ -50,7 +50,7 @@ bool PatchFileInPlace(std::string_view path, const InPlacePatch& patch, std::str
                 return Fail(why, "A value to write lies outside the file '" + shown + "'");
             bytes.replace(static_cast<size_t>(w.offset), w.bytes.size(), w.bytes);
         }
-        return true;
+        return !patch.beforeWrite || patch.beforeWrite(why);
     };
     return WriteFileDecided(path, decide, error) == SaveResult::Written;
 }

@@ -7,6 +7,7 @@
 // old content is kept whole beside it; every name of it gets the change and it keeps its mode; a
 // read-only file is refused. Any failure is reported.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,11 @@ struct InPlacePatch {
     uint64_t expectedLength = 0;
     std::vector<PatchBytes> expected; // bytes that must still be at their offsets
     std::vector<PatchBytes> writes;   // bytes to put at their offsets, inside the file
+    // Where set, called once the save holds the file's lock and has found it as expected, before
+    // anything is written (again where the save decides again on a new file under the name): a
+    // backup made there holds what the patch replaces, and none is made for a patch that does not
+    // happen. False, with the reason, leaves the file as it is.
+    std::function<bool(std::string* error)> beforeWrite;
     // Adds a little-endian 32-bit value to check or to write.
     void Expect32(uint64_t offset, int32_t value);
     void Write32(uint64_t offset, int32_t value);

@@ -131,10 +131,12 @@ bool SameFile(std::string_view a, std::string_view b) {
     return platform::PathBehindLinks(a) == platform::PathBehindLinks(b);
 }
 
-// Whether the note names what a conversion of `project` writes: the project itself, the tga map
-// the project names, and backups that lie beside their files under a backup's name; with the
-// sums that show the files as the run found and left them. "" when it does, else why not.
-std::string WhyNoteIsNotItsConversion(std::string_view project, const UnfinishedNote& note) {
+// Whether the note names what a conversion of `project` writes: the project itself, its tga map
+// (the one it names, or the one picked by hand where that one is not here), and backups that lie
+// beside their files under a backup's name; with the sums that show the files as the run found
+// and left them. "" when it does, else why not.
+std::string WhyNoteIsNotItsConversion(std::string_view project, std::string_view projectMap,
+                                      bool mapPickedByHand, const UnfinishedNote& note) {
     const auto isBackupBeside = [](const std::string& backup, std::string_view file) {
         return platform::EqualsNoCase(GetFileFolder(backup), GetFileFolder(file)) &&
                platform::StartsWithNoCase(GetFileName(backup), "Backup");
@@ -143,9 +145,11 @@ std::string WhyNoteIsNotItsConversion(std::string_view project, const Unfinished
         return "the note records no sums of the files it names: it was written by an older version";
     if (!SameFile(note.project, project))
         return "the note was written for the project " + note.project + ", not for this one";
-    const MapNameResult found = FindTextureMapName(project);
-    if (!found.opened || found.name.empty() || !SameFile(note.map, found.name))
-        return "the note names the map " + note.map + ", which is not the map of this project";
+    if (!SameFile(note.map, projectMap))
+        return "the note names the map " + note.map + ", which is not the map " +
+               (mapPickedByHand ? "picked for this project: load the project again and pick that map to "
+                                  "have it put back"
+                                : "of this project");
     if (!platform::EndsWithNoCase(note.map, ".tga") || !isBackupBeside(note.mapBackup, note.map) ||
         !isBackupBeside(note.projectBackup, project))
         return "the note doesn't name the map and its backups";
@@ -166,7 +170,7 @@ std::string ConvertedCopyPath(std::string_view map) {
 // not converted, the map holds what the run wrote and its backup what the map held; anything
 // else changes nothing and says so. False, after a message, when the files are not put right:
 // the project must not be used as it is.
-bool SettleUnfinishedConversion(std::string_view project) {
+bool SettleUnfinishedConversion(std::string_view project, std::string_view projectMap, bool mapPickedByHand) {
     const std::string notePath = UnfinishedNotePath(project);
     if (!FileExists(notePath)) return true;
     const std::string crLf(kCrLf);
@@ -193,7 +197,8 @@ bool SettleUnfinishedConversion(std::string_view project) {
              platform::MsgIcon::Error);
         return false;
     };
-    if (std::string why = WhyNoteIsNotItsConversion(project, note); !why.empty()) return leave(why);
+    if (std::string why = WhyNoteIsNotItsConversion(project, projectMap, mapPickedByHand, note); !why.empty())
+        return leave(why);
     const std::string projectSum = FileSum(project);
     if (projectSum.empty()) return leave("the project cann't be read");
     // The project is written last: once it holds what the run writes, both files stand converted.
@@ -334,12 +339,9 @@ bool LoadProject(SorvaneState& state) {
     // A new project never goes on with the map of the previous one.
     state.projectPath = project;
     state.mapPath.clear();
+    state.mapPickedByHand = false;
     state.pictureSrc = CBitmap();
     state.filesChanged = false;
-    if (!SettleUnfinishedConversion(project)) {
-        state.projectPath.clear();
-        return false;
-    }
 
     const MapNameResult found = FindTextureMapName(project);
     if (!found.opened) {
@@ -347,7 +349,8 @@ bool LoadProject(SorvaneState& state) {
         return false;
     }
     std::string map = found.name;
-    if (!FileExists(map)) {
+    const bool pickedByHand = !FileExists(map);
+    if (pickedByHand) {
         Show("Warning: tga path file in project file doesn't exit (" + map +
                  "). Select manually correct tga file used by current project",
              platform::MsgIcon::Warning);
@@ -363,6 +366,12 @@ bool LoadProject(SorvaneState& state) {
             return false;
         }
     }
+    // A run cut short is put right with the map the user has for this project: the one a project
+    // made on another computer leaves to be picked by hand is the one its run converted.
+    if (!SettleUnfinishedConversion(project, map, pickedByHand)) {
+        state.projectPath.clear();
+        return false;
+    }
 
     LoadTGA reader;
     std::string error;
@@ -373,6 +382,7 @@ bool LoadProject(SorvaneState& state) {
     }
     reader.DrawTGA(state.pictureSrc);
     state.mapPath = map;
+    state.mapPickedByHand = pickedByHand;
     return true;
 }
 
@@ -598,8 +608,9 @@ bool ConvertProject(SorvaneState& state, const ConversionRequest& request, RunVi
                     "Backup of previous files: " + std::string(kCrLf) + backupProject + std::string(kCrLf) +
                     backupMap + std::string(kCrLf) + std::string(kCrLf) +
                     "The next load of the project puts the map back from its backup while the project "
-                    "is unchanged (see " +
-                    note + ")";
+                    "is unchanged" +
+                    (state.mapPickedByHand ? ", once this map is picked for it again" : std::string()) +
+                    " (see " + note + ")";
         }
         Refuse(state, text);
         return false;

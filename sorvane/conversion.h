@@ -17,13 +17,14 @@ constexpr std::array<int, 2> kAlignments = {64, 128};
 
 // Everything Sorvane keeps between the user's actions.
 struct SorvaneState {
-    std::string LogText;        // the last run's log, CR LF after each entry
-    ProjectTailTable tailTable; // the table of the last run
-    CBitmap pictureSrc;         // the loaded map at its pixel size
-    CBitmap pictureTarget;      // the map built by the last conversion
-    std::string projectPath;    // the loaded project ("" when none)
-    std::string mapPath;        // the map that was loaded and shown ("" when none)
-    bool filesChanged = false;  // a run wrote the files since they were loaded
+    std::string LogText;          // the last run's log, CR LF after each entry
+    ProjectTailTable tailTable;   // the table of the last run
+    CBitmap pictureSrc;           // the loaded map at its pixel size
+    CBitmap pictureTarget;        // the map built by the last conversion
+    std::string projectPath;      // the loaded project ("" when none)
+    std::string mapPath;          // the map that was loaded and shown ("" when none)
+    bool mapPickedByHand = false; // the project names a map that is not here
+    bool filesChanged = false;    // a run wrote the files since they were loaded
 };
 
 int CountTextures(int width, int height, int alignment);

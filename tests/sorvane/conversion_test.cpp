@@ -544,6 +544,84 @@ TEST_F(SorvaneRun, AnotherProgramsSaveOfTheMapThatLandsWhileThePutBackWaitsIsKep
     EXPECT_TRUE(std::filesystem::exists(ProjectFile() + ".unfinished_conversion.txt"));
 }
 
+// A project made on another computer names a map that is not here, and the user picked the map by
+// hand. A run stopped at the wait for the project (another program is saving it) leaves the map
+// converted and the project not; the next load, with that map picked again, puts it back from its
+// backup. A note of another project, or another map picked, changes nothing.
+TEST_F(SorvaneRun, AStoppedRunOfAProjectWhoseMapWasPickedByHandIsPutRightAtTheNextLoad) {
+    const std::string other = dir / "cdrive/TRLE/Maps/other.tga";
+    const struct {
+        const char* what;
+        std::string loaded; // the project the next load opens, in the folder
+        std::string picked; // the map the user picks for it
+        std::string why;    // what the refusal says ("" where the map is put back)
+    } cases[] = {
+        {"the same map picked", "cdrive/TRLE/projects/level.prj", MapFile(), ""},
+        {"another map picked", "cdrive/TRLE/projects/level.prj", other,
+         "which is not the map picked for this project: load the project again and pick that map"},
+        {"the project and its note copied elsewhere", "elsewhere/level.prj", MapFile(), "not for this one"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteMap(MarkedMap(256, 256));
+        ProjectShape p;
+        p.mapName = "D:\\levels\\LEVEL.tga";
+        p.records = {Tail(0, 0, 31, 31), Tail(64, 0, 31, 31)};
+        dir.Write("cdrive/TRLE/projects/level.prj", ProjectBytes(p));
+        const std::string map = dir.Read("cdrive/TRLE/Maps/level.tga");
+        const std::string project = dir.Read("cdrive/TRLE/projects/level.prj");
+        dir.Write("cdrive/TRLE/Maps/other.tga", map);
+        state = SorvaneState();
+        ui.fileAnswers = {ProjectFile(), MapFile()};
+        ASSERT_TRUE(LoadProject(state));
+
+        std::unique_ptr<testing_support::OtherProgramSave> saving;
+        view.onInfo = [&](std::string_view text) {
+            if (!text.starts_with("Updating project")) return;
+            saving = std::make_unique<testing_support::OtherProgramSave>(ProjectFile(), project);
+            ASSERT_TRUE(saving->Holds());
+        };
+        ui.waits.clear();
+        ui.waitAnswers = {platform::FakeUi::WaitAnswer::Stop};
+        ui.shown.clear();
+        EXPECT_FALSE(Convert(64, 128));
+        view.onInfo = nullptr;
+        ASSERT_TRUE(saving && saving->Landed());
+        EXPECT_EQ(ui.waits.size(), 1u);
+        EXPECT_TRUE(ui.ShowedMessageContaining(
+            "The next load of the project puts the map back from its backup while the "
+            "project is unchanged, once this map is picked for it again"));
+        const std::string converted = dir.Read("cdrive/TRLE/Maps/level.tga");
+        ASSERT_NE(converted, map);
+        ASSERT_TRUE(dir.Read("cdrive/TRLE/projects/level.prj") == project);
+        const std::string note = dir.Read("cdrive/TRLE/projects/level.prj.unfinished_conversion.txt");
+        dir.Write("elsewhere/level.prj", project);
+        dir.Write("elsewhere/level.prj.unfinished_conversion.txt", note);
+
+        // The next start of the program loads the project again.
+        state = SorvaneState();
+        ui.shown.clear();
+        ui.fileAnswers = {dir / c.loaded, c.picked};
+        EXPECT_EQ(LoadProject(state), c.why.empty());
+        if (c.why.empty()) {
+            EXPECT_TRUE(ui.ShowedMessageContaining("the map has been put back from its backup"));
+            EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/level.tga") == map);
+            EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/Converted_level.tga") == converted);
+            EXPECT_FALSE(dir.Exists("cdrive/TRLE/projects/level.prj.unfinished_conversion.txt"));
+            EXPECT_EQ(state.mapPath, MapFile());
+        } else {
+            EXPECT_TRUE(ui.ShowedMessageContaining(c.why));
+            EXPECT_TRUE(ui.ShowedMessageContaining("Nothing has been changed"));
+            EXPECT_FALSE(ui.ShowedMessageContaining("put back from its backup"));
+            EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/level.tga") == converted);
+            EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/other.tga") == map);
+            EXPECT_TRUE(dir.Read(c.loaded + ".unfinished_conversion.txt") == note);
+        }
+        std::remove((ProjectFile() + ".unfinished_conversion.txt").c_str());
+        std::remove((dir / "cdrive/TRLE/Maps/Converted_level.tga").c_str());
+    }
+}
+
 // A note that came with the project from elsewhere is only followed where it names this
 // project's conversion: it never makes a load overwrite another file.
 TEST_F(SorvaneRun, ANoteThatNamesOtherFilesChangesNothing) {

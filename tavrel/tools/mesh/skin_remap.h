@@ -106,7 +106,8 @@ struct RemapLog {
 };
 
 struct RemapStatistics {
-    int32_t HairElaborated = 0, HairAligned = 0, HairRemapped = 0, HairAlreadyCorrect = 0, HairAlreadyInOrder = 0;
+    int32_t HairElaborated = 0, HairAligned = 0, HairRemapped = 0, HairAlreadyCorrect = 0,
+            HairAlreadyInOrder = 0;
     int32_t JointsElaborated = 0, JointsAlreadyCorrect = 0, JointsMatched = 0, JointsAligned = 0,
             JointsRemapped = 0;
 };
@@ -137,9 +138,10 @@ struct RemapCallbacks {
 };
 
 struct RemapOutcome {
-    bool Ran = false;        // false: ended before anything, for want of manual hair data
-    bool Written = false;    // the changed meshes went into the file
-    std::string BackupPath;  // the backup made, "" when none
+    bool Ran = false;       // false: ended before anything, for want of manual hair data
+    bool Written = false;   // the changed meshes went into the file
+    bool Stopped = false;   // the user stopped the write-back's wait for another program's hold of the wad
+    std::string BackupPath; // the backup made, "" when none
 };
 
 class SkinRemapper {
@@ -211,7 +213,7 @@ class SkinRemapper {
     void Status(const std::string& text) const;
     void Progress(int32_t total, int32_t part) const;
     std::string SlotName(int32_t slot) const;
-    void WriteBack(const std::string& wadPath, const std::string& backupPath, RemapOutcome& outcome);
+    void WriteBack(const std::string& wadPath, RemapOutcome& outcome);
 };
 
 } // namespace tavrel

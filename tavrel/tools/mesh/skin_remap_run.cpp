@@ -64,14 +64,16 @@ RemapOutcome SkinRemapper::Run(RemapOptions& options, const std::string& wadPath
     const int32_t skinBase = SlotMoveable(8), jointBase = SlotMoveable(9);
     bool sound = true;
     if (skinBase < 0 || jointBase < 0) {
-        AddLogLine("ERROR: the wad has no " + SlotName(skinBase < 0 ? 8 : 9) + " slot: nothing has been remapped",
+        AddLogLine("ERROR: the wad has no " + SlotName(skinBase < 0 ? 8 : 9) +
+                       " slot: nothing has been remapped",
                    kError);
         sound = false;
     }
     if (Wad.MeshTreeWords.size() < 14 * 4) {
-        AddLogLine("ERROR: the wad has fewer than 14 mesh-tree records for the skeleton of Lara: nothing has been "
-                   "remapped",
-                   kError);
+        AddLogLine(
+            "ERROR: the wad has fewer than 14 mesh-tree records for the skeleton of Lara: nothing has been "
+            "remapped",
+            kError);
         sound = false;
     }
 
@@ -83,29 +85,15 @@ RemapOutcome SkinRemapper::Run(RemapOptions& options, const std::string& wadPath
             AddLogLine("ERROR: " + refusal + ": the wad file is not changed and no backup is made", kError);
             writeBack = false;
         }
-        if (writeBack && Options.Backup) {
-            const std::string backup =
-                GetFreeNumberedName(GetFileFolder(wadPath), GetBareFileName(wadPath) + "_OLD_", GetExtension(wadPath));
-            Status("Saving backup file: " + GetFileName(backup));
-            std::string error;
-            if (!FileExists(backup) && platform::CopyFileAtomic(wadPath, backup, &error)) {
-                outcome.BackupPath = backup;
-                AddLogLine("Performed a copy of wad file to backup file: " + backup);
-            } else {
-                // Without the copy the wad is not written: the run goes on in memory only.
-                AddLogLine("ERROR: failed attempt to save backup file: " + backup +
-                               (error.empty() ? "" : " (" + error + ")") + ": the wad file is not changed",
-                           kError);
-                writeBack = false;
-            }
-        }
         Changes.assign(Wad.Meshes.size(), MeshChange{});
 
         RemapHairHole();
 
-        const int32_t skinSlot = Options.SkinMoveable >= 0 ? Wad.Moveables[size_t(Options.SkinMoveable)].ObjectId : -1;
+        const int32_t skinSlot =
+            Options.SkinMoveable >= 0 ? Wad.Moveables[size_t(Options.SkinMoveable)].ObjectId : -1;
         if (skinSlot < 0) {
-            AddLogLine("ERROR: no slot has been selected for Lara's skin: skin and joints are not remapped", kError);
+            AddLogLine("ERROR: no slot has been selected for Lara's skin: skin and joints are not remapped",
+                       kError);
         } else {
             Context.CurrentMoveable = int16_t(Options.SkinMoveable);
             AddLogLine("");
@@ -119,7 +107,8 @@ RemapOutcome SkinRemapper::Run(RemapOptions& options, const std::string& wadPath
             for (size_t k = 0; k < kJointLinkTable.size(); ++k) {
                 Progress(14, int32_t(k + 1));
                 Context.CurrentSlotId = int16_t(skinSlot);
-                Context.LinkedMeshes.assign(kJointLinkTable[k].Linked.begin(), kJointLinkTable[k].Linked.end());
+                Context.LinkedMeshes.assign(kJointLinkTable[k].Linked.begin(),
+                                            kJointLinkTable[k].Linked.end());
                 AnalyseJointMesh(9, kJointLinkTable[k].JointMesh);
             }
             Status("Remapping Lara skin and Lara joints in progress...");
@@ -164,7 +153,8 @@ RemapOutcome SkinRemapper::Run(RemapOptions& options, const std::string& wadPath
                 pairs.emplace_back(9, id);
         }
         if (Options.ScreamMoveable < 0)
-            AddLogLine("ERROR: no slot has been selected for LARA_SCREAM: its swap slot is not remapped", kError);
+            AddLogLine("ERROR: no slot has been selected for LARA_SCREAM: its swap slot is not remapped",
+                       kError);
         else if (const int32_t id = Wad.Moveables[size_t(Options.ScreamMoveable)].ObjectId; id != 10)
             pairs.emplace_back(10, id);
         if (!pairs.empty()) {
@@ -175,12 +165,15 @@ RemapOutcome SkinRemapper::Run(RemapOptions& options, const std::string& wadPath
             OutdentLog();
         }
 
-        if (writeBack) WriteBack(wadPath, outcome.BackupPath, outcome);
+        if (writeBack) WriteBack(wadPath, outcome);
     }
 
     Progress(1, 0);
-    Status(GetUiText(248, std::to_string(Log.ErrorCount), std::to_string(Log.WarningCount)));
-    if (Log.ErrorCount > 0)
+    const std::string errors = std::to_string(Log.ErrorCount), warnings = std::to_string(Log.WarningCount);
+    Status(GetUiText(outcome.Stopped ? 834 : 248, errors, warnings));
+    if (outcome.Stopped)
+        platform::Ui().Message(GetUiText(833), platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    else if (Log.ErrorCount > 0)
         platform::Ui().Message(GetUiText(247), platform::MsgButtons::Ok, platform::MsgIcon::Error);
     else if (Log.WarningCount > 0)
         platform::Ui().Message(GetUiText(246), platform::MsgButtons::Ok, platform::MsgIcon::Information);
@@ -199,9 +192,10 @@ void SkinRemapper::RemapCriticalVertices(CriticalVertexList& list, bool joints) 
     AddLogLine(kStars);
     AddLogLine("");
     for (CriticalMesh& entry : list.Entries) {
-        AddLogLine(prefix + std::to_string(entry.MeshNumber) + " MESH: Vertices=" + std::to_string(entry.VertexCount) +
-                   " CriticalVertices=" + std::to_string(entry.CriticalCount) + "  Valid range: Vertices[0 / " +
-                   std::to_string(entry.ValidRange - 1) + "]");
+        AddLogLine(prefix + std::to_string(entry.MeshNumber) +
+                   " MESH: Vertices=" + std::to_string(entry.VertexCount) +
+                   " CriticalVertices=" + std::to_string(entry.CriticalCount) +
+                   "  Valid range: Vertices[0 / " + std::to_string(entry.ValidRange - 1) + "]");
         IndentLog();
         for (CriticalVertex& critical : entry.CriticalVertices) {
             const std::string name = "CriticalVertex[" + std::to_string(critical.Vertex) + "]";
@@ -218,8 +212,8 @@ void SkinRemapper::RemapCriticalVertices(CriticalVertexList& list, bool joints) 
                 if (!taken) free = t;
             }
             if (free >= 0) {
-                AddLogLine("(Remapping) Swap position of vertices: [" + std::to_string(critical.Vertex) + "] <-> [" +
-                           std::to_string(free) + "]");
+                AddLogLine("(Remapping) Swap position of vertices: [" + std::to_string(critical.Vertex) +
+                           "] <-> [" + std::to_string(free) + "]");
                 critical.Target = free;
                 if (WadMesh* mesh = MeshAt(entry.MeshOrdinal)) {
                     SwapMeshVertices(*mesh, critical.Vertex, free);
@@ -227,13 +221,14 @@ void SkinRemapper::RemapCriticalVertices(CriticalVertexList& list, bool joints) 
                     ++Stats.JointsRemapped;
                 }
             } else {
-                AddLogLine("ERROR trying to remap " + name + " of " + prefix + std::to_string(entry.MeshNumber) +
-                               " of " + slotName +
-                               " SLOT: There are not enough free vertices available to remap all critical vertices. "
-                               "You should change the number of vertices of this mesh, increasing it or reducing to "
-                               "get a number of vertices lower than " +
-                               std::to_string(entry.VertexCount & 32512) + " vertices",
-                           kError);
+                AddLogLine(
+                    "ERROR trying to remap " + name + " of " + prefix + std::to_string(entry.MeshNumber) +
+                        " of " + slotName +
+                        " SLOT: There are not enough free vertices available to remap all critical vertices. "
+                        "You should change the number of vertices of this mesh, increasing it or reducing to "
+                        "get a number of vertices lower than " +
+                        std::to_string(entry.VertexCount & 32512) + " vertices",
+                    kError);
             }
             OutdentLog();
         }
@@ -283,8 +278,8 @@ void SkinRemapper::RemapSwapSlot(int32_t p, int32_t q) {
                 AddLogLine("ALREADY IN CORRECT POSITION");
                 ++Stats.JointsAlreadyCorrect;
             } else {
-                AddLogLine("Move Vertex[" + std::to_string(result.Vertex) + "] in Vertex[" + std::to_string(i) +
-                           "] position");
+                AddLogLine("Move Vertex[" + std::to_string(result.Vertex) + "] in Vertex[" +
+                           std::to_string(i) + "] position");
                 SwapMeshVertices(*userMesh, result.Vertex, int32_t(i));
                 SetMeshChangeLevel(userOrdinal, 2, q, n);
             }
@@ -294,7 +289,7 @@ void SkinRemapper::RemapSwapSlot(int32_t p, int32_t q) {
     OutdentLog();
 }
 
-void SkinRemapper::WriteBack(const std::string& wadPath, const std::string& backupPath, RemapOutcome& outcome) {
+void SkinRemapper::WriteBack(const std::string& wadPath, RemapOutcome& outcome) {
     AddLogLine("============================ UPDATING WAD FILE =========================");
     Status("Updating wad file in progress ...");
     IndentLog();
@@ -346,12 +341,43 @@ void SkinRemapper::WriteBack(const std::string& wadPath, const std::string& back
         AddLogLine("Completed the wad updating");
         return;
     }
+    // The backup is made once the save holds the wad's lock and has found it as it was loaded, just
+    // before the wad is written: it holds what the write replaces, and a write-back that does not
+    // happen (stopped, refused) leaves no copy of an unchanged wad beside it.
+    std::string backup;
+    bool backupFailed = false;
+    if (Options.Backup) {
+        backup = GetFreeNumberedName(GetFileFolder(wadPath), GetBareFileName(wadPath) + "_OLD_",
+                                     GetExtension(wadPath));
+        patch.beforeWrite = [&](std::string* why) {
+            Status("Saving backup file: " + GetFileName(backup));
+            // Decided again on a new file under the wad's name, the copy goes over the run's own.
+            const bool ours = !outcome.BackupPath.empty();
+            backupFailed = (!ours && FileExists(backup)) || !platform::CopyFileAtomic(wadPath, backup, why);
+            if (backupFailed) return false;
+            if (!ours) AddLogLine("Performed a copy of wad file to backup file: " + backup);
+            outcome.BackupPath = backup;
+            return true;
+        };
+    }
     if (!platform::PatchFileInPlace(wadPath, patch, &error)) {
         std::string names;
         for (const std::string& name : written) names += (names.empty() ? "" : ", ") + name;
-        AddLogLine("ERROR: cann't update the wad file " + wadPath + ": " + error + ". Meshes not saved: " + names +
-                       (backupPath.empty() ? "" : ". The backup copy is " + backupPath),
-                   kError);
+        if (backupFailed) {
+            // Without the copy the wad is not written.
+            AddLogLine("ERROR: failed attempt to save backup file: " + backup +
+                           (error.empty() ? "" : " (" + error + ")") + ": the wad file is not changed",
+                       kError);
+        } else if (error.find(": the save was stopped while ") != std::string::npos) {
+            // The user stopped the wait for another program's hold of the wad: no fault of the run.
+            outcome.Stopped = true;
+            AddLogLine("STOPPED: " + error + " Meshes not saved: " + names);
+        } else {
+            AddLogLine("ERROR: cann't update the wad file " + wadPath + ": " + error +
+                           ". Meshes not saved: " + names +
+                           (outcome.BackupPath.empty() ? "" : ". The backup copy is " + outcome.BackupPath),
+                       kError);
+        }
         return;
     }
     outcome.Written = true;

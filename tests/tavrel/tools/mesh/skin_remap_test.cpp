@@ -3,11 +3,13 @@
 #include "tavrel/tools/mesh/remap_reports.h"
 #include "tavrel/tools/mesh/skin_remap.h"
 #include "tavrel/tools/wad/wad_reader.h"
+#include "tests/support/other_program_save.h"
 #include "tests/tavrel/tools/mesh/character_wad.h"
 #include "tests/tavrel/tools/wad/wad_world.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <sys/stat.h>
 
@@ -449,11 +451,65 @@ TEST_F(SkinRemapTest, RunRewritesOnlyTheChangedListsAfterABackup) {
     EXPECT_EQ(remap.Stats.JointsRemapped, 15);
     EXPECT_EQ(remap.Stats.HairRemapped, 4 + 5 * 4 + 2);
 
-    // A second run after loading again takes the next backup number.
+    // A second run after loading again finds nothing to change: it writes nothing and keeps no copy.
     std::string chosen = file;
     ASSERT_TRUE(ReadWadMeshes(chosen, Wad()));
     RemapOptions second = StandardOptions();
-    EXPECT_EQ(remap.Run(second, file).BackupPath, world.wads + "/lara_OLD_2.wad");
+    const RemapOutcome unchanged = remap.Run(second, file);
+    EXPECT_FALSE(unchanged.Written);
+    EXPECT_EQ(unchanged.BackupPath, "");
+    EXPECT_FALSE(FileExists(world.wads + "/lara_OLD_2.wad"));
+    EXPECT_EQ(ReadWholeFile(file), after);
+
+    // A run that writes again, on the wad as it was, takes the next backup number.
+    ASSERT_TRUE(platform::WriteFileAtomic(file, before));
+    ASSERT_TRUE(ReadWadMeshes(chosen, Wad()));
+    RemapOptions third = StandardOptions();
+    const RemapOutcome rewritten = remap.Run(third, file);
+    EXPECT_TRUE(rewritten.Written);
+    EXPECT_EQ(rewritten.BackupPath, world.wads + "/lara_OLD_2.wad");
+    EXPECT_EQ(ReadWholeFile(rewritten.BackupPath), before);
+}
+
+// The write-back meets another program's save of the wad. Stopped at its wait, the run says so and
+// leaves the wad as it was, with no backup beside it; let run (whether that save lands before the
+// write-back or during its wait), it writes after a backup of what that save left.
+TEST_F(SkinRemapTest, AWriteBackStoppedAtItsWaitSaysSoAndKeepsNoBackup) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "let run");
+        const std::string file = Load();
+        std::string theirs = ReadWholeFile(file);
+        theirs.back() = char(theirs.back() ^ 0x55); // a byte no mesh list holds
+        world.ui.waits.clear();
+        world.ui.waitAnswers = {stop ? platform::FakeUi::WaitAnswer::Stop
+                                     : platform::FakeUi::WaitAnswer::LetRun};
+        RemapOptions options = StandardOptions();
+        RemapOutcome outcome;
+        {
+            testing_support::OtherProgramSave other(file, theirs);
+            ASSERT_TRUE(other.Holds());
+            if (!stop) other.GoOnAfter(std::chrono::milliseconds(200));
+            outcome = remap.Run(options, file);
+            EXPECT_TRUE(other.Landed());
+        }
+        EXPECT_EQ(outcome.Written, !stop);
+        if (stop) {
+            EXPECT_EQ(world.ui.waits.size(), 1u);
+            EXPECT_EQ(ReadWholeFile(file), theirs);
+            EXPECT_EQ(outcome.BackupPath, "");
+            EXPECT_FALSE(FileExists(world.wads + "/lara_OLD_1.wad"));
+            EXPECT_EQ(world.ui.Messages().back(), GetUiText(833));
+            EXPECT_NE(remap.Log.DetailLog.find("the save was stopped"), std::string::npos)
+                << remap.Log.DetailLog;
+        } else {
+            EXPECT_EQ(outcome.BackupPath, world.wads + "/lara_OLD_1.wad");
+            EXPECT_EQ(ReadWholeFile(outcome.BackupPath), theirs);
+            EXPECT_NE(ReadWholeFile(file), theirs);
+            EXPECT_EQ(world.ui.Messages().back(), GetUiText(245));
+        }
+        EXPECT_EQ(remap.Log.ErrorCount, 0) << remap.Log.ErrorLines;
+        RemoveFile(world.wads + "/lara_OLD_1.wad");
+    }
 }
 
 TEST_F(SkinRemapTest, DiagnosticModeFailedBackupChangedAndReadOnlyFileWriteNothing) {
@@ -491,8 +547,10 @@ TEST_F(SkinRemapTest, DiagnosticModeFailedBackupChangedAndReadOnlyFileWriteNothi
         if (c.debug || c.readOnly) {
             EXPECT_FALSE(FileExists(world.wads + "/lara_OLD_1.wad")) << c.name;
         }
+        // A wad changed since it was loaded is not written: no copy of it is kept either.
         if (c.changeFile) {
-            EXPECT_NE(remap.Log.ErrorLines.find("The backup copy is "), std::string::npos);
+            EXPECT_FALSE(FileExists(world.wads + "/lara_OLD_1.wad"));
+            EXPECT_EQ(remap.Log.ErrorLines.find("The backup copy is "), std::string::npos);
         }
         if (c.readOnly) {
             EXPECT_NE(remap.Log.ErrorLines.find(platform::ReadOnlyRefusal(file)), std::string::npos)
