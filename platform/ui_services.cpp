@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 class SilentUi : public UiServices {
-public:
+  public:
     MsgResult Message(std::string_view text, MsgButtons buttons, MsgIcon, std::string_view title,
                       int defaultButton) override {
         WriteUnshownMessage(text, title);
@@ -34,13 +34,13 @@ public:
     WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) override {
         if (done()) return WaitEnd::Done;
         WriteUnshownMessage(wait.text, wait.title);
-        return UiServices::WaitUntil(wait, done);
+        return WaitUnwatched(wait, done);
     }
 
-protected:
+  protected:
     bool ChooseSaveFile(const FileDialogRequest&, std::string&, int*) override { return false; }
 
-private:
+  private:
     std::string clip_;
 };
 
@@ -56,9 +56,11 @@ UiServices*& Current() {
 
 } // namespace
 
-UiServices& Ui() { return Current() ? *Current() : Silent(); }
+UiServices& Ui() {
+    return Current() ? *Current() : Silent();
+}
 
-WaitEnd UiServices::WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) {
+WaitEnd UiServices::WaitUnwatched(const StoppableWait& wait, const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + wait.unattended;
     for (;;) {
         if (done()) return WaitEnd::Done;
@@ -131,12 +133,18 @@ MsgResult DefaultAnswer(MsgButtons buttons, int defaultButton) {
         return static_cast<size_t>(k) < list.size() ? it[k] : it[0];
     };
     switch (buttons) {
-    case MsgButtons::Ok: return MsgResult::Ok;
-    case MsgButtons::OkCancel: return pick({MsgResult::Ok, MsgResult::Cancel});
-    case MsgButtons::AbortRetryIgnore: return pick({MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore});
-    case MsgButtons::YesNoCancel: return pick({MsgResult::Yes, MsgResult::No, MsgResult::Cancel});
-    case MsgButtons::YesNo: return pick({MsgResult::Yes, MsgResult::No});
-    case MsgButtons::RetryCancel: return pick({MsgResult::Retry, MsgResult::Cancel});
+    case MsgButtons::Ok:
+        return MsgResult::Ok;
+    case MsgButtons::OkCancel:
+        return pick({MsgResult::Ok, MsgResult::Cancel});
+    case MsgButtons::AbortRetryIgnore:
+        return pick({MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore});
+    case MsgButtons::YesNoCancel:
+        return pick({MsgResult::Yes, MsgResult::No, MsgResult::Cancel});
+    case MsgButtons::YesNo:
+        return pick({MsgResult::Yes, MsgResult::No});
+    case MsgButtons::RetryCancel:
+        return pick({MsgResult::Retry, MsgResult::Cancel});
     }
     return MsgResult::Ok;
 }
@@ -231,9 +239,13 @@ FakeUi::FaultHandler FakeUi::SetFaultHandler(FaultHandler handler) {
     return previous;
 }
 
-FakeUi::FakeUi() { previous_ = SetUi(this); }
+FakeUi::FakeUi() {
+    previous_ = SetUi(this);
+}
 
-FakeUi::~FakeUi() { SetUi(previous_); }
+FakeUi::~FakeUi() {
+    SetUi(previous_);
+}
 
 std::vector<std::string> FakeUi::Messages() const {
     std::vector<std::string> out;
@@ -274,7 +286,7 @@ WaitEnd FakeUi::WaitUntil(const StoppableWait& wait, const std::function<bool()>
     const WaitAnswer answer = waitAnswers.empty() ? WaitAnswer::LetRun : waitAnswers.front();
     if (!waitAnswers.empty()) waitAnswers.pop_front();
     if (answer == WaitAnswer::Stop) return WaitEnd::Stopped;
-    return UiServices::WaitUntil(wait, done);
+    return WaitUnwatched(wait, done);
 }
 
 bool FakeUi::InputBox(std::string_view prompt, std::string_view title, std::string& value) {

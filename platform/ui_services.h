@@ -33,7 +33,7 @@ struct FileDialogRequest {
     std::string filter;
     int filterIndex = 1; // 1-based, as the programs keep it
     std::string initialFolder;
-    std::string fileName; // proposed name
+    std::string fileName;         // proposed name
     bool mustExist = true;        // open dialogs
     bool confirmOverwrite = true; // save dialogs
 };
@@ -53,7 +53,7 @@ enum class WaitEnd {
 };
 
 class UiServices {
-public:
+  public:
     virtual ~UiServices() = default;
 
     // A modal message; `defaultButton` is 1, 2 or 3 (the first, second, third button).
@@ -63,7 +63,8 @@ public:
     // False when cancelled; `value` then keeps its text.
     virtual bool InputBox(std::string_view prompt, std::string_view title, std::string& value) = 0;
     // False when cancelled. `path` receives the chosen file; `filterIndex` the filter used.
-    virtual bool OpenFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex = nullptr) = 0;
+    virtual bool OpenFileDialog(const FileDialogRequest& request, std::string& path,
+                                int* filterIndex = nullptr) = 0;
     // The same for a file to write. A typed name without an extension gets the one of the filter
     // used (see WithFilterExtension), whatever dialog the services show.
     bool SaveFileDialog(const FileDialogRequest& request, std::string& path, int* filterIndex = nullptr);
@@ -84,11 +85,14 @@ public:
     // Waits until `done` says true, asking it every few milliseconds; once it said true the wait
     // ends with Done. The window services show `wait.text` with a Stop button meanwhile, keep the
     // windows painted, and take no other input; Stop ends the wait with Stopped. Call it from the
-    // window thread only. Without windows (this default) the wait runs until `done` or until
-    // `wait.unattended` has passed (TimedOut).
-    virtual WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done);
+    // window thread only. Without windows the wait runs until `done` or until
+    // `wait.unattended` has passed (TimedOut). Every set of services says how it waits: one that
+    // stands in for another passes the wait on to it, else the windows freeze with nothing shown.
+    virtual WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) = 0;
 
-protected:
+  protected:
+    // The wait that nobody can stop: until `done` says true, or until `wait.unattended` has passed.
+    static WaitEnd WaitUnwatched(const StoppableWait& wait, const std::function<bool()>& done);
     // The save dialog itself: the name as it was chosen, and the filter used.
     virtual bool ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) = 0;
 };
