@@ -38,6 +38,10 @@ class PrintingUi : public platform::UiServices {
     void ClearClipboard() override { clipboard.clear(); }
     void Beep() override {}
     void DoEvents() override {}
+    platform::WaitEnd WaitUntil(const platform::StoppableWait& wait,
+                                const std::function<bool()>& done) override {
+        return WaitUnwatched(wait, done);
+    }
 
     static void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
@@ -59,8 +63,7 @@ int Compare(const std::string& editorPath, const std::string& otherPath) {
     std::string comparePath = otherPath;
     pennick::CompareDocuments(editor, marks, comparePath, nullptr);
     PrintingUi::Print(ui.clipboard);
-    for (int i = 0; i < marks.count; ++i)
-        std::printf("mark %ld\n", marks.entries[static_cast<size_t>(i)]);
+    for (int i = 0; i < marks.count; ++i) std::printf("mark %ld\n", marks.entries[static_cast<size_t>(i)]);
     platform::SetUi(nullptr);
     return 0;
 }

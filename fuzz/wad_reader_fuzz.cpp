@@ -29,6 +29,10 @@ class AnswerOk : public platform::UiServices {
     void ClearClipboard() override {}
     void Beep() override {}
     void DoEvents() override {}
+    platform::WaitEnd WaitUntil(const platform::StoppableWait& wait,
+                                const std::function<bool()>& done) override {
+        return WaitUnwatched(wait, done);
+    }
 
   protected:
     bool ChooseSaveFile(const platform::FileDialogRequest&, std::string&, int*) override { return false; }

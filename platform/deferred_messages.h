@@ -41,6 +41,10 @@ class DeferredMessages : public UiServices {
     void Beep() override { previous_->Beep(); }
     void DoEvents() override { previous_->DoEvents(); }
     void WaitForEvents() override { previous_->WaitForEvents(); }
+    // A wait is no notice: it shows at once, as the services before show it.
+    WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) override {
+        return previous_->WaitUntil(wait, done);
+    }
 
   protected:
     bool ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) override;

@@ -34,7 +34,7 @@ class SilentUi : public UiServices {
     WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) override {
         if (done()) return WaitEnd::Done;
         WriteUnshownMessage(wait.text, wait.title);
-        return UiServices::WaitUntil(wait, done);
+        return WaitUnwatched(wait, done);
     }
 
   protected:
@@ -60,7 +60,7 @@ UiServices& Ui() {
     return Current() ? *Current() : Silent();
 }
 
-WaitEnd UiServices::WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) {
+WaitEnd UiServices::WaitUnwatched(const StoppableWait& wait, const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + wait.unattended;
     for (;;) {
         if (done()) return WaitEnd::Done;
@@ -286,7 +286,7 @@ WaitEnd FakeUi::WaitUntil(const StoppableWait& wait, const std::function<bool()>
     const WaitAnswer answer = waitAnswers.empty() ? WaitAnswer::LetRun : waitAnswers.front();
     if (!waitAnswers.empty()) waitAnswers.pop_front();
     if (answer == WaitAnswer::Stop) return WaitEnd::Stopped;
-    return UiServices::WaitUntil(wait, done);
+    return WaitUnwatched(wait, done);
 }
 
 bool FakeUi::InputBox(std::string_view prompt, std::string_view title, std::string& value) {

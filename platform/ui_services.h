@@ -85,11 +85,14 @@ class UiServices {
     // Waits until `done` says true, asking it every few milliseconds; once it said true the wait
     // ends with Done. The window services show `wait.text` with a Stop button meanwhile, keep the
     // windows painted, and take no other input; Stop ends the wait with Stopped. Call it from the
-    // window thread only. Without windows (this default) the wait runs until `done` or until
-    // `wait.unattended` has passed (TimedOut).
-    virtual WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done);
+    // window thread only. Without windows the wait runs until `done` or until
+    // `wait.unattended` has passed (TimedOut). Every set of services says how it waits: one that
+    // stands in for another passes the wait on to it, else the windows freeze with nothing shown.
+    virtual WaitEnd WaitUntil(const StoppableWait& wait, const std::function<bool()>& done) = 0;
 
   protected:
+    // The wait that nobody can stop: until `done` says true, or until `wait.unattended` has passed.
+    static WaitEnd WaitUnwatched(const StoppableWait& wait, const std::function<bool()>& done);
     // The save dialog itself: the name as it was chosen, and the filter used.
     virtual bool ChooseSaveFile(const FileDialogRequest& request, std::string& path, int* filterIndex) = 0;
 };

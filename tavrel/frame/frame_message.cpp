@@ -33,6 +33,13 @@ class LoggedMessagesUi : public platform::UiServices {
     void Beep() override {}
     void DoEvents() override { previous_.DoEvents(); }
     void WaitForEvents() override { previous_.WaitForEvents(); }
+    // No box in this run: the wait is logged and ends by itself at its limit, as where no window is.
+    platform::WaitEnd WaitUntil(const platform::StoppableWait& wait,
+                                const std::function<bool()>& done) override {
+        if (done()) return platform::WaitEnd::Done;
+        ReportUnattended(wait.text);
+        return WaitUnwatched(wait, done);
+    }
 
   protected:
     bool ChooseSaveFile(const platform::FileDialogRequest&, std::string&, int*) override { return false; }

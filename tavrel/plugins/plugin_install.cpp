@@ -186,9 +186,10 @@ bool OfferButtonFile(ActionContext& context, const std::string& buttonFile) {
     return error.empty();
 }
 
-// COPY#file#folder. "" when done, otherwise the error text.
+// COPY#file#folder. "" when done, otherwise the error text; `checked` is set once the line is found
+// sound, so that an error after it is the refusal of the copy, not a fault of the line.
 std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionContext& context,
-                         const std::string& line) {
+                         const std::string& line, bool& checked) {
     if (fields.size() != 3) return "ERROR in COPY tag: wrong number of fields";
     const std::string file(fields[1]);
     if (!IsPlainFileName(file))
@@ -201,6 +202,7 @@ std::string DoCopyAction(const std::vector<std::string_view>& fields, ActionCont
         return "ERROR in COPY tag: the target folder must lie in the TRLE folder or in the program folder: " +
                std::string(fields[2]);
     const std::string target = JoinPath(folder, file);
+    checked = true;
     // A file the user kept at the question stays theirs: no action writes over it. A link of the
     // user's kept so is named again by each step that leaves it.
     if (const std::string native = platform::NativePath(target); context.kept.contains(native)) {
@@ -268,8 +270,9 @@ bool PlacePackageFiles(ActionContext& context) {
     return placed;
 }
 
-// OBJ_RENAME#slot#new name.
-std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionContext& context) {
+// OBJ_RENAME#slot#new name. As DoCopyAction.
+std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionContext& context,
+                           bool& checked) {
     if (fields.size() != 3) return "ERROR in OBJ_RENAME tag: wrong number of fields";
     int32_t slot = 0;
     if (!ParseSlotNumber(fields[1], slot))
@@ -286,6 +289,7 @@ std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionCo
         return "ERROR in OBJ_RENAME tag: the slot number is too big, it's greater than total number of "
                "moveable "
                "objects";
+    checked = true;
     // A slot an earlier installation renamed that the user named otherwise since loses that name:
     // the files that hold it are kept first.
     std::map<int32_t, std::string> given;
@@ -317,9 +321,10 @@ std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionCo
 }
 
 // Step 7: the actions of the button file. "" when all were done, else the error text with the
-// line that gave it.
-std::string RunButtonFileActions(const std::string& buttonFile, ActionContext& context,
-                                 std::string& badLine) {
+// line that gave it; `sound` tells a line that could not be carried out from one that cannot be
+// parsed.
+std::string RunButtonFileActions(const std::string& buttonFile, ActionContext& context, std::string& badLine,
+                                 bool& sound) {
     const SlotRenamesOfOneStep step;
     for (const std::string& read : SplitIntoLines(ReadWholeFile(buttonFile))) {
         const std::string line = TrimBlanks(read);
@@ -327,18 +332,18 @@ std::string RunButtonFileActions(const std::string& buttonFile, ActionContext& c
         if (fields.size() < 3) continue;
         std::string error;
         const size_t logged = context.changes;
+        bool checked = false;
         if (platform::EqualsNoCase(fields[0], "COPY"))
-            error = DoCopyAction(fields, context, line);
+            error = DoCopyAction(fields, context, line, checked);
         else if (platform::EqualsNoCase(fields[0], "OBJ_RENAME"))
-            error = DoRenameAction(fields, context);
+            error = DoRenameAction(fields, context, checked);
+        // The record is kept as each action is done, so a later failure leaves the undo record.
+        if (error.empty() && context.changes != logged && !WriteLog(context))
+            error = "ERROR: cann't write " + context.logPath;
         if (!error.empty()) {
             badLine = read;
+            sound = checked;
             return error;
-        }
-        // The record is kept as each action is done, so a later failure leaves the undo record.
-        if (context.changes != logged && !WriteLog(context)) {
-            badLine = read;
-            return "ERROR: cann't write " + context.logPath;
         }
     }
     return {};
@@ -510,15 +515,16 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     const std::string buttonFile = JoinPath(context.pluginFolder, name + ".btn");
     if (FileExists(buttonFile)) {
         std::string badLine;
-        const std::string error = RunButtonFileActions(buttonFile, context, badLine);
+        bool sound = false;
+        const std::string error = RunButtonFileActions(buttonFile, context, badLine, sound);
         if (!error.empty()) {
-            // A file of the user's that cannot be kept is no fault of the line: the box says which
-            // failed.
-            platform::Ui().Message((context.keepFailed
-                                        ? "ERROR: the installation of the plugin " + name +
-                                              " stopped at this line of " + name +
-                                              ".btn, because a file of yours cann't be kept: "
-                                        : "Error parsing " + name + ".btn file, scanning line: ") +
+            // A file of the user's that cannot be kept, or a sound line whose copy or rename the
+            // files refused, is no fault of the line: the box says which failed.
+            const std::string stopped = "ERROR: the installation of the plugin " + name +
+                                        " stopped at this line of " + name + ".btn, ";
+            platform::Ui().Message((context.keepFailed ? stopped + "because a file of yours cann't be kept: "
+                                    : sound            ? stopped + "which cann't be carried out: "
+                                            : "Error parsing " + name + ".btn file, scanning line: ") +
                                        badLine + "\r\n" + error,
                                    MsgButtons::Ok, MsgIcon::Error);
             return result;

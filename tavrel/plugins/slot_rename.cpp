@@ -12,10 +12,12 @@
 #include "tavrel/frame/ui_texts.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace tavrel {
 
@@ -267,15 +269,22 @@ std::string NamesOnce(const std::vector<platform::FileWrite>& writes) {
     return text;
 }
 
-// The files that the slot renames of the step that lives named in their box (SlotRenamesOfOneStep).
+// The box of the slot renames of the step that lives (SlotRenamesOfOneStep): the renames, and the
+// files written through links of the user's, each named once.
 struct StepNames {
     bool lives = false;
     std::vector<std::string> named;
+    std::string renames;
+    std::string through;
 };
 
 StepNames& ThisStep() {
     static StepNames step;
     return step;
+}
+
+void ShowWrittenThroughLinks(const std::string& text) {
+    platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Information);
 }
 
 // The files of the slot names are written where the programs that read them find them: a link of
@@ -519,10 +528,14 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
         return false;
     }
     if (oldName) *oldName = plan.current;
-    if (const std::string through = WrittenThroughLinks(writes); !through.empty())
-        platform::Ui().Message("The slot " + std::to_string(slot) + " is renamed " + std::string(newName) +
-                                   "." + through,
-                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    const std::string done = "The slot " + std::to_string(slot) + " is renamed " + std::string(newName) + ".";
+    if (StepNames& step = ThisStep(); step.lives) {
+        // Every rename of the step writes into the same files: one box at its end names them all.
+        step.renames += (step.renames.empty() ? "" : "\r\n") + done;
+        step.through += WrittenThroughLinks(writes);
+    } else if (const std::string through = WrittenThroughLinks(writes); !through.empty()) {
+        ShowWrittenThroughLinks(done + through);
+    }
     // The rename stands; what the write left beside the files is the user's to remove.
     if (!error.empty()) {
         const std::string left = "WARNING: the slot " + std::to_string(slot) + " is renamed " +
@@ -540,14 +553,17 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
     return true;
 }
 
-SlotRenamesOfOneStep::SlotRenamesOfOneStep() : outermost_(!ThisStep().lives) {
+SlotRenamesOfOneStep::SlotRenamesOfOneStep()
+    : outermost_(!ThisStep().lives), exceptions_(std::uncaught_exceptions()) {
     ThisStep().lives = true;
 }
 
 SlotRenamesOfOneStep::~SlotRenamesOfOneStep() {
     if (!outermost_) return;
-    ThisStep().lives = false;
-    ThisStep().named.clear();
+    const StepNames step = std::exchange(ThisStep(), {});
+    // A step that an unexpected error ends says nothing of it here: its failure is told.
+    if (!step.through.empty() && std::uncaught_exceptions() == exceptions_)
+        ShowWrittenThroughLinks(step.renames + step.through);
 }
 
 } // namespace tavrel

@@ -77,8 +77,8 @@ std::string SlotTableChangedSinceRead();
 // it leads to, and a box (information, OK) names that file.
 bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldName = nullptr);
 
-// While one lives (a step of a plug-in's life that renames several slots), that box names each
-// file once: at the first rename that writes into it.
+// While one lives (a step of a plug-in's life that renames several slots), the renames show no box
+// of their own: one box at its end names every slot the step renamed, and each file once.
 class SlotRenamesOfOneStep {
   public:
     SlotRenamesOfOneStep();
@@ -88,6 +88,7 @@ class SlotRenamesOfOneStep {
 
   private:
     bool outermost_ = false;
+    int exceptions_ = 0;
 };
 
 } // namespace tavrel

@@ -1,3 +1,4 @@
+#include "platform/deferred_messages.h"
 #include "platform/fake_ui.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
@@ -126,19 +127,19 @@ TEST(UiServices, AFileDialogOpensInTheFolderOfTheFileItOffers) {
     testing_support::TempDir dir;
     const std::string wads = dir.MakeFolder("trle/graphics/wads");
     const std::string elsewhere = dir.Write("my levels/Café #1/a.wad", "x"); // the system's name
-    const std::string given = ProgramPath(elsewhere);                          // as the programs hold it
+    const std::string given = ProgramPath(elsewhere);                        // as the programs hold it
     const std::string windowsForm = dir.Path() + "\\my levels\\Caf\xe9 #1\\a.wad";
     const struct {
         std::string folder;
         std::string name;
         std::string expected;
     } cases[] = {
-        {wads, given, elsewhere},                     // a full path, in another folder
-        {wads, windowsForm, elsewhere},               // the same written the Windows way
-        {"", given, elsewhere},                       // a full path without a folder
-        {wads, "new.wad", wads + "/new.wad"},         // a name in the folder
+        {wads, given, elsewhere},                                    // a full path, in another folder
+        {wads, windowsForm, elsewhere},                              // the same written the Windows way
+        {"", given, elsewhere},                                      // a full path without a folder
+        {wads, "new.wad", wads + "/new.wad"},                        // a name in the folder
         {dir.Path() + "/my levels", "caf\xe9 #1\\a.wad", elsewhere}, // a name below the folder
-        {wads, "", wads},                             // only the folder
+        {wads, "", wads},                                            // only the folder
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder + " | " + c.name);
@@ -179,4 +180,23 @@ TEST(UiServices, AStoppableWaitEndsAsItsUserOrItsLimitSays) {
                             "A wait was shown where none may be");
     EXPECT_EQ(end, WaitEnd::Stopped);
     EXPECT_EQ(fake.waits, std::vector<std::string>(4, wait.text));
+}
+
+// The services that stand in for others while a change is under way hold back its notices, never
+// its waits: the wait shows at once, as the services they stand for show it, and its end is theirs.
+TEST(UiServices, AStandInThatHoldsBackNoticesPassesAWaitOnAtOnce) {
+    FakeUi fake;
+    fake.waitAnswers = {FakeUi::WaitAnswer::Stop};
+    StoppableWait wait;
+    wait.text = "Waiting to save 'objects.h'";
+    wait.unattended = std::chrono::milliseconds(0);
+    {
+        DeferredMessages held;
+        ASSERT_EQ(&Ui(), &held);
+        Ui().Message("Done.");
+        EXPECT_EQ(Ui().WaitUntil(wait, [] { return false; }), WaitEnd::Stopped);
+        EXPECT_EQ(fake.waits, std::vector<std::string>{wait.text});
+        EXPECT_TRUE(fake.shown.empty());
+    }
+    EXPECT_EQ(fake.Messages(), std::vector<std::string>{"Done."});
 }

@@ -67,6 +67,10 @@ class RealMessageBoxes : public platform::UiServices {
     void ClearClipboard() override { scripted_.ClearClipboard(); }
     void Beep() override {}
     void DoEvents() override { desktop_.DoEvents(); }
+    platform::WaitEnd WaitUntil(const platform::StoppableWait& wait,
+                                const std::function<bool()>& done) override {
+        return desktop_.WaitUntil(wait, done);
+    }
 
   protected:
     bool ChooseSaveFile(const platform::FileDialogRequest& request, std::string& path,

@@ -717,7 +717,9 @@ TEST_F(PluginInstall, AnInstallationThatFailsAnywhereTakesBackEverythingItChange
          buttons, "WARNING: there has been an error trying to copy file of current plugin to its folder"},
         {"the last action, after a copy and a slot rename", "",
          buttons + "COPY#tool.cfg#$TRLE$\\nosuchfolder\r\n",
-         "Error parsing plugin_x.btn file, scanning line: COPY#tool.cfg#$TRLE$\\nosuchfolder"},
+         "ERROR: the installation of the plugin plugin_x stopped at this line of plugin_x.btn, which cann't "
+         "be "
+         "carried out: COPY#tool.cfg#$TRLE$\\nosuchfolder"},
         {"the plug-in folder's copy of a button file asked for", "program/plugin_x/plugin_x.btn", "",
          "ERROR: cann't write the button file"},
         {"the program folder's copy of a button file asked for", "program/plugin_x.btn", "",
@@ -976,7 +978,6 @@ TEST_F(PluginInstall, FaultyOrUnsafeActionsStopTheInstallationAndWriteNothingOut
         {"COPY#extra.dat#$TRLE$\\..\\outside", "the target folder must lie in the TRLE folder"},
         {"COPY#extra.dat#" + outside, "the target folder must lie in the TRLE folder"},
         {"COPY#extra.dat#$TRLE$/link", "the target folder must lie in the TRLE folder"},
-        {"COPY#extra.dat#$TRLE$\\nosuchfolder", "ERROR trying to copy file \"extra.dat\" to folder: "},
         {"COPY#extra.dat#$TRLE$#again", "ERROR in COPY tag: wrong number of fields"},
         {"OBJ_RENAME#-1#NEW_NAME", "the slot number cann't be negative (-1)"},
         {"OBJ_RENAME#x1#NEW_NAME", "the second field is not a valid decimal number (x1)"},
@@ -1005,6 +1006,74 @@ TEST_F(PluginInstall, FaultyOrUnsafeActionsStopTheInstallationAndWriteNothingOut
     const std::string package = Package("package", Files("OBJ_RENAME#5#LAST_SLOT\r\n"));
     EXPECT_TRUE(InstallPluginFiles(package).Installed);
     EXPECT_EQ(Slots().back(), "LAST_SLOT");
+}
+
+// A sound line whose copy or rename the files refuse is no fault of the line: the box says that
+// the installation or update stopped at it and why, never that the line cannot be parsed. Nothing
+// of the step stays.
+TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
+    struct Case {
+        std::string what;
+        std::string line;
+        std::function<void()> before; // after the package is made, before the step
+        std::vector<std::string> why; // in the closing box, after the line
+        bool update = false;          // the step is an update over an installation of the same line
+    };
+    const std::vector<Case> cases = {
+        {"a target folder that is missing",
+         "COPY#extra.dat#$TRLE$\\nosuchfolder",
+         [] {},
+         {"ERROR trying to copy file \"extra.dat\" to folder: " + trle + "/nosuchfolder",
+          "its folder does not exist"}},
+        {"a read-only objects.h",
+         "OBJ_RENAME#3#BIG_BADDY",
+         [this] { ASSERT_EQ(chmod((dir / "trle/objects.h").c_str(), 0444), 0); },
+         {"ERROR trying to rename slot 3 as new name: BIG_BADDY"}},
+        {"the plug-in's own file, made read-only, at an update",
+         "COPY#extra.dat#$TRLE$",
+         [this] { ASSERT_EQ(chmod((dir / "trle/extra.dat").c_str(), 0444), 0); },
+         {"ERROR trying to copy file \"extra.dat\" to folder: " + trle, "read-only"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"program", "trle"}) std::filesystem::remove_all(dir / folder);
+        dir.MakeFolder("program");
+        dir.Write("trle/objects.h", ObjectsH(kSlots));
+        ReadObjectsH(dir / "trle/objects.h");
+        State().Plugins.Table.Records.clear();
+        std::filesystem::remove_all(dir / "package");
+        auto files = Files("NAME#x\r\n" + c.line + "\r\n");
+        const std::string package = Package("package", files);
+        if (c.update) {
+            ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
+            std::erase_if(files, [](const auto& file) { return file.first == "extra.dat"; });
+            files.push_back({"extra.dat", "plug-in data 2"});
+            std::filesystem::remove_all(dir / "package");
+            Package("package", files);
+        }
+        c.before();
+        const std::map<std::string, std::string> before = Snapshot();
+        ui.shown.clear();
+        ui.everyQuestion = MsgResult::Yes;
+        EXPECT_FALSE(InstallPluginFiles(package).Installed);
+        ui.everyQuestion.reset();
+        EXPECT_EQ(Snapshot(), before);
+        ASSERT_FALSE(ui.Messages().empty());
+        const std::string box = ui.Messages().back();
+        EXPECT_THAT(
+            box, testing::StartsWith(
+                     "ERROR: the installation of the plugin plugin_x stopped at this line of plugin_x.btn, "
+                     "which cann't be carried out: " +
+                     c.line + "\r\n"))
+            << box;
+        for (const std::string& why : c.why) EXPECT_THAT(ShownMessages(), HasSubstr(why));
+        EXPECT_THAT(ShownMessages(), testing::Not(HasSubstr("Error parsing")));
+        for (const char* file : {"trle/objects.h", "trle/extra.dat"})
+            if (dir.Exists(file))
+                std::filesystem::permissions(dir / file, std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::add);
+    }
 }
 
 TEST_F(PluginInstall, AFileCopiedIntoTwoFoldersNeverSharesOneBackup) {

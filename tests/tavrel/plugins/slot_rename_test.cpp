@@ -340,6 +340,35 @@ class ShortWait {
     std::chrono::milliseconds previous_;
 };
 
+// Another program's save holds the level editor's objects.h as an installation renames a slot: the
+// wait shows with its Stop, whatever services the installation puts in front of the window's. Stop
+// takes the installation back and leaves the file to that save; the box says that the rename could
+// not be carried out, not that its line cannot be parsed.
+TEST_F(SlotRename, AnInstallThatMeetsAnotherProgramsSaveShowsTheWaitAndItsStopTakesItBack) {
+    const ShortWait wait;
+    const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
+    const std::string theirs = "// theirs\n" + kExample;
+    Prepare(kExample, kExample, names);
+    ui.shown.clear();
+    ui.waits.clear();
+    ui.waitAnswers = {platform::FakeUi::WaitAnswer::Stop};
+    {
+        testing_support::OtherProgramSave other(dir / "trle/objects.h", theirs);
+        ASSERT_TRUE(other.Holds());
+        EXPECT_FALSE(InstallPluginFiles(Package("OBJ_RENAME#3#BIG_BADDY\r\n")).Installed);
+        EXPECT_THAT(ui.waits, ElementsAre(HasSubstr("Waiting to save '" + trle + "/objects.h'")));
+        ASSERT_TRUE(other.Landed());
+    }
+    EXPECT_EQ(dir.Read("trle/objects.h"), theirs);
+    EXPECT_EQ(dir.Read("merger/objects.h"), kExample);
+    EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), names);
+    EXPECT_FALSE(dir.Exists("trle/plugin_x.dll"));
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors().back(), "ERROR: the installation of the plugin plugin_x stopped at this line of "
+                               "plugin_x.btn, which cann't be carried out: OBJ_RENAME#3#BIG_BADDY\r\nERROR "
+                               "trying to rename slot 3 as new name: BIG_BADDY");
+}
+
 TEST_F(SlotRename, OneHeaderUnderTwoNamesIsRenamedInstalledAndUninstalledAtOnce) {
     const ShortWait wait;
     const std::string names = MakeTr4ObjectNames(kSlots, "TAIL");
@@ -495,20 +524,26 @@ TEST_F(SlotRename, ALinkOfTheUsersToAnotherHeaderStaysAndTheBoxNamesTheFileTheNa
         ui.shown.clear();
         return texts;
     };
-    const auto linkNamed = [&](const std::string& renamedAs) {
-        return ElementsAre(AllOf(HasSubstr("The slot " + renamedAs + "."),
-                                 HasSubstr(trle + "/objects.h is a link of yours to " + behind +
-                                           ": the slot names are written into that file")));
+    // One box for the step names every slot it renamed, in their order, and the file once.
+    const auto linkNamed = [&](const std::string& renames) {
+        return ElementsAre(
+            renames + "\r\n" + trle + "/objects.h is a link of yours to " + behind +
+            ": the slot names are written into that file, from which they are read through the "
+            "link. The link stays as it is.");
     };
     ui.shown.clear();
 
-    // Each step names the file once, at its first rename.
-    ASSERT_TRUE(InstallPluginFiles(Package("OBJ_RENAME#3#BIG_BADDY\r\nOBJ_RENAME#2#UZI\r\n")).Installed);
-    const std::string renamed = WithNames(kExample, {{"BADDY_1", "BIG_BADDY"}, {"UZI_ANIM", "UZI"}});
+    ASSERT_TRUE(InstallPluginFiles(
+                    Package("OBJ_RENAME#3#BIG_BADDY\r\nOBJ_RENAME#2#UZI\r\nOBJ_RENAME#4#LAST_BADDY\r\n"))
+                    .Installed);
+    const std::string renamed =
+        WithNames(kExample, {{"BADDY_1", "BIG_BADDY"}, {"UZI_ANIM", "UZI"}, {"BADDY_2", "LAST_BADDY"}});
     EXPECT_EQ(dir.Read("outside/objects.h"), renamed);
     EXPECT_EQ(std::filesystem::read_symlink(dir / "trle/objects.h"), dir / "outside/objects.h");
     EXPECT_EQ(dir.Read("merger/objects.h"), renamed);
-    EXPECT_THAT(told(), linkNamed("3 is renamed BIG_BADDY"));
+    EXPECT_THAT(told(),
+                linkNamed("The slot 3 is renamed BIG_BADDY.\r\nThe slot 2 is renamed UZI.\r\nThe slot 4 "
+                          "is renamed LAST_BADDY."));
 
     std::vector<FileNotDeleted> left;
     EXPECT_TRUE(LoadPluginRecord("plugin_x") && RemovePluginFiles("plugin_x", left));
@@ -516,7 +551,12 @@ TEST_F(SlotRename, ALinkOfTheUsersToAnotherHeaderStaysAndTheBoxNamesTheFileTheNa
     EXPECT_EQ(std::filesystem::read_symlink(dir / "trle/objects.h"), dir / "outside/objects.h");
     EXPECT_EQ(dir.Read("merger/objects.h"), kExample);
     // The last rename is undone first.
-    EXPECT_THAT(told(), linkNamed("2 is renamed UZI_ANIM"));
+    EXPECT_THAT(told(),
+                linkNamed("The slot 4 is renamed BADDY_2.\r\nThe slot 2 is renamed UZI_ANIM.\r\nThe slot 3 "
+                          "is renamed BADDY_1."));
+    // A rename of its own says its slot alone.
+    EXPECT_TRUE(RenameObjectSlot(1, "PISTOLS"));
+    EXPECT_THAT(told(), linkNamed("The slot 1 is renamed PISTOLS."));
     EXPECT_TRUE(Errors().empty()) << testing::PrintToString(Errors());
 }
 
