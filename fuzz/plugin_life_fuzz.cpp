@@ -25,9 +25,10 @@
 // everything as before the first installation.
 //
 // FUZZ_PLUGIN_LIFE_LAYOUTS, a comma list of layout names ("crlf,values"), limits the layouts of
-// objects.h to those; unset, every layout is used. FUZZ_PLUGIN_LIFE_SHOW, set, prints every life,
-// with what the user did and what each step showed; FUZZ_PLUGIN_LIFE_DESCRIBE, set, prints each
-// life's summary only, without living it.
+// objects.h to those; unset, every layout is used. FUZZ_PLUGIN_LIFE_SHOW, set, prints every life's
+// plan, then only what happened: what the user did, each question shown and its answer, and each
+// file a step wrote, renamed, kept or removed, as the folders show it; FUZZ_PLUGIN_LIFE_DESCRIBE,
+// set, prints each life's summary only, without living it.
 #include "fuzz/fuzz_support.h"
 #include "fuzz/plugin_life_model.h"
 #include "platform/fake_ui.h"
