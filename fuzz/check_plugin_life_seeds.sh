@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each seed of the plug-in life corpus still lives the case it was kept for. The target, run once
 # over the corpus with FUZZ_PLUGIN_LIFE_SHOW set, prints each life's plan, then, as it lives it,
-# each step as it came to be, what the user did and what each step showed; each seed's print of the
+# only what happened: each step as it came to be, what the user did, each question shown and its
+# answer, each file written, renamed, kept or removed; each seed's print of the
 # life as lived must hold every text that its line of
 # fuzz/plugin_life_seeds.txt gives (tab-separated after the seed's name), and every seed has a line.
 # Usage: fuzz/check_plugin_life_seeds.sh [the fuzz_plugin_life binary]

@@ -25,9 +25,10 @@
 // everything as before the first installation.
 //
 // FUZZ_PLUGIN_LIFE_LAYOUTS, a comma list of layout names ("crlf,values"), limits the layouts of
-// objects.h to those; unset, every layout is used. FUZZ_PLUGIN_LIFE_SHOW, set, prints every life,
-// with what the user did and what each step showed; FUZZ_PLUGIN_LIFE_DESCRIBE, set, prints each
-// life's summary only, without living it.
+// objects.h to those; unset, every layout is used. FUZZ_PLUGIN_LIFE_SHOW, set, prints every life's
+// plan, then only what happened: what the user did, each question shown and its answer, and each
+// file a step wrote, renamed, kept or removed, as the folders show it; FUZZ_PLUGIN_LIFE_DESCRIBE,
+// set, prints each life's summary only, without living it.
 #include "fuzz/fuzz_support.h"
 #include "fuzz/plugin_life_model.h"
 #include "platform/fake_ui.h"
@@ -177,6 +178,9 @@ struct Version {
     bool userButtons = false;
     // The user answers No to the offer: the plug-in goes without a button file of its own.
     bool declined = false;
+    // Before it installs, the user copies the plug-in folder's extra.dat, as an earlier version
+    // carried it, into the level-editor folder by hand: this version's button file copies it there.
+    bool handCopy = false;
 };
 
 // How the user answers a question: Return takes the box's default button.
@@ -321,6 +325,16 @@ Version MakeVersion(Input& in, int number, bool hashFile, unsigned offers = 0) {
         if (chosen & (1u << k) &&
             std::find(version.files.begin(), version.files.end(), kPlaced[k]) == version.files.end())
             version.files.push_back(kPlaced[k]);
+    // A stretched life's versions may carry extra.dat, which stays in the plug-in folder unless the
+    // button file copies it: a later version that copies it meets the user's own copy at its place.
+    if (in.Stretched() && !version.offered) {
+        const unsigned extra = (count >> 5) & 3;
+        if (extra == 1) version.files.push_back("extra.dat");
+        if (extra >= 2) copy("extra.dat", "$TRLE$");
+        // A later version may copy it into a second folder as well.
+        if (extra == 3) copy("extra.dat", "$TRLE$\\sub");
+        version.handCopy = extra >= 2;
+    }
     // Without a button file there are no actions.
     if (version.offered) version.actions.clear();
     return version;
@@ -574,7 +588,8 @@ std::string DescribeStep(const Step& step, const Lived* lived = nullptr) {
     case Step::Kind::Install:
         text += "install v" + std::to_string(step.version.number);
         if (step.version.obstacle) text += " (a folder of the user's stands at blocked.dat)";
-        if (step.version.offered)
+        // As lived, the package is not told again: what the step did with it is.
+        if (step.version.offered && !lived)
             text += std::string(" (the package has no button file") +
                     (step.version.userButtons ? "; the user has their own, if not installed" : "") +
                     (step.version.declined ? "; No to creating one" : "") + ")";
@@ -583,6 +598,7 @@ std::string DescribeStep(const Step& step, const Lived* lived = nullptr) {
             text += " (while it asks about a newer " + kPlugin +
                     ".dll, the user puts a file in place of "
                     "the plug-in folder)";
+        if (lived) break;
         text += ": files " + (step.version.files.empty() ? "-" : Joined(step.version.files));
         text += "; actions " + (step.version.actions.empty() ? "-" : Joined(step.version.actions));
         break;
@@ -798,6 +814,118 @@ class NoWindow : public tavrel::StartupWindow {
     void CloseSteps() override {}
 };
 
+// A line of a file as the print shows it: its line end and every byte that is not plain text
+// escaped, so that a layout shows.
+std::string Escaped(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+            out += hex;
+        } else
+            out += c;
+    }
+    return out + "\"";
+}
+
+std::vector<std::string_view> LinesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = std::min(text.find('\n', from), text.size() - 1) + 1;
+        lines.push_back(text.substr(from, end - from));
+        from = end;
+    }
+    return lines;
+}
+
+// What a step did to the folders, read from them before and after it, not from what the program
+// says: each file written (with its lines that changed), renamed, kept (its content now in a
+// backup or a copy kept apart), removed; each folder and link made or removed.
+std::string WhatChanged(const FileTree& was, const FileTree& is, const std::string& head) {
+    std::string text;
+    std::set<std::string> moved;
+    const auto gone = [&](const std::string& path) {
+        const auto at = is.find(path);
+        return at == is.end() || at->second != was.at(path);
+    };
+    for (const auto& [path, entry] : is) {
+        const auto old = was.find(path);
+        if (old != was.end() && old->second == entry) continue;
+        if (entry.kind == "folder") {
+            if (old == was.end() || old->second.kind != "folder")
+                text += head + "made the folder " + path + "\n";
+            continue;
+        }
+        if (entry.kind == "link") {
+            text += head + "made " + path + " a link to " + entry.link + "\n";
+            continue;
+        }
+        if (old != was.end() && old->second.kind == entry.kind && old->second.bytes == entry.bytes) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", entry.mode);
+            text += head + "set the mode of " + path + " to " + mode + "\n";
+            continue;
+        }
+        // A new file that holds what a file held before: kept, or moved there. A keep is told as the
+        // keep of the file of its name, one outside the plug-in folder (whose files are the package's)
+        // first.
+        const bool keeps =
+            NameOf(path).rfind("OLD_", 0) == 0 || path.find("/NOT_PUT_BACK") != std::string::npos;
+        std::string from;
+        int best = -1;
+        if (old == was.end())
+            for (const auto& [earlier, held] : was) {
+                if (earlier == path || held.kind != "file" || held.bytes != entry.bytes ||
+                    (!keeps && !gone(earlier)))
+                    continue;
+                const std::string name = NameOf(earlier);
+                const int rank =
+                    (FolderOf(earlier) != kPluginFolder ? 4 : 0) +
+                    (NameOf(path).find(name.substr(0, name.rfind('.'))) != std::string::npos ? 2 : 0) +
+                    (gone(earlier) ? 1 : 0);
+                if (rank > best) {
+                    best = rank;
+                    from = earlier;
+                }
+            }
+        if (!from.empty()) {
+            const bool removed = !is.contains(from);
+            text += head +
+                    (keeps     ? "kept "
+                     : removed ? "renamed "
+                               : "copied ") +
+                    from + (keeps ? " as " : " to ") + path + "\n";
+            if (removed) moved.insert(from);
+            continue;
+        }
+        text += head + "wrote " + path;
+        if (old != was.end() && old->second.kind == "file") {
+            // The lines that changed, a few of them.
+            const std::vector<std::string_view> before = LinesOf(old->second.bytes);
+            const std::vector<std::string_view> after = LinesOf(entry.bytes);
+            size_t shown = 0;
+            for (size_t n = 0; n < after.size() && shown < 3; ++n)
+                if (n >= before.size() || before[n] != after[n]) {
+                    text += std::string(shown++ ? ", " : ": ") + Escaped(after[n]);
+                }
+        }
+        text += "\n";
+    }
+    for (const auto& [path, entry] : was)
+        if (!is.contains(path) && !moved.contains(path))
+            text += head + "removed " + (entry.kind == "folder" ? "the folder " : "") + path + "\n";
+    return text;
+}
+
 // The scripted user: "install it again?" (UI text 636), the question about changes since the
 // installation and the one about removal from Tavrel only get the answers the step picks; any
 // other question is one the life never expects.
@@ -825,9 +953,12 @@ class LifeUi : public platform::FakeUi {
     std::map<std::string, bool> newerKept;    // by file: No or Return kept it
     std::map<std::string, Answer> newerGiven; // by file: the answer given to its first question
     std::string faults;                       // what a box did against the rule
+    // By message shown, in order: the user's answer to it, "" for a box that only tells.
+    std::vector<std::string> replies;
 
     void Clear() {
         shown.clear();
+        replies.clear();
         messageAnswers.clear();
         againAsked = 0;
         offerAsked = 0;
@@ -845,8 +976,10 @@ class LifeUi : public platform::FakeUi {
 
     platform::MsgResult Message(std::string_view text, platform::MsgButtons buttons, platform::MsgIcon icon,
                                 std::string_view title, int defaultButton) override {
-        if (buttons != platform::MsgButtons::YesNo && buttons != platform::MsgButtons::YesNoCancel)
+        if (buttons != platform::MsgButtons::YesNo && buttons != platform::MsgButtons::YesNoCancel) {
+            replies.emplace_back();
             return FakeUi::Message(text, buttons, icon, title, defaultButton);
+        }
         // The UI texts of the life are "T<number>[...]"; the question about changes is the product's own.
         Answer given = Answer::Yes;
         std::string newerFile;
@@ -904,6 +1037,8 @@ class LifeUi : public platform::FakeUi {
             firstAskedDone = true;
         }
         const platform::MsgResult answer = FakeUi::Message(text, buttons, icon, title, defaultButton);
+        const char* const took = answer == platform::MsgResult::Yes ? "Yes" : "No";
+        replies.push_back(given == Answer::Enter ? std::string("Return, which took ") + took : took);
         if (given == Answer::Enter && answer != platform::MsgResult::No)
             faults += "Return at this question does not keep the file (its default is not No): " +
                       std::string(text) + "\n";
@@ -936,8 +1071,6 @@ class LifeRunner {
         steps_ = life.steps.size();
         if (const std::string problem = Reset(life); !problem.empty())
             return "at the first start: " + problem;
-        if (std::getenv("FUZZ_PLUGIN_LIFE_SHOW"))
-            std::fprintf(stderr, "  lived start:\n%s", DescribeStart(life).c_str());
         for (size_t k = 0; k < life.steps.size(); ++k) {
             const std::string problem = DoStep(life.steps[k], k);
             if (!problem.empty()) return "at step " + std::to_string(k + 1) + ": " + problem + Shown();
@@ -1147,6 +1280,7 @@ class LifeRunner {
         bool installed = false;
         bool failWrite = false; // the next write into the file at `place` fails midway, once
         bool writeFailed = false;
+        std::string unfailed; // a write that was to fail midway failed before its first byte
         int version = 0;
     };
 
@@ -1239,7 +1373,8 @@ class LifeRunner {
         }
         struct stat old {};
         stat(Native(place).c_str(), &old);
-        Write(place, "the user's edit in place of " + NameOf(place) + ", " + std::to_string(life.when));
+        // Its first bytes are the user's own: a write cut short after them shows.
+        Write(place, "An edit in place by the user of " + NameOf(place) + ", " + std::to_string(life.when));
         if (life.write == LinksLife::Write::OldDate) {
             const struct timespec times[2] = {old.st_atim, old.st_mtim};
             utimensat(AT_FDCWD, Native(place).c_str(), times, 0);
@@ -1305,19 +1440,50 @@ class LifeRunner {
         return problems;
     }
 
+    // A step that stopped where its write into the file at the links life's place failed midway
+    // leaves that file as it was before the step, not as the write left it.
+    std::string CheckPutBack(bool failed, const std::string& before) const {
+        const std::string now = ReadBytes(links_.place);
+        if (!failed || now == before) return {};
+        return links_.place + " was left partly written: it holds \"" + now + "\", not \"" + before + "\"\n";
+    }
+
     // Where the life asks for it, the first write into the file at the links life's place fails
     // midway, once, as on a full disk: true when it did.
     void FailNextWrite() {
         if (!links_.failWrite) return;
         const std::string native = Native(links_.place);
-        platform::SetSaveStepHook(
-            [this, native](platform::SaveStep step, const std::string& path, const std::string&) {
-                if (step != platform::SaveStep::Write || path != native || !links_.failWrite) return 0;
-                links_.failWrite = false;
-                links_.writeFailed = true;
-                edited_ += "    the first write into " + links_.place + " failed midway\n";
-                return ENOSPC;
-            });
+        // The write's first piece lands; the next fails, so that the file is left partly written.
+        // What landed may hold the bytes that stood there: the change time tells it was written.
+        platform::SetSaveStepHook([this, native, before = std::make_shared<std::optional<struct stat>>(),
+                                   bytesBefore = std::make_shared<std::string>()](
+                                      platform::SaveStep step, const std::string& path, const std::string&) {
+            if (step != platform::SaveStep::Write || path != native || !links_.failWrite) return 0;
+            struct stat now {};
+            stat(native.c_str(), &now);
+            if (!*before) {
+                *before = now;
+                *bytesBefore = ReadBytes(links_.place);
+                // A later tick of the clock than any change before, however coarse.
+                usleep(20000);
+                return 0;
+            }
+            const bool landed = now.st_ctim.tv_sec != (*before)->st_ctim.tv_sec ||
+                                now.st_ctim.tv_nsec != (*before)->st_ctim.tv_nsec;
+            // A first piece that wrote the very bytes that stood there leaves nothing to tell: the
+            // next write into the file fails instead.
+            if (landed && ReadBytes(links_.place) == *bytesBefore) {
+                before->reset();
+                return 0;
+            }
+            links_.failWrite = false;
+            links_.writeFailed = true;
+            if (!landed)
+                links_.unfailed =
+                    "the write into " + links_.place + " was to fail midway, but nothing of it landed\n";
+            edited_ += "    the first write into " + links_.place + " failed midway\n";
+            return ENOSPC;
+        });
     }
 
     std::string InstallLinksVersion(int version, const LinksLife& life) {
@@ -1335,14 +1501,19 @@ class LifeRunner {
         ui_.Clear();
         ui_.newer = life.newer;
         ui_.loss = life.loss;
+        const std::string placeBefore = ReadBytes(links_.place);
         FailNextWrite();
         const bool failedBefore = links_.writeFailed;
         const tavrel::InstallResult result = tavrel::InstallPluginFiles(Native(folder));
         platform::SetSaveStepHook(nullptr);
         const bool failedWrite = links_.writeFailed && !failedBefore;
         fs::remove_all(Native(folder));
+        if (!links_.unfailed.empty()) return std::exchange(links_.unfailed, {});
         const std::string what = "install v" + std::to_string(version);
         edited_ += "    " + what + (result.Installed ? "" : ": not installed") + "\n";
+        if (const std::string problem = CheckPutBack(failedWrite && !result.Installed, placeBefore);
+            !problem.empty())
+            return what + ": " + problem;
         if (!ui_.faults.empty()) return what + ": " + ui_.faults;
         std::string box;
         for (const tavrel::KeptOriginal& kept : result.KeptApart)
@@ -1381,13 +1552,17 @@ class LifeRunner {
         ui_.loss = answer;
         std::vector<tavrel::FileNotDeleted> left;
         std::vector<tavrel::KeptOriginal> keptApart;
+        const std::string placeBefore = ReadBytes(links_.place);
         FailNextWrite();
         const bool failedBefore = links_.writeFailed;
         const bool removed = tavrel::RemovePluginFiles(kPlugin, left, &keptApart);
         platform::SetSaveStepHook(nullptr);
         const bool failedWrite = links_.writeFailed && !failedBefore;
+        if (!links_.unfailed.empty()) return std::exchange(links_.unfailed, {});
         const std::string what = std::string("uninstall") + (answer == Answer::No ? " (No)" : "");
         edited_ += "    " + what + (removed ? "" : ": not uninstalled") + "\n";
+        if (const std::string problem = CheckPutBack(failedWrite && !removed, placeBefore); !problem.empty())
+            return what + ": " + problem;
         if (!ui_.faults.empty()) return what + ": " + ui_.faults;
         std::string box =
             removed ? tavrel::DescribeUninstallEnd(kPlugin, left, "", keptApart) + "\n" : std::string();
@@ -2119,6 +2294,7 @@ class LifeRunner {
         };
         const auto before = show ? std::optional(state()) : std::nullopt;
         outcome_.clear();
+        productStart_.reset();
         broke_ = leftWhole_ = false;
         std::string problems = DoStepItself(step, k);
         ui_.whileFirstAsked = nullptr;
@@ -2138,8 +2314,18 @@ class LifeRunner {
                 std::fprintf(stderr, "  lived %s. %s%s\n",
                              k < steps_ ? std::to_string(k + 1).c_str() : "last", text.c_str(),
                              outcome_.empty() ? "" : (": " + outcome_).c_str());
-            for (const std::string& message : ui_.Messages())
-                std::fprintf(stderr, "    step %zu showed: %s\n", k + 1, message.c_str());
+            const std::vector<std::string> messages = ui_.Messages();
+            for (size_t m = 0; m < messages.size(); ++m) {
+                std::fprintf(stderr, "    step %zu showed: %s\n", k + 1, messages[m].c_str());
+                if (m < ui_.replies.size() && !ui_.replies[m].empty())
+                    std::fprintf(stderr, "    step %zu answered %s\n", k + 1, ui_.replies[m].c_str());
+            }
+            // What the user did within the step, before the program ran, is told with the user's edits.
+            const FileTree from = productStart_ ? *productStart_ : std::get<0>(*before);
+            std::fprintf(stderr, "%s",
+                         WhatChanged(from, Files(),
+                                     "    step " + std::to_string(k + 1) + (users ? " (the user) " : " "))
+                             .c_str());
         }
         if (users)
             PruneOwed();
@@ -2219,6 +2405,7 @@ class LifeRunner {
             loose_.insert(userButtons);
             edited_ += "    step " + std::to_string(k + 1) + " wrote " + userButtons + "\n";
         }
+        if (version.handCopy) HandCopy(k);
         if (version.obstacle) {
             for (const std::string& place :
                  {model_.Trle() + "/blocked.dat", model_.Trle() + "/sub/blocked.dat"}) {
@@ -2229,6 +2416,7 @@ class LifeRunner {
         }
         newer_ = NewerFiles();
         newer_.newer = NewerOnDisk();
+        if (std::getenv("FUZZ_PLUGIN_LIFE_SHOW")) productStart_ = Files();
         const FileTree before = model_.tree;
         const std::map<std::string, std::string> copiesBefore = KeptCopiesOnDisk();
         const std::set<std::string> originals = OriginalsOf(model_);
@@ -2819,11 +3007,12 @@ class LifeRunner {
         other.installed = true;
         other.folder = model_.folder;
         other.left = OtherPackage().at(kShared);
-        // What stands where it copies the shared file is kept as its backup, unless it is its own.
+        // What stands where it copies the shared file is kept as its backup, whatever its bytes: at
+        // its first installation no log of its own names the file as placed by it.
         const std::string real = RealPath(after.tree, other.Target());
         const FileEntry* there = FileAt(after.tree, other.Target());
         other.before.reset();
-        if (there && there->bytes != other.left) other.before = *there;
+        if (there) other.before = *there;
         if (other.before) after.tree[OtherPlugin::Backup()] = *other.before;
         const unsigned mode = there ? there->mode : 0644;
         after.tree[real] = {"file", other.left, mode, {}};
@@ -2901,8 +3090,9 @@ class LifeRunner {
         for (const auto& [path, entry] : model_.tree) {
             const std::string top = path.substr(0, path.find('/'));
             const bool inProgram = top == "program" && FolderOf(path) == "program";
+            // extra.dat, which only some versions carry, is left out: the picks of the other files stay.
             if (!(top == model_.Trle() || inProgram || top == "common") || NameOf(path) == "objects.h" ||
-                IsKeptApartPath(path))
+                NameOf(path) == "extra.dat" || IsKeptApartPath(path))
                 continue;
             if (FileAt(model_.tree, path)) files.push_back(path);
         }
@@ -2992,6 +3182,24 @@ class LifeRunner {
         edited_ += "    step " + std::to_string(k + 1) + " wrote " + place + "\n";
     }
 
+    // The user copies the plug-in folder's extra.dat into the level-editor folder by hand, where
+    // none is: a file of theirs, whatever its bytes.
+    void HandCopy(size_t k) {
+        const std::string carried = kPluginFolder + "/extra.dat";
+        const auto found = model_.tree.find(carried);
+        if (found == model_.tree.end() || found->second.kind != "file") return;
+        const std::string bytes = found->second.bytes;
+        for (const std::string& place : {model_.Trle() + "/extra.dat", model_.Trle() + "/sub/extra.dat"}) {
+            if (model_.tree.contains(place) || !IsFolder(FolderOf(place))) continue;
+            Write(place, bytes);
+            model_.tree = Files();
+            Owe(place);
+            loose_.insert(place);
+            edited_ +=
+                "    step " + std::to_string(k + 1) + " copied " + carried + " to " + place + " by hand\n";
+        }
+    }
+
     // The user moves the plug-in folder's readme.txt, with remarks added, to a file of their own
     // outside the folders, and leaves a link to it in its place. The link is the user's: no step
     // may write through it, so the file outside must keep what the user wrote.
@@ -3051,10 +3259,12 @@ class LifeRunner {
                                               // the originals it puts back where they list the plug-in
     std::map<std::string, std::string> owed_; // every content the user wrote: where
     std::set<std::string> userLinks_;         // links the user made in the plug-in folder
-    std::set<std::string> loose_;             // the user's own files that the plug-in's steps may move, kept
-    bool blocked_ = false;                    // files stand where the folders NOT_PUT_BACK go
-    bool leftInPluginFolder_ = false;         // a removal from Tavrel only left files there, named
-    LinksState links_;                        // a links life's own knowledge
+    std::optional<FileTree>
+        productStart_;            // the folders as the program met them, where the user acted first in a step
+    std::set<std::string> loose_; // the user's own files that the plug-in's steps may move, kept
+    bool blocked_ = false;        // files stand where the folders NOT_PUT_BACK go
+    bool leftInPluginFolder_ = false; // a removal from Tavrel only left files there, named
+    LinksState links_;                // a links life's own knowledge
 };
 
 // The links lives a short input lives after its own: the two bytes of the `k`th.

@@ -435,11 +435,6 @@ class Model {
                  Touched& touched, std::string& why, NewerFiles& newer) {
         if (tree.find(kPluginFolder) == tree.end()) tree[kPluginFolder] = {"folder", {}, 0755, {}};
         DropUnvouched();
-        // The plug-in folder's files before this installation: what earlier ones placed.
-        std::map<std::string, std::string> earlier;
-        for (const auto& [name, entry] : package)
-            if (const FileEntry* there = FileAt(tree, kPluginFolder + "/" + name))
-                earlier[name] = there->bytes;
         // A link of the user's in the plug-in folder is left as it is: nothing is copied through it.
         for (const auto& [name, entry] : package)
             if (const auto at = tree.find(kPluginFolder + "/" + name);
@@ -477,12 +472,11 @@ class Model {
                 }
             }
             const bool keptBefore = keptFiles.erase(target) > 0;
-            const auto before = earlier.find(name);
-            // The plug-in folder had the file before this installation: an earlier one placed it.
-            const bool placedBefore = before != earlier.end() || !package.contains(name);
+            // An earlier installation of this plug-in placed the file: the plug-in folder holding a
+            // copy shows nothing (the user may have unpacked the package there by hand).
+            const bool placedBefore = !keptBefore && PlacedBefore(target);
             // What is not the plug-in's in its own place is kept as any file copied over.
-            const bool users = there && there->bytes != source.bytes &&
-                               (before == earlier.end() || before->second != there->bytes);
+            const bool users = there && !(placedBefore && HoldsPlacement(target, there->bytes, source.bytes));
             const bool logged = dropped.contains(target) ||
                                 std::any_of(written.begin(), written.end(), [&](const Written& file) {
                                     return !file.own && file.path == target;
@@ -492,8 +486,10 @@ class Model {
             if (Lower(name.substr(0, dot)) == kPlugin && !logged &&
                 (!users || (placedBefore && !keptBefore))) {
                 PutOwn(target, source);
-            } else if (!CopyAndLog(target, source, why, users)) {
-                return false;
+            } else {
+                // Logged now, it is no longer one the uninstall deletes by name.
+                std::erase_if(written, [&](const Written& file) { return file.own && file.path == target; });
+                if (!CopyAndLog(target, source, why, users)) return false;
             }
         }
         for (const std::string& action : actions) {
@@ -532,7 +528,10 @@ class Model {
                     continue;
                 }
                 const FileEntry* there = FileAt(tree, target);
-                if (!CopyAndLog(target, *source, why, there && there->bytes != source->bytes)) return false;
+                if (!CopyAndLog(target, *source, why,
+                                there && !(PlacedBefore(target) &&
+                                           HoldsPlacement(target, there->bytes, source->bytes))))
+                    return false;
                 continue;
             }
             const int slot = std::stoi(what);
@@ -619,6 +618,23 @@ class Model {
     }
 
   private:
+    // The file at `target` is this plug-in's own only where its installations placed it: a line
+    // of its log names it, or it is one of its own files they placed. Whatever stands anywhere
+    // else is the user's, whatever its bytes.
+    bool PlacedBefore(const std::string& target) const {
+        // A log of an earlier version names none of the plug-in's own files (no FILE lines).
+        return std::any_of(written.begin(), written.end(), [&](const Written& file) {
+            return file.path == target && (!file.own || recorded);
+        });
+    }
+    // Such a file still holds what the installations left there, or what this one places.
+    bool HoldsPlacement(const std::string& target, const std::string& bytes,
+                        const std::string& source) const {
+        if (bytes == source) return true;
+        return std::any_of(written.begin(), written.end(),
+                           [&](const Written& file) { return file.path == target && file.left == bytes; });
+    }
+
     // The files whose lines the last update dropped because the folder did not vouch for them.
     std::set<std::string> dropped;
 
@@ -692,7 +708,7 @@ class Model {
         const FileEntry* before = FileAt(tree, target);
         for (const Written& file : written)
             if (!file.own && Lower(NameOf(file.path)) == Lower(NameOf(target)) &&
-                ((before && users) || tree.find(backup) != tree.end())) {
+                tree.find(backup) != tree.end()) {
                 why = NameOf(target) + " would need one backup for two folders";
                 return false;
             }

@@ -864,13 +864,15 @@ bool SyncFolderOf(const std::string& native) {
 }
 
 // Writes all of `bytes` at `offset` (-1: where the file stands), one step per piece so that a
-// test can stop the write half way.
+// test can stop the write half way. The first piece is half a piece at most, so that a step
+// refused after it leaves a file of any size partly written, as a full disk does.
 bool StepWriteAll(int fd, std::string_view bytes, off_t offset, const std::string& path) {
     constexpr size_t kPiece = 64 * 1024;
     size_t done = 0;
     while (done < bytes.size()) {
         if (Refused(SaveStep::Write, path)) return false;
-        const size_t size = std::min(kPiece, bytes.size() - done);
+        const size_t whole = std::min(kPiece, bytes.size() - done);
+        const size_t size = done == 0 && whole > 1 ? whole / 2 : whole;
         const ssize_t n = offset < 0
                               ? write(fd, bytes.data() + done, size)
                               : pwrite(fd, bytes.data() + done, size, offset + static_cast<off_t>(done));

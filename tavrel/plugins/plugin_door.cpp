@@ -606,20 +606,21 @@ Placement JudgePlacement(ActionContext& context, const std::string& source, cons
     placement.before = target;
     context.journal.Kept(target, placement.before);
     const bool existed = !placement.before.empty() && FileExists(placement.before);
-    // The plug-in folder held the file before this step: an earlier installation placed it.
-    std::string earlierCopy = source;
-    context.journal.Kept(source, earlierCopy);
-    const bool earlierInstallation = !earlierCopy.empty() && FileExists(earlierCopy);
-    // Its bytes show a file to be the plug-in's own only where an earlier installation placed one
-    // there: before the first installation, a file of the same bytes is a copy the user made.
+    placement.keptByUser = context.kept.contains(nativeTarget);
+    // Only the plug-in's log shows that it placed a file here: the line that names the place, or,
+    // for a file named as the plug-in (placed by its name, without a line), the log's record of it
+    // in the plug-in folder, where the user did not keep their own. The plug-in folder's file alone
+    // shows nothing: the user may have unpacked the package there, and copied its files here, by
+    // hand.
+    const bool placedBefore = placement.logged || (ownNamed && !placement.keptByUser &&
+                                                   context.loggedFolderFiles.contains(GetFileName(source)));
+    // Its bytes show a file to be the plug-in's own only where the plug-in placed one there: anywhere
+    // else a file of the same bytes is a copy the user made.
     placement.users = !context.judged.contains(nativeTarget) && existed &&
-                      !((placement.logged || earlierInstallation) &&
-                        IsPluginsOwn(context, source, placement.before, placement.logged));
+                      !(placedBefore && IsPluginsOwn(context, source, placement.before, placement.logged));
     // A file in a place the plug-in had not taken before holds the original the uninstall puts
     // back; so does a file the user kept. A later change of the plug-in's own file is no original:
     // the uninstall would bring the plug-in's file back with it.
-    const bool placedBefore = placement.logged || (ownNamed && earlierInstallation);
-    placement.keptByUser = context.kept.contains(nativeTarget);
     placement.original = !placedBefore || placement.keptByUser || context.originals.contains(nativeTarget);
     return placement;
 }
@@ -799,8 +800,15 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
     const std::string backupName = std::string(kBackupPrefix) + file;
     const std::string backup = JoinPath(context.pluginFolder, backupName);
     // A file the user kept is the user's like any other: what it holds becomes the backup that
-    // the uninstall puts back, and the original that backup held is kept apart.
-    const bool replacesBackup = users && logged && placement.keptByUser;
+    // the uninstall puts back, and the original that backup held is kept apart. The backup is
+    // known by the file's name alone and goes back with the last line that copies a file of that
+    // name: a line before it keeps what the file holds apart instead.
+    const bool lastOfItsName =
+        logged &&
+        std::none_of(logged + 1, context.lines.data() + context.lines.size(), [&file](const LogLine& later) {
+            return !later.target.empty() && platform::EqualsNoCase(GetFileName(later.target), file);
+        });
+    const bool replacesBackup = users && logged && placement.keptByUser && lastOfItsName;
     // A keep that fails names the file as the disk spells it, whatever spelling the line gave it.
     const std::string spelt = platform::ProgramPath(nativeTarget);
     const auto keepFailed = [&context](std::string text) {
@@ -831,13 +839,14 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
                            IsAnotherPluginsFile(context.name, target, FileContentSum(before));
     const bool backedUp = (users && !logged && original) || onAnother;
     const bool newLine = !logged && (backedUp || !ownNamed);
-    // The backup of a file is known by the file's name alone. A file of the same name copied into
-    // two folders, where one of them needs a backup or one is kept already, would leave the
-    // uninstall one backup for two files: one of them would get the other's content.
+    // The backup of a file is known by the file's name alone, and the uninstall puts it back with
+    // the last line that copies a file of that name. A new line comes last: a file of the same name
+    // copied into a second folder may have its backup where no earlier line has one, but where one
+    // is kept already the uninstall would give it to the new line's file.
     for (const LogLine& other : context.lines) {
         const std::string& earlier = other.target;
         if (!newLine || earlier.empty() || !platform::EqualsNoCase(GetFileName(earlier), file)) continue;
-        if (backedUp || FileExists(backup))
+        if (FileExists(backup))
             return "ERROR in COPY tag: " + file + " is copied into two folders (" + GetFileFolder(earlier) +
                    " and " + GetFileFolder(target) + ") and its original files would share one backup " +
                    backupName;
@@ -856,7 +865,7 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
             return keepFailed("ERROR: cann't keep what " + spelt + " holds in its backup " + backup +
                               "\r\nERROR: " + why);
         // What the file held now lies in the backup: named with the others kept for the user.
-        if (replacesBackup) context.keptApart.push_back({target, backup, KeptOriginal::Kind::Backup});
+        if (users) context.keptApart.push_back({target, backup, KeptOriginal::Kind::Backup});
     }
     if (std::string why; !context.journal.Keep(target, &why))
         return keepFailed("ERROR: cann't keep what " + spelt +

@@ -61,6 +61,9 @@ struct ActionContext {
     std::map<std::string, std::vector<std::string>> shownFolderSums;
     // The earlier log lists none of the plug-in folder's files (a log of an earlier version).
     bool folderFilesUnlisted = false;
+    // The plug-in folder's files the earlier log lists: those named as the plug-in were placed by
+    // their names.
+    std::set<std::string> loggedFolderFiles;
 };
 
 // True for the file of the program folder named as the plug-in `name` that a start lists or loads

@@ -444,7 +444,10 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     if (unrecorded) lines = SplitByWhatTheFolderShows(earlier.Actions, context.pluginFolder);
     // A file the user kept at an earlier installation or update is asked about again, by its own
     // question.
-    for (const LoggedAction& file : earlier.Files) context.folderFiles[file.File] = file.Sum;
+    for (const LoggedAction& file : earlier.Files) {
+        context.folderFiles[file.File] = file.Sum;
+        context.loggedFolderFiles.insert(file.File);
+    }
     context.folderFilesUnlisted = FileExists(context.logPath) && earlier.Files.empty();
     long listed = 0;
     for (const std::string& file : ListFiles(context.pluginFolder, "*", listed))
@@ -830,6 +833,13 @@ std::string DescribeDamagedLines(std::string_view logPath, const std::vector<std
     std::string text = "These lines of " + std::string(logPath) + " cann't be carried out as written:";
     for (const std::string& line : damaged) text += "\r\n\t" + line;
     return text;
+}
+
+bool HoldsTheBackup(const std::vector<LoggedAction>& actions, const LoggedAction& action) {
+    return std::none_of(actions.begin(), actions.end(), [&action](const LoggedAction& other) {
+        return other.Type == LoggedAction::Kind::Copy && other.Line > action.Line &&
+               platform::EqualsNoCase(other.File, action.File);
+    });
 }
 
 std::vector<std::string> UnusedBackups(std::string_view pluginFolder,

@@ -222,6 +222,10 @@ std::string CheckLogFolder(const InstallationLog& log, std::string_view name, st
 // last.
 std::string DescribeDamagedLines(std::string_view logPath, const std::vector<std::string>& damaged);
 
+// True when `action` is the last COPY line of the log's `actions` that copies a file of its name:
+// the backup of that name, known by the file's name alone, is the one its undo puts back.
+bool HoldsTheBackup(const std::vector<LoggedAction>& actions, const LoggedAction& action);
+
 // The backups of the plug-in folder that no COPY action of the log puts back: files whose name
 // begins with OLD_ and goes on with no action's file name.
 std::vector<std::string> UnusedBackups(std::string_view pluginFolder,

@@ -31,6 +31,7 @@ LogRemover g_logRemover = nullptr;
 } // namespace
 
 std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
+                                             const std::vector<LoggedAction>& log,
                                              std::string_view pluginFolder, ChangeJournal& journal,
                                              std::vector<KeptOriginal>& keptApart) {
     const SlotRenamesOfOneStep step;
@@ -51,7 +52,10 @@ std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& ac
             continue;
         }
         const std::string target = JoinPath(action.Folder, action.File);
-        const std::string backup = JoinPath(pluginFolder, std::string(kBackupPrefix) + action.File);
+        // Of a file copied into two folders the backup is the last line's: an earlier line's file only goes.
+        const std::string backup = HoldsTheBackup(log, action)
+                                       ? JoinPath(pluginFolder, std::string(kBackupPrefix) + action.File)
+                                       : std::string();
         // The place that refuses is the file behind the user's links, as the system spells it.
         const std::string real = platform::PathBehindLinks(target);
         if (const std::string why =
@@ -549,7 +553,7 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     if (damaged.empty() && failed.empty() && !journal.Ready())
         failed.push_back("(no folder for the copies that let the uninstall be taken back)");
     if (damaged.empty() && failed.empty() && !actions.Actions.empty())
-        failed = UndoInstallationLog(lines.Vouched, folder, journal, keptApart);
+        failed = UndoInstallationLog(lines.Vouched, actions.Actions, folder, journal, keptApart);
     for (const PlacedOver& over : placedOver)
         if (const std::string why = damaged.empty() && failed.empty()
                                         ? HandOnOriginal(journal, folder, over, keptApart)
@@ -615,7 +619,7 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     for (const LoggedAction& action : leftAsTheyAre) {
         const std::string backup = JoinPath(folder, std::string(kBackupPrefix) + action.File);
         if (!damaged.empty() || !failed.empty() || action.Type != LoggedAction::Kind::Copy ||
-            !FileExists(backup))
+            !HoldsTheBackup(actions.Actions, action) || !FileExists(backup))
             continue;
         const std::string target = JoinPath(action.Folder, action.File);
         std::string why;

@@ -17,8 +17,10 @@ namespace tavrel {
 // first, so that each is undone on top of the state it made; each change goes through the door
 // KeepWhatIsNotThePlugins first. Returns what could not be undone: the files that could not be deleted or put
 // back from their OLD_ backups (each named where it lies past the user's links, with the system's reason) and
-// the slots that could not get their old names.
+// the slots that could not get their old names. `log` holds every action of the log: a backup goes
+// back with the last line of its file's name there (HoldsTheBackup).
 std::vector<std::string> UndoInstallationLog(const std::vector<LoggedAction>& actions,
+                                             const std::vector<LoggedAction>& log,
                                              std::string_view pluginFolder, ChangeJournal& journal,
                                              std::vector<KeptOriginal>& keptApart);
 

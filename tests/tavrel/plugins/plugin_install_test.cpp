@@ -141,7 +141,7 @@ TEST_F(PluginInstall, FromAFolderPlacesTheFilesRunsTheActionsAndOffersTheRestart
     });
     QTimer closeTimer;
     tab.RestartTavrel = [&closeTimer](std::string&) { return RestartThroughKelbrin(closeTimer); };
-    ui.messageAnswers = {MsgResult::Yes};
+    ui.messageAnswers = {MsgResult::Ok, MsgResult::Yes};
     tab.Pul_PuginAggiungiNuovo->click();
 
     // The package in its folder, without the installer's own files.
@@ -189,7 +189,11 @@ TEST_F(PluginInstall, FromAFolderPlacesTheFilesRunsTheActionsAndOffersTheRestart
     EXPECT_EQ(tab.Combo_PluginNow->currentText(), "plugin_x");
     EXPECT_EQ(tab.Label_Plugin_ShortInfo->text(), "Extra triggers");
     EXPECT_EQ(State().Settings.CurrentPluginName.Value(), "plugin_x");
-    EXPECT_THAT(ui.Messages(), ElementsAre(GetUiText(616)));
+    // The user's file it copied over is named with its backup before the restart is offered.
+    EXPECT_THAT(ui.Messages(),
+                ElementsAre(HasSubstr(trle + "/extra.dat: what it held is kept in " + program +
+                                      "/plugin_x/OLD_extra.dat, which the uninstall of the plugin puts back"),
+                            GetUiText(616)));
     ASSERT_EQ(launcher.calls.size(), 1u);
     EXPECT_EQ(launcher.calls[0].program, program + "/kelbrin");
     EXPECT_THAT(launcher.calls[0].arguments, ElementsAre("#RESTART#"));
@@ -571,9 +575,10 @@ TEST_F(PluginInstall, AnUpdateThroughTheTabKeepsOneRecordAndTheUninstallLeavesNo
             dialog.Pul_InstallFromFolder->click();
         });
         ui.shown.clear();
-        // An update is asked for first; no restart.
+        // An update is asked for first; no restart. The first installation names the user's file
+        // it kept.
         ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
-        if (k == 0) ui.messageAnswers.pop_front();
+        if (k == 0) ui.messageAnswers.front() = MsgResult::Ok;
         tab.Pul_PuginAggiungiNuovo->click();
         EXPECT_EQ(ui.Messages().back(), GetUiText(616));
         std::vector<std::string> records;
@@ -1077,7 +1082,8 @@ TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
 }
 
 TEST_F(PluginInstall, AFileCopiedIntoTwoFoldersNeverSharesOneBackup) {
-    // Which of the two files exist before the installation: the top one, the one in sub.
+    // Which of the two files exist before the installation: the top one, the one in sub. The backup
+    // goes back with the last line of its file's name: only the file in sub may have one.
     const std::vector<std::pair<bool, bool>> cases = {
         {true, true}, {true, false}, {false, true}, {false, false}};
     for (const auto& [top, sub] : cases) {
@@ -1093,10 +1099,16 @@ TEST_F(PluginInstall, AFileCopiedIntoTwoFoldersNeverSharesOneBackup) {
             Package("package", Files("NAME#x\r\nCOPY#extra.dat#$TRLE$\r\nCOPY#extra.dat#$TRLE$\\sub\r\n"));
         ui.shown.clear();
         const bool installed = InstallPluginFiles(package).Installed;
-        if (top || sub) {
+        if (top) {
             // Refused whole: each file keeps its own content.
             EXPECT_FALSE(installed);
             EXPECT_THAT(ui.Messages(), testing::Contains(HasSubstr("would share one backup OLD_extra.dat")));
+        } else if (sub) {
+            // The file in sub is kept as the backup, which the uninstall puts back there alone.
+            ASSERT_TRUE(installed) << testing::PrintToString(ui.Messages());
+            EXPECT_EQ(dir.Read("program/plugin_x/OLD_extra.dat"), "user's sub");
+            std::vector<FileNotDeleted> left;
+            EXPECT_TRUE(RemovePluginFiles("plugin_x", left)) << testing::PrintToString(ui.Messages());
         } else {
             // Nothing to keep: both are the plug-in's, also after a reinstall, and the uninstall
             // removes both.

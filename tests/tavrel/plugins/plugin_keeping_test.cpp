@@ -1,6 +1,7 @@
 #include "shared/path_text.h"
 #include "tavrel/plugins/button_file.h"
 #include "tavrel/plugins/dialog_installplugin.h"
+#include "tavrel/plugins/plugin_door.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
@@ -381,6 +382,127 @@ TEST_F(PluginKeeping, AFileWhereTheInstallationPutsOneIsKeptWhateverItHolds) {
             }
         }
     }
+}
+
+// Only the plug-in's log shows a place to be its own, not the plug-in folder's copy of the file: the
+// user's own copy of a package's file where no line of the log names it as placed, whatever it holds,
+// is kept as its backup with its line, named in the box (and in the question about it), and put
+// back by the uninstall. On an update that copies a file the earlier version only carried, or into a
+// second folder; after the package was unpacked into the plug-in folder by hand; after the record of
+// an undone installation was deleted as the installation asked.
+TEST_F(PluginKeeping, AFileTheLogDoesNotNameAsPlacedIsKeptAndPutBackWhateverItHolds) {
+    enum class Before { Installed, Unpacked, Undone };
+    struct Case {
+        const char* what;
+        Before before;      // how the plug-in folder came to hold the first package's files
+        const char* first;  // the first package's actions
+        const char* second; // the actions of the package installed over it
+        const char* file;   // the user's copy, made after the first package came
+        const char* holds;  // what it holds
+        const char* line;   // the log line that copies over it
+        const char* placed; // what the plug-in's file holds
+    };
+    const char* kCarried = "NAME#k\r\n";
+    const char* kCopied = "NAME#k\r\nCOPY#extra.dat#$TRLE$\r\n";
+    const char* kTwice = "NAME#k\r\nCOPY#extra.dat#$TRLE$\r\nCOPY#extra.dat#$TRLE$\\sub\r\n";
+    const char* kTrleCopy = "COPY#extra.dat#$TRLE$#";
+    for (const Case& c : {
+             Case{"copied by the update, the earlier version's bytes", Before::Installed, kCarried, kCopied,
+                  "trle/extra.dat", "data 1", kTrleCopy, "data 2"},
+             Case{"copied by the update, the update's bytes", Before::Installed, kCarried, kCopied,
+                  "trle/extra.dat", "data 2", kTrleCopy, "data 2"},
+             Case{"copied by the update, other bytes", Before::Installed, kCarried, kCopied, "trle/extra.dat",
+                  "the user's data", kTrleCopy, "data 2"},
+             Case{"copied by the update into a second folder", Before::Installed, kCopied, kTwice,
+                  "trle/sub/extra.dat", "data 1", "COPY#extra.dat#$TRLE$\\sub#", "data 2"},
+             Case{"unpacked by hand, a copied file", Before::Unpacked, kCopied, kCopied, "trle/extra.dat",
+                  "data 1", kTrleCopy, "data 1"},
+             Case{"unpacked by hand, the dll", Before::Unpacked, kCopied, kCopied, "trle/plugin_k.dll",
+                  "dll 1", "COPY#plugin_k.dll#$TRLE$#", "dll 1"},
+             Case{"over a deleted record of an undone installation", Before::Undone, kCopied, kCopied,
+                  "trle/extra.dat", "data 1", kTrleCopy, "data 1"},
+         }) {
+        SCOPED_TRACE(c.what);
+        StartAgain();
+        dir.MakeFolder("trle/sub");
+        const auto package = [this](const std::string& version, const std::string& buttons) {
+            std::filesystem::remove_all(dir / "package_k");
+            return Package("package_k", {{"plugin_k.dll", "dll " + version},
+                                         {"plugin_k.btn", buttons},
+                                         {"extra.dat", "data " + version}});
+        };
+        const std::string second = c.before == Before::Installed ? "2" : "1";
+        if (c.before == Before::Installed) {
+            ASSERT_TRUE(InstallPluginFiles(package("1", c.first)).Installed) << ShownMessages();
+        } else {
+            std::filesystem::copy(package("1", c.first), dir / "program/plugin_k");
+            if (c.before == Before::Undone) {
+                dir.Write("program/plugin_k/installation.log", "TRLE#" + trle + "\r\n");
+                ASSERT_EQ(MarkLogUndone(program + "/plugin_k/installation.log", trle), "");
+                EXPECT_FALSE(InstallPluginFiles(package(second, c.second)).Installed);
+                EXPECT_THAT(ShownMessages(), HasSubstr("undone already"));
+                std::filesystem::remove(dir / "program/plugin_k/installation.log");
+            }
+        }
+        dir.Write(c.file, c.holds);
+        // Newer than the package's: a file placed by its kind is asked about.
+        std::filesystem::last_write_time(dir / c.file, std::filesystem::file_time_type::clock::now() +
+                                                           std::chrono::hours(1));
+        ui.shown.clear();
+        ui.everyQuestion = MsgResult::Yes;
+        const InstallResult installed = InstallPluginFiles(package(second, c.second));
+        ASSERT_TRUE(installed.Installed) << ShownMessages();
+        const std::string name = GetFileName(c.file);
+        const std::string backup = "program/plugin_k/OLD_" + name;
+        EXPECT_EQ(dir.Read(c.file), c.placed);
+        EXPECT_EQ(dir.Read(backup), c.holds);
+        EXPECT_THAT(dir.Read("program/plugin_k/installation.log"), HasSubstr("\r\n" + std::string(c.line)));
+        const std::string box = DescribeKeptAtInstallation(installed.PluginName, installed.KeptApart);
+        EXPECT_THAT(box, HasSubstr(dir / c.file + ": what it held is kept in " + dir / backup +
+                                   ", which the uninstall of the plugin puts back in its place"));
+        if (name == "plugin_k.dll") {
+            EXPECT_THAT(ShownMessages(),
+                        HasSubstr(GetUiText(617, name) + "\r\nYes keeps what it holds as the backup " +
+                                  dir / backup));
+        }
+        std::vector<FileNotDeleted> left;
+        ASSERT_TRUE(RemovePluginFiles("plugin_k", left)) << ShownMessages();
+        ui.everyQuestion.reset();
+        EXPECT_EQ(dir.Read(c.file), c.holds);
+        // The file the plug-in placed in the first folder goes.
+        if (std::string(c.file) != "trle/extra.dat") {
+            EXPECT_FALSE(dir.Exists("trle/extra.dat"));
+        }
+        EXPECT_FALSE(dir.Exists("program/plugin_k")) << ShownMessages();
+    }
+}
+
+// Where the log names the place as the plug-in's, by a line or as a file named as the plug-in, an
+// update copies over what the plug-in placed there without a backup, and the uninstall deletes it.
+TEST_F(PluginKeeping, AnUpdateReplacesWhatTheLogNamesAsPlacedWithoutABackup) {
+    const auto package = [this](const std::string& version) {
+        std::filesystem::remove_all(dir / "package_k");
+        return Package("package_k", {{"plugin_k.dll", "dll " + version},
+                                     {"plugin_k.btn", "NAME#k\r\nCOPY#extra.dat#$TRLE$\r\n"},
+                                     {"extra.dat", "data " + version}});
+    };
+    ASSERT_TRUE(InstallPluginFiles(package("1")).Installed) << ShownMessages();
+    ui.everyQuestion = MsgResult::Yes;
+    const InstallResult installed = InstallPluginFiles(package("2"));
+    ASSERT_TRUE(installed.Installed) << ShownMessages();
+    EXPECT_TRUE(installed.KeptApart.empty()) << DescribeKeptAtInstallation("plugin_k", installed.KeptApart);
+    for (const char* file : {"extra.dat", "plugin_k.dll"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(dir.Read("trle/" + std::string(file)),
+                  std::string(file) == "extra.dat" ? "data 2" : "dll 2");
+        EXPECT_FALSE(dir.Exists("program/plugin_k/OLD_" + std::string(file)));
+    }
+    std::vector<FileNotDeleted> left;
+    ASSERT_TRUE(RemovePluginFiles("plugin_k", left)) << ShownMessages();
+    ui.everyQuestion.reset();
+    EXPECT_FALSE(dir.Exists("trle/extra.dat"));
+    EXPECT_FALSE(dir.Exists("trle/plugin_k.dll"));
+    EXPECT_FALSE(dir.Exists("program/plugin_k"));
 }
 
 // The question about a newer file that holds what an earlier installation of the plug-in placed says
