@@ -11,6 +11,8 @@
 #include "tavrel/plugins/swap_exchange.h"
 #include "tests/support/temp_dir.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -223,6 +225,44 @@ TEST(FolderPaths, ProgramButtonWritesBothFilesBeforeTheStart) {
     EXPECT_EQ(swap.Record.ScriptSelLength, 4);
     EXPECT_EQ(swap.ScriptText, "[Level]\r\nName= A");
     EXPECT_EQ(swap.LanguageText, "[Strings]\r\nHello");
+}
+
+// A language file that cannot be read is no empty text that the plug-in could hand back to be
+// written over it: the button names the file with the reason, writes neither file and starts
+// nothing. A missing language file still gives an empty text.
+TEST(FolderPaths, AnUnreadableLanguageFileStopsTheSwapButton) {
+    TempDir dir;
+    StateScope scope;
+    platform::FakeUi ui;
+    platform::RecordingLauncher launcher;
+    const std::string program = dir.MakeFolder("program");
+    platform::SetProgramFolderOverride(program);
+    State().Settings.CurrentTrleFolder.Set(dir.MakeFolder("trle"));
+    dir.Write("program/plugin_kit.btn", "NAME#Kit\r\nBUTTON#Edit#bin\\edit.sh#swap\r\n");
+    dir.Write("program/plugin_kit/bin/edit.sh", "");
+    const std::string language = dir.MakeFolder("lang/english.txt"); // a folder where the file is read
+    LoadPluginTable();
+    std::string languagePath = language;
+    State().Plugins.Window.CurrentLanguagePath = [&] { return languagePath; };
+    PluginsTab tab;
+    tab.Fill();
+    tab.Pul_PluginButton1_Click(0);
+    EXPECT_TRUE(launcher.calls.empty());
+    EXPECT_FALSE(dir.Exists("program/plugin_kit/bin/Swap.bin"));
+    EXPECT_FALSE(dir.Exists("program/plugin_kit/bin/datapath.bin"));
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0], "ERROR: cann't read file: " + language + ": " + std::strerror(EISDIR) +
+                                    "\r\nThe plugin program was not started: nothing has been changed.");
+
+    languagePath = dir / "lang/german.txt";
+    tab.Pul_PluginButton1_Click(0);
+    platform::SetProgramFolderOverride("");
+    EXPECT_EQ(launcher.calls.size(), 1u);
+    SwapData swap;
+    std::string error;
+    ASSERT_EQ(DecodeSwapFile(dir.Read("program/plugin_kit/bin/Swap.bin"), swap, error), SwapReadResult::Ok);
+    EXPECT_EQ(swap.LanguageText, "");
+    EXPECT_TRUE(dir.Exists("program/plugin_kit/bin/datapath.bin"));
 }
 
 } // namespace
