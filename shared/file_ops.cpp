@@ -145,8 +145,9 @@ FileRead ReadFileOrProblem(std::string_view path) {
     // at without another open (one that a save holds would be waited for twice).
     struct stat st {};
     if (TrimNulls(path).empty() || native.empty() || stat(native.c_str(), &st) != 0) {
+        // A file in the way of a folder leaves no room for the file either.
         const int err = native.empty() ? ENOENT : errno;
-        read.Missing = err == ENOENT;
+        read.Missing = err == ENOENT || err == ENOTDIR;
         if (!read.Missing) read.Problem = std::strerror(err);
         return read;
     }
@@ -158,7 +159,7 @@ FileRead ReadFileOrProblem(std::string_view path) {
     if (platform::ReadFileBytes(given, read.Bytes, &error)) return read;
     read.Bytes.clear();
     // Gone since the look: missing. Else the reason the read gave, without its own naming of the file.
-    read.Missing = stat(native.c_str(), &st) != 0 && errno == ENOENT;
+    read.Missing = stat(native.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
     if (read.Missing) return read;
     const std::string quoted = "'" + given + "': ";
     const size_t named = error.find(quoted);

@@ -33,7 +33,7 @@ void ReadWholeFile(std::string_view path, std::string& bytes);
 // (a lock, no permission, an error of the disk, a folder by that name).
 struct FileRead {
     std::string Bytes;    // empty unless read
-    bool Missing = false; // no such file (nor a folder on its way)
+    bool Missing = false; // no such file (nor a folder on its way, or a file in a folder's place)
     std::string Problem;  // why the file that is there could not be read, in the system's words
     bool Failed() const { return !Problem.empty(); }
     // "ERROR: cann't read file: <path>: <problem>", as the programs name a file they could not read.

@@ -394,12 +394,15 @@ std::string LanguageFileName(std::string_view name) {
 }
 
 bool ListLanguagePaths(std::string_view scriptPath, std::vector<std::string>& paths,
-                       std::vector<std::string>& refused) {
+                       std::vector<std::string>& refused, std::string* problem) {
     paths.clear();
     refused.clear();
-    if (!FileExists(scriptPath)) return false;
+    if (problem) problem->clear();
+    const FileRead read = ReadFileOrProblem(scriptPath);
+    if (read.Failed() && problem) *problem = read.Refusal(scriptPath);
+    if (read.Missing || read.Failed()) return false;
     const std::string folder = GetFileFolder(scriptPath);
-    const std::string text = ReadWholeFile(scriptPath);
+    const std::string& text = read.Bytes;
     long position = 1;
     while (position <= static_cast<long>(text.size())) {
         const std::string line = ReadLineAt(text, position);

@@ -182,7 +182,7 @@ TEST(FileOps, ReadFileOrProblemTellsMissingFromUnreadable) {
         {"device.txt", "", false, std::strerror(EIO)},
         {"pipe.txt", "", false, "not a regular file"},
         {"loop", "", false, std::strerror(ELOOP)},
-        {"text.txt/x", "", false, std::strerror(ENOTDIR)},
+        {"text.txt/x", "", true, ""},
     };
     for (const auto& c : cases) {
         const FileRead read = ReadFileOrProblem(t / c.name);

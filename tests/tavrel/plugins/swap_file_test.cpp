@@ -244,6 +244,7 @@ TEST(FolderPaths, AnUnreadableLanguageFileStopsTheSwapButton) {
     LoadPluginTable();
     std::string languagePath = language;
     State().Plugins.Window.CurrentLanguagePath = [&] { return languagePath; };
+    State().Settings.CurrentPluginName.Set("plugin_kit");
     PluginsTab tab;
     tab.Fill();
     tab.Pul_PluginButton1_Click(0);
