@@ -105,7 +105,7 @@ size_t FileSearcher::Read(std::string_view path) {
     const int fd = Open(CutAtNul(path), st);
     if (fd < 0) {
         // A file gone since the folder was listed holds nothing; any other failure is told.
-        if (errno != ENOENT) readProblem_ = std::strerror(errno != 0 ? errno : EIO);
+        if (errno != ENOENT && errno != ENOTDIR) readProblem_ = std::strerror(errno != 0 ? errno : EIO);
         return 0;
     }
     size_t length = 0;

@@ -413,12 +413,12 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
                   DescribeDamagedLines(context.logPath, earlier.Damaged);
     else if (const std::vector<std::string> others =
                  earlier.Actions.empty() ? std::vector<std::string>() : UnreadableOtherLogs(name);
-             !others.empty())
+             !others.empty()) {
         // Which of its files stand on other plug-ins' files is read from their logs.
         refused = "ERROR: the update of the plugin " + name +
-                  " cann't tell which of its files other plugins placed over. Nothing has been changed.\r\n" +
-                  others.front();
-    else if (const std::string why = LogRefused(context.logPath); !why.empty())
+                  " cann't tell which of its files other plugins placed over. Nothing has been changed.";
+        for (const std::string& other : others) refused += "\r\n" + other;
+    } else if (const std::string why = LogRefused(context.logPath); !why.empty())
         // The record of the changes is written at every action: one it cannot write stops it at once.
         refused = "ERROR: the update of the plugin " + name +
                   " cann't write the record of its installation " + context.logPath + ": " + why +

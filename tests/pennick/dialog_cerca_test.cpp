@@ -275,7 +275,9 @@ TEST_F(FileSearch, FilesThatCannotBeReadAreNamedAndNotCounted) {
         std::filesystem::remove(dir / "b.TXT");
         dir.MakeFolder("b.TXT");
     };
+    dialog.show();
     dialog.Pul_Find_Click();
+    testing_support::SaveWindowPicture(dialog, "pennick_find_files_not_read");
     ASSERT_TRUE(swapped);
     EXPECT_EQ(dialog.CandidateFiles.size(), 4u);
     EXPECT_EQ(Listed(), (std::vector<std::string>{"/a.txt"}));

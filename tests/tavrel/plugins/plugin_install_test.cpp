@@ -345,7 +345,8 @@ TEST_F(PluginInstall, AReinstallAsksFirstAndKeepsTheFirstBackup) {
 }
 
 // A record of the earlier installation that cannot be read (here a folder by its name) is no record
-// of nothing: the reinstall stops before any change, naming it with the reason.
+// of nothing: the reinstall stops before any change, naming it with the reason. So does another
+// plug-in's record.
 TEST_F(PluginInstall, AnEarlierLogThatCannotBeReadStopsTheReinstallBeforeAnyChange) {
     const std::string package = Package("package", Files());
     dir.Write("trle/extra.dat", "the user's data");
@@ -353,6 +354,7 @@ TEST_F(PluginInstall, AnEarlierLogThatCannotBeReadStopsTheReinstallBeforeAnyChan
     ASSERT_TRUE(InstallPluginFiles(package).Installed);
     ASSERT_TRUE(LoadPluginRecord("plugin_x"));
     const std::string log = program + "/plugin_x/installation.log";
+    const std::string written = dir.Read("program/plugin_x/installation.log");
     std::filesystem::remove(log);
     dir.MakeFolder("program/plugin_x/installation.log");
     const std::map<std::string, std::string> before = Snapshot();
@@ -366,6 +368,21 @@ TEST_F(PluginInstall, AnEarlierLogThatCannotBeReadStopsTheReinstallBeforeAnyChan
                   log + ": " + std::strerror(EISDIR));
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(dir.Read("program/plugin_x/OLD_extra.dat"), "the user's data");
+
+    // Another plug-in's log tells the update which of its files stand on that plug-in's.
+    std::filesystem::remove(log);
+    dir.Write("program/plugin_x/installation.log", written);
+    const std::string other = dir.MakeFolder("program/plugin_y/installation.log");
+    const std::map<std::string, std::string> kept = Snapshot();
+    ui.shown.clear();
+    ui.messageAnswers = {MsgResult::Yes};
+    EXPECT_FALSE(InstallPluginFiles(package).Installed);
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[1],
+              "ERROR: the update of the plugin plugin_x cann't tell which of its files other "
+              "plugins placed over. Nothing has been changed.\r\nERROR: cann't read file: " +
+                  other + ": " + std::strerror(EISDIR));
+    EXPECT_EQ(Snapshot(), kept);
 }
 
 TEST_F(PluginInstall, ANewerFileInThePluginsPlaceIsTheUsersUnlessYesAndTheUninstallGivesItBack) {
