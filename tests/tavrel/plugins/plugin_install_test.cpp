@@ -355,34 +355,32 @@ TEST_F(PluginInstall, AnEarlierLogThatCannotBeReadStopsTheReinstallBeforeAnyChan
     ASSERT_TRUE(LoadPluginRecord("plugin_x"));
     const std::string log = program + "/plugin_x/installation.log";
     const std::string written = dir.Read("program/plugin_x/installation.log");
-    std::filesystem::remove(log);
-    dir.MakeFolder("program/plugin_x/installation.log");
-    const std::map<std::string, std::string> before = Snapshot();
-    ui.shown.clear();
-    ui.messageAnswers = {MsgResult::Yes};
-    EXPECT_FALSE(InstallPluginFiles(package).Installed);
-    ASSERT_EQ(ui.Messages().size(), 2u);
-    EXPECT_EQ(ui.Messages()[1],
-              "ERROR: the plugin plugin_x is installed already, and the record of its installation "
-              "cann't be read. Nothing has been changed.\r\nERROR: cann't read file: " +
-                  log + ": " + std::strerror(EISDIR));
-    EXPECT_EQ(Snapshot(), before);
+    const struct {
+        std::string unreadable;
+        std::string heading;
+    } cases[] = {
+        {log, "ERROR: the plugin plugin_x is installed already, and the record of its installation cann't be "
+              "read. Nothing has been changed."},
+        {program + "/plugin_y/installation.log",
+         "ERROR: the update of the plugin plugin_x cann't tell which of its files other plugins placed over. "
+         "Nothing has been changed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unreadable);
+        std::filesystem::remove(c.unreadable);
+        std::filesystem::create_directories(c.unreadable);
+        const std::map<std::string, std::string> before = Snapshot();
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::Yes};
+        EXPECT_FALSE(InstallPluginFiles(package).Installed);
+        ASSERT_EQ(ui.Messages().size(), 2u);
+        EXPECT_EQ(ui.Messages()[1],
+                  c.heading + "\r\nERROR: cann't read file: " + c.unreadable + ": " + std::strerror(EISDIR));
+        EXPECT_EQ(Snapshot(), before);
+        std::filesystem::remove(c.unreadable);
+        if (c.unreadable == log) dir.Write("program/plugin_x/installation.log", written);
+    }
     EXPECT_EQ(dir.Read("program/plugin_x/OLD_extra.dat"), "the user's data");
-
-    // Another plug-in's log tells the update which of its files stand on that plug-in's.
-    std::filesystem::remove(log);
-    dir.Write("program/plugin_x/installation.log", written);
-    const std::string other = dir.MakeFolder("program/plugin_y/installation.log");
-    const std::map<std::string, std::string> kept = Snapshot();
-    ui.shown.clear();
-    ui.messageAnswers = {MsgResult::Yes};
-    EXPECT_FALSE(InstallPluginFiles(package).Installed);
-    ASSERT_EQ(ui.Messages().size(), 2u);
-    EXPECT_EQ(ui.Messages()[1],
-              "ERROR: the update of the plugin plugin_x cann't tell which of its files other "
-              "plugins placed over. Nothing has been changed.\r\nERROR: cann't read file: " +
-                  other + ": " + std::strerror(EISDIR));
-    EXPECT_EQ(Snapshot(), kept);
 }
 
 TEST_F(PluginInstall, ANewerFileInThePluginsPlaceIsTheUsersUnlessYesAndTheUninstallGivesItBack) {

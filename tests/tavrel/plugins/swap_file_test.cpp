@@ -171,6 +171,21 @@ TEST(FolderPaths, SwapWordIsAWholeWord) {
     for (const auto& [argument, asks] : cases) EXPECT_EQ(ArgumentAsksForSwap(argument), asks) << argument;
 }
 
+// A program folder (the one in use) with the plug-in plugin_kit, whose button Edit asks for the swap
+// file and Plain does not, and a level-editor folder; the program folder's path.
+std::string MakeKitFolders(const TempDir& dir) {
+    const std::string program = dir.MakeFolder("program");
+    platform::SetProgramFolderOverride(program);
+    State().Settings.CurrentTrleFolder.Set(dir.MakeFolder("trle") + "  ");
+    dir.Write("program/plugin_kit.btn",
+              "NAME#Kit\r\nBUTTON#Edit#bin\\edit.sh#-a swap\r\nBUTTON#Plain#bin\\plain.sh\r\n");
+    dir.Write("program/plugin_kit/bin/edit.sh", "");
+    dir.Write("program/plugin_kit/bin/plain.sh", "");
+    LoadPluginTable();
+    State().Settings.CurrentPluginName.Set("plugin_kit");
+    return program;
+}
+
 // The button of a program writes datapath.bin and, with SWAP, Swap.bin beside the program
 // before starting it.
 TEST(FolderPaths, ProgramButtonWritesBothFilesBeforeTheStart) {
@@ -178,17 +193,10 @@ TEST(FolderPaths, ProgramButtonWritesBothFilesBeforeTheStart) {
     StateScope scope;
     platform::FakeUi ui;
     platform::RecordingLauncher launcher;
-    const std::string program = dir.MakeFolder("program");
-    platform::SetProgramFolderOverride(program);
-    const std::string trle = dir.MakeFolder("trle");
-    State().Settings.CurrentTrleFolder.Set(trle + "  ");
     State().Settings.StrPixPath.Set(dir / "tools/strpix/StrPix.exe");
-    dir.Write("program/plugin_kit.btn",
-              "NAME#Kit\r\nBUTTON#Edit#bin\\edit.sh#-a swap\r\nBUTTON#Plain#bin\\plain.sh\r\n");
-    dir.Write("program/plugin_kit/bin/edit.sh", "");
-    dir.Write("program/plugin_kit/bin/plain.sh", "");
+    const std::string program = MakeKitFolders(dir);
+    const std::string trle = dir / "trle";
     dir.Write("lang/english.txt", "[Strings]\r\nHello");
-    LoadPluginTable();
     PluginWindowLink& link = State().Plugins.Window;
     link.ScriptText = [] { return std::string("[Level]\r\nName= A"); };
     link.ScriptSelection = [](int32_t& start, int32_t& length) { start = 9, length = 4; };
@@ -196,7 +204,6 @@ TEST(FolderPaths, ProgramButtonWritesBothFilesBeforeTheStart) {
     link.CurrentTabTag = [] { return std::string("plugin_tag"); };
     link.CurrentLanguagePath = [&] { return dir / "lang/english.txt"; };
     State().Plugins.Swap.Record.UpdateScript = true; // a loaded file's flag is cleared
-    State().Settings.CurrentPluginName.Set("plugin_kit");
 
     PluginsTab tab;
     tab.Fill();
@@ -235,16 +242,10 @@ TEST(FolderPaths, AnUnreadableLanguageFileStopsTheSwapButton) {
     StateScope scope;
     platform::FakeUi ui;
     platform::RecordingLauncher launcher;
-    const std::string program = dir.MakeFolder("program");
-    platform::SetProgramFolderOverride(program);
-    State().Settings.CurrentTrleFolder.Set(dir.MakeFolder("trle"));
-    dir.Write("program/plugin_kit.btn", "NAME#Kit\r\nBUTTON#Edit#bin\\edit.sh#swap\r\n");
-    dir.Write("program/plugin_kit/bin/edit.sh", "");
+    MakeKitFolders(dir);
     const std::string language = dir.MakeFolder("lang/english.txt"); // a folder where the file is read
-    LoadPluginTable();
     std::string languagePath = language;
     State().Plugins.Window.CurrentLanguagePath = [&] { return languagePath; };
-    State().Settings.CurrentPluginName.Set("plugin_kit");
     PluginsTab tab;
     tab.Fill();
     tab.Pul_PluginButton1_Click(0);
