@@ -257,7 +257,13 @@ void CompareDocuments(EditorText& editor, MarkbookList& marks, std::string& comp
         ChooseCompareDocument(compareDocumentPath);
         if (!FileExists(compareDocumentPath)) return;
     }
-    CompareWithText(editor, marks, ReadWholeFile(compareDocumentPath), progress);
+    // A document that cannot be read is no empty one that differs in every line.
+    const FileRead read = ReadFileOrProblem(compareDocumentPath);
+    if (read.Failed()) {
+        Ui().Message(read.Refusal(compareDocumentPath), MsgButtons::Ok, MsgIcon::Error);
+        return;
+    }
+    CompareWithText(editor, marks, read.Bytes, progress);
 }
 
 CompareResult CompareWithText(EditorText& editor, MarkbookList& marks, std::string_view otherText,

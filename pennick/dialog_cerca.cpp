@@ -474,6 +474,9 @@ void Dialog_Cerca::FindFiles() {
     Pul_Chiudi->hide();
     Label_PercAllFiles->show();
     const int total = static_cast<int>(CandidateFiles.size());
+    // A file that could not be read was not searched: it is named, with the reason, and not
+    // counted among the files searched.
+    std::vector<std::string> unread;
     for (int i = 0; i < total; ++i) {
         const std::string& path = CandidateFiles[static_cast<size_t>(i)];
         ShowInfo(GetFileName(path));
@@ -483,6 +486,8 @@ void Dialog_Cerca::FindFiles() {
             List_Files->repaint();
             FoundFiles.push_back(path);
             ++FoundCount;
+        } else if (fileSearcher_ && !fileSearcher_->ReadProblem().empty()) {
+            unread.push_back(ListedPath(path, folder) + ": " + fileSearcher_->ReadProblem());
         }
         if (BreakRequested) {
             BreakRequested = false;
@@ -491,9 +496,21 @@ void Dialog_Cerca::FindFiles() {
     }
     Pul_Chiudi->show();
     Label_PercAllFiles->hide();
-    ShowInfo("Found " + std::to_string(FoundCount) + " / " + std::to_string(total) + " files");
+    const int searched = total - static_cast<int>(unread.size());
+    ShowInfo("Found " + std::to_string(FoundCount) + " / " + std::to_string(searched) + " files" +
+             (unread.empty() ? "" : ", " + std::to_string(unread.size()) + " could not be read"));
     ProgressBar1->setValue(0);
-    if (List_Files->count() == 0) Ui().Message("No file found");
+    if (!unread.empty()) {
+        std::string text = List_Files->count() == 0 ? "No file found\r\n\r\n" : "";
+        text += unread.size() == 1 ? "This file could not be read and was not searched:"
+                                   : "These files could not be read and were not searched:";
+        constexpr size_t kNamed = 20; // a box the screen holds
+        for (size_t k = 0; k < unread.size() && k < kNamed; ++k) text += "\r\n" + unread[k];
+        if (unread.size() > kNamed) text += "\r\nand " + std::to_string(unread.size() - kNamed) + " more";
+        Ui().Message(text, MsgButtons::Ok, MsgIcon::Warning);
+    } else if (List_Files->count() == 0) {
+        Ui().Message("No file found");
+    }
     SetSearchIdle();
 }
 

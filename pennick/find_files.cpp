@@ -86,7 +86,9 @@ int FileSearcher::Open(const std::string& path, struct stat& st) {
         }
         if (folder_.IsOpen()) {
             const int fd = folder_.Open(path.c_str() + slash + 1, path, st, kReadFlags);
-            if (fd >= 0) return fd;
+            // Only a name the folder does not hold as spelled is looked up again: a file that
+            // cannot be opened is not opened twice.
+            if (fd >= 0 || errno != ENOENT) return fd;
         }
     }
     const int fd = platform::OpenToRead(path, kReadFlags);
@@ -98,11 +100,18 @@ int FileSearcher::Open(const std::string& path, struct stat& st) {
 }
 
 size_t FileSearcher::Read(std::string_view path) {
+    readProblem_.clear();
     struct stat st {};
     const int fd = Open(CutAtNul(path), st);
-    if (fd < 0) return 0;
+    if (fd < 0) {
+        // A file gone since the folder was listed holds nothing; any other failure is told.
+        if (errno != ENOENT && errno != ENOTDIR) readProblem_ = std::strerror(errno != 0 ? errno : EIO);
+        return 0;
+    }
     size_t length = 0;
     // Only a regular file is read: a pipe or a device is never waited on.
+    if (!S_ISREG(st.st_mode))
+        readProblem_ = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     if (S_ISREG(st.st_mode)) {
         // One byte more than the file holds, so that a short read shows the end.
         if (buffer_.size() < static_cast<size_t>(st.st_size) + 1)
@@ -112,7 +121,8 @@ size_t FileSearcher::Read(std::string_view path) {
             const ssize_t n = read(fd, buffer_.data() + length, wanted);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                length = 0; // unreadable: searched as empty
+                readProblem_ = std::strerror(errno);
+                length = 0;
                 break;
             }
             length += static_cast<size_t>(n);
@@ -142,12 +152,14 @@ bool FileSearcher::SearchesFor(std::string_view findText, const FileSearchOption
 
 SearchHit FileSearcher::Search(std::string_view path, const SearchHooks& hooks) {
     size_t length = 0;
+    readProblem_.clear();
     if (options_.namesOnly) {
         const std::string name = GetFileName(path);
         buffer_.assign(name);
         length = name.size();
     } else {
         length = Read(path);
+        if (!readProblem_.empty()) return {};
     }
     // Folded in place, as SearchText folds its copy. A text that holds no form of the first
     // word's first letter has nothing to find, folded or not: it is searched as it is.

@@ -58,9 +58,13 @@ class FileSearcher {
     FileSearcher(const FileSearcher&) = delete;
     FileSearcher& operator=(const FileSearcher&) = delete;
 
-    // True when the file (or its name) holds the text. A file that cannot be read, or that is
-    // not a regular file, is searched as an empty text.
+    // True when the file (or its name) holds the text. A file that is gone is searched as an
+    // empty text; one that cannot be read, or that is not a regular file, is not searched at all,
+    // and ReadProblem tells why.
     SearchHit Search(std::string_view path, const SearchHooks& hooks = {});
+    // Why the file of the last Search could not be read, in the system's words; "" when it was
+    // searched.
+    const std::string& ReadProblem() const { return readProblem_; }
 
     bool SearchesFor(std::string_view findText, const FileSearchOptions& options) const;
 
@@ -68,7 +72,7 @@ class FileSearcher {
     // The file opened for reading, and its status in `st`; -1 when it cannot be.
     int Open(const std::string& path, struct stat& st);
     // Reads the whole file into the front of buffer_ and gives the bytes read; 0 for a file
-    // that cannot be read or is not a regular file.
+    // that is gone, or that cannot be read or is not a regular file (readProblem_ tells why).
     size_t Read(std::string_view path);
 
     std::string findText_;
@@ -77,6 +81,7 @@ class FileSearcher {
     std::string buffer_;           // grows to the largest file read
     std::string firstLetterForms_; // every character that folds to the first word's first one
     std::string folderPath_;       // of the last file opened, and the folder open
+    std::string readProblem_;      // of the last file searched
     platform::FolderToRead folder_;
 };
 

@@ -137,6 +137,42 @@ void ReadWholeFile(std::string_view path, std::string& bytes) {
     if (!FileExists(path) || !platform::ReadFileBytes(CutAtNul(path), bytes)) bytes.clear();
 }
 
+FileRead ReadFileOrProblem(std::string_view path) {
+    FileRead read;
+    const std::string given = CutAtNul(path);
+    const std::string native = platform::NativePath(given);
+    // A look first: a pipe or a device is never opened, and a file that cannot be read is looked
+    // at without another open (one that a save holds would be waited for twice).
+    struct stat st {};
+    if (TrimNulls(path).empty() || native.empty() || stat(native.c_str(), &st) != 0) {
+        // A file in the way of a folder leaves no room for the file either.
+        const int err = native.empty() ? ENOENT : errno;
+        read.Missing = err == ENOENT || err == ENOTDIR;
+        if (!read.Missing) read.Problem = std::strerror(err);
+        return read;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        read.Problem = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        return read;
+    }
+    std::string error;
+    if (platform::ReadFileBytes(given, read.Bytes, &error)) return read;
+    read.Bytes.clear();
+    // Gone since the look: missing. Else the reason the read gave, without its own naming of the file.
+    read.Missing = stat(native.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    if (read.Missing) return read;
+    const std::string quoted = "'" + given + "': ";
+    const size_t named = error.find(quoted);
+    read.Problem = named != std::string::npos ? error.substr(named + quoted.size())
+                   : !error.empty()           ? error
+                                              : std::string(std::strerror(EIO));
+    return read;
+}
+
+std::string FileRead::Refusal(std::string_view path) const {
+    return "ERROR: cann't read file: " + std::string(path) + ": " + Problem;
+}
+
 bool WriteTextFile(std::string_view path, std::string_view text) {
     if (TrimNulls(path).empty()) return false;
     return platform::WriteFileAtomic(CutAtNul(path), text);

@@ -22,9 +22,24 @@ bool FolderExists(std::string_view path);
 std::string FileReadProblem(std::string_view path, bool& missing);
 
 // Whole files (one character a byte, no conversion)
+// A file that cannot be read is read as empty, as a missing one is: only for readers to which
+// either means "nothing". A reader that writes, builds or decides on what it read uses
+// ReadFileOrProblem.
 std::string ReadWholeFile(std::string_view path);
 // The same into `bytes`, whose room is used again.
 void ReadWholeFile(std::string_view path, std::string& bytes);
+
+// A whole file as read, telling a file that is not there from one that is there but cannot be read
+// (a lock, no permission, an error of the disk, a folder by that name).
+struct FileRead {
+    std::string Bytes;    // empty unless read
+    bool Missing = false; // no such file (nor a folder on its way, or a file in a folder's place)
+    std::string Problem;  // why the file that is there could not be read, in the system's words
+    bool Failed() const { return !Problem.empty(); }
+    // "ERROR: cann't read file: <path>: <problem>", as the programs name a file they could not read.
+    std::string Refusal(std::string_view path) const;
+};
+FileRead ReadFileOrProblem(std::string_view path);
 bool WriteTextFile(std::string_view path, std::string_view text);
 
 // A file date as the programs show it: day/month/year hours:minutes:seconds, local time.

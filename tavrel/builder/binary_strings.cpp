@@ -71,7 +71,12 @@ int32_t FindBytes(int32_t start, std::string_view data, std::string_view pattern
 }
 
 std::string CreateBinaryString(std::string_view path) {
-    const std::string data = ReadWholeFile(path);
+    const FileRead read = ReadFileOrProblem(path);
+    if (read.Failed()) {
+        platform::Ui().Message(read.Refusal(path), platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        return {};
+    }
+    const std::string& data = read.Bytes;
     std::string marker = "$$$$";
     int32_t startMarker = FindBytes(0, data, marker);
     if (startMarker < 0) {

@@ -120,7 +120,10 @@ bool ReadIncludeDirectives(std::string_view path, std::string_view command, int3
     }
     ScriptFileText own;
     ScriptFileText& file = fileRead ? *fileRead : own;
-    file.Read(path);
+    if (const std::string why = file.Read(path); !why.empty()) {
+        AddBuildMessage(context.CurrentLineNumber, true, why, context.CurrentLineText);
+        return false;
+    }
     const std::vector<std::string_view>& lines = file.Lines;
     for (size_t i = 0; i < lines.size(); ++i) {
         context.CurrentLineNumber = static_cast<int32_t>(i + 1);

@@ -41,7 +41,8 @@ std::string JoinLinesWithLf(std::string_view text) {
 
 // The final text of every extra string: an "@" text brings the content of its file in the script
 // folder; both go through the line processing without label cutting. False after build error 257
-// when a file is missing.
+// when a file is missing, and after a build error naming the file and the reason when it cannot be
+// read.
 bool ResolveExtraTexts(const LanguageFile& file, const std::string& datPath,
                        std::vector<std::string>& texts) {
     texts.clear();
@@ -60,7 +61,16 @@ bool ResolveExtraTexts(const LanguageFile& file, const std::string& datPath,
                                 "");
                 return false;
             }
-            text = JoinLinesWithLf(ReadWholeFile(source));
+            const FileRead read = ReadFileOrProblem(source);
+            if (read.Failed()) {
+                AddBuildMessage(-1, true,
+                                "ERROR: in language file " + GetFileName(datPath) + " the extra string " +
+                                    std::to_string(extra.Id) +
+                                    " names a file that cann't be read: " + source + ": " + read.Problem,
+                                extra.Text);
+                return false;
+            }
+            text = JoinLinesWithLf(read.Bytes);
         }
         // A bad escape is reported as a build error; the text is then kept as it was.
         ProcessLanguageLine(text, false);

@@ -179,10 +179,13 @@ std::vector<std::string> SplitPhysicalLines(std::string_view text) {
     return lines;
 }
 
-void ScriptFileText::Read(std::string_view path) {
+std::string ScriptFileText::Read(std::string_view path) {
     Clear();
-    ReadWholeFile(path, Text);
+    FileRead read = ReadFileOrProblem(path);
+    if (read.Failed()) return read.Refusal(path);
+    Text = std::move(read.Bytes);
     AppendPhysicalLines<std::string_view>(Text, Lines);
+    return {};
 }
 
 void ScriptFileText::Clear() {

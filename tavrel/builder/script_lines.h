@@ -18,8 +18,9 @@ std::vector<std::string> SplitPhysicalLines(std::string_view text);
 struct ScriptFileText {
     std::string Text;
     std::vector<std::string_view> Lines;
-    // Empty when the file is missing or cannot be read.
-    void Read(std::string_view path);
+    // Empty when the file is missing or cannot be read; the refusal naming a file that cannot be
+    // read, else "".
+    std::string Read(std::string_view path);
     void Clear();
 };
 

@@ -47,8 +47,7 @@ class FirstPass {
     std::string Chain(const std::string& next) const;
     // False after an error. `cleaned` may be moved into the script record.
     bool HandleLine(std::string& cleaned);
-    bool HandleLevelLine(std::string& line, const std::string& command,
-                         const std::vector<std::string>& args);
+    bool HandleLevelLine(std::string& line, const std::string& command, const std::vector<std::string>& args);
     void HandleOptionsLine(std::string& line, const std::string& command,
                            const std::vector<std::string>& args);
     void HandleLanguageLine(const std::string& line, const std::string& command,
@@ -133,7 +132,10 @@ bool FirstPass::Push(const std::string& path) {
     AddCompileLogLine("======== Start scanning of #include file: " + GetFileName(path) + "  ==========");
     script_.IncludeStack.push_back({path, 0});
     // The text the directives were read from, or the file read now when they were applied before.
-    if (file.Lines.empty()) file.Read(path);
+    if (const std::string why = file.Lines.empty() ? file.Read(path) : std::string(); !why.empty()) {
+        CloseFile();
+        return Fail(line, why, lineText);
+    }
     context.CurrentSourceFile = path;
     return true;
 }
@@ -141,7 +143,7 @@ bool FirstPass::Push(const std::string& path) {
 bool FirstPass::Run(const std::string& mainPath) {
     BuildContext& context = BuildState();
     script_.IncludeStack.push_back({mainPath, 0});
-    OpenFile().Read(mainPath);
+    if (const std::string why = OpenFile().Read(mainPath); !why.empty()) return Fail(-1, why);
     context.CurrentSourceFile = mainPath;
     bool announce = true;
     std::string raw;
@@ -190,14 +192,15 @@ bool FirstPass::HandleLine(std::string& cleaned) {
     BuildContext& context = BuildState();
     if (cleaned.empty() || IsDefineDirective(cleaned)) return true;
     // Every section name is in brackets.
-    for (int32_t section = 1; cleaned.front() == '[' && section < static_cast<int32_t>(ScriptSectionNames.size());
-         ++section) {
+    for (int32_t section = 1;
+         cleaned.front() == '[' && section < static_cast<int32_t>(ScriptSectionNames.size()); ++section) {
         if (!platform::EqualsNoCase(cleaned, ScriptSectionNames[static_cast<size_t>(section)])) continue;
         script_.CurrentSection = section;
         if (section == kSectionTitle || section == kSectionLevel) {
             // Sections of a script tend to be alike: room for as many lines as the section
             // before had spares the copies of lists that grow line by line.
-            const size_t expected = script_.SectionLines.empty() ? 0 : script_.SectionLines.back().Lines.size();
+            const size_t expected =
+                script_.SectionLines.empty() ? 0 : script_.SectionLines.back().Lines.size();
             NewCommandLines& lines = script_.SectionLines.emplace_back();
             lines.Lines.reserve(expected);
             lines.LineNumbers.reserve(expected);
@@ -391,12 +394,15 @@ std::string LanguageFileName(std::string_view name) {
 }
 
 bool ListLanguagePaths(std::string_view scriptPath, std::vector<std::string>& paths,
-                       std::vector<std::string>& refused) {
+                       std::vector<std::string>& refused, std::string* problem) {
     paths.clear();
     refused.clear();
-    if (!FileExists(scriptPath)) return false;
+    if (problem) problem->clear();
+    const FileRead read = ReadFileOrProblem(scriptPath);
+    if (read.Failed() && problem) *problem = read.Refusal(scriptPath);
+    if (read.Missing || read.Failed()) return false;
     const std::string folder = GetFileFolder(scriptPath);
-    const std::string text = ReadWholeFile(scriptPath);
+    const std::string& text = read.Bytes;
     long position = 1;
     while (position <= static_cast<long>(text.size())) {
         const std::string line = ReadLineAt(text, position);

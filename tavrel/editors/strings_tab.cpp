@@ -324,8 +324,9 @@ void StringsTab::LoadLanguageList() {
     const std::string script = TrimBlanks(ScriptPath ? ScriptPath() : JoinPath(ScriptFolder(), "script.txt"));
     const std::string folder = GetFileFolder(script);
     std::vector<std::string> refused;
-    if (!ListLanguagePaths(script, languagePaths_, refused)) {
-        platform::Ui().Message("Don't find script file in: " + script);
+    std::string problem;
+    if (!ListLanguagePaths(script, languagePaths_, refused, &problem)) {
+        platform::Ui().Message(problem.empty() ? "Don't find script file in: " + script : problem);
         return;
     }
     for (const std::string& name : refused)

@@ -43,14 +43,14 @@ ObjectsEnumTable ParseObjectsH(std::string_view text) {
 
 bool ReadObjectsH(std::string_view path) {
     ObjectsEnumTable& table = State().ObjectsEnums;
-    bool missing = false;
-    if (const std::string problem = FileReadProblem(path, missing); !problem.empty()) {
-        platform::Ui().Message(missing ? "ERROR: cann't find objects.h file in:  " + std::string(path)
-                                       : "ERROR: cann't read file: " + std::string(path) + ": " + problem);
+    const FileRead read = ReadFileOrProblem(path);
+    if (read.Missing || read.Failed()) {
+        platform::Ui().Message(read.Missing ? "ERROR: cann't find objects.h file in:  " + std::string(path)
+                                            : read.Refusal(path));
         table.clear();
         return false;
     }
-    table = ParseObjectsH(ReadWholeFile(path));
+    table = ParseObjectsH(read.Bytes);
     return true;
 }
 

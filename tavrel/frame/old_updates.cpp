@@ -3,7 +3,10 @@
 #include "platform/program_folder.h"
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
+#include "tavrel/frame/program_log.h"
 #include "tavrel/frame/tavrel_state.h"
+
+#include <algorithm>
 
 namespace tavrel {
 
@@ -31,17 +34,28 @@ void LoadOldUpdates() {
     auto& list = State().DoneUpdateList;
     list.clear();
     const std::string path = OldUpdatesPath();
+    // One that cannot be read lists none: the save keeps what it holds.
     if (FileExists(path)) list = SplitOldUpdates(ReadWholeFile(path));
 }
 
 bool SaveOldUpdates() {
+    // What the file holds stays in it: the list lacks it where the file could not be read at the
+    // start, and a file that cannot be read now is not written over.
+    const std::string path = OldUpdatesPath();
+    const FileRead read = ReadFileOrProblem(path);
+    if (read.Failed()) {
+        WriteProgramLog(read.Refusal(path));
+        return false;
+    }
+    std::vector<std::string> list = SplitOldUpdates(read.Bytes);
+    for (const std::string& done : State().DoneUpdateList)
+        if (std::find(list.begin(), list.end(), done) == list.end()) list.push_back(done);
     std::string text;
-    const auto& list = State().DoneUpdateList;
     for (size_t i = 0; i < list.size(); ++i) {
         if (i) text += '|';
         text += list[i];
     }
-    return WriteTextFile(OldUpdatesPath(), text);
+    return WriteTextFile(path, text);
 }
 
 } // namespace tavrel

@@ -412,8 +412,9 @@ std::vector<Layer> OtherLayers(std::string_view name, const std::string& target)
     for (const std::string& folder : ListSubfolders(platform::ProgramFolder(), count)) {
         const std::string log = JoinPath(folder, kInstallationLogName);
         if (platform::EqualsNoCase(GetFileName(folder), name) || !FileExists(log)) continue;
-        const InstallationLog read = ReadInstallationLog(ReadWholeFile(log));
-        if (read.Undone || !read.Damaged.empty()) continue;
+        // A log that cannot be read places nothing here: the steps ask UnreadableOtherLogs first.
+        const InstallationLog read = ReadInstallationLogFile(log);
+        if (read.Undone || !read.Damaged.empty() || !read.Unreadable.empty()) continue;
         for (const LoggedAction& other : WithoutKeptFiles(read.Actions, read.Kept))
             if (other.Type == LoggedAction::Kind::Copy &&
                 platform::NativePath(JoinPath(other.Folder, other.File)) == native) {
@@ -426,7 +427,22 @@ std::vector<Layer> OtherLayers(std::string_view name, const std::string& target)
 
 } // namespace
 
+std::vector<std::string> UnreadableOtherLogs(std::string_view name) {
+    std::vector<std::string> unreadable;
+    long count = 0;
+    for (const std::string& folder : ListSubfolders(platform::ProgramFolder(), count)) {
+        if (platform::EqualsNoCase(GetFileName(folder), name)) continue;
+        if (InstallationLog read = ReadInstallationLogFile(JoinPath(folder, kInstallationLogName));
+            !read.Unreadable.empty())
+            unreadable.push_back(std::move(read.Unreadable));
+    }
+    return unreadable;
+}
+
 bool IsAnotherPluginsFile(std::string_view name, const std::string& target, const std::string& sum) {
+    // Where another plug-in's log cannot be read the file may be that plug-in's: it is kept, as
+    // another plug-in's file is.
+    if (!sum.empty() && !UnreadableOtherLogs(name).empty()) return true;
     const std::vector<Layer> others = OtherLayers(name, target);
     return !sum.empty() &&
            std::any_of(others.begin(), others.end(), [&sum](const Layer& layer) { return layer.sum == sum; });

@@ -103,8 +103,12 @@ struct FileLayer {
     std::vector<std::string> Others;
 };
 
+// The installation.logs of the installed plug-ins other than `name` that cannot be read, each
+// named with the reason.
+std::vector<std::string> UnreadableOtherLogs(std::string_view name);
+
 // True when the file `target` holds (its sum `sum`) is the file another installed plug-in than
-// `name` placed there, by that plug-in's log.
+// `name` placed there, by that plug-in's log, or may be, by a log that cannot be read.
 bool IsAnotherPluginsFile(std::string_view name, const std::string& target, const std::string& sum);
 
 // The layer of the plug-in `name` (its folder `pluginFolder`) in the file its COPY line `action`

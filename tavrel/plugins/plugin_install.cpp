@@ -326,7 +326,9 @@ std::string DoRenameAction(const std::vector<std::string_view>& fields, ActionCo
 std::string RunButtonFileActions(const std::string& buttonFile, ActionContext& context, std::string& badLine,
                                  bool& sound) {
     const SlotRenamesOfOneStep step;
-    for (const std::string& read : SplitIntoLines(ReadWholeFile(buttonFile))) {
+    const FileRead button = ReadFileOrProblem(buttonFile);
+    if (button.Failed()) return button.Refusal(buttonFile);
+    for (const std::string& read : SplitIntoLines(button.Bytes)) {
         const std::string line = TrimBlanks(read);
         const std::vector<std::string_view> fields = SplitText(line, '#');
         if (fields.size() < 3) continue;
@@ -395,10 +397,14 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     // there before the first installation, however many came after it. A record it cannot trust
     // (damaged, undone already, of another level-editor folder) or a backup no line of it names
     // would give back the wrong files: nothing changes then.
-    InstallationLog earlier;
-    if (FileExists(context.logPath)) earlier = ReadInstallationLog(ReadWholeFile(context.logPath));
+    const InstallationLog earlier = ReadInstallationLogFile(context.logPath);
     std::string refused;
-    if (earlier.Undone)
+    if (!earlier.Unreadable.empty())
+        refused = "ERROR: the plugin " + name +
+                  " is installed already, and the record of its installation cann't be read. Nothing has "
+                  "been changed.\r\n" +
+                  earlier.Unreadable;
+    else if (earlier.Undone)
         refused = "ERROR: the folder of the plugin " + name +
                   " still holds the record of an installation that "
                   "was undone already: " +
@@ -410,7 +416,14 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
                   " is installed already, and the record of its installation "
                   "cann't be read. Nothing has been changed: mend these lines, then install it again.\r\n" +
                   DescribeDamagedLines(context.logPath, earlier.Damaged);
-    else if (const std::string why = LogRefused(context.logPath); !why.empty())
+    else if (const std::vector<std::string> others =
+                 earlier.Actions.empty() ? std::vector<std::string>() : UnreadableOtherLogs(name);
+             !others.empty()) {
+        // Which of its files stand on other plug-ins' files is read from their logs.
+        refused = "ERROR: the update of the plugin " + name +
+                  " cann't tell which of its files other plugins placed over. Nothing has been changed.";
+        for (const std::string& other : others) refused += "\r\n" + other;
+    } else if (const std::string why = LogRefused(context.logPath); !why.empty())
         // The record of the changes is written at every action: one it cannot write stops it at once.
         refused = "ERROR: the update of the plugin " + name +
                   " cann't write the record of its installation " + context.logPath + ": " + why +
@@ -782,6 +795,13 @@ InstallationLog ReadInstallationLog(std::string_view logText) {
         log.Files.clear();
         log.Damaged.clear();
     }
+    return log;
+}
+
+InstallationLog ReadInstallationLogFile(const std::string& path) {
+    const FileRead read = ReadFileOrProblem(path);
+    InstallationLog log = ReadInstallationLog(read.Bytes);
+    if (read.Failed()) log.Unreadable = read.Refusal(path);
     return log;
 }
 

@@ -192,6 +192,9 @@ struct InstallationLog {
     std::vector<LoggedAction> Kept;  // the files the user kept (KEPT lines), read as COPY lines
     std::vector<LoggedAction> Files; // the plug-in folder's files the installations wrote (FILE lines)
     std::vector<std::string> Damaged;
+    // Why the log that is there could not be read, naming it; "" when read (or missing). Such a
+    // log is no log of nothing: a step that would go by it stops.
+    std::string Unreadable;
 };
 
 // Reads the text of an installation.log. Lines are trimmed (blanks and tabs) before they are
@@ -201,6 +204,9 @@ struct InstallationLog {
 // can be given back and the new name; a TRLE line a folder, once; an UNDONE line marks the log as undone; any
 // other line is damaged.
 InstallationLog ReadInstallationLog(std::string_view logText);
+// The same for the file at `path`: a missing one reads as a log of nothing, one that cannot be
+// read as a log of nothing whose Unreadable says why.
+InstallationLog ReadInstallationLogFile(const std::string& path);
 
 // The text of a log that records `trleFolder` and holds `actions` (lines each ended by CR LF).
 // The installer ends each COPY line with the content sum of what it copied, so that an uninstall

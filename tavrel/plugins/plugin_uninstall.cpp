@@ -418,9 +418,9 @@ std::string HandOnOriginal(ChangeJournal& journal, const std::string& pluginFold
     long count = 0;
     for (const std::string& folder : ListSubfolders(platform::ProgramFolder(), count)) {
         const std::string log = JoinPath(folder, kInstallationLogName);
-        if (platform::EqualsNoCase(GetFileName(folder), GetFileName(pluginFolder)) || !FileExists(log))
-            continue;
-        const InstallationLog read = ReadInstallationLog(ReadWholeFile(log));
+        if (platform::EqualsNoCase(GetFileName(folder), GetFileName(pluginFolder))) continue;
+        const InstallationLog read = ReadInstallationLogFile(log);
+        if (!read.Unreadable.empty()) return read.Unreadable;
         for (const LoggedAction& other : read.Actions)
             if (!read.Undone && other.Type == LoggedAction::Kind::Copy && other.Sum == sum &&
                 platform::NativePath(JoinPath(other.Folder, other.File)) ==
@@ -439,8 +439,8 @@ std::string HandOnOriginal(ChangeJournal& journal, const std::string& pluginFold
 
 std::string MissingInstallFolder(std::string_view name) {
     const std::string log = JoinPath(JoinPath(platform::ProgramFolder(), name), kInstallationLogName);
-    if (!FileExists(log)) return {};
-    const InstallationLog read = ReadInstallationLog(ReadWholeFile(log));
+    // A log that cannot be read tells of no folder: the uninstall refuses it, naming it.
+    const InstallationLog read = ReadInstallationLogFile(log);
     return read.TrleFolder.empty() || FolderExists(read.TrleFolder) ? std::string() : read.TrleFolder;
 }
 
@@ -477,9 +477,13 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     const std::string log = JoinPath(folder, kInstallationLogName);
     filesLeft.clear();
     keptApart.clear();
-    InstallationLog actions;
     const bool logFound = FileExists(log);
-    if (logFound) actions = ReadInstallationLog(ReadWholeFile(log));
+    const InstallationLog actions = ReadInstallationLogFile(log);
+    if (!actions.Unreadable.empty()) {
+        platform::Ui().Message(DescribeUninstallRefusal(n, folder, {}, {actions.Unreadable}),
+                               platform::MsgButtons::Ok, platform::MsgIcon::Error);
+        return false;
+    }
     // A folder that no longer exists cannot be chosen: the way out touches no level-editor folder.
     if (!actions.TrleFolder.empty() && !FolderExists(actions.TrleFolder))
         return RemoveFromProgramFolderOnly(n, actions.TrleFolder, folder, actions, filesLeft, keptApart);
@@ -515,6 +519,9 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     std::vector<std::string> failed;
     std::string damaged;
     if (!actions.Damaged.empty()) damaged = DescribeDamagedLines(log, actions.Damaged);
+    // Which file stands on which is read from the other plug-ins' logs.
+    if (!actions.Undone)
+        for (const std::string& unreadable : UnreadableOtherLogs(n)) failed.push_back(unreadable);
     if (!actions.Undone)
         for (const std::string& backup : UnusedBackups(folder, actions.Actions))
             failed.push_back(backup +

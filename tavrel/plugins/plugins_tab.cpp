@@ -216,13 +216,20 @@ void PluginsTab::Pul_PluginButton1_Click(int index) {
     if (!record || index < 0 || index >= record->ButtonCount()) return;
     const PluginButton& button = record->Buttons[static_cast<size_t>(index)];
     if (!button.IsDocument()) {
-        WriteDataPathFile(button.Program);
+        // The swap file first: a refusal of it leaves every file as it was.
         if (ArgumentAsksForSwap(button.Argument)) {
             // A Windows program sends its message to the relay's window; it must exist first.
             const uint32_t mainWindow = platform::IsWindowsProgram(button.Program) ? PluginRelayWindow() : 0;
-            FillSwapRecord(JoinPath(GetFileFolder(button.Program), "Swap.bin"), SelectedPluginIndex(),
-                           mainWindow);
+            if (const std::string refusal = FillSwapRecord(
+                    JoinPath(GetFileFolder(button.Program), "Swap.bin"), SelectedPluginIndex(), mainWindow);
+                !refusal.empty()) {
+                platform::Ui().Message(
+                    refusal + "\r\nThe plugin program was not started: nothing has been changed.",
+                    platform::MsgButtons::Ok, platform::MsgIcon::Error);
+                return;
+            }
         }
+        WriteDataPathFile(button.Program);
     }
     // The argument text becomes an argument list; no shell ever sees it.
     const bool started =

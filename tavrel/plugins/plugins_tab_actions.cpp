@@ -93,7 +93,11 @@ void PluginsTab::Pul_PluginRimuovi_Click() {
         // it stands then; the editor takes the file as written.
         std::string script;
         FileStamp written;
-        if (DeclaresPlugin(ReadWholeFile(scriptPath), name)) {
+        // A script that cannot be read may declare it: it is named as left, as one not saved is.
+        const FileRead read = ReadFileOrProblem(scriptPath);
+        if (read.Failed()) {
+            scriptLeft = scriptPath;
+        } else if (DeclaresPlugin(read.Bytes, name)) {
             if (!saved || !CommentOutPluginDeclarations(name, script, written))
                 scriptLeft = scriptPath;
             else if (!script.empty() && ScriptFileRewritten)

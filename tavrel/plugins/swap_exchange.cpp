@@ -13,7 +13,7 @@
 
 namespace tavrel {
 
-void FillSwapRecord(const std::string& path, int32_t pluginIndex, uint32_t mainWindow) {
+std::string FillSwapRecord(const std::string& path, int32_t pluginIndex, uint32_t mainWindow) {
     PluginState& plugins = State().Plugins;
     const PluginWindowLink& window = plugins.Window;
     SwapData& swap = plugins.Swap;
@@ -33,8 +33,13 @@ void FillSwapRecord(const std::string& path, int32_t pluginIndex, uint32_t mainW
     record.Windows[0] = mainWindow;
     swap.ScriptText = window.ScriptText ? window.ScriptText() : "";
     const std::string language = window.CurrentLanguagePath ? window.CurrentLanguagePath() : "";
-    swap.LanguageText = language.empty() ? "" : ReadWholeFile(language);
+    // The plug-in may hand the text back to be written over the language file: a file that
+    // cannot be read is no empty text.
+    FileRead read = language.empty() ? FileRead() : ReadFileOrProblem(language);
+    if (read.Failed()) return read.Refusal(language);
+    swap.LanguageText = std::move(read.Bytes);
     SaveSwapFile(path, swap);
+    return {};
 }
 
 std::string RicaricaSwapFile(int32_t pluginIndex) {

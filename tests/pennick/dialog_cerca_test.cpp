@@ -18,8 +18,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using pennick::Dialog_Cerca;
 using platform::MsgResult;
@@ -259,6 +262,39 @@ TEST_F(FileSearch, AMissingFolderAsksForOneAndBreakKeepsWhatWasFound) {
     dialog.Pul_Find_Click();
     EXPECT_EQ(Listed(), (std::vector<std::string>{"/a.txt", "/report.doc", "/deep/c.Bin"}));
     EXPECT_EQ(dialog.Label_Info->text(), "Found 3 / 7 files");
+}
+
+// A file that cannot be read (here one that became a folder once listed, and a pipe) is named with
+// the reason and not counted among the files searched; the others are found as ever.
+TEST_F(FileSearch, FilesThatCannotBeReadAreNamedAndNotCounted) {
+    ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    bool swapped = false;
+    ui.onDoEvents = [&] {
+        if (swapped || dialog.CandidateFiles.empty()) return;
+        swapped = true;
+        std::filesystem::remove(dir / "b.TXT");
+        dir.MakeFolder("b.TXT");
+    };
+    dialog.show();
+    dialog.Pul_Find_Click();
+    testing_support::SaveWindowPicture(dialog, "pennick_find_files_not_read");
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(dialog.CandidateFiles.size(), 4u);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"/a.txt"}));
+    EXPECT_EQ(dialog.Label_Info->text(), "Found 1 / 2 files, 2 could not be read");
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages().back(), "These files could not be read and were not searched:\r\n/b.TXT: " +
+                                        std::string(std::strerror(EISDIR)) +
+                                        "\r\n/pipe.txt: not a regular file");
+
+    // Nothing found: one box says so and names the file (a folder is no longer listed as one).
+    ui.onDoEvents = nullptr;
+    dialog.Text_Find->setText("no such text");
+    dialog.Pul_Find_Click();
+    EXPECT_EQ(dialog.Label_Info->text(), "Found 0 / 2 files, 1 could not be read");
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages().back(), "No file found\r\n\r\nThis file could not be read and was not "
+                                    "searched:\r\n/pipe.txt: not a regular file");
 }
 
 TEST_F(FileSearch, ADoubleClickedWordFileMayGoToTheShell) {

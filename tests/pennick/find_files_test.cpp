@@ -4,12 +4,15 @@
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pennick;
 
@@ -63,7 +66,7 @@ TEST_F(FileTree, NamesOnlyAndSixteenBitText) {
     EXPECT_TRUE(SearchFile(dir / "a.TXT", "NEEDLE", options).found);
     EXPECT_FALSE(SearchFile(named, "needle", options).found);
     EXPECT_FALSE(SearchFile(wide, "found me", options).found);
-    EXPECT_FALSE(SearchFile(dir / "missing.txt", "x", options).found); // unreadable: empty
+    EXPECT_FALSE(SearchFile(dir / "missing.txt", "x", options).found); // gone: empty
 
     options.namesOnly = true;
     EXPECT_TRUE(SearchFile(named, "needle", options).found);
@@ -107,4 +110,30 @@ TEST_F(FileTree, OneSearcherServesManyFiles) {
     EXPECT_FALSE(searcher.Search(dir / "e.wri").found) << "no form of the first letter at all";
     EXPECT_FALSE(searcher.Search(pipe).found) << "a pipe is not waited on";
     EXPECT_TRUE(searcher.Search(dir / "sub/c.Bin").found);
+}
+
+// A file that cannot be read is not searched as an empty one: the searcher tells why, in the
+// system's words, and the files after it are searched as ever. A file gone meanwhile holds nothing.
+TEST_F(FileTree, AFileThatCannotBeReadIsNotSearchedAndTellsWhy) {
+    dir.MakeFolder("folder.txt");
+    ASSERT_EQ(symlink("loop.txt", (dir / "loop.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    FileSearcher searcher("needle", {});
+    const struct {
+        std::string name;
+        std::string problem;
+    } cases[] = {
+        {"folder.txt", std::strerror(EISDIR)},
+        {"loop.txt", std::strerror(ELOOP)},
+        {"pipe.txt", "not a regular file"},
+        {"gone.txt", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(searcher.Search(dir / "a.TXT").found);
+        EXPECT_EQ(searcher.ReadProblem(), "");
+        EXPECT_FALSE(searcher.Search(dir / c.name).found) << c.name;
+        EXPECT_EQ(searcher.ReadProblem(), c.problem) << c.name;
+        EXPECT_TRUE(searcher.Search(dir / "sub/c.Bin").found) << "after " << c.name;
+        EXPECT_EQ(searcher.ReadProblem(), "");
+    }
 }

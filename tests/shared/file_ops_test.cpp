@@ -3,6 +3,7 @@
 #include "platform/fake_ui.h"
 #include "tests/support/followed_child.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unreadable_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -155,6 +156,45 @@ TEST(FileOps, WholeFilesKeepEveryByte) {
     EXPECT_EQ(ReadWholeFile(t / "empty.txt"), "");
     EXPECT_EQ(ReadWholeFile(t / "missing.txt"), "");
     EXPECT_EQ(ReadWholeFile(t / "dir"), "");
+}
+
+// A read that fails is told from a missing file and from an empty one, with the system's reason;
+// ReadWholeFile keeps reading both as empty.
+TEST(FileOps, ReadFileOrProblemTellsMissingFromUnreadable) {
+    TempDir t;
+    t.Write("text.txt", "abc");
+    t.Write("empty.txt", "");
+    t.MakeFolder("dir");
+    ASSERT_TRUE(testing_support::MakeUnreadableFile(t / "device.txt"));
+    ASSERT_EQ(mkfifo((t / "pipe.txt").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("loop", (t / "loop").c_str()), 0);
+    const struct {
+        std::string name;
+        std::string bytes;
+        bool missing;
+        std::string problem;
+    } cases[] = {
+        {"TEXT.txt", "abc", false, ""},
+        {"empty.txt", "", false, ""},
+        {"missing.txt", "", true, ""},
+        {"gone/missing.txt", "", true, ""},
+        {"dir", "", false, std::strerror(EISDIR)},
+        {"device.txt", "", false, std::strerror(EIO)},
+        {"pipe.txt", "", false, "not a regular file"},
+        {"loop", "", false, std::strerror(ELOOP)},
+        {"text.txt/x", "", true, ""},
+    };
+    for (const auto& c : cases) {
+        const FileRead read = ReadFileOrProblem(t / c.name);
+        EXPECT_EQ(read.Bytes, c.bytes) << c.name;
+        EXPECT_EQ(read.Missing, c.missing) << c.name;
+        EXPECT_EQ(read.Problem, c.problem) << c.name;
+        EXPECT_EQ(read.Failed(), !c.problem.empty()) << c.name;
+        EXPECT_EQ(ReadWholeFile(t / c.name), c.bytes) << c.name;
+    }
+    EXPECT_TRUE(ReadFileOrProblem("").Missing);
+    EXPECT_EQ(ReadFileOrProblem(t / "device.txt").Refusal("x.txt"),
+              "ERROR: cann't read file: x.txt: " + std::string(std::strerror(EIO)));
 }
 
 TEST(FileOps, CopyFileOverwriteReplacesOnlyWithACompleteCopy) {

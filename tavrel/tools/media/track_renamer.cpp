@@ -17,7 +17,9 @@
 namespace tavrel {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool IsNumberText(std::string_view text) {
     double value = 0;
@@ -48,20 +50,60 @@ void Report(const RenameProgress& progress, size_t index, size_t total) {
 
 const std::vector<std::string>& LongTrackNames() {
     static const std::vector<std::string> names = {
-        "000_Attack_part_i.wav", "002_Attack_part_ii.wav", "005_Secret.wav", "006_Lyre_01.wav",
-        "007_Action_Part_iv.wav", "008_Action_Part_v.wav", "012_Misc_Inc_01.wav", "014_charmer.wav",
-        "019_Lyre_02.wav", "022_General_Part_ii.wav", "027_General_Part_i.wav", "032_Action_Part_iii.wav",
-        "033_General_Part_v.wav", "035_Misc_Inc_02.wav", "040_Misc_Inc_03.wav", "041_Action_Part_ii.wav",
-        "042_Gods_part_iv.wav", "047_dig.wav", "049_Ominous_Part_i.wav", "050_Sand_Wind.wav",
-        "051_In_The_Pyramid_Part_i.wav", "052_Underwater_Find_part_i.wav", "053_Gods_Part_i.wav",
-        "055_Authentic_TR.wav", "056_Gods_Part_iii.wav", "057_General_Part_iii.wav", "058_Mystery_Part_ii.wav",
-        "059_Gods_Part_ii.wav", "063_Misc_Inc_04.wav", "064_Mystery_Part_i.wav", "065_A_Short_01.wav",
-        "066_key.wav", "069_General_Part_iv.wav", "075_Egyptian_Mood_Part_i.wav", "078_horus.wav",
-        "079_Close_to_the_End_part_ii.wav", "085_Close_to_the_End.wav", "086_Mystery_Part_iv.wav",
-        "088_Puzzle_part_i.wav", "089_backpack.wav", "090_Mystery_Part_iii.wav", "091_Egyptian_Mood_Part_ii.wav",
-        "094_Boss_02.wav", "097_Boss_01.wav", "098_Jeep_Thrills_max.wav", "102_A5_Battle.wav", "103_crocgod.wav",
-        "104_TR4_Title_Q10.wav", "105_A8_Coastal.wav", "107_A1_In_Dark.wav", "108_A2_In_Drips.wav",
-        "109_A4_Weird1.wav", "110_A6_Out_Day.wav", "111_A3_Out_Night.wav",
+        "000_Attack_part_i.wav",
+        "002_Attack_part_ii.wav",
+        "005_Secret.wav",
+        "006_Lyre_01.wav",
+        "007_Action_Part_iv.wav",
+        "008_Action_Part_v.wav",
+        "012_Misc_Inc_01.wav",
+        "014_charmer.wav",
+        "019_Lyre_02.wav",
+        "022_General_Part_ii.wav",
+        "027_General_Part_i.wav",
+        "032_Action_Part_iii.wav",
+        "033_General_Part_v.wav",
+        "035_Misc_Inc_02.wav",
+        "040_Misc_Inc_03.wav",
+        "041_Action_Part_ii.wav",
+        "042_Gods_part_iv.wav",
+        "047_dig.wav",
+        "049_Ominous_Part_i.wav",
+        "050_Sand_Wind.wav",
+        "051_In_The_Pyramid_Part_i.wav",
+        "052_Underwater_Find_part_i.wav",
+        "053_Gods_Part_i.wav",
+        "055_Authentic_TR.wav",
+        "056_Gods_Part_iii.wav",
+        "057_General_Part_iii.wav",
+        "058_Mystery_Part_ii.wav",
+        "059_Gods_Part_ii.wav",
+        "063_Misc_Inc_04.wav",
+        "064_Mystery_Part_i.wav",
+        "065_A_Short_01.wav",
+        "066_key.wav",
+        "069_General_Part_iv.wav",
+        "075_Egyptian_Mood_Part_i.wav",
+        "078_horus.wav",
+        "079_Close_to_the_End_part_ii.wav",
+        "085_Close_to_the_End.wav",
+        "086_Mystery_Part_iv.wav",
+        "088_Puzzle_part_i.wav",
+        "089_backpack.wav",
+        "090_Mystery_Part_iii.wav",
+        "091_Egyptian_Mood_Part_ii.wav",
+        "094_Boss_02.wav",
+        "097_Boss_01.wav",
+        "098_Jeep_Thrills_max.wav",
+        "102_A5_Battle.wav",
+        "103_crocgod.wav",
+        "104_TR4_Title_Q10.wav",
+        "105_A8_Coastal.wav",
+        "107_A1_In_Dark.wav",
+        "108_A2_In_Drips.wav",
+        "109_A4_Weird1.wav",
+        "110_A6_Out_Day.wav",
+        "111_A3_Out_Night.wav",
     };
     return names;
 }
@@ -86,7 +128,8 @@ bool ParseChroniclesTrackNames(std::string_view text, std::vector<std::string>& 
             return false;
         }
         if (!seen.insert(platform::FoldCaseText(line)).second) {
-            error = "Line " + std::to_string(lineNumber) + ": the track name '" + std::string(line) + "' is there twice";
+            error = "Line " + std::to_string(lineNumber) + ": the track name '" + std::string(line) +
+                    "' is there twice";
             return false;
         }
         entries.emplace_back(group, std::string(line));
@@ -100,11 +143,16 @@ bool ParseChroniclesTrackNames(std::string_view text, std::vector<std::string>& 
 
 bool LoadChroniclesTrackNames(std::vector<std::string>& names, std::string& error) {
     const std::string path = JoinPath(platform::ProgramFolder(), kChroniclesTrackFile);
-    if (!FileExists(path)) {
+    const FileRead read = ReadFileOrProblem(path);
+    if (read.Missing) {
         error = "The table of The Chronicles track names is missing: " + path;
         return false;
     }
-    if (!ParseChroniclesTrackNames(ReadWholeFile(path), names, error)) {
+    if (read.Failed()) {
+        error = read.Refusal(path);
+        return false;
+    }
+    if (!ParseChroniclesTrackNames(read.Bytes, names, error)) {
         error = "The table of The Chronicles track names is damaged: " + path + "\r\n" + error;
         return false;
     }
@@ -149,7 +197,8 @@ RenameReport RestoreShortNames(std::string_view folder, const RenameProgress& pr
         Report(progress, i, files.size());
         const std::string name = GetFileName(files[i]);
         const std::string bare = GetBareFileName(files[i]);
-        const bool longName = bare.size() >= 4 && IsDigit(bare[0]) && IsDigit(bare[1]) && IsDigit(bare[2]) && bare[3] == '_';
+        const bool longName =
+            bare.size() >= 4 && IsDigit(bare[0]) && IsDigit(bare[1]) && IsDigit(bare[2]) && bare[3] == '_';
         if (!longName) continue;
         ++report.found;
         if (RenameInFolder(folder, name, bare.substr(0, 3) + ".wav"))
@@ -160,8 +209,8 @@ RenameReport RestoreShortNames(std::string_view folder, const RenameProgress& pr
     return report;
 }
 
-RenameReport RemapChroniclesTracks(std::string_view folder, const std::vector<std::string>& names, int32_t start,
-                                   const RenameProgress& progress) {
+RenameReport RemapChroniclesTracks(std::string_view folder, const std::vector<std::string>& names,
+                                   int32_t start, const RenameProgress& progress) {
     RenameReport report;
     int64_t next = start;
     for (size_t i = 0; i < names.size(); ++i) {

@@ -5,6 +5,10 @@
 #include "shared/file_ops.h"
 #include "tavrel/builder/language_dat_writer.h"
 #include "tavrel/builder/qv_header.h"
+#include "tests/support/unreadable_file.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <gmock/gmock.h>
 
@@ -144,6 +148,21 @@ TEST_F(LanguageDatWriterTest, AMissingOrOutsideExtraFileIsAnErrorAndLeavesNoDat)
         EXPECT_EQ(Messages()[0].Text, GetUiText(257, "german.DAT", "4") + "@" + name);
         EXPECT_FALSE(FileExists(path));
     }
+}
+
+// An extra file that is there but cannot be read is no empty text: the build refuses it, naming
+// the file and the reason.
+TEST_F(LanguageDatWriterTest, AnExtraFileThatCannotBeReadIsAnErrorAndLeavesNoDat) {
+    ASSERT_TRUE(testing_support::MakeUnreadableFile(dir / "trle/script/intro.txt"));
+    std::string path;
+    EXPECT_FALSE(Write("german.txt", std::string(kStandard) + "[ExtraQV]\n4: @intro.txt\n", path));
+    ASSERT_EQ(ErrorCount(), 1u) << AllMessages();
+    EXPECT_THAT(
+        Messages()[0].Text,
+        ::testing::StartsWith("ERROR: in language file german.DAT the extra string 4 names a file that "
+                              "cann't be read: "));
+    EXPECT_THAT(Messages()[0].Text, ::testing::EndsWith("intro.txt: " + std::string(std::strerror(EIO))));
+    EXPECT_FALSE(FileExists(path));
 }
 
 TEST_F(LanguageDatWriterTest, NumbersAbove16BitsAreRefused) {

@@ -4,6 +4,11 @@
 #include "tavrel/builder/include_directives.h"
 #include "tavrel/builder/script_parser.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unreadable_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 using namespace tavrel;
 using builder_test::ScriptFolderTest;
@@ -247,6 +252,26 @@ TEST_F(ScriptParserTest, IncludeErrors) {
         ASSERT_FALSE(Messages().empty());
         EXPECT_EQ(Messages().back().Text, c.message) << AllMessages();
     }
+}
+
+// A script file that is there but cannot be read is no empty script: the build stops, naming it
+// with the reason.
+TEST_F(ScriptParserTest, AScriptFileThatCannotBeReadStopsTheBuild) {
+    const std::string device = dir / "trle/script/device.txt";
+    ASSERT_TRUE(testing_support::MakeUnreadableFile(device));
+    const std::string eio = std::strerror(EIO);
+    WriteMain("#INCLUDE \"device.txt\"\n");
+    EXPECT_FALSE(Parse());
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().Text, "ERROR: cann't read file: " + device + ": " + eio) << AllMessages();
+
+    BuildState().BuildMessageList.clear();
+    std::filesystem::remove(ScriptPath());
+    ASSERT_TRUE(testing_support::MakeUnreadableFile(ScriptPath()));
+    EXPECT_FALSE(Parse());
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().Text, "ERROR: cann't read file: " + ScriptPath() + ": " + eio)
+        << AllMessages();
 }
 
 TEST_F(ScriptParserTest, TwentyNestedIncludesBuildAndOneMoreFails) {

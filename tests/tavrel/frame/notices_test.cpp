@@ -1,7 +1,10 @@
 #include "platform/binary_io.h"
 #include "tavrel/frame/notices.h"
 #include "tavrel/frame/old_updates.h"
+#include "tests/support/unreadable_file.h"
 #include "tests/tavrel/frame/frame_fixtures.h"
+
+#include <filesystem>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -78,14 +81,16 @@ TEST(Notices, FormatDateText) {
         {"31/2/2012", "31 February 2012", ""},
         {"1/12/0099", "1 December 99", ""},
         {"7/3", "?\?/?\?/?\?\?\?", "Internal Error: Invalid date format. Not three fields day/month/year"},
-        {"7/3/2012/1", "?\?/?\?/?\?\?\?", "Internal Error: Invalid date format. Not three fields day/month/year"},
+        {"7/3/2012/1", "?\?/?\?/?\?\?\?",
+         "Internal Error: Invalid date format. Not three fields day/month/year"},
         {"7/x/2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Found a not numeric field"},
         {"7//2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Found a not numeric field"},
         {"-7/3/2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Found a not numeric field"},
         {"7/13/2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Month out of range (1/12)"},
         {"7/0/2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Month out of range (1/12)"},
         {"32/1/2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Day out of range (1/31)"},
-        {"99999999999/1/2012", "?\?/?\?/?\?\?\?", "Internal error: invalid date format. Day out of range (1/31)"},
+        {"99999999999/1/2012", "?\?/?\?/?\?\?\?",
+         "Internal error: invalid date format. Day out of range (1/31)"},
     };
     for (const Case& c : cases) {
         frame_testing::FrameWorld world;
@@ -115,6 +120,22 @@ TEST(OldUpdates, PiecesBetweenBarsAndBack) {
     State().DoneUpdateList.push_back("UP-1");
     ASSERT_TRUE(SaveOldUpdates());
     EXPECT_EQ(world.dir.Read("program/old_updates.txt"), "UP-1");
+
+    // A list that could not be read at the start loses nothing of the file at the save; a file that
+    // cannot be read then is not written over.
+    const std::string path = world.dir / "program/old_updates.txt";
+    std::filesystem::remove(path);
+    ASSERT_TRUE(testing_support::MakeUnreadableFile(path));
+    LoadOldUpdates();
+    EXPECT_TRUE(State().DoneUpdateList.empty());
+    State().DoneUpdateList.push_back("UP-2");
+    EXPECT_FALSE(SaveOldUpdates());
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    std::filesystem::remove(path);
+    world.dir.Write("program/old_updates.txt", "UP-1|UP-2|UP-9");
+    State().DoneUpdateList.push_back("UP-3");
+    ASSERT_TRUE(SaveOldUpdates());
+    EXPECT_EQ(world.dir.Read("program/old_updates.txt"), "UP-1|UP-2|UP-9|UP-3");
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -344,6 +346,45 @@ TEST_F(PluginInstall, AReinstallAsksFirstAndKeepsTheFirstBackup) {
             "/plugin_x/installation.log cann't be carried out as written:\r\n\tline 2, "
             "\"OBJ_RENAME#3#BAD\": an OBJ_RENAME line names a slot, its old name and its new name");
     EXPECT_EQ(Snapshot(), before);
+}
+
+// A record of the earlier installation that cannot be read (here a folder by its name) is no record
+// of nothing: the reinstall stops before any change, naming it with the reason. So does another
+// plug-in's record.
+TEST_F(PluginInstall, AnEarlierLogThatCannotBeReadStopsTheReinstallBeforeAnyChange) {
+    const std::string package = Package("package", Files());
+    dir.Write("trle/extra.dat", "the user's data");
+    dir.MakeFolder("trle/sub");
+    ASSERT_TRUE(InstallPluginFiles(package).Installed);
+    ASSERT_TRUE(LoadPluginRecord("plugin_x"));
+    const std::string log = program + "/plugin_x/installation.log";
+    const std::string written = dir.Read("program/plugin_x/installation.log");
+    const struct {
+        std::string unreadable;
+        std::string heading;
+    } cases[] = {
+        {log, "ERROR: the plugin plugin_x is installed already, and the record of its installation cann't be "
+              "read. Nothing has been changed."},
+        {program + "/plugin_y/installation.log",
+         "ERROR: the update of the plugin plugin_x cann't tell which of its files other plugins placed over. "
+         "Nothing has been changed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unreadable);
+        std::filesystem::remove(c.unreadable);
+        std::filesystem::create_directories(c.unreadable);
+        const std::map<std::string, std::string> before = Snapshot();
+        ui.shown.clear();
+        ui.messageAnswers = {MsgResult::Yes};
+        EXPECT_FALSE(InstallPluginFiles(package).Installed);
+        ASSERT_EQ(ui.Messages().size(), 2u);
+        EXPECT_EQ(ui.Messages()[1],
+                  c.heading + "\r\nERROR: cann't read file: " + c.unreadable + ": " + std::strerror(EISDIR));
+        EXPECT_EQ(Snapshot(), before);
+        std::filesystem::remove(c.unreadable);
+        if (c.unreadable == log) dir.Write("program/plugin_x/installation.log", written);
+    }
+    EXPECT_EQ(dir.Read("program/plugin_x/OLD_extra.dat"), "the user's data");
 }
 
 TEST_F(PluginInstall, ANewerFileInThePluginsPlaceIsTheUsersUnlessYesAndTheUninstallGivesItBack) {

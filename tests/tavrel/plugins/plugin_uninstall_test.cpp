@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <map>
@@ -702,6 +704,37 @@ TEST_F(PluginUninstall, ADamagedLogOrABackupNoLinePutsBackStopsTheUninstallBefor
     // That log shows none of the plug-in folder's files to be the plug-in's: only their kept copies stay.
     EXPECT_TRUE(dir.Exists("program/plugin_x/NOT_PUT_BACK/NOT_PUT_BACK.txt"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "program/plugin_x"), {}), 1);
+}
+
+// An installation.log that cannot be read (here a folder by its name) is no log of nothing: the
+// uninstall stops before any change, naming it with the reason. So does another plug-in's log,
+// which tells the uninstall which file stands on which.
+TEST_F(PluginUninstall, ALogThatCannotBeReadStopsTheUninstallBeforeAnyChange) {
+    Install("x");
+    const std::string log = program + "/plugin_x/installation.log";
+    const std::string other = program + "/plugin_y/installation.log";
+    const std::string written = dir.Read("program/plugin_x/installation.log");
+    for (const std::string& unreadable : {log, other}) {
+        SCOPED_TRACE(unreadable);
+        std::filesystem::remove(unreadable);
+        dir.MakeFolder(unreadable.substr(dir.Path().size() + 1));
+        if (unreadable == other) dir.Write("program/plugin_x/installation.log", written);
+        const std::map<std::string, std::string> before = Snapshot();
+        ui.shown.clear();
+        std::vector<FileNotDeleted> left;
+        EXPECT_FALSE(RemovePluginFiles("plugin_x", left));
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_THAT(ui.Messages()[0], testing::StartsWith("ERROR: cann't undo the changes made by the plugin "
+                                                          "plugin_x. Nothing has been removed"));
+        EXPECT_THAT(ui.Messages()[0], testing::HasSubstr("\r\n\tERROR: cann't read file: " + unreadable +
+                                                         ": " + std::strerror(EISDIR)));
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(Slots()[3], "SLOT_x");
+        std::filesystem::remove(unreadable);
+    }
+    std::vector<FileNotDeleted> left;
+    EXPECT_TRUE(RemovePluginFiles("plugin_x", left));
+    EXPECT_EQ(dir.Read("trle/x.dat"), "the user's data");
 }
 
 // A folder and a link of the user's inside keep the plug-in folder: neither is the plug-in's to

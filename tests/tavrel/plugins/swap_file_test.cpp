@@ -11,6 +11,8 @@
 #include "tavrel/plugins/swap_exchange.h"
 #include "tests/support/temp_dir.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -169,6 +171,21 @@ TEST(FolderPaths, SwapWordIsAWholeWord) {
     for (const auto& [argument, asks] : cases) EXPECT_EQ(ArgumentAsksForSwap(argument), asks) << argument;
 }
 
+// A program folder (the one in use) with the plug-in plugin_kit, whose button Edit asks for the swap
+// file and Plain does not, and a level-editor folder; the program folder's path.
+std::string MakeKitFolders(const TempDir& dir) {
+    const std::string program = dir.MakeFolder("program");
+    platform::SetProgramFolderOverride(program);
+    State().Settings.CurrentTrleFolder.Set(dir.MakeFolder("trle") + "  ");
+    dir.Write("program/plugin_kit.btn",
+              "NAME#Kit\r\nBUTTON#Edit#bin\\edit.sh#-a swap\r\nBUTTON#Plain#bin\\plain.sh\r\n");
+    dir.Write("program/plugin_kit/bin/edit.sh", "");
+    dir.Write("program/plugin_kit/bin/plain.sh", "");
+    LoadPluginTable();
+    State().Settings.CurrentPluginName.Set("plugin_kit");
+    return program;
+}
+
 // The button of a program writes datapath.bin and, with SWAP, Swap.bin beside the program
 // before starting it.
 TEST(FolderPaths, ProgramButtonWritesBothFilesBeforeTheStart) {
@@ -176,17 +193,10 @@ TEST(FolderPaths, ProgramButtonWritesBothFilesBeforeTheStart) {
     StateScope scope;
     platform::FakeUi ui;
     platform::RecordingLauncher launcher;
-    const std::string program = dir.MakeFolder("program");
-    platform::SetProgramFolderOverride(program);
-    const std::string trle = dir.MakeFolder("trle");
-    State().Settings.CurrentTrleFolder.Set(trle + "  ");
     State().Settings.StrPixPath.Set(dir / "tools/strpix/StrPix.exe");
-    dir.Write("program/plugin_kit.btn",
-              "NAME#Kit\r\nBUTTON#Edit#bin\\edit.sh#-a swap\r\nBUTTON#Plain#bin\\plain.sh\r\n");
-    dir.Write("program/plugin_kit/bin/edit.sh", "");
-    dir.Write("program/plugin_kit/bin/plain.sh", "");
+    const std::string program = MakeKitFolders(dir);
+    const std::string trle = dir / "trle";
     dir.Write("lang/english.txt", "[Strings]\r\nHello");
-    LoadPluginTable();
     PluginWindowLink& link = State().Plugins.Window;
     link.ScriptText = [] { return std::string("[Level]\r\nName= A"); };
     link.ScriptSelection = [](int32_t& start, int32_t& length) { start = 9, length = 4; };
@@ -194,7 +204,6 @@ TEST(FolderPaths, ProgramButtonWritesBothFilesBeforeTheStart) {
     link.CurrentTabTag = [] { return std::string("plugin_tag"); };
     link.CurrentLanguagePath = [&] { return dir / "lang/english.txt"; };
     State().Plugins.Swap.Record.UpdateScript = true; // a loaded file's flag is cleared
-    State().Settings.CurrentPluginName.Set("plugin_kit");
 
     PluginsTab tab;
     tab.Fill();
@@ -223,6 +232,39 @@ TEST(FolderPaths, ProgramButtonWritesBothFilesBeforeTheStart) {
     EXPECT_EQ(swap.Record.ScriptSelLength, 4);
     EXPECT_EQ(swap.ScriptText, "[Level]\r\nName= A");
     EXPECT_EQ(swap.LanguageText, "[Strings]\r\nHello");
+}
+
+// A language file that cannot be read is no empty text that the plug-in could hand back to be
+// written over it: the button names the file with the reason, writes neither file and starts
+// nothing. A missing language file still gives an empty text.
+TEST(FolderPaths, AnUnreadableLanguageFileStopsTheSwapButton) {
+    TempDir dir;
+    StateScope scope;
+    platform::FakeUi ui;
+    platform::RecordingLauncher launcher;
+    MakeKitFolders(dir);
+    const std::string language = dir.MakeFolder("lang/english.txt"); // a folder where the file is read
+    std::string languagePath = language;
+    State().Plugins.Window.CurrentLanguagePath = [&] { return languagePath; };
+    PluginsTab tab;
+    tab.Fill();
+    tab.Pul_PluginButton1_Click(0);
+    EXPECT_TRUE(launcher.calls.empty());
+    EXPECT_FALSE(dir.Exists("program/plugin_kit/bin/Swap.bin"));
+    EXPECT_FALSE(dir.Exists("program/plugin_kit/bin/datapath.bin"));
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0], "ERROR: cann't read file: " + language + ": " + std::strerror(EISDIR) +
+                                    "\r\nThe plugin program was not started: nothing has been changed.");
+
+    languagePath = dir / "lang/german.txt";
+    tab.Pul_PluginButton1_Click(0);
+    platform::SetProgramFolderOverride("");
+    EXPECT_EQ(launcher.calls.size(), 1u);
+    SwapData swap;
+    std::string error;
+    ASSERT_EQ(DecodeSwapFile(dir.Read("program/plugin_kit/bin/Swap.bin"), swap, error), SwapReadResult::Ok);
+    EXPECT_EQ(swap.LanguageText, "");
+    EXPECT_TRUE(dir.Exists("program/plugin_kit/bin/datapath.bin"));
 }
 
 } // namespace
