@@ -362,6 +362,8 @@ bool LoadProject(SorvaneState& state) {
         if (!FolderExists(pickMap.initialFolder)) pickMap.initialFolder = GetFileFolder(project);
         pickMap.filter = "Tga files (*.tga)|*.tga";
         if (!platform::Ui().OpenFileDialog(pickMap, map)) {
+            // No map picked: a note of a run cut short stays, and is named with what to do.
+            (void)SettleUnfinishedConversion(project, {}, true);
             state.projectPath.clear();
             return false;
         }

@@ -560,6 +560,9 @@ TEST_F(SorvaneRun, AStoppedRunOfAProjectWhoseMapWasPickedByHandIsPutRightAtTheNe
         {"another map picked", "cdrive/TRLE/projects/level.prj", other,
          "which is not the map picked for this project: load the project again and pick that map"},
         {"the project and its note copied elsewhere", "elsewhere/level.prj", MapFile(), "not for this one"},
+        // The note stays, named with what to do.
+        {"no map picked", "cdrive/TRLE/projects/level.prj", "",
+         "which is not the map picked for this project: load the project again and pick that map"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -601,7 +604,8 @@ TEST_F(SorvaneRun, AStoppedRunOfAProjectWhoseMapWasPickedByHandIsPutRightAtTheNe
         // The next start of the program loads the project again.
         state = SorvaneState();
         ui.shown.clear();
-        ui.fileAnswers = {dir / c.loaded, c.picked};
+        ui.fileAnswers = {dir / c.loaded};
+        if (!c.picked.empty()) ui.fileAnswers.push_back(c.picked);
         EXPECT_EQ(LoadProject(state), c.why.empty());
         if (c.why.empty()) {
             EXPECT_TRUE(ui.ShowedMessageContaining("the map has been put back from its backup"));
@@ -611,6 +615,7 @@ TEST_F(SorvaneRun, AStoppedRunOfAProjectWhoseMapWasPickedByHandIsPutRightAtTheNe
             EXPECT_EQ(state.mapPath, MapFile());
         } else {
             EXPECT_TRUE(ui.ShowedMessageContaining(c.why));
+            EXPECT_TRUE(ui.ShowedMessageContaining(dir / (c.loaded + ".unfinished_conversion.txt")));
             EXPECT_TRUE(ui.ShowedMessageContaining("Nothing has been changed"));
             EXPECT_FALSE(ui.ShowedMessageContaining("put back from its backup"));
             EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/level.tga") == converted);
