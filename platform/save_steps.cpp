@@ -212,6 +212,16 @@ Lock WaitForLock(int fd, const std::string& native, std::string_view shown,
     return Lock::Failed;
 }
 
+// A record lock of `type` on the one byte `mark`.
+struct flock OneByte(short type, off_t mark) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = mark;
+    lock.l_len = 1;
+    return lock;
+}
+
 // Whether the system's list of record locks shows a lock of these programs (one of an open file,
 // on the one byte `mark`) on the file `st`. Nothing to tell counts as none.
 bool ListedOwnMark(const struct stat& st, off_t mark) {
@@ -242,11 +252,7 @@ bool ListedOwnMark(const struct stat& st, off_t mark) {
 // file `fd`. Another program's lock over that byte may hide it from the system's answer, which
 // names one lock only: the list of all then tells.
 bool OwnMarkHeld(int fd, off_t mark) {
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = mark;
-    probe.l_len = 1;
+    struct flock probe = OneByte(F_WRLCK, mark);
     if (fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return false;
     if (probe.l_pid == -1 && probe.l_start == mark && probe.l_len == 1) return true;
     struct stat st {};
@@ -258,11 +264,7 @@ bool OwnMarkHeld(int fd, off_t mark) {
 // another's lock excludes it.
 bool TakeMark(int fd, off_t mark) {
     const int opened = fcntl(fd, F_GETFL);
-    struct flock lock {};
-    lock.l_type = opened >= 0 && (opened & O_ACCMODE) == O_WRONLY ? F_WRLCK : F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = mark;
-    lock.l_len = 1;
+    struct flock lock = OneByte(opened >= 0 && (opened & O_ACCMODE) == O_WRONLY ? F_WRLCK : F_RDLCK, mark);
     for (;;) {
         if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
         if (errno == EINTR) continue;
@@ -272,11 +274,7 @@ bool TakeMark(int fd, off_t mark) {
 }
 
 void DropMark(int fd, off_t mark) {
-    struct flock lock {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = mark;
-    lock.l_len = 1;
+    struct flock lock = OneByte(F_UNLCK, mark);
     (void)fcntl(fd, F_OFD_SETLK, &lock);
 }
 
@@ -303,15 +301,9 @@ std::string UserCalled(uid_t uid) {
 } // namespace
 
 void MarkAsSave(int fd) {
-    const int opened = fcntl(fd, F_GETFL);
-    struct flock mark {};
-    mark.l_type = opened >= 0 && (opened & O_ACCMODE) == O_WRONLY ? F_WRLCK : F_RDLCK;
-    mark.l_whence = SEEK_SET;
-    mark.l_start = kSaveMark;
-    mark.l_len = 1;
     // A file system without such locks, or a program's lock over the whole file: no mark then,
     // and the save is told by its signs beside the file only.
-    (void)fcntl(fd, F_OFD_SETLK, &mark);
+    (void)TakeMark(fd, kSaveMark);
 }
 
 bool HoldFromWritesInPlace(int fd, std::string_view shown) {
