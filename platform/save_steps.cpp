@@ -225,38 +225,54 @@ struct flock OneByte(short type, off_t mark) {
 // Whether the system's list of record locks shows a lock of these programs (one of an open file,
 // on the one byte `mark`) on the file `st`. Nothing to tell counts as none.
 bool ListedOwnMark(const struct stat& st, off_t mark) {
-    const OpenFile list(open("/proc/locks", O_RDONLY | O_CLOEXEC));
-    if (list.Get() < 0) return false;
-    std::string text;
-    char buffer[8192];
-    for (ssize_t n = 0; (n = read(list.Get(), buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    // "1: OFDLCK ADVISORY READ -1 fe:00:1234 <start> <end>"; a waiter's line holds "->".
-    const std::string file = ":" + std::to_string(st.st_ino);
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string number, kind, mode, access, pid, where, from, to;
-        if (!(fields >> number >> kind >> mode >> access >> pid >> where >> from >> to) || kind != "OFDLCK")
-            continue;
-        if (where.size() > file.size() && where.ends_with(file) && from == std::to_string(mark) && to == from)
-            return true;
+    // The list comes a page at a time, and a lock let go meanwhile shifts what follows past the
+    // next page: a mark not found is looked for again.
+    for (int look = 0; look < 3; ++look) {
+        const OpenFile list(open("/proc/locks", O_RDONLY | O_CLOEXEC));
+        if (list.Get() < 0) return false;
+        std::string text;
+        char buffer[8192];
+        for (ssize_t n = 0; (n = read(list.Get(), buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        // "1: OFDLCK ADVISORY READ -1 fe:00:1234 <start> <end>"; a waiter's line holds "->".
+        const std::string file = ":" + std::to_string(st.st_ino);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string number, kind, mode, access, pid, where, from, to;
+            if (!(fields >> number >> kind >> mode >> access >> pid >> where >> from >> to) ||
+                kind != "OFDLCK")
+                continue;
+            if (where.size() > file.size() && where.ends_with(file) && from == std::to_string(mark) &&
+                to == from)
+                return true;
+        }
     }
     return false;
+}
+
+// What the system tells of a lock on the one byte `mark` of the open file `fd` held by another open
+// file: none, one of these programs', or another program's lock over it, which hides whether one
+// of theirs is there too (the system names one lock only).
+enum class MarkSeen { None, Own, Hidden };
+MarkSeen SeeMark(int fd, off_t mark) {
+    struct flock probe = OneByte(F_WRLCK, mark);
+    if (fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return MarkSeen::None;
+    if (probe.l_pid == -1 && probe.l_start == mark && probe.l_len == 1) return MarkSeen::Own;
+    return MarkSeen::Hidden;
 }
 
 // Whether another open file holds the lock of these programs on the one byte `mark` of the open
 // file `fd`. Another program's lock over that byte may hide it from the system's answer, which
 // names one lock only: the list of all then tells.
 bool OwnMarkHeld(int fd, off_t mark) {
-    struct flock probe = OneByte(F_WRLCK, mark);
-    if (fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return false;
-    if (probe.l_pid == -1 && probe.l_start == mark && probe.l_len == 1) return true;
+    const MarkSeen seen = SeeMark(fd, mark);
     struct stat st {};
-    return fstat(fd, &st) == 0 && ListedOwnMark(st, mark);
+    return seen == MarkSeen::Own ||
+           (seen == MarkSeen::Hidden && fstat(fd, &st) == 0 && ListedOwnMark(st, mark));
 }
 
 // Takes a lock of the open file `fd` on the one byte `mark` without waiting: a read lock where the
@@ -309,33 +325,37 @@ void MarkAsSave(int fd) {
 bool HoldFromWritesInPlace(int fd, std::string_view shown) {
     const auto start = std::chrono::steady_clock::now();
     const std::chrono::milliseconds limit = WaitLimitNow();
-    const auto text = [&] {
-        return "Waiting to read '" + std::string(shown) +
-               "': another program is saving it by writing into it.\n\nThe file is read as soon as that save "
-               "has finished. Stop reads nothing.";
+    const auto waiting = [&](std::string_view what) {
+        return [shown, what] {
+            return "Waiting to read '" + std::string(shown) + "': another program is saving it" +
+                   std::string(what) +
+                   ".\n\nThe file is read as soon as that save has finished. Stop reads nothing.";
+        };
     };
     const auto ended = [](WaitEnd end) {
         errno = end == WaitEnd::Stopped ? ECANCELED : EWOULDBLOCK;
-        return false;
+        return end == WaitEnd::Done;
     };
     for (;;) {
-        if (!TakeMark(fd, kReadMark)) {
-            // Another program holds a lock of the whole file that excludes every other, for its own
-            // reasons: no save of these programs can mark its write then, and the read takes the
-            // lock of saves, shared, so that none of them runs while it reads.
+        // Another program's lock over the marks, for its own reasons, hides whether a save of these
+        // programs writes into the file (or keeps it from marking its write at all): the read takes
+        // the lock of saves, shared, which every save holds to its end, so that none of them runs
+        // while it reads.
+        const bool marked = TakeMark(fd, kReadMark);
+        const MarkSeen writer = marked ? SeeMark(fd, kWriteMark) : MarkSeen::Hidden;
+        if (writer == MarkSeen::None) return true;
+        if (marked) DropMark(fd, kReadMark);
+        if (writer == MarkSeen::Hidden) {
             const auto shared = [fd] {
                 while (flock(fd, LOCK_SH | LOCK_NB) != 0)
                     if (errno != EINTR) return errno != EWOULDBLOCK; // a file system without locks
                 return true;
             };
-            const WaitEnd end = WaitInSight(shared, start, limit, text, std::chrono::milliseconds(2));
-            return end == WaitEnd::Done || ended(end);
+            return ended(WaitInSight(shared, start, limit, waiting(""), std::chrono::milliseconds(2)));
         }
-        if (!OwnMarkHeld(fd, kWriteMark)) return true;
         // A save writes into the file now: the read lets it finish first.
-        DropMark(fd, kReadMark);
-        const WaitEnd end = WaitInSight([fd] { return !OwnMarkHeld(fd, kWriteMark); }, start, limit, text,
-                                        std::chrono::milliseconds(2));
+        const WaitEnd end = WaitInSight([fd] { return SeeMark(fd, kWriteMark) != MarkSeen::Own; }, start,
+                                        limit, waiting(" by writing into it"), std::chrono::milliseconds(2));
         if (end != WaitEnd::Done) return ended(end);
     }
 }
