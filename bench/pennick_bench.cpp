@@ -130,29 +130,28 @@ BENCHMARK(BM_FindInFiftyThousandFiles)->Unit(benchmark::kMillisecond)->Iteration
 // The same number of files spread as in a project's tree, 48 in each of 1,050 folders, searched
 // with one searcher as the dialog does; the folders have stood unchanged for an hour. (A program's
 // first search lists each folder for kept copies; bench/compare-with-tools.sh times that one.)
-void BM_FindInFiftyThousandFilesOfTenFiftyFolders(benchmark::State& state) {
+// With `mode` 0664, files that the others of a group may write (made under umask 002, as many
+// desktops make them): a save may write into such a file, so each read marks it as read.
+void FindInFiftyThousandFilesOfTenFiftyFolders(benchmark::State& state, mode_t mode) {
     platform::FakeUi ui;
-    static ScratchFolder tree;
-    static const bool made = [] {
-        const time_t settled = time(nullptr) - 3600;
-        const struct timespec times[2] = {{settled, 0}, {settled, 0}};
-        for (int folder = 0; folder < 1050; ++folder) {
-            const fs::path sub = fs::path(tree.path) / ("area" + std::to_string(folder / 50)) /
-                                 ("room" + std::to_string(folder % 50));
-            fs::create_directories(sub);
-            for (int file = 0; file < 48; ++file) {
-                std::ofstream out(sub / ("page" + std::to_string(file) + (file % 3 ? ".txt" : ".TXT")));
-                out << "a small page of notes, number " << file << (file == 24 ? " with the needle" : "")
-                    << "\r\n";
-            }
-            utimensat(AT_FDCWD, sub.c_str(), times, 0);
+    ScratchFolder tree;
+    const time_t settled = time(nullptr) - 3600;
+    const struct timespec times[2] = {{settled, 0}, {settled, 0}};
+    for (int folder = 0; folder < 1050; ++folder) {
+        const fs::path sub = fs::path(tree.path) / ("area" + std::to_string(folder / 50)) /
+                             ("room" + std::to_string(folder % 50));
+        fs::create_directories(sub);
+        for (int file = 0; file < 48; ++file) {
+            const fs::path name = sub / ("page" + std::to_string(file) + (file % 3 ? ".txt" : ".TXT"));
+            std::ofstream(name) << "a small page of notes, number " << file
+                                << (file == 24 ? " with the needle" : "") << "\r\n";
+            chmod(name.c_str(), mode);
         }
-        for (const auto& area : fs::directory_iterator(tree.path))
-            utimensat(AT_FDCWD, area.path().c_str(), times, 0);
-        utimensat(AT_FDCWD, tree.path.c_str(), times, 0);
-        return true;
-    }();
-    (void)made;
+        utimensat(AT_FDCWD, sub.c_str(), times, 0);
+    }
+    for (const auto& area : fs::directory_iterator(tree.path))
+        utimensat(AT_FDCWD, area.path().c_str(), times, 0);
+    utimensat(AT_FDCWD, tree.path.c_str(), times, 0);
     for (auto _ : state) {
         const std::vector<std::string> files = pennick::CollectCandidateFiles(tree.path, ".txt", true);
         pennick::FileSearcher searcher("needle", {});
@@ -161,6 +160,13 @@ void BM_FindInFiftyThousandFilesOfTenFiftyFolders(benchmark::State& state) {
         if (found != 1050) state.SkipWithError("a needle was missed");
     }
 }
+void BM_FindInFiftyThousandFilesOfTenFiftyFolders(benchmark::State& state) {
+    FindInFiftyThousandFilesOfTenFiftyFolders(state, 0644);
+}
+void BM_FindInFiftyThousandGroupWritableFiles(benchmark::State& state) {
+    FindInFiftyThousandFilesOfTenFiftyFolders(state, 0664);
+}
+BENCHMARK(BM_FindInFiftyThousandGroupWritableFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindInFiftyThousandFilesOfTenFiftyFolders)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -103,7 +103,7 @@ int HoldFromWritesInPlace(int fd, std::string_view shown, const struct stat* st 
 std::string BeingWritten(std::string_view path, int err) {
     if (err == ECANCELED)
         return "Cannot read '" + std::string(path) +
-               "': the read was stopped while another program was writing into it. Nothing was read.";
+               "': the read was stopped while another program was saving it. Nothing was read.";
     return "Cannot read '" + std::string(path) +
            "': another program is writing into it and has not finished. Read it again once its save has "
            "finished.";
@@ -132,7 +132,7 @@ bool CanRemove(const std::string& native, const struct stat& st, int& err) {
 // of the same file can tell it from one that a save cut short left.
 struct TempFile {
     std::string path;
-    OpenFile lock;
+    detail::SaveLock lock;
 };
 
 // Removes what saves of `nativeTarget` that were cut short left of their new content: the
@@ -185,7 +185,7 @@ TempFile WriteTemp(const std::string& nativeTarget, std::initializer_list<std::s
         SetError(error, "Cannot create a temporary file beside", shownPath, errno);
         return {};
     }
-    temp.lock = OpenFile(fd);
+    temp.lock = detail::SaveLock(OpenFile(fd));
     (void)flock(fd, LOCK_EX); // a new file: nobody else holds it
     detail::MarkAsSave(fd);   // the file's lock once it is renamed into place
     bool written = true;
@@ -297,7 +297,9 @@ bool OverwriteInPlace(const std::string& from, const std::string& native, std::s
             *error = "Cannot write '" + std::string(shownPath) + "': another file stands under its name now";
         return false;
     }
-    // A read that runs now ends first; reads wait while the file holds part of the new content.
+    // A read that runs now ends first; reads wait while the file holds part of the new content,
+    // told by the sign, which names the file this save holds locked beside it.
+    detail::WriteIntoSign sign(fd, from);
     if (!detail::HoldFromReads(fd, native, shownPath)) {
         if (error)
             *error =
@@ -322,7 +324,12 @@ bool OverwriteInPlace(const std::string& from, const std::string& native, std::s
         (void)fchmod(fd, source.st_mode & 07777);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (!Refused(SaveStep::SetTimes, native)) (void)futimens(fd, times);
-    if (StepSync(fd, native) != 0 || close(file.Release()) != 0) {
+    if (StepSync(fd, native) != 0) {
+        SetError(error, "Cannot write", shownPath, errno);
+        return false;
+    }
+    sign.End();
+    if (close(file.Release()) != 0) {
         SetError(error, "Cannot write", shownPath, errno);
         return false;
     }
@@ -385,15 +392,15 @@ namespace {
 // when the old content must stay until the file is in place, the name that keeps it.
 struct PendingWrite {
     std::string tmp;
-    OpenFile lock;
+    detail::SaveLock lock;
     std::string native;
     std::string shown; // the name failures give the file
     bool inPlace = false;
     std::string kept;
     // Held to the end: the file's own lock, and the kept copy's, so that no other save of the
     // file runs meanwhile and no reader takes the kept copy for the leftover of a cut.
-    OpenFile fileLock;
-    OpenFile keptLock;
+    detail::SaveLock fileLock;
+    detail::SaveLock keptLock;
     // What stood under the name when the lock was taken: the file the lock holds (`lockedAs`), no
     // file, or something no lock holds, which is not looked at again.
     enum class Held { Nothing, File, Unchecked } held = Held::Unchecked;

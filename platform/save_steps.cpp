@@ -11,16 +11,19 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <set>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -222,36 +225,62 @@ struct flock OneByte(short type, off_t mark) {
     return lock;
 }
 
-// Whether the system's list of record locks shows a lock of these programs (one of an open file,
-// on the one byte `mark`) on the file `st`. Nothing to tell counts as none.
-bool ListedOwnMark(const struct stat& st, off_t mark) {
-    // The list comes a page at a time, and a lock let go meanwhile shifts what follows past the
-    // next page: a mark not found is looked for again.
-    for (int look = 0; look < 3; ++look) {
-        const OpenFile list(open("/proc/locks", O_RDONLY | O_CLOEXEC));
-        if (list.Get() < 0) return false;
-        std::string text;
-        char buffer[8192];
-        for (ssize_t n = 0; (n = read(list.Get(), buffer, sizeof buffer)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return false;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        // "1: OFDLCK ADVISORY READ -1 fe:00:1234 <start> <end>"; a waiter's line holds "->".
-        const std::string file = ":" + std::to_string(st.st_ino);
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            std::string number, kind, mode, access, pid, where, from, to;
-            if (!(fields >> number >> kind >> mode >> access >> pid >> where >> from >> to) ||
-                kind != "OFDLCK")
-                continue;
-            if (where.size() > file.size() && where.ends_with(file) && from == std::to_string(mark) &&
-                to == from)
-                return true;
-        }
+std::mutex& ListSourceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+LockListSource& ListSource() {
+    static LockListSource source;
+    return source;
+}
+
+// The system's list of record locks; "" where it cannot be read.
+std::string SystemLockList() {
+    const OpenFile list(open("/proc/locks", O_RDONLY | O_CLOEXEC));
+    if (list.Get() < 0) return {};
+    std::string text;
+    char buffer[8192];
+    for (ssize_t n = 0; (n = read(list.Get(), buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        text.append(buffer, static_cast<size_t>(n));
     }
-    return false;
+    return text;
+}
+
+// A whole small file of the system's; "" where it cannot be read.
+std::string SystemText(const std::string& path) {
+    const OpenFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string text;
+    char buffer[8192];
+    for (ssize_t n = 0; file.Get() >= 0 && (n = read(file.Get(), buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+// The device of the open file `fd` as the list of locks spells it ("fe:00"): that of the file
+// system itself, which is not always the one its files show (a file system of several volumes
+// gives each its own). "" where it cannot be told.
+std::string ListedDeviceOf(int fd) {
+    const std::string info = SystemText("/proc/self/fdinfo/" + std::to_string(fd));
+    const size_t at = info.find("mnt_id:");
+    if (at == std::string::npos) return {};
+    const std::string mount = std::to_string(std::strtol(info.c_str() + at + 7, nullptr, 10));
+    std::istringstream lines(SystemText("/proc/self/mountinfo"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, device;
+        if (!(fields >> id >> parent >> device) || id != mount) continue;
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(device.c_str(), "%u:%u", &major, &minor) != 2) return {};
+        char spelt[32];
+        std::snprintf(spelt, sizeof spelt, "%02x:%02x", major, minor);
+        return spelt;
+    }
+    return {};
 }
 
 // What the system tells of a lock on the one byte `mark` of the open file `fd` held by another open
@@ -270,9 +299,7 @@ MarkSeen SeeMark(int fd, off_t mark) {
 // names one lock only: the list of all then tells.
 bool OwnMarkHeld(int fd, off_t mark) {
     const MarkSeen seen = SeeMark(fd, mark);
-    struct stat st {};
-    return seen == MarkSeen::Own ||
-           (seen == MarkSeen::Hidden && fstat(fd, &st) == 0 && ListedOwnMark(st, mark));
+    return seen == MarkSeen::Own || (seen == MarkSeen::Hidden && ListedOwnMark(fd, mark));
 }
 
 // Takes a lock of the open file `fd` on the one byte `mark` without waiting: a read lock where the
@@ -316,18 +343,170 @@ std::string UserCalled(uid_t uid) {
 
 } // namespace
 
+LockListSource SetLockListSource(LockListSource source) {
+    const std::lock_guard lock(ListSourceMutex());
+    return std::exchange(ListSource(), std::move(source));
+}
+
+bool ListShowsOwnMark(std::string_view list, std::string_view device, ino_t ino, off_t mark) {
+    const std::string file = ":" + std::to_string(ino);
+    const std::string at = std::to_string(mark);
+    std::istringstream lines{std::string(list)};
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where, from, to;
+        // A waiter's line holds "->" and is no lock held.
+        if (!(fields >> number >> kind >> mode >> access >> pid >> where >> from >> to) || kind != "OFDLCK" ||
+            from != at || to != at || !where.ends_with(file) || where.size() <= file.size())
+            continue;
+        if (device.empty() || std::string_view(where).substr(0, where.size() - file.size()) == device)
+            return true;
+    }
+    return false;
+}
+
+bool ListedOwnMark(int fd, off_t mark) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    LockListSource source;
+    {
+        const std::lock_guard lock(ListSourceMutex());
+        source = ListSource();
+    }
+    const std::string device = ListedDeviceOf(fd);
+    // The list comes a page at a time, and a lock let go meanwhile shifts what follows past the
+    // next page: a mark not found is looked for again.
+    for (int look = 0; look < 3; ++look)
+        if (ListShowsOwnMark(source ? source() : SystemLockList(), device, st.st_ino, mark)) return true;
+    return false;
+}
+
+namespace {
+
+std::mutex& HeldHereMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::multimap<std::pair<dev_t, ino_t>, std::thread::id>& HeldHereFiles() {
+    static std::multimap<std::pair<dev_t, ino_t>, std::thread::id> files;
+    return files;
+}
+
+} // namespace
+
+bool NoteSaveLock(int fd, dev_t& dev, ino_t& ino) {
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return false;
+    dev = st.st_dev;
+    ino = st.st_ino;
+    const std::lock_guard lock(HeldHereMutex());
+    HeldHereFiles().emplace(std::make_pair(dev, ino), std::this_thread::get_id());
+    return true;
+}
+
+void ForgetSaveLock(dev_t dev, ino_t ino) {
+    const std::lock_guard lock(HeldHereMutex());
+    auto& files = HeldHereFiles();
+    // Moved to another thread's holder or not, one entry of the file goes.
+    if (const auto found = files.find({dev, ino}); found != files.end()) files.erase(found);
+}
+
+HeldHere SaveLockHeldHere(const struct stat& st) {
+    const std::lock_guard lock(HeldHereMutex());
+    const auto holders = HeldHereFiles().equal_range({st.st_dev, st.st_ino});
+    if (holders.first == holders.second) return HeldHere::No;
+    for (auto it = holders.first; it != holders.second; ++it)
+        if (it->second == std::this_thread::get_id()) return HeldHere::ThisThread;
+    return HeldHere::OtherThread;
+}
+
+WriteIntoSign::WriteIntoSign(int fd, const std::string& given) : fd_(fd) {
+    std::string held = given;
+    if (!held.starts_with('/')) {
+        char here[PATH_MAX];
+        if (getcwd(here, sizeof here)) held = std::string(here) + "/" + held;
+    }
+    set_ = fsetxattr(fd, kWriteIntoSign, held.data(), held.size(), 0) == 0;
+    // Too long a name for what the file system keeps beside a file: the held file's own name, which
+    // a read finds beside the name it reads by.
+    if (!set_ && errno != ENOTSUP && errno != EOPNOTSUPP) {
+        const std::string name = held.substr(held.find_last_of('/') + 1);
+        set_ = fsetxattr(fd, kWriteIntoSign, name.data(), name.size(), 0) == 0;
+    }
+}
+
+void WriteIntoSign::End() {
+    if (std::exchange(set_, false)) (void)fremovexattr(fd_, kWriteIntoSign);
+}
+
 void MarkAsSave(int fd) {
     // A file system without such locks, or a program's lock over the whole file: no mark then,
     // and the save is told by its signs beside the file only.
     (void)TakeMark(fd, kSaveMark);
 }
 
+namespace {
+
+// The native path of the open file `fd`, as the system has it; "" where it has none.
+std::string NativeOf(int fd) {
+    std::string path(PATH_MAX, '\0');
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path.data(), path.size());
+    if (n <= 0 || static_cast<size_t>(n) >= path.size() || path[0] != '/') return {};
+    path.resize(static_cast<size_t>(n));
+    return path;
+}
+
+// Whether a save of these programs writes into the open file `fd` now: its sign on the file names
+// a file beside it that the save holds. A sign whose save is gone (cut short) makes nothing wait.
+// Where the file system keeps no signs, the save's write mark tells.
+bool SaveWritesInto(int fd) {
+    char value[PATH_MAX + 1];
+    const ssize_t n = fgetxattr(fd, kWriteIntoSign, value, sizeof value - 1);
+    if (n < 0) return (errno == ENOTSUP || errno == EOPNOTSUPP) && SeeMark(fd, kWriteMark) == MarkSeen::Own;
+    std::string held(value, static_cast<size_t>(n));
+    if (held.find('/') == std::string::npos) {
+        // Only its name: beside the name the file is read by.
+        const std::string native = NativeOf(fd);
+        if (native.empty()) return false;
+        held = native.substr(0, native.find_last_of('/') + 1) + held;
+    }
+    // Only a file a save makes beside a file is looked at, and only as a lock: no sign written by
+    // another hand opens anything else.
+    const std::string_view name = std::string_view(held).substr(held.find_last_of('/') + 1);
+    struct stat st {};
+    if (held[0] != '/' ||
+        (name.find(kSaveInProgress) == std::string_view::npos &&
+         name.find(kKeptBeforeSave) == std::string_view::npos) ||
+        lstat(held.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return SignHeld(held);
+}
+
+// Takes the save lock of the open file `fd` shared without waiting; true where it holds it now, or
+// where the file system takes no such locks.
+bool TakeShared(int fd) {
+    while (flock(fd, LOCK_SH | LOCK_NB) != 0)
+        if (errno != EINTR) return errno != EWOULDBLOCK;
+    return true;
+}
+
+// A save of these programs that holds the file `st` (the open file `fd`), as far as its signs tell:
+// who saves, and whether that save writes into the file itself (one of further names, or of another
+// owner than the one who saves).
+struct SaveSeen {
+    std::string who;
+    bool writesInto = true;
+};
+std::optional<SaveSeen> SaveSeenOf(const std::string& native, const struct stat& st, int fd);
+
+} // namespace
+
 bool HoldFromWritesInPlace(int fd, std::string_view shown) {
     const auto start = std::chrono::steady_clock::now();
     const std::chrono::milliseconds limit = WaitLimitNow();
-    const auto waiting = [&](std::string_view what) {
-        return [shown, what] {
-            return "Waiting to read '" + std::string(shown) + "': another program is saving it" +
+    const auto waiting = [&](std::string who, std::string_view what) {
+        return [shown, who = std::move(who), what] {
+            return "Waiting to read '" + std::string(shown) + "': " + who + " is saving it" +
                    std::string(what) +
                    ".\n\nThe file is read as soon as that save has finished. Stop reads nothing.";
         };
@@ -336,26 +515,65 @@ bool HoldFromWritesInPlace(int fd, std::string_view shown) {
         errno = end == WaitEnd::Stopped ? ECANCELED : EWOULDBLOCK;
         return end == WaitEnd::Done;
     };
+    // The read helpers open for reading: the read mark is a read lock, which goes along with other
+    // programs' read locks.
+    struct flock readMark = OneByte(F_RDLCK, kReadMark);
     for (;;) {
-        // Another program's lock over the marks, for its own reasons, hides whether a save of these
-        // programs writes into the file (or keeps it from marking its write at all): the read takes
-        // the lock of saves, shared, which every save holds to its end, so that none of them runs
-        // while it reads.
-        const bool marked = TakeMark(fd, kReadMark);
-        const MarkSeen writer = marked ? SeeMark(fd, kWriteMark) : MarkSeen::Hidden;
-        if (writer == MarkSeen::None) return true;
-        if (marked) DropMark(fd, kReadMark);
-        if (writer == MarkSeen::Hidden) {
-            const auto shared = [fd] {
-                while (flock(fd, LOCK_SH | LOCK_NB) != 0)
-                    if (errno != EINTR) return errno != EWOULDBLOCK; // a file system without locks
-                return true;
-            };
-            return ended(WaitInSight(shared, start, limit, waiting(""), std::chrono::milliseconds(2)));
+        // The read marks itself first, then looks for a save's sign, while a save that writes into
+        // the file signs first, then looks for reads: one of the two always sees the other.
+        bool marked = false;
+        for (;;) {
+            if (fcntl(fd, F_OFD_SETLK, &readMark) == 0) {
+                marked = true;
+                break;
+            }
+            if (errno == EINTR) continue;
+            // A file system that takes no such locks has no reads to keep apart either.
+            marked = errno != EAGAIN && errno != EACCES;
+            break;
         }
-        // A save writes into the file now: the read lets it finish first.
-        const WaitEnd end = WaitInSight([fd] { return SeeMark(fd, kWriteMark) != MarkSeen::Own; }, start,
-                                        limit, waiting(" by writing into it"), std::chrono::milliseconds(2));
+        // Another program's lock that excludes the mark: the save lock shared keeps this program's
+        // saves off instead, where it can be taken without a wait.
+        const bool shared = !marked && TakeShared(fd);
+        if (!SaveWritesInto(fd)) {
+            if (marked || shared) return true;
+            // Neither: a save holds the file's lock (or another program an flock of it). This
+            // thread's own save reads what stands; a save of these programs that may write into
+            // the file is waited for until it lets go; another program's lock never is.
+            struct stat st {};
+            if (fstat(fd, &st) != 0) return true;
+            const HeldHere here = SaveLockHeldHere(st);
+            if (here == HeldHere::ThisThread) return true;
+            std::optional<SaveSeen> saver;
+            if (here == HeldHere::OtherThread)
+                saver = SaveSeen{"this program", true};
+            else if (const std::string native = NativeOf(fd); !native.empty())
+                saver = SaveSeenOf(native, st, fd);
+            if (!saver || !saver->writesInto) return true;
+            const auto gone = [fd, &st] {
+                if (TakeShared(fd)) {
+                    (void)flock(fd, LOCK_UN);
+                    return true;
+                }
+                if (SaveWritesInto(fd)) return true;
+                if (SaveLockHeldHere(st) != HeldHere::No) return false;
+                const std::string native = NativeOf(fd);
+                return native.empty() || !SaveSeenOf(native, st, fd);
+            };
+            const WaitEnd end =
+                WaitInSight(gone, start, limit, waiting(saver->who, ""), std::chrono::milliseconds(2));
+            if (end != WaitEnd::Done) return ended(end);
+            continue;
+        }
+        // A save writes into the file now: the read lets it finish first, holding nothing meanwhile.
+        if (marked) DropMark(fd, kReadMark);
+        if (shared) (void)flock(fd, LOCK_UN);
+        struct stat st {};
+        const bool here = fstat(fd, &st) == 0 && SaveLockHeldHere(st) != HeldHere::No;
+        const WaitEnd end =
+            WaitInSight([fd] { return !SaveWritesInto(fd); }, start, limit,
+                        waiting(here ? "this program" : "another program", " by writing into it"),
+                        std::chrono::milliseconds(2));
         if (end != WaitEnd::Done) return ended(end);
     }
 }
@@ -385,7 +603,7 @@ bool HoldFromReads(int fd, const std::string& native, std::string_view shown) {
     return false;
 }
 
-bool LockForSave(const std::string& native, OpenFile& held, std::string_view shown, LockHolder* holder) {
+bool LockForSave(const std::string& native, SaveLock& held, std::string_view shown, LockHolder* holder) {
     const std::chrono::milliseconds limit = WaitLimitNow();
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -408,7 +626,7 @@ bool LockForSave(const std::string& native, OpenFile& held, std::string_view sho
         struct stat now {};
         if (stat(native.c_str(), &now) != 0) return true;
         if (now.st_dev == locked.st_dev && now.st_ino == locked.st_ino) {
-            held = std::move(file);
+            held = SaveLock(std::move(file));
             return true;
         }
     }
@@ -432,7 +650,14 @@ LockHolder LockHolderOf(const std::string& native) {
                 "another program held a shared lock on it, as one that reads it does",
                 "that program has let go of it"};
     }
-    const bool marked = OwnMarkHeld(file.Get(), kSaveMark);
+    if (const std::optional<SaveSeen> save = SaveSeenOf(native, st, file.Get()))
+        return {save->who + " is saving it", save->who + " was saving it", "that save has finished"};
+    return lock;
+}
+
+namespace {
+
+std::optional<SaveSeen> SaveSeenOf(const std::string& native, const struct stat& st, int fd) {
     // The signs a save leaves beside the file: its new content, and the old content it keeps.
     const size_t slash = native.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
@@ -464,14 +689,15 @@ LockHolder LockHolderOf(const std::string& native) {
         if (lstat(sign.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode) ||
             (seen.st_dev == st.st_dev && seen.st_ino == st.st_ino) || !SignHeld(sign))
             continue;
-        const std::string who =
-            seen.st_uid == geteuid() ? "another program" : "a program of the user " + UserCalled(seen.st_uid);
-        return {who + " is saving it", who + " was saving it", "that save has finished"};
+        return SaveSeen{seen.st_uid == geteuid() ? "another program"
+                                                 : "a program of the user " + UserCalled(seen.st_uid),
+                        st.st_nlink > 1 || st.st_uid != seen.st_uid};
     }
-    if (marked)
-        return {"another program is saving it", "another program was saving it", "that save has finished"};
-    return lock;
+    if (OwnMarkHeld(fd, kSaveMark)) return SaveSeen{"another program", true};
+    return std::nullopt;
 }
+
+} // namespace
 
 bool HeldBySave(const std::string& native, const struct stat& seen) {
     const auto goneSince = [&] {

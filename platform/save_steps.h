@@ -119,6 +119,52 @@ class OpenFile {
     int fd_ = -1;
 };
 
+// The lock of the saves of a file (a lock of the open file itself), held until it closes. The
+// program knows which files it holds so and on which thread: a read of one of them on that thread
+// never waits for the program's own save.
+// The program's list of the files whose save lock it holds: the file open as `fd` is noted, with
+// this thread, and its identity set (false where it cannot be told); a noted one goes.
+bool NoteSaveLock(int fd, dev_t& dev, ino_t& ino);
+void ForgetSaveLock(dev_t dev, ino_t ino);
+class SaveLock {
+  public:
+    SaveLock() = default;
+    // Takes over the open file `file`, whose lock this thread holds.
+    explicit SaveLock(OpenFile file) : file_(std::move(file)) {
+        known_ = NoteSaveLock(file_.Get(), dev_, ino_);
+    }
+    SaveLock(SaveLock&& other) noexcept
+        : file_(std::move(other.file_)), dev_(other.dev_), ino_(other.ino_),
+          known_(std::exchange(other.known_, false)) {}
+    SaveLock& operator=(SaveLock&& other) noexcept {
+        if (this != &other) {
+            Close();
+            file_ = std::move(other.file_);
+            dev_ = other.dev_;
+            ino_ = other.ino_;
+            known_ = std::exchange(other.known_, false);
+        }
+        return *this;
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+    ~SaveLock() { Close(); }
+    int Get() const { return file_.Get(); }
+    void Close() {
+        if (std::exchange(known_, false)) ForgetSaveLock(dev_, ino_);
+        const OpenFile closing(std::move(file_));
+    }
+
+  private:
+    OpenFile file_;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    bool known_ = false;
+};
+// Who in this program holds the save lock of the file `st`.
+enum class HeldHere { No, ThisThread, OtherThread };
+HeldHere SaveLockHeldHere(const struct stat& st);
+
 // Takes the lock of the saves of the file `native` (links followed): a lock of the open file
 // itself, so that every name of it leads to one lock, held in `held` until it closes. Where no file
 // stands yet, true with nothing held: a new file is put in place in one step.
@@ -127,26 +173,46 @@ class OpenFile {
 // ECANCELED then; elsewhere up to the wait limit, false with errno EWOULDBLOCK after it. Where it
 // fails, `holder` tells what held the lock as the wait saw it.
 struct LockHolder;
-bool LockForSave(const std::string& native, OpenFile& held, std::string_view shown = {},
+bool LockForSave(const std::string& native, SaveLock& held, std::string_view shown = {},
                  LockHolder* holder = nullptr);
 // Marks the open file `fd`, whose save lock this process holds, as held by a save of these
 // programs: a lock of its own (open-file-description) on one byte far past any content, which
 // goes with the file's lock.
 inline constexpr off_t kSaveMark = off_t{1} << 60;
 void MarkAsSave(int fd);
-// The other record locks of these programs, each on a byte of its own past the mark, so that they
-// are told apart from another program's lock of the file, which never makes a read or a save wait:
-// a read of a file that a save may write into holds the read mark while the file is open; a save
-// holds the write mark while it writes into the file itself.
+// A read of a file that a save may write into holds the read mark (a record lock of its own, one
+// byte past the save's mark) while the file is open, so that a save that writes into the file
+// waits for it. Where another program's lock keeps it from taking that mark, it holds the file's
+// save lock shared instead, where it can.
 inline constexpr off_t kReadMark = kSaveMark + 2;
+// A save that writes into a file itself says so on the file: an extended attribute that names the
+// file the save holds locked beside it (its new content, or the old content it puts back). No lock
+// of another program can hide or hold it, and every name of the file shows it. Where the file
+// system keeps no such attributes, the save holds the write mark instead, a record lock of its own.
+inline constexpr const char* kWriteIntoSign = "user.save-writes-into";
 inline constexpr off_t kWriteMark = kSaveMark + 4;
 // Holds the open file `fd`, shown to the user as `shown`, from writes into it by saves of these
-// programs until it closes, waiting while one writes into it (as LockForSave waits). False, with
-// errno ECANCELED (stopped by the user) or EWOULDBLOCK (past the wait limit), when the wait ends
-// without it.
+// programs until it closes, waiting while one writes into it (as LockForSave waits) and for
+// nothing else: another program's lock never makes it wait. False, with errno ECANCELED (stopped
+// by the user) or EWOULDBLOCK (past the wait limit), when the wait ends without it.
 bool HoldFromWritesInPlace(int fd, std::string_view shown);
-// Marks the open file `fd` (`native`, shown as `shown`), whose save lock this process holds, as
-// written into, and waits while reads of these programs hold it (as LockForSave waits). False,
+// A save's sign on the open file `fd` that it writes into now, naming `held`, the file beside it
+// that the save holds locked while it runs; gone with it.
+class WriteIntoSign {
+  public:
+    WriteIntoSign(int fd, const std::string& held);
+    ~WriteIntoSign() { End(); }
+    // Takes the sign away: the new content is whole on the disk.
+    void End();
+    WriteIntoSign(const WriteIntoSign&) = delete;
+    WriteIntoSign& operator=(const WriteIntoSign&) = delete;
+
+  private:
+    int fd_;
+    bool set_ = false;
+};
+// Waits, for the open file `fd` (`native`, shown as `shown`) whose save lock this process holds and
+// whose write sign stands, while reads of these programs hold it (as LockForSave waits). False,
 // errno as above, when the wait ends first.
 bool HoldFromReads(int fd, const std::string& native, std::string_view shown);
 // What holds the lock of the saves of the file `native`, as far as it can be known, in words for
@@ -166,6 +232,17 @@ struct LockHolder {
     std::string release;
 };
 LockHolder LockHolderOf(const std::string& native);
+// The system's list of record locks, as the save that cannot see past another program's lock reads
+// it ("1: OFDLCK ADVISORY READ -1 fe:00:1234 <start> <end>" a line): it comes a page at a time, so
+// that a lock let go meanwhile can shift a line past a page. For tests: sets where it is read from
+// (an empty source: the system's); returns the last.
+using LockListSource = std::function<std::string()>;
+LockListSource SetLockListSource(LockListSource source);
+// Whether the list `list` shows a lock of these programs (of an open file, on the one byte `mark`)
+// of the file `ino` on the device `device` ("fe:00", as the list spells it; "" where unknown: any).
+bool ListShowsOwnMark(std::string_view list, std::string_view device, ino_t ino, off_t mark);
+// Whether the list of locks shows such a lock on the open file `fd`, looked at up to three times.
+bool ListedOwnMark(int fd, off_t mark);
 // Whether the kept name `native`, found as `seen`, is a live save's: held by a save that runs
 // now, or gone with a save that ended since it was found.
 bool HeldBySave(const std::string& native, const struct stat& seen);

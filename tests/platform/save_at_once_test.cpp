@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <pwd.h>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -964,4 +966,250 @@ TEST(SaveAtOnce, AFinishedFileTakesTheModeOfTheFileItsLockHolds) {
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+namespace {
+
+// Locks that another program holds on a document for its own reasons, alone or together.
+struct OthersLocks {
+    const char* name;
+    short record; // F_UNLCK: none
+    int flockHow; // 0: none
+};
+const std::vector<OthersLocks>& OthersLockSets() {
+    static const std::vector<OthersLocks> sets = {
+        {"a write lock of the whole file and an exclusive flock", F_WRLCK, LOCK_EX},
+        {"a read lock of the whole file and an exclusive flock", F_RDLCK, LOCK_EX},
+        {"a write lock of the whole file and a shared flock", F_WRLCK, LOCK_SH},
+        {"an exclusive flock", F_UNLCK, LOCK_EX},
+        {"a write lock of the whole file", F_WRLCK, 0},
+        {"a read lock of the whole file", F_RDLCK, 0},
+    };
+    return sets;
+}
+
+std::unique_ptr<HeldLock> HoldOthersLocks(const std::string& path, const OthersLocks& set) {
+    return std::make_unique<HeldLock>([path, &set](std::function<void()>&) {
+        const int fd = open(path.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = set.record;
+        lock.l_whence = SEEK_SET;
+        return fd >= 0 && (set.record == F_UNLCK || fcntl(fd, F_SETLK, &lock) == 0) &&
+               (set.flockHow == 0 || flock(fd, set.flockHow) == 0);
+    });
+}
+
+} // namespace
+
+// Another program's locks of a document, of every kind at once, make no read of it wait: no save
+// of these programs writes into it, and each read gets what stands, with nothing shown.
+TEST(SaveAtOnce, NoLockOfAnotherProgramMakesAReadWait) {
+    for (const OthersLocks& set : OthersLockSets())
+        for (const bool twoNames : {false, true}) {
+            SCOPED_TRACE(std::string(set.name) + (twoNames ? ", two names" : ", group-writable"));
+            TempDir t;
+            Prepare(t, twoNames);
+            ASSERT_EQ(chmod((t / "a.txt").c_str(), 0664), 0);
+            const auto other = HoldOthersLocks(t / "a.txt", set);
+            // Long enough that a read that waits at all is seen to fail.
+            const WaitLimit limit(std::chrono::milliseconds(300));
+            FakeUi ui;
+            for (const Reading& reading : Readings()) {
+                std::string bytes;
+                EXPECT_TRUE(reading.read(t / "a.txt", bytes)) << reading.name;
+                EXPECT_TRUE(bytes == kOld) << reading.name;
+                std::thread([&] {
+                    EXPECT_TRUE(reading.read(t / (twoNames ? "b.txt" : "a.txt"), bytes)) << reading.name;
+                }).join();
+            }
+            EXPECT_TRUE(ui.waits.empty()) << ui.waits[0];
+            EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+        }
+}
+
+// A check that runs under a save's lock reads the file that save holds, by any of its names, also
+// while another program holds its locks of it: the program never waits for itself, and what the
+// check read and copied is the file as it stands.
+TEST(SaveAtOnce, AProgramNeverWaitsForItsOwnSave) {
+    for (const OthersLocks& set : OthersLockSets())
+        for (const bool twoNames : {false, true})
+            for (const bool worker : {false, true}) {
+                SCOPED_TRACE(std::string(set.name) + (twoNames ? ", two names" : ", group-writable") +
+                             (worker ? ", on a worker thread" : ""));
+                // Another program's flock of the file makes the save wait: a record lock alone here.
+                if (set.flockHow != 0) continue;
+                TempDir t;
+                Prepare(t, twoNames);
+                ASSERT_EQ(chmod((t / "a.txt").c_str(), 0664), 0);
+                const auto other = HoldOthersLocks(t / "a.txt", set);
+                const WaitLimit limit(std::chrono::milliseconds(300));
+                FakeUi ui;
+                std::string read, error;
+                bool copied = false;
+                SaveResult result = SaveResult::Failed;
+                const auto save = [&] {
+                    result = CopyFileChecked(
+                        t / "source0.txt", t / "a.txt", true,
+                        [&](const LockedFile&, std::string* why) {
+                            copied = ReadFileBytes(t / (twoNames ? "b.txt" : "a.txt"), read, why) &&
+                                     CopyFileAtomic(t / "a.txt", t / "backup.txt", why);
+                            return copied;
+                        },
+                        &error);
+                };
+                // On a worker thread too, where a wait would last to its limit.
+                if (worker)
+                    std::thread(save).join();
+                else
+                    save();
+                EXPECT_EQ(result, SaveResult::Written) << error;
+                EXPECT_TRUE(copied) << error;
+                EXPECT_TRUE(read == kOld);
+                EXPECT_TRUE(ReadWhole(t / "backup.txt") == kOld);
+                EXPECT_TRUE(ReadWhole(t / "a.txt") == ContentOf(0));
+                EXPECT_TRUE(ui.waits.empty()) << ui.waits[0];
+            }
+}
+
+// Another thread of the program that writes into a file is waited for, under another program's
+// lock too: the read gets the new content whole.
+TEST(SaveAtOnce, AReadWaitsForAnotherThreadsWriteIntoTheFile) {
+    for (int other = -1; other < static_cast<int>(RecordLocks().size()); ++other) {
+        SCOPED_TRACE(other < 0 ? "no other lock" : RecordLocks()[other].name);
+        TempDir t;
+        Prepare(t, true);
+        const auto third = other < 0 ? nullptr : HoldRecordLock(t / "a.txt", RecordLocks()[other]);
+        std::atomic<int> inside = 0;
+        std::atomic<int> release = 0;
+        SetSaveStepHook([&, writes = std::make_shared<int>(0)](SaveStep step, const std::string& path,
+                                                               const std::string&) {
+            if (step == SaveStep::Write && path == t / "a.txt" && ++*writes == 2) {
+                inside = 1;
+                while (release == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return 0;
+        });
+        bool saved = false;
+        std::thread saving([&] { saved = WriteFileAtomic(t / "a.txt", ContentOf(0)); });
+        while (inside == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::thread later([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            release = 1;
+        });
+        std::string bytes;
+        EXPECT_TRUE(ReadFileBytes(t / "b.txt", bytes));
+        later.join();
+        saving.join();
+        SetSaveStepHook({});
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(bytes == ContentOf(0)) << "a read of " << bytes.size() << " bytes";
+    }
+}
+
+// The lock of another program over the mark of a save of these programs is no save: its words
+// name a lock.
+TEST(SaveAtOnce, AnotherProgramsLockOverTheSaveMarkIsNamedAsALock) {
+    for (const OthersLocks& set : OthersLockSets()) {
+        if (set.record == F_UNLCK) continue;
+        SCOPED_TRACE(set.name);
+        TempDir t;
+        t.Write("a.txt", kOld);
+        const auto other = HoldOthersLocks(t / "a.txt", set);
+        const detail::LockHolder holder = detail::LockHolderOf(t / "a.txt");
+        EXPECT_EQ(holder.now, set.flockHow == LOCK_SH
+                                  ? "another program holds a shared lock on it, as one that reads it does"
+                                  : "another program holds a lock on it");
+    }
+}
+
+// The list of locks is read again where a mark is not in it, as it comes a page at a time; a mark of
+// another file of the same number on another device is no mark of this one.
+TEST(SaveAtOnce, TheListOfLocksIsLookedAtAgainAndByDevice) {
+    TempDir t;
+    t.Write("a.txt", kOld);
+    const int held = open((t / "a.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock mark {};
+    mark.l_type = F_RDLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = detail::kReadMark;
+    mark.l_len = 1;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &mark), 0);
+    const int fd = open((t / "a.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    EXPECT_TRUE(detail::ListedOwnMark(fd, detail::kReadMark));
+    EXPECT_FALSE(detail::ListedOwnMark(fd, detail::kWriteMark));
+    // The line of the mark, as the system lists it.
+    std::string line;
+    {
+        std::ifstream lines("/proc/locks");
+        const std::string end = ":" + std::to_string(st.st_ino) + " " + std::to_string(detail::kReadMark);
+        for (std::string each; std::getline(lines, each);)
+            if (each.find(end) != std::string::npos && each.find("OFDLCK") != std::string::npos) line = each;
+    }
+    ASSERT_FALSE(line.empty());
+    for (const int missed : {0, 1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(missed) + " looks without it");
+        int looks = 0;
+        const auto previous =
+            detail::SetLockListSource([&] { return looks++ < missed ? std::string() : line; });
+        EXPECT_EQ(detail::ListedOwnMark(fd, detail::kReadMark), missed < 3);
+        detail::SetLockListSource(previous);
+    }
+    // Another device's file of the same number.
+    std::string other = line;
+    const size_t at = other.find(":" + std::to_string(st.st_ino) + " ");
+    const size_t device = other.rfind(' ', at) + 1;
+    other.replace(device, at - device, "ff:ff");
+    const auto previous = detail::SetLockListSource([&] { return other; });
+    EXPECT_FALSE(detail::ListedOwnMark(fd, detail::kReadMark));
+    detail::SetLockListSource(previous);
+    close(fd);
+    close(held);
+}
+
+// A file of one name that others may write (a file a group shares, as under umask 002) is written
+// into by another user's save: its owner's read waits for that save and gets the new content whole.
+TEST(SaveAtOnce, AReadOfAFileOthersMayWriteWaitsForTheirSaveIntoIt) {
+    const struct passwd* other = getpwnam("nobody");
+    if (geteuid() != 0 || other == nullptr) GTEST_SKIP() << "only the administrator can save as another user";
+    const uid_t uid = other->pw_uid;
+    const gid_t gid = other->pw_gid;
+    TempDir t;
+    ASSERT_EQ(chmod(t.Path().c_str(), 0777), 0);
+    t.Write("a.txt", kOld);
+    ASSERT_EQ(chmod((t / "a.txt").c_str(), 0666), 0);
+    int inside[2], release[2];
+    ASSERT_EQ(pipe(inside), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
+        SetSaveStepHook([&t, &inside, &release, writes = std::make_shared<int>(0)](
+                            SaveStep step, const std::string& path, const std::string&) {
+            if (step == SaveStep::Write && path == t / "a.txt" && ++*writes == 2) {
+                char c = 1;
+                (void)write(inside[1], &c, 1);
+                (void)read(release[0], &c, 1);
+            }
+            return 0;
+        });
+        _exit(WriteFileAtomic(t / "a.txt", ContentOf(0)) ? 1 : 2);
+    }
+    char c = 0;
+    ASSERT_EQ(read(inside[0], &c, 1), 1) << "the other user's save did not write into the file";
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)write(release[1], &c, 1);
+    });
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(t / "a.txt", bytes));
+    later.join();
+    EXPECT_EQ(WaitFor(child), 1);
+    EXPECT_TRUE(bytes == ContentOf(0)) << "a read of " << bytes.size() << " bytes, "
+                                       << (bytes == kOld ? "the old content" : "not the new one");
+    struct stat st {};
+    ASSERT_EQ(stat((t / "a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u); // written into, not replaced
+    for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
 }
