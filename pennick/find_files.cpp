@@ -105,13 +105,13 @@ size_t FileSearcher::Read(std::string_view path) {
     const int fd = Open(CutAtNul(path), st);
     if (fd < 0) {
         // A file gone since the folder was listed holds nothing; any other failure is told.
-        if (errno != ENOENT && errno != ENOTDIR) readProblem_ = std::strerror(errno != 0 ? errno : EIO);
+        if (errno != ENOENT && errno != ENOTDIR) readProblem_ = ReadProblemOf(errno);
         return 0;
     }
     size_t length = 0;
     // Only a regular file is read: a pipe or a device is never waited on.
     if (!S_ISREG(st.st_mode))
-        readProblem_ = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        readProblem_ = S_ISDIR(st.st_mode) ? ReadProblemOf(EISDIR) : "not a regular file";
     if (S_ISREG(st.st_mode)) {
         // One byte more than the file holds, so that a short read shows the end.
         if (buffer_.size() < static_cast<size_t>(st.st_size) + 1)
@@ -121,7 +121,7 @@ size_t FileSearcher::Read(std::string_view path) {
             const ssize_t n = read(fd, buffer_.data() + length, wanted);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                readProblem_ = std::strerror(errno);
+                readProblem_ = ReadProblemOf(errno);
                 length = 0;
                 break;
             }

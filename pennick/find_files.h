@@ -62,8 +62,8 @@ class FileSearcher {
     // empty text; one that cannot be read, or that is not a regular file, is not searched at all,
     // and ReadProblem tells why.
     SearchHit Search(std::string_view path, const SearchHooks& hooks = {});
-    // Why the file of the last Search could not be read, in the system's words; "" when it was
-    // searched.
+    // Why the file of the last Search could not be read, as ReadProblemOf (shared/file_ops.h) says
+    // it; "" when it was searched.
     const std::string& ReadProblem() const { return readProblem_; }
 
     bool SearchesFor(std::string_view findText, const FileSearchOptions& options) const;

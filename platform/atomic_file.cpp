@@ -481,10 +481,8 @@ bool RefusedAtOnce(const std::string& native, const std::string& shown, std::str
         SetError(&why, "Cannot write", shown, err);
         if (err == ENOENT) why = "Cannot write '" + shown + "': its folder does not exist";
     } else if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        why =
-            "Cannot write '" + shown + "': no file can be made in its folder (" + std::strerror(errno) +
-            "), and a save makes its new content there first. Save it under another name, in a folder where "
-            "you may make files.";
+        why = "Cannot write '" + shown + "': no file can be made in its folder (" + std::strerror(errno) +
+              "), and a save makes its new content there first. " + std::string(kSaveInAnotherFolder);
     }
     if (why.empty()) return false;
     if (error) *error = std::move(why);
@@ -730,15 +728,26 @@ std::string ReadOnlyReason(const std::string& native, std::string_view shown) {
     struct stat st {};
     if (native.empty() || stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return {};
     if ((st.st_mode & S_IWUSR) != 0 && access(native.c_str(), W_OK) == 0) return {};
-    return "Cannot write '" + std::string(shown) +
-           "': the file is read-only. Make the file writable (or ask its owner to), or save under "
-           "another name.";
+    return "Cannot write '" + std::string(shown) + "': the file is read-only. " +
+           std::string(kSaveReadOnlyFileOtherwise);
 }
 
 } // namespace
 
 std::string ReadOnlyRefusal(std::string_view path) {
     return ReadOnlyReason(NativePath(path), path);
+}
+
+std::string RefusalOfAChangeInPlace(std::string_view refusal) {
+    const std::pair<std::string_view, std::string_view> advice[] = {
+        {kSaveInAnotherFolder, "Make it a folder where you may make files (or ask its owner to)."},
+        {kSaveReadOnlyFileOtherwise, "Make the file writable (or ask its owner to)."},
+    };
+    for (const auto& [forASave, forThePlace] : advice)
+        if (refusal.ends_with(forASave))
+            return std::string(refusal.substr(0, refusal.size() - forASave.size())) +
+                   std::string(forThePlace);
+    return std::string(refusal);
 }
 
 bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts,

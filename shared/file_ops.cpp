@@ -108,6 +108,15 @@ bool FolderExists(std::string_view path) {
     return StatFollow(searched, st) && S_ISDIR(st.st_mode);
 }
 
+std::string ReadProblemOf(int err) {
+    if (err == EWOULDBLOCK || err == EAGAIN)
+        return "a save of another program was writing into it and had not finished when the wait for it "
+               "ended";
+    if (err == ECANCELED)
+        return "the wait for a save of another program that was writing into it was stopped";
+    return std::strerror(err != 0 ? err : EIO);
+}
+
 std::string FileReadProblem(std::string_view path, bool& missing) {
     missing = false;
     const std::string native = platform::NativePath(CutAtNul(path));
@@ -115,12 +124,12 @@ std::string FileReadProblem(std::string_view path, bool& missing) {
     if (TrimNulls(path).empty() || native.empty() || stat(native.c_str(), &st) != 0) {
         const int err = native.empty() ? ENOENT : errno;
         missing = err == ENOENT;
-        return std::strerror(err);
+        return ReadProblemOf(err);
     }
-    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (S_ISDIR(st.st_mode)) return ReadProblemOf(EISDIR);
     if (!S_ISREG(st.st_mode)) return "not a regular file";
     const int fd = platform::OpenToRead(CutAtNul(path));
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) return ReadProblemOf(errno);
     close(fd);
     return {};
 }
@@ -148,11 +157,11 @@ FileRead ReadFileOrProblem(std::string_view path) {
         // A file in the way of a folder leaves no room for the file either.
         const int err = native.empty() ? ENOENT : errno;
         read.Missing = err == ENOENT || err == ENOTDIR;
-        if (!read.Missing) read.Problem = std::strerror(err);
+        if (!read.Missing) read.Problem = ReadProblemOf(err);
         return read;
     }
     if (!S_ISREG(st.st_mode)) {
-        read.Problem = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        read.Problem = S_ISDIR(st.st_mode) ? ReadProblemOf(EISDIR) : "not a regular file";
         return read;
     }
     std::string error;

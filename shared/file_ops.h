@@ -16,7 +16,12 @@ using PathList = std::vector<std::string>;
 // Tests
 bool FileExists(std::string_view path);
 bool FolderExists(std::string_view path);
-// Why `path` cannot be read as a file, in the system's words; "" when it can. `missing` tells a
+// Why a file could not be opened or read, from the errno value the read helpers left
+// (platform::OpenToRead): a wait for a save of another program that outlasted the wait or that the
+// user stopped is said in the programs' words, whose system words ("Resource temporarily
+// unavailable", "Operation canceled") tell nothing of it; any other reason in the system's words.
+std::string ReadProblemOf(int err);
+// Why `path` cannot be read as a file, as ReadProblemOf says it; "" when it can. `missing` tells a
 // file that is not there (nor a folder on its way) from one that is there but cannot be reached
 // or read.
 std::string FileReadProblem(std::string_view path, bool& missing);
@@ -34,7 +39,7 @@ void ReadWholeFile(std::string_view path, std::string& bytes);
 struct FileRead {
     std::string Bytes;    // empty unless read
     bool Missing = false; // no such file (nor a folder on its way, or a file in a folder's place)
-    std::string Problem;  // why the file that is there could not be read, in the system's words
+    std::string Problem;  // why the file that is there could not be read (as ReadProblemOf says it)
     bool Failed() const { return !Problem.empty(); }
     // "ERROR: cann't read file: <path>: <problem>", as the programs name a file they could not read.
     std::string Refusal(std::string_view path) const;

@@ -131,6 +131,9 @@ bool SameFile(std::string_view a, std::string_view b) {
     return platform::PathBehindLinks(a) == platform::PathBehindLinks(b);
 }
 
+// The reason of a note that cannot be followed because the user picked no map for the project.
+constexpr std::string_view kNoMapPicked = "no map picked";
+
 // Whether the note names what a conversion of `project` writes: the project itself, its tga map
 // (the one it names, or the one picked by hand where that one is not here), and backups that lie
 // beside their files under a backup's name; with the sums that show the files as the run found
@@ -145,6 +148,7 @@ std::string WhyNoteIsNotItsConversion(std::string_view project, std::string_view
         return "the note records no sums of the files it names: it was written by an older version";
     if (!SameFile(note.project, project))
         return "the note was written for the project " + note.project + ", not for this one";
+    if (mapPickedByHand && projectMap.empty()) return std::string(kNoMapPicked);
     if (!SameFile(note.map, projectMap))
         return "the note names the map " + note.map + ", which is not the map " +
                (mapPickedByHand ? "picked for this project: load the project again and pick that map to "
@@ -197,8 +201,17 @@ bool SettleUnfinishedConversion(std::string_view project, std::string_view proje
              platform::MsgIcon::Error);
         return false;
     };
-    if (std::string why = WhyNoteIsNotItsConversion(project, projectMap, mapPickedByHand, note); !why.empty())
-        return leave(why);
+    const std::string notIts = WhyNoteIsNotItsConversion(project, projectMap, mapPickedByHand, note);
+    if (notIts == kNoMapPicked) {
+        // Nothing was picked: nothing is compared, and the note stays for the load that picks the map.
+        Show(head + crLf + "No tga map was picked for it, so its map " + note.map +
+                 " has not been put back from its backup. Nothing has been changed. Load the project again "
+                 "and pick that map to have it put back; the note of the conversion stays: " +
+                 notePath,
+             platform::MsgIcon::Error);
+        return false;
+    }
+    if (!notIts.empty()) return leave(notIts);
     const std::string projectSum = FileSum(project);
     if (projectSum.empty()) return leave("the project cann't be read");
     // The project is written last: once it holds what the run writes, both files stand converted.
@@ -405,7 +418,44 @@ bool ConfirmRepair() {
     return platform::Ui().Message(text, platform::MsgButtons::OkCancel) != platform::MsgResult::Cancel;
 }
 
+namespace {
+
+// The run's view, which remembers whether the status line shows a step of the run.
+class RunSteps : public RunView {
+  public:
+    explicit RunSteps(RunView& view) : view_(view) {}
+    void ShowInfo(std::string_view text) override {
+        shown_ = true;
+        view_.ShowInfo(text);
+    }
+    void ShowProgress(int percent) override { view_.ShowProgress(percent); }
+    bool Shown() const { return shown_; }
+
+  private:
+    RunView& view_;
+    bool shown_ = false;
+};
+
+bool RunConversion(SorvaneState& state, const ConversionRequest& request, RunView& view);
+
+} // namespace
+
 bool ConvertProject(SorvaneState& state, const ConversionRequest& request, RunView& view) {
+    RunSteps steps(view);
+    if (RunConversion(state, request, steps)) return true;
+    // A run that ends short of its end, refused, failed or stopped by the user, leaves no step of it
+    // on the status line: the line says how it ended, as far as the files go.
+    if (steps.Shown())
+        ShowStatus(state, view,
+                   state.filesChanged
+                       ? "Conversion stopped: the tga map has been converted, the project has not"
+                       : "Conversion stopped: nothing has been converted");
+    return false;
+}
+
+namespace {
+
+bool RunConversion(SorvaneState& state, const ConversionRequest& request, RunView& view) {
     state.LogText.clear();
     const std::string P = state.projectPath;
     const std::string M = state.mapPath;
@@ -643,6 +693,8 @@ bool ConvertProject(SorvaneState& state, const ConversionRequest& request, RunVi
     Show(closing);
     return true;
 }
+
+} // namespace
 
 std::string ShowLog(const SorvaneState& state) {
     if (state.LogText.empty()) {

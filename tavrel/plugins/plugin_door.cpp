@@ -478,6 +478,8 @@ std::string DescribeKeptFile(const KeptOriginal& kept) {
         return file + ": a link of yours to " + LinkLedTo(kept) + ", moved as it is to " + kept.Copy +
                ", where it does not bring the plugin back at the next start; what it leads to is left as it "
                "is";
+    case KeptOriginal::Kind::PutBack:
+        return file + ": put back as it was before the plugin's file was copied over it";
     case KeptOriginal::Kind::Original:
         break;
     }
@@ -494,11 +496,12 @@ template <typename Which> std::string KeptLines(const std::vector<KeptOriginal>&
     return lines;
 }
 
-// What a log of an earlier version cannot tell, said once before the files it concerns.
+// What a log of an earlier version cannot tell, said once before the files it concerns: files of the
+// plug-in folder, and files named as the plug-in, which only that folder's files show to be its own.
 std::string UnshownHeading(std::string_view name, std::string_view doneWith) {
-    return "Nothing shows whether these files of the folder of the plugin " + std::string(name) +
-           " still held its own files: the record of its earlier installation lists none of them. What they "
-           "held is kept for you all the same" +
+    return "Nothing shows whether these files still held the plugin " + std::string(name) +
+           "'s own files: the record of its earlier installation lists none of the files of its folder. "
+           "What they held is kept for you all the same" +
            std::string(doneWith) + ":";
 }
 
@@ -526,12 +529,24 @@ std::string DescribeKeptAtInstallation(std::string_view name, const std::vector<
 std::string DescribeKeptAtRemoval(std::string_view name, const std::vector<KeptOriginal>& kept) {
     const std::string n(name);
     std::string text;
-    if (const std::string lines = KeptLines(kept, [](const KeptOriginal& file) { return !file.Unshown; });
+    const auto putBack = [](const KeptOriginal& file) { return file.What == KeptOriginal::Kind::PutBack; };
+    if (const std::string lines =
+            KeptLines(kept, [&](const KeptOriginal& file) { return !file.Unshown && !putBack(file); });
         !lines.empty())
         text = "These files were not the plugin " + n + "'s, and are kept for you:" + lines + "\r\n\r\n";
-    if (const std::string lines = KeptLines(kept, [](const KeptOriginal& file) { return file.Unshown; });
+    if (const std::string lines =
+            KeptLines(kept, [&](const KeptOriginal& file) { return file.Unshown && !putBack(file); });
         !lines.empty())
         text += UnshownHeading(n, "") + lines + "\r\n\r\n";
+    // Files of the plug-in's name stay where a backup went back: a file of the plug-in left there is
+    // still used.
+    if (const std::string lines = KeptLines(kept, putBack); !lines.empty())
+        text +=
+            "These files are named as the plugin " + n +
+            ", and stay: what they held before its files were copied over them is put back in them. Nothing "
+            "shows whether that is a file of an earlier version of the plugin or yours; one of the plugin "
+            "is still used where it stands, so delete it if it is the plugin's:" +
+            lines + "\r\n\r\n";
     return text;
 }
 
@@ -692,7 +707,8 @@ std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const
     if (platform::CopyFileChecked(source, target, true, stillJudged, &error, true) ==
         platform::SaveResult::Written)
         return {};
-    return error.empty() ? "the copy failed" : error;
+    // The file has no other name to take: the advice is about its place.
+    return error.empty() ? "the copy failed" : platform::RefusalOfAChangeInPlace(error);
 }
 
 bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string_view text) {
@@ -797,6 +813,9 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
     const bool original = placement.original;
     context.judged.insert(nativeTarget);
     context.kept.erase(nativeTarget);
+    // A file named as the plug-in is shown to be its own by the log's record of the plug-in folder's
+    // copy alone: under a log of an earlier version, which records none, nothing shows whose it is.
+    const bool unshown = users && ownNamed && !logged && !placement.keptByUser && context.folderFilesUnlisted;
     const std::string backupName = std::string(kBackupPrefix) + file;
     const std::string backup = JoinPath(context.pluginFolder, backupName);
     // A file the user kept is the user's like any other: what it holds becomes the backup that
@@ -830,7 +849,7 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
         if (copy.empty())
             return keepFailed("ERROR: cann't keep what " + spelt +
                               " holds before the plugin's file is copied over it: it " + why);
-        context.keptApart.push_back({target, copy, KeptOriginal::Kind::Current});
+        context.keptApart.push_back({target, copy, KeptOriginal::Kind::Current, unshown});
     }
     // Another installed plug-in's file of the same bytes is kept all the same: the backups tell the
     // uninstalls which plug-in stands on which.
@@ -846,10 +865,13 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
     for (const LogLine& other : context.lines) {
         const std::string& earlier = other.target;
         if (!newLine || earlier.empty() || !platform::EqualsNoCase(GetFileName(earlier), file)) continue;
+        // No fault of the line: the files there refuse it. Both named as the system spells them.
         if (FileExists(backup))
-            return "ERROR in COPY tag: " + file + " is copied into two folders (" + GetFileFolder(earlier) +
-                   " and " + GetFileFolder(target) + ") and its original files would share one backup " +
-                   backupName;
+            return CopyFailure(file, target,
+                               "its original there cann't be kept: the backup " + backupName +
+                                   ", the only one a file of that name has, keeps already the original of " +
+                                   platform::PathBehindLinks(earlier) +
+                                   ", over which the plugin copies its file too");
     }
     // A backup that no line of the log names stopped the installation before it began.
     if (backedUp || replacesBackup) {
@@ -865,7 +887,7 @@ std::string PlaceFile(ActionContext& context, const std::string& source, const s
             return keepFailed("ERROR: cann't keep what " + spelt + " holds in its backup " + backup +
                               "\r\nERROR: " + why);
         // What the file held now lies in the backup: named with the others kept for the user.
-        if (users) context.keptApart.push_back({target, backup, KeptOriginal::Kind::Backup});
+        if (users) context.keptApart.push_back({target, backup, KeptOriginal::Kind::Backup, unshown});
     }
     if (std::string why; !context.journal.Keep(target, &why))
         return keepFailed("ERROR: cann't keep what " + spelt +
@@ -974,7 +996,7 @@ std::string UndoCopy(ChangeJournal& journal, const std::string& target, const st
     if (!why.empty()) return why;
     if (!FileExists(backup)) return DeleteKeptFile(target);
     if (!platform::CopyFileToNameOnly(backup, target, false, &why) && why.empty()) why = "the copy failed";
-    return why;
+    return platform::RefusalOfAChangeInPlace(why);
 }
 
 // Marks an undone log that cannot be deleted, in place, so that it is never used again. "" when
@@ -1050,7 +1072,7 @@ WriteScriptRemarks(const std::string& path,
         &error, &status);
     if (result == platform::SaveResult::Written) written = StampOf(status);
     if (result != platform::SaveResult::Failed && error.empty()) return {};
-    return error.empty() ? "the file cann't be written" : error;
+    return error.empty() ? "the file cann't be written" : platform::RefusalOfAChangeInPlace(error);
 }
 
 void MakeMissingPluginFolder(const std::string& folder, const std::string& buttonFile) {

@@ -29,6 +29,10 @@ namespace {
 
 constexpr size_t kMaxSlotNameLength = 64;
 constexpr int kGenericInstallErrorText = 628;
+// The end of a box of an installation or update that a file or folder refused: it is taken back as
+// a whole, and what the user does then.
+constexpr std::string_view kNothingInstalled =
+    "\r\nNothing has been installed: install the plugin again once the cause named here is gone.";
 
 using platform::MsgButtons;
 using platform::MsgIcon;
@@ -128,7 +132,7 @@ bool CopyPackage(std::string_view sourceFolder, ActionContext& context) {
     if (failed.empty()) return true;
     platform::Ui().Message(
         "WARNING: there has been an error trying to copy file of current plugin to its folder: " +
-            context.pluginFolder + failed,
+            context.pluginFolder + failed + std::string(kNothingInstalled),
         MsgButtons::Ok);
     return false;
 }
@@ -264,7 +268,7 @@ bool PlacePackageFiles(ActionContext& context) {
                                           ", because a file of yours cann't be kept:"
                                     : GetUiText(618, name, context.pluginFolder,
                                                 GetFileFolder(platform::PathBehindLinks(target)))) +
-                                   "\r\n" + error,
+                                   "\r\n" + error + std::string(kNothingInstalled),
                                MsgButtons::Ok, context.keepFailed ? MsgIcon::Error : MsgIcon::None);
     }
     return placed;
@@ -538,10 +542,12 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
             // files refused, is no fault of the line: the box says which failed.
             const std::string stopped = "ERROR: the installation of the plugin " + name +
                                         " stopped at this line of " + name + ".btn, ";
+            const bool byTheFiles = context.keepFailed || sound;
             platform::Ui().Message((context.keepFailed ? stopped + "because a file of yours cann't be kept: "
                                     : sound            ? stopped + "which cann't be carried out: "
                                             : "Error parsing " + name + ".btn file, scanning line: ") +
-                                       badLine + "\r\n" + error,
+                                       badLine + "\r\n" + error +
+                                       (byTheFiles ? std::string(kNothingInstalled) : std::string()),
                                    MsgButtons::Ok, MsgIcon::Error);
             return result;
         }
@@ -881,6 +887,8 @@ std::vector<std::string> UnusedBackups(std::string_view pluginFolder,
 InstallResult InstallPluginFiles(std::string_view sourceFolder) {
     ChangeJournal journal;
     InstallResult result;
+    // One box after the installation names its slot renames, as they came out of it.
+    SlotRenamesOfOneStep renames("installation");
     {
         // The notices of a failure appear once its changes are taken back, never over a
         // half-done installation.
@@ -894,6 +902,7 @@ InstallResult InstallPluginFiles(std::string_view sourceFolder) {
         if (result.Installed) return result;
         // Not installed: nothing of it stays.
         const std::string left = DescribeNotTakenBack(journal.TakeBack());
+        renames.TakenBack(left.empty());
         held.Release();
         // The generic text tells that everything is back: only true when the take-back left nothing.
         if (unexpected && left.empty())

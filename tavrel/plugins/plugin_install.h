@@ -252,12 +252,14 @@ struct KeptOriginal {
         Backup,   // what the file held, kept as its backup (`Copy`), which the uninstall puts back
         Link,     // a symbolic link of the user's, left as it is: no step writes through it
         LinkAway, // a link of the user's that would bring the plug-in back, moved as it is to `Copy`
+        PutBack,  // a file named as the plug-in, which the uninstall put back from its backup: it stays
     };
     std::string Target;
     std::string Copy;
     Kind What = Kind::Original;
-    // A file of the plug-in folder that a log of an earlier version lists nothing of: nothing shows
-    // whether it held the plug-in's own file or the user's.
+    // A file of the plug-in folder, or one named as the plug-in, that only the log's record of the
+    // plug-in folder's files could show to be the plug-in's, where a log of an earlier version lists
+    // none: nothing shows whether it held the plug-in's own file or the user's.
     bool Unshown = false;
 };
 

@@ -470,6 +470,8 @@ namespace {
 
 bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>& filesLeft,
                               std::vector<KeptOriginal>& keptApart) {
+    // One box after the uninstall names its slot renames, as they came out of it.
+    SlotRenamesOfOneStep renames("uninstall");
     const std::string program = platform::ProgramFolder();
     const std::string trle = PluginTrleFolder();
     const std::string n(name);
@@ -608,7 +610,10 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     for (const std::string& own : ownFiles) {
         if (!damaged.empty() || !failed.empty()) break;
         if (IsLoggedTarget(actions.Actions, own)) {
-            keepAway(own);
+            // Put back from its backup above, a file of the plug-in's name stays: named, as the
+            // plug-in's file it may be.
+            if (!keepAway(own) && FileExists(own))
+                keptApart.push_back({own, {}, KeptOriginal::Kind::PutBack});
             continue;
         }
         const std::string copy = JoinPath(folder, GetFileName(own));
@@ -654,6 +659,7 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     if (!damaged.empty() || !failed.empty()) {
         std::string text = DescribeUninstallRefusal(n, folder, damaged, failed);
         const std::string left = DescribeNotTakenBack(journal.TakeBack());
+        renames.TakenBack(left.empty());
         if (!left.empty()) text += "\r\n" + left;
         platform::Ui().Message(text, platform::MsgButtons::Ok, platform::MsgIcon::Error);
         return false;

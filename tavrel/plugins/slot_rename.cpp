@@ -275,7 +275,8 @@ struct StepNames {
     bool lives = false;
     std::vector<std::string> named;
     std::string renames;
-    std::string through;
+    // Each link of the user's and the file it leads to, into which the names were written.
+    std::vector<std::pair<std::string, std::string>> through;
 };
 
 StepNames& ThisStep() {
@@ -290,14 +291,15 @@ void ShowWrittenThroughLinks(const std::string& text) {
 // The files of the slot names are written where the programs that read them find them: a link of
 // the user's among them stays as it is, and where it leads to one of the others, written by its own
 // name, nothing else changes. Where it leads elsewhere, the new name is written into the file it
-// leads to, which the programs read through it: a line for each such file, naming it; "" for none.
-std::string WrittenThroughLinks(const std::vector<platform::FileWrite>& writes) {
+// leads to, which the programs read through it: each such link with that file, not named yet.
+std::vector<std::pair<std::string, std::string>>
+WrittenThroughLinks(const std::vector<platform::FileWrite>& writes) {
     std::error_code ec;
     const auto isLink = [&ec](std::string_view path) {
         return std::filesystem::is_symlink(platform::NativePath(path), ec);
     };
     std::vector<std::string> behind;
-    std::string text;
+    std::vector<std::pair<std::string, std::string>> links;
     for (const platform::FileWrite& write : writes) {
         if (!isLink(write.path)) continue;
         const std::string native = platform::NativePath(write.path);
@@ -312,12 +314,24 @@ std::string WrittenThroughLinks(const std::vector<platform::FileWrite>& writes) 
             if (std::find(step.named.begin(), step.named.end(), file) != step.named.end()) continue;
             step.named.push_back(file);
         }
-        text += "\r\n" + std::string(write.path) + " is a link of yours to " + file +
-                ": the slot names are written into that file, from which they are read through the link. The "
-                "link stays as it is.";
+        links.emplace_back(write.path, file);
     }
+    return links;
+}
+
+// The lines of a box for the files written through links, each after a line end; `after` what
+// became of the names written there.
+std::string ThroughLinksText(const std::vector<std::pair<std::string, std::string>>& links,
+                             std::string_view after) {
+    std::string text;
+    for (const auto& [linkPath, file] : links)
+        text += "\r\n" + linkPath + " is a link of yours to " + file + ": the slot names " +
+                std::string(after) + ". The link stays as it is.";
     return text;
 }
+
+constexpr std::string_view kWrittenThrough =
+    "are written into that file, from which they are read through the link";
 
 } // namespace
 
@@ -524,7 +538,7 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
     }
     if (result == platform::SaveResult::Failed) {
         ShowFailure("ERROR: cann't write the new slot name into " + NamesOnce(writes) +
-                    "\r\nERROR: " + error);
+                    "\r\nERROR: " + platform::RefusalOfAChangeInPlace(error));
         return false;
     }
     if (oldName) *oldName = plan.current;
@@ -532,9 +546,9 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
     if (StepNames& step = ThisStep(); step.lives) {
         // Every rename of the step writes into the same files: one box at its end names them all.
         step.renames += (step.renames.empty() ? "" : "\r\n") + done;
-        step.through += WrittenThroughLinks(writes);
-    } else if (const std::string through = WrittenThroughLinks(writes); !through.empty()) {
-        ShowWrittenThroughLinks(done + through);
+        for (auto& link : WrittenThroughLinks(writes)) step.through.push_back(std::move(link));
+    } else if (const auto through = WrittenThroughLinks(writes); !through.empty()) {
+        ShowWrittenThroughLinks(done + ThroughLinksText(through, kWrittenThrough));
     }
     // The rename stands; what the write left beside the files is the user's to remove.
     if (!error.empty()) {
@@ -553,17 +567,35 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
     return true;
 }
 
-SlotRenamesOfOneStep::SlotRenamesOfOneStep()
-    : outermost_(!ThisStep().lives), exceptions_(std::uncaught_exceptions()) {
+SlotRenamesOfOneStep::SlotRenamesOfOneStep(std::string_view step)
+    : outermost_(!ThisStep().lives), exceptions_(std::uncaught_exceptions()), step_(step) {
     ThisStep().lives = true;
+}
+
+void SlotRenamesOfOneStep::TakenBack(bool whole) {
+    takenBack_ = true;
+    wholly_ = whole;
 }
 
 SlotRenamesOfOneStep::~SlotRenamesOfOneStep() {
     if (!outermost_) return;
     const StepNames step = std::exchange(ThisStep(), {});
     // A step that an unexpected error ends says nothing of it here: its failure is told.
-    if (!step.through.empty() && std::uncaught_exceptions() == exceptions_)
-        ShowWrittenThroughLinks(step.renames + step.through);
+    if (step.through.empty() || std::uncaught_exceptions() != exceptions_) return;
+    if (!takenBack_) {
+        ShowWrittenThroughLinks(step.renames + ThroughLinksText(step.through, kWrittenThrough));
+        return;
+    }
+    // Taken back, the renames stand no more: what was written through the links is said as it went.
+    const std::string name = step_.empty() ? std::string("step") : step_;
+    ShowWrittenThroughLinks(
+        "The " + name + " renamed slots before it stopped" +
+        (wholly_ ? ", and has put their names back." : ".") +
+        ThroughLinksText(step.through,
+                         wholly_ ? "were written into that file, from which they are read through the link, "
+                                   "and are put back there as they were"
+                                 : "were written into that file, from which they are read through the link; "
+                                   "what could not be put back is named apart"));
 }
 
 } // namespace tavrel

@@ -78,17 +78,25 @@ std::string SlotTableChangedSinceRead();
 bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldName = nullptr);
 
 // While one lives (a step of a plug-in's life that renames several slots), the renames show no box
-// of their own: one box at its end names every slot the step renamed, and each file once.
+// of their own: one box at its end names every slot the step renamed, and each file once. The
+// outermost one alone shows it; `step` names the step there ("installation", "uninstall").
 class SlotRenamesOfOneStep {
   public:
-    SlotRenamesOfOneStep();
+    explicit SlotRenamesOfOneStep(std::string_view step = {});
     ~SlotRenamesOfOneStep();
     SlotRenamesOfOneStep(const SlotRenamesOfOneStep&) = delete;
     SlotRenamesOfOneStep& operator=(const SlotRenamesOfOneStep&) = delete;
 
+    // The step was taken back after its renames: its box says that they stand no more, and whether
+    // every file came back as it was (`whole`) or the take-back's box names what did not.
+    void TakenBack(bool whole);
+
   private:
     bool outermost_ = false;
     int exceptions_ = 0;
+    std::string step_;
+    bool takenBack_ = false;
+    bool wholly_ = false;
 };
 
 } // namespace tavrel

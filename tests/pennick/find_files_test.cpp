@@ -1,13 +1,19 @@
 #include "pennick/find_files.h"
 
+#include "platform/fake_ui.h"
+#include "platform/save_steps.h"
 #include "shared/path_text.h"
+#include "tests/support/other_program_save.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,27 +118,56 @@ TEST_F(FileTree, OneSearcherServesManyFiles) {
     EXPECT_TRUE(searcher.Search(dir / "sub/c.Bin").found);
 }
 
-// A file that cannot be read is not searched as an empty one: the searcher tells why, in the
-// system's words, and the files after it are searched as ever. A file gone meanwhile holds nothing.
+// A file that cannot be read is not searched as an empty one: the searcher tells why, and the files
+// after it are searched as ever. A file gone meanwhile holds nothing. The reason is the system's,
+// but where the read waited for a save of another program that writes into the file (one of two
+// names, here): given up after the wait, or stopped by the user, it is said in the program's words,
+// never as "Resource temporarily unavailable" or "Operation canceled".
 TEST_F(FileTree, AFileThatCannotBeReadIsNotSearchedAndTellsWhy) {
+    using Wait = platform::FakeUi::WaitAnswer;
     dir.MakeFolder("folder.txt");
     ASSERT_EQ(symlink("loop.txt", (dir / "loop.txt").c_str()), 0);
     ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    dir.Write("saved.txt", "needle, the old content");
+    ASSERT_EQ(link((dir / "saved.txt").c_str(), (dir / "saved_too.txt").c_str()), 0);
     FileSearcher searcher("needle", {});
     const struct {
         std::string name;
         std::string problem;
+        std::optional<Wait> saveWaitedFor; // another program's save writes into it; what the wait gets
     } cases[] = {
-        {"folder.txt", std::strerror(EISDIR)},
-        {"loop.txt", std::strerror(ELOOP)},
-        {"pipe.txt", "not a regular file"},
-        {"gone.txt", ""},
+        {"folder.txt", std::strerror(EISDIR), {}},
+        {"loop.txt", std::strerror(ELOOP), {}},
+        {"pipe.txt", "not a regular file", {}},
+        {"gone.txt", "", {}},
+        {"saved.txt",
+         "a save of another program was writing into it and had not finished when the wait for it ended",
+         Wait::LetRun},
+        {"saved.txt", "the wait for a save of another program that was writing into it was stopped",
+         Wait::Stop},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_TRUE(searcher.Search(dir / "a.TXT").found);
         EXPECT_EQ(searcher.ReadProblem(), "");
-        EXPECT_FALSE(searcher.Search(dir / c.name).found) << c.name;
-        EXPECT_EQ(searcher.ReadProblem(), c.problem) << c.name;
+        platform::FakeUi ui;
+        std::unique_ptr<testing_support::OtherProgramSave> other;
+        // The wait shows its box: let run, it ends at its limit; stopped, at once.
+        const auto limit = platform::SetSaveWaitLimit(
+            std::chrono::milliseconds(c.saveWaitedFor == Wait::LetRun ? 100 : 30'000));
+        if (c.saveWaitedFor) {
+            other = std::make_unique<testing_support::OtherProgramSave>(
+                dir / c.name, "the new content", testing_support::OtherProgramSave::HoldAt::WriteIntoTheFile);
+            ASSERT_TRUE(other->Holds());
+            ui.waitAnswers = {*c.saveWaitedFor};
+        }
+        EXPECT_FALSE(searcher.Search(dir / c.name).found);
+        platform::SetSaveWaitLimit(limit);
+        EXPECT_EQ(searcher.ReadProblem(), c.problem);
+        EXPECT_EQ(ui.waits.size(), c.saveWaitedFor ? 1u : 0u);
+        if (other) {
+            EXPECT_TRUE(other->Landed());
+        }
         EXPECT_TRUE(searcher.Search(dir / "sub/c.Bin").found) << "after " << c.name;
         EXPECT_EQ(searcher.ReadProblem(), "");
     }

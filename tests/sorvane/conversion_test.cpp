@@ -546,8 +546,9 @@ TEST_F(SorvaneRun, AnotherProgramsSaveOfTheMapThatLandsWhileThePutBackWaitsIsKep
 
 // A project made on another computer names a map that is not here, and the user picked the map by
 // hand. A run stopped at the wait for the project (another program is saving it) leaves the map
-// converted and the project not; the next load, with that map picked again, puts it back from its
-// backup. A note of another project, or another map picked, changes nothing.
+// converted and the project not, and the status line says so; the next load, with that map picked
+// again, puts it back from its backup. A note of another project, or another map picked, changes
+// nothing; no map picked neither, and the box says that none was.
 TEST_F(SorvaneRun, AStoppedRunOfAProjectWhoseMapWasPickedByHandIsPutRightAtTheNextLoad) {
     const std::string other = dir / "cdrive/TRLE/Maps/other.tga";
     const struct {
@@ -562,7 +563,9 @@ TEST_F(SorvaneRun, AStoppedRunOfAProjectWhoseMapWasPickedByHandIsPutRightAtTheNe
         {"the project and its note copied elsewhere", "elsewhere/level.prj", MapFile(), "not for this one"},
         // The note stays, named with what to do.
         {"no map picked", "cdrive/TRLE/projects/level.prj", "",
-         "which is not the map picked for this project: load the project again and pick that map"},
+         "No tga map was picked for it, so its map " + MapFile() +
+             " has not been put back from its backup. Nothing has been changed. Load the project again and "
+             "pick that map to have it put back; the note of the conversion stays: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -587,10 +590,16 @@ TEST_F(SorvaneRun, AStoppedRunOfAProjectWhoseMapWasPickedByHandIsPutRightAtTheNe
         ui.waits.clear();
         ui.waitAnswers = {platform::FakeUi::WaitAnswer::Stop};
         ui.shown.clear();
+        std::string status;
+        view.onInfo = [&, updating = view.onInfo](std::string_view text) {
+            status = text;
+            updating(text);
+        };
         EXPECT_FALSE(Convert(64, 128));
         view.onInfo = nullptr;
         ASSERT_TRUE(saving && saving->Landed());
         EXPECT_EQ(ui.waits.size(), 1u);
+        EXPECT_EQ(status, "Conversion stopped: the tga map has been converted, the project has not");
         EXPECT_TRUE(ui.ShowedMessageContaining(
             "The next load of the project puts the map back from its backup while the "
             "project is unchanged, once this map is picked for it again"));
@@ -617,7 +626,9 @@ TEST_F(SorvaneRun, AStoppedRunOfAProjectWhoseMapWasPickedByHandIsPutRightAtTheNe
             EXPECT_TRUE(ui.ShowedMessageContaining(c.why));
             EXPECT_TRUE(ui.ShowedMessageContaining(dir / (c.loaded + ".unfinished_conversion.txt")));
             EXPECT_TRUE(ui.ShowedMessageContaining("Nothing has been changed"));
-            EXPECT_FALSE(ui.ShowedMessageContaining("put back from its backup"));
+            EXPECT_FALSE(ui.ShowedMessageContaining("the map has been put back from its backup"));
+            // No box speaks of a map picked where none was.
+            EXPECT_EQ(ui.ShowedMessageContaining("the map picked"), c.picked == other);
             EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/level.tga") == converted);
             EXPECT_TRUE(dir.Read("cdrive/TRLE/Maps/other.tga") == map);
             EXPECT_TRUE(dir.Read(c.loaded + ".unfinished_conversion.txt") == note);

@@ -18,25 +18,33 @@ namespace testing_support {
 
 class OtherProgramSave {
   public:
-    // Starts the save of `bytes` into `path`; returns once that save holds the file's lock.
-    OtherProgramSave(const std::string& path, const std::string& bytes)
-        : OtherProgramSave([&path, &bytes] { return platform::WriteFileAtomic(path, bytes); }) {}
+    // Where the save holds: at its first step that changes the file system (it holds the file's
+    // lock then), or at its first write into the file itself, as a save that writes into a file of
+    // further names or of another owner does (a read of the file waits for it then).
+    enum class HoldAt { FirstStep, WriteIntoTheFile };
+    // Starts the save of `bytes` into `path`; returns once that save holds where `at` says.
+    OtherProgramSave(const std::string& path, const std::string& bytes, HoldAt at = HoldAt::FirstStep)
+        : OtherProgramSave([&path, &bytes] { return platform::WriteFileAtomic(path, bytes); },
+                           at == HoldAt::FirstStep ? std::string() : path) {}
     // Starts `save`, a change through the save helpers (true: it landed); returns once it holds the
-    // lock of the file it changes.
-    explicit OtherProgramSave(const std::function<bool()>& save) {
+    // lock of the file it changes, or, with `writtenInto`, once it writes into that file itself.
+    explicit OtherProgramSave(const std::function<bool()>& save, const std::string& writtenInto = {}) {
         if (pipe(inside_) != 0 || pipe(release_) != 0) return;
         child_ = fork();
         if (child_ == 0) {
             bool held = false;
-            platform::SetSaveStepHook([&](platform::SaveStep, const std::string&, const std::string&) {
-                if (!held) {
-                    held = true;
-                    char c = 1;
-                    (void)write(inside_[1], &c, 1);
-                    (void)read(release_[0], &c, 1);
-                }
-                return 0;
-            });
+            platform::SetSaveStepHook(
+                [&](platform::SaveStep step, const std::string& path, const std::string&) {
+                    if (!writtenInto.empty() && (step != platform::SaveStep::Write || path != writtenInto))
+                        return 0;
+                    if (!held) {
+                        held = true;
+                        char c = 1;
+                        (void)write(inside_[1], &c, 1);
+                        (void)read(release_[0], &c, 1);
+                    }
+                    return 0;
+                });
             _exit(save() ? 1 : 2);
         }
         char c = 0;

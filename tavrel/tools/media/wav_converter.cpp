@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/private_folder.h"
+#include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/tools/media/audio_formats.h"
 
@@ -104,7 +105,7 @@ std::unique_ptr<WavReader> WavReader::OpenFile(std::string_view path, std::strin
     const std::string name = GetFileName(path);
     reader->fd_ = platform::OpenToRead(path);
     if (reader->fd_ < 0) {
-        errorText = "Cannot read the wav file '" + name + "': " + std::strerror(errno);
+        errorText = "Cannot read the wav file '" + name + "': " + ReadProblemOf(errno);
         return nullptr;
     }
     reader->file_ = sf_open_fd(reader->fd_, SFM_READ, &info, SF_FALSE);

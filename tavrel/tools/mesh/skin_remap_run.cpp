@@ -171,8 +171,11 @@ RemapOutcome SkinRemapper::Run(RemapOptions& options, const std::string& wadPath
     Progress(1, 0);
     const std::string errors = std::to_string(Log.ErrorCount), warnings = std::to_string(Log.WarningCount);
     Status(GetUiText(outcome.Stopped ? 834 : 248, errors, warnings));
+    // A stop after the backup was made (the write then waited for a read of the wad) keeps it.
     if (outcome.Stopped)
-        platform::Ui().Message(GetUiText(833), platform::MsgButtons::Ok, platform::MsgIcon::Information);
+        platform::Ui().Message(outcome.BackupPath.empty() ? GetUiText(833)
+                                                          : GetUiText(835, outcome.BackupPath),
+                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
     else if (Log.ErrorCount > 0)
         platform::Ui().Message(GetUiText(247), platform::MsgButtons::Ok, platform::MsgIcon::Error);
     else if (Log.WarningCount > 0)
@@ -371,7 +374,8 @@ void SkinRemapper::WriteBack(const std::string& wadPath, RemapOutcome& outcome) 
         } else if (error.find(": the save was stopped while ") != std::string::npos) {
             // The user stopped the wait for another program's hold of the wad: no fault of the run.
             outcome.Stopped = true;
-            AddLogLine("STOPPED: " + error + " Meshes not saved: " + names);
+            AddLogLine("STOPPED: " + error + " Meshes not saved: " + names +
+                       (outcome.BackupPath.empty() ? "" : ". The backup copy is " + outcome.BackupPath));
         } else {
             AddLogLine("ERROR: cann't update the wad file " + wadPath + ": " + error +
                            ". Meshes not saved: " + names +

@@ -1055,8 +1055,9 @@ TEST_F(PluginInstall, FaultyOrUnsafeActionsStopTheInstallationAndWriteNothingOut
 }
 
 // A sound line whose copy or rename the files refuse is no fault of the line: the box says that
-// the installation or update stopped at it and why, never that the line cannot be parsed. Nothing
-// of the step stays.
+// the installation or update stopped at it and why, never that the line cannot be parsed, and ends
+// with what the user does: nothing has been installed, and no advice is for a save (another name,
+// another folder), which an installation cannot follow. Nothing of the step stays.
 TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
     struct Case {
         std::string what;
@@ -1064,22 +1065,57 @@ TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
         std::function<void()> before; // after the package is made, before the step
         std::vector<std::string> why; // in the closing box, after the line
         bool update = false;          // the step is an update over an installation of the same line
+        std::string earlier = {};     // lines of the button file before the line
+        bool asAnotherUser = false;   // the step runs as a user who is not root
     };
+    const std::string nothingInstalled =
+        "\r\nNothing has been installed: install the plugin again once the cause named here is gone.";
     const std::vector<Case> cases = {
         {"a target folder that is missing",
          "COPY#extra.dat#$TRLE$\\nosuchfolder",
          [] {},
          {"ERROR trying to copy file \"extra.dat\" to folder: " + trle + "/nosuchfolder",
-          "its folder does not exist"}},
+          "its folder does not exist" + nothingInstalled}},
         {"a read-only objects.h",
          "OBJ_RENAME#3#BIG_BADDY",
          [this] { ASSERT_EQ(chmod((dir / "trle/objects.h").c_str(), 0444), 0); },
-         {"ERROR trying to rename slot 3 as new name: BIG_BADDY"}},
+         {"ERROR trying to rename slot 3 as new name: BIG_BADDY" + nothingInstalled}},
         {"the plug-in's own file, made read-only, at an update",
          "COPY#extra.dat#$TRLE$",
          [this] { ASSERT_EQ(chmod((dir / "trle/extra.dat").c_str(), 0444), 0); },
-         {"ERROR trying to copy file \"extra.dat\" to folder: " + trle, "read-only"},
+         {"ERROR trying to copy file \"extra.dat\" to folder: " + trle + "\r\nERROR: Cannot write '" + trle +
+          "/extra.dat': the file is read-only. Make the file writable (or ask its owner to)." +
+          nothingInstalled},
          true},
+        {"a target folder that takes no new file",
+         "COPY#extra.dat#$TRLE$\\closed",
+         [this] {
+             dir.MakeFolder("trle/closed");
+             ASSERT_EQ(chmod((dir / "trle/closed").c_str(), 0555), 0);
+         },
+         {"ERROR trying to copy file \"extra.dat\" to folder: " + trle + "/closed\r\nERROR: Cannot write '" +
+          trle +
+          "/closed/extra.dat': no file can be made in its folder (Permission denied), and a save "
+          "makes its new content there first. Make it a folder where you may make files (or ask its "
+          "owner to)." +
+          nothingInstalled},
+         false,
+         {},
+         true},
+        // The user's files in both folders would need the one backup of their name.
+        {"a file copied into two folders, the user's in both",
+         "COPY#extra.dat#$TRLE$\\sub",
+         [this] {
+             dir.Write("trle/extra.dat", "the user's top");
+             dir.Write("trle/sub/extra.dat", "the user's sub");
+         },
+         {"ERROR trying to copy file \"extra.dat\" to folder: " + trle +
+          "/sub\r\nERROR: its original there cann't be kept: the backup OLD_extra.dat, the only one a file "
+          "of "
+          "that name has, keeps already the original of " +
+          trle + "/extra.dat, over which the plugin copies its file too" + nothingInstalled},
+         false,
+         "COPY#extra.dat#$TRLE$\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1089,7 +1125,7 @@ TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
         ReadObjectsH(dir / "trle/objects.h");
         State().Plugins.Table.Records.clear();
         std::filesystem::remove_all(dir / "package");
-        auto files = Files("NAME#x\r\n" + c.line + "\r\n");
+        auto files = Files("NAME#x\r\n" + c.earlier + c.line + "\r\n");
         const std::string package = Package("package", files);
         if (c.update) {
             ASSERT_TRUE(InstallPluginFiles(package).Installed) << ShownMessages();
@@ -1102,23 +1138,30 @@ TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
         const std::map<std::string, std::string> before = Snapshot();
         ui.shown.clear();
         ui.everyQuestion = MsgResult::Yes;
-        EXPECT_FALSE(InstallPluginFiles(package).Installed);
+        // The box that ends the step.
+        const auto install = [&] {
+            EXPECT_FALSE(InstallPluginFiles(package).Installed);
+            return ui.Messages().empty() ? std::string() : ui.Messages().back();
+        };
+        const std::string box = c.asAnotherUser ? AsAnotherUser(install) : install();
         ui.everyQuestion.reset();
+        std::filesystem::remove_all(dir / "tmp_of_the_child");
         EXPECT_EQ(Snapshot(), before);
-        ASSERT_FALSE(ui.Messages().empty());
-        const std::string box = ui.Messages().back();
-        EXPECT_THAT(
-            box, testing::StartsWith(
-                     "ERROR: the installation of the plugin plugin_x stopped at this line of plugin_x.btn, "
-                     "which cann't be carried out: " +
-                     c.line + "\r\n"))
-            << box;
-        for (const std::string& why : c.why) EXPECT_THAT(ShownMessages(), HasSubstr(why));
-        EXPECT_THAT(ShownMessages(), testing::Not(HasSubstr("Error parsing")));
+        const std::string stopped = "ERROR: the installation of the plugin plugin_x stopped at this line of "
+                                    "plugin_x.btn, which cann't be "
+                                    "carried out: " +
+                                    c.line + "\r\n";
+        ASSERT_THAT(box, testing::StartsWith(stopped));
+        for (const std::string& why : c.why) EXPECT_THAT(box, HasSubstr(why));
+        EXPECT_THAT(box, testing::EndsWith(nothingInstalled)) << box;
+        // No words of a faulty line, nor of a save; each path spelt as the system spells it.
+        for (const char* unfit : {"Error parsing", "ERROR in", "another name", "\\"})
+            EXPECT_THAT(box.substr(stopped.size()), testing::Not(HasSubstr(unfit))) << box;
         for (const char* file : {"trle/objects.h", "trle/extra.dat"})
             if (dir.Exists(file))
                 std::filesystem::permissions(dir / file, std::filesystem::perms::owner_write,
                                              std::filesystem::perm_options::add);
+        if (dir.Exists("trle/closed")) chmod((dir / "trle/closed").c_str(), 0755);
     }
 }
 
@@ -1143,7 +1186,10 @@ TEST_F(PluginInstall, AFileCopiedIntoTwoFoldersNeverSharesOneBackup) {
         if (top) {
             // Refused whole: each file keeps its own content.
             EXPECT_FALSE(installed);
-            EXPECT_THAT(ui.Messages(), testing::Contains(HasSubstr("would share one backup OLD_extra.dat")));
+            EXPECT_THAT(ui.Messages(), testing::Contains(HasSubstr(
+                                           "the backup OLD_extra.dat, the only one a file of that name "
+                                           "has, keeps already the original of " +
+                                           trle + "/extra.dat")));
         } else if (sub) {
             // The file in sub is kept as the backup, which the uninstall puts back there alone.
             ASSERT_TRUE(installed) << testing::PrintToString(ui.Messages());

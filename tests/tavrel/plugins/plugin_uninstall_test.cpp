@@ -198,14 +198,17 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         const bool refused = (c.readOnly || c.link) && c.declares;
         if (refused) ui.messageAnswers.insert(ui.messageAnswers.begin() + 1, MsgResult::Ok);
         tab.Pul_PluginRimuovi_Click();
-        // The file that refused is named with the reason.
+        // The file that refused is named with the reason, and advice about its place: the uninstall
+        // cannot save it under another name.
         if (refused) {
             ASSERT_GE(ui.shown.size(), 2u);
             EXPECT_EQ(ui.shown[1].text,
                       "ERROR: cann't write the file " + dir / "trle/script/script.txt" + "\r\nERROR: " +
                           (c.link ? "it is a link of yours to " + dir / "outside/script.txt" +
                                         ": no step writes through it nor removes it"
-                                  : platform::ReadOnlyRefusal(dir / "trle/script/script.txt")));
+                                  : "Cannot write '" + dir / "trle/script/script.txt" +
+                                        "': the file is read-only. Make the file writable (or ask its owner "
+                                        "to)."));
         }
 
         EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);

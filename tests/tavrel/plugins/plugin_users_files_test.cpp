@@ -844,10 +844,13 @@ TEST_F(PluginUsersFiles, TheInstallationsBoxSaysALinkWasLeftAndThePluginsFileIsN
 
 // Under a log that lists none of the plug-in folder's files, the boxes of the update and of the
 // uninstall say that nothing shows whether the files they kept were the plug-in's; a file the log's
-// sum shows the user changed is named apart, as not the plug-in's.
+// sum shows the user changed is named apart, as not the plug-in's. So is the plug-in's own file
+// placed by its name (its dll), which only the folder's files show to be its own: the uninstall after
+// the update puts back what it held, and names it, as a file of the plug-in's name that stays, and
+// the folder that keeps what it could not put back.
 TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheBoxesSayNothingShowsWhoseTheyAre) {
     const auto package = [this](const std::string& version) {
-        return Package("package_" + version, {{"plugin_x.dll", "dll"},
+        return Package("package_" + version, {{"plugin_x.dll", "dll " + version},
                                               {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"},
                                               {"x.dat", "data"},
                                               {"readme.txt", "read me " + version}});
@@ -874,14 +877,36 @@ TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheBoxesSayNothin
             }
             ui.everyQuestion.reset();
             const size_t nothingShows =
-                box.find("Nothing shows whether these files of the folder of the plugin "
-                         "plugin_x still held its own files");
+                box.find("Nothing shows whether these files still held the plugin plugin_x's own files: the "
+                         "record of its earlier installation lists none of the files of its folder.");
             ASSERT_NE(nothingShows, std::string::npos) << box;
             EXPECT_GT(box.find(dir / "program/plugin_x/readme.txt"), nothingShows) << box;
             // The sum of the COPY line shows the user's edit; without it nothing does.
             const size_t edit = box.find(dir / "program/plugin_x/x.dat");
             ASSERT_NE(edit, std::string::npos) << box;
             EXPECT_EQ(edit < nothingShows, earlier.sums) << box;
+            if (!update) continue;
+            EXPECT_GT(
+                box.find(dir / "trle/plugin_x.dll: what it held is kept in " +
+                         dir /
+                             "program/plugin_x/OLD_plugin_x.dll, which the uninstall of the plugin puts back "
+                             "in its place"),
+                nothingShows)
+                << box;
+            const std::string end = Uninstall("plugin_x");
+            EXPECT_EQ(dir.Read("trle/plugin_x.dll"), "dll 1");
+            EXPECT_THAT(end,
+                        HasSubstr("These files are named as the plugin plugin_x, and stay: what they held "
+                                  "before its files were copied over them is put back in them. Nothing "
+                                  "shows whether that is a file of an earlier version of the plugin or "
+                                  "yours; one of the plugin is still used where it stands, so delete it "
+                                  "if it is the plugin's:\r\n\t" +
+                                  dir / "trle/plugin_x.dll" +
+                                  ": put back as it was before the plugin's file was copied over it"))
+                << end;
+            EXPECT_TRUE(dir.Exists("program/plugin_x/NOT_PUT_BACK"));
+            EXPECT_THAT(end, HasSubstr("The folder " + dir / "program/plugin_x/NOT_PUT_BACK" + " stays"))
+                << end;
         }
 }
 

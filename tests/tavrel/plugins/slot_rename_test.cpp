@@ -364,9 +364,11 @@ TEST_F(SlotRename, AnInstallThatMeetsAnotherProgramsSaveShowsTheWaitAndItsStopTa
     EXPECT_EQ(dir.Read("merger/TR4Objects.dat"), names);
     EXPECT_FALSE(dir.Exists("trle/plugin_x.dll"));
     ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors().back(), "ERROR: the installation of the plugin plugin_x stopped at this line of "
-                               "plugin_x.btn, which cann't be carried out: OBJ_RENAME#3#BIG_BADDY\r\nERROR "
-                               "trying to rename slot 3 as new name: BIG_BADDY");
+    EXPECT_EQ(Errors().back(),
+              "ERROR: the installation of the plugin plugin_x stopped at this line of "
+              "plugin_x.btn, which cann't be carried out: OBJ_RENAME#3#BIG_BADDY\r\nERROR "
+              "trying to rename slot 3 as new name: BIG_BADDY\r\nNothing has been installed: "
+              "install the plugin again once the cause named here is gone.");
 }
 
 TEST_F(SlotRename, OneHeaderUnderTwoNamesIsRenamedInstalledAndUninstalledAtOnce) {
@@ -558,6 +560,22 @@ TEST_F(SlotRename, ALinkOfTheUsersToAnotherHeaderStaysAndTheBoxNamesTheFileTheNa
     EXPECT_TRUE(RenameObjectSlot(1, "PISTOLS"));
     EXPECT_THAT(told(), linkNamed("The slot 1 is renamed PISTOLS."));
     EXPECT_TRUE(Errors().empty()) << testing::PrintToString(Errors());
+
+    // An installation that stops at a later line is taken back: its box says that the names written
+    // through the link went back, never that the slots are renamed.
+    const std::string header = dir.Read("outside/objects.h");
+    EXPECT_FALSE(
+        InstallPluginFiles(Package("OBJ_RENAME#3#BIG_BADDY\r\nOBJ_RENAME#2#UZI\r\nOBJ_RENAME#6#NEW_NAME\r\n"))
+            .Installed);
+    EXPECT_EQ(dir.Read("outside/objects.h"), header);
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "trle/objects.h"), dir / "outside/objects.h");
+    EXPECT_THAT(told(),
+                ElementsAre("The installation renamed slots before it stopped, and has put their names "
+                            "back.\r\n" +
+                            trle + "/objects.h is a link of yours to " + behind +
+                            ": the slot names were written into that file, from which they are read "
+                            "through the link, and are put back there as they were. The link stays as "
+                            "it is."));
 }
 
 TEST(SlotIdentifier, IsFoundWhereTheReaderNumbersTheMember) {

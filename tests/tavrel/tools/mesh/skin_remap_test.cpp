@@ -12,6 +12,8 @@
 #include <chrono>
 #include <random>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tavrel;
 using remap_testing::CharacterWad;
@@ -473,7 +475,9 @@ TEST_F(SkinRemapTest, RunRewritesOnlyTheChangedListsAfterABackup) {
 
 // The write-back meets another program's save of the wad. Stopped at its wait, the run says so and
 // leaves the wad as it was, with no backup beside it; let run (whether that save lands before the
-// write-back or during its wait), it writes after a backup of what that save left.
+// write-back or during its wait), it writes after a backup of what that save left. A wad of two
+// names is written into: where another program reads it then, the write waits after the backup was
+// made, and a stop there says that the wad is as it was and names the backup, which stays.
 TEST_F(SkinRemapTest, AWriteBackStoppedAtItsWaitSaysSoAndKeepsNoBackup) {
     for (const bool stop : {true, false}) {
         SCOPED_TRACE(stop ? "stopped" : "let run");
@@ -493,6 +497,7 @@ TEST_F(SkinRemapTest, AWriteBackStoppedAtItsWaitSaysSoAndKeepsNoBackup) {
             EXPECT_TRUE(other.Landed());
         }
         EXPECT_EQ(outcome.Written, !stop);
+        EXPECT_EQ(outcome.Stopped, stop);
         if (stop) {
             EXPECT_EQ(world.ui.waits.size(), 1u);
             EXPECT_EQ(ReadWholeFile(file), theirs);
@@ -510,6 +515,53 @@ TEST_F(SkinRemapTest, AWriteBackStoppedAtItsWaitSaysSoAndKeepsNoBackup) {
         EXPECT_EQ(remap.Log.ErrorCount, 0) << remap.Log.ErrorLines;
         RemoveFile(world.wads + "/lara_OLD_1.wad");
     }
+
+    // The wad with a second name, which another program holds open to read it.
+    const std::string file = Load();
+    const std::string second = world.wads + "/lara_too.wad";
+    ASSERT_EQ(link(file.c_str(), second.c_str()), 0);
+    const std::string before = ReadWholeFile(file);
+    int inside[2], release[2];
+    ASSERT_EQ(pipe(inside), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t reader = fork();
+    if (reader == 0) {
+        const int fd = platform::OpenToRead(second);
+        char c = fd >= 0 ? 1 : 0;
+        (void)write(inside[1], &c, 1);
+        (void)read(release[0], &c, 1);
+        _exit(fd >= 0 ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(inside[0], &c, 1), 1);
+    ASSERT_EQ(c, 1) << "the other program could not open the wad";
+    world.ui.shown.clear();
+    world.ui.waits.clear();
+    world.ui.waitAnswers = {platform::FakeUi::WaitAnswer::Stop};
+    RemapOptions options = StandardOptions();
+    const RemapOutcome outcome = remap.Run(options, file);
+    (void)write(release[1], &c, 1);
+    int status = 0;
+    EXPECT_EQ(waitpid(reader, &status, 0), reader);
+    for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
+    EXPECT_EQ(world.ui.waits.size(), 1u);
+    EXPECT_FALSE(outcome.Written);
+    EXPECT_TRUE(outcome.Stopped);
+    EXPECT_EQ(ReadWholeFile(file), before);
+    EXPECT_EQ(outcome.BackupPath, world.wads + "/lara_OLD_1.wad");
+    EXPECT_EQ(ReadWholeFile(outcome.BackupPath), before);
+    EXPECT_EQ(
+        world.ui.Messages().back(),
+        "Remapping stopped: the wad file is as it was. The copy of it made just before its write is kept "
+        "as " +
+            outcome.BackupPath + ". Press Show Log to read the log; load the wad again to remap it.");
+    EXPECT_NE(remap.Log.DetailLog.find("another program was reading it"), std::string::npos)
+        << remap.Log.DetailLog;
+    EXPECT_NE(remap.Log.DetailLog.find("The backup copy is " + outcome.BackupPath), std::string::npos)
+        << remap.Log.DetailLog;
+    EXPECT_EQ(remap.Log.ErrorCount, 0) << remap.Log.ErrorLines;
+    RemoveFile(second);
+    RemoveFile(outcome.BackupPath);
 }
 
 TEST_F(SkinRemapTest, DiagnosticModeFailedBackupChangedAndReadOnlyFileWriteNothing) {
