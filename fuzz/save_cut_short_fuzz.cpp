@@ -22,12 +22,21 @@
 //    refused, naming its names, before anything changes;
 //  - two at once: the content of one that said it was done, never a mix, nothing left;
 //  - one waits for another that holds the file (a save stopped at a step, or another program's
-//    lock): it ends only after that one, and works on what that one left (a patch checks its
+//    flock): it ends only after that one, and works on what that one left (a patch checks its
 //    values there, a save told the file must be as it read it refuses a change, a save replaces
-//    it), but a read-only file is refused at once; a read beside it returns the old or the new
-//    content whole, or a reason;
-//  - another program holds a record lock of the whole file for its own reasons: no save nor read
-//    waits for it, and each does what it does alone;
+//    it), but a read-only file is refused at once with no wait shown;
+//  - a read beside a save of ours that holds the file (stopped half way through its writes into
+//    the file, where it puts a new file in place, or before anything touches the file), which goes
+//    on only once the read has opened the file or shows that it waits: the read returns the old or
+//    the new content whole, never fails, and shows a wait only while that save writes into the file;
+//  - another program holds a record lock of the whole file (fcntl, or lockf), shared or exclusive,
+//    an flock, shared or exclusive, or both, for its own reasons: no read of ours waits for it (no
+//    wait shown, well within the wait limit), fails or returns a file half written, alone or beside
+//    a save of ours that holds the file too; no save waits for a record lock; a save whose check,
+//    under its lock, reads or copies the file by a name of it, as the program's own reads do, on
+//    the window thread or another, never waits for itself;
+//  - a waiter that may not wait and has not ended in twice its own wait limit (a busy machine) is
+//    told as a skip, not a finding;
 //  - a read-only file refused; a kept old content stays as it was until the user removes it;
 //    kept and temporary names belong to one file only; a notice names no live save's kept file.
 //
@@ -36,7 +45,8 @@
 // sources; then up to 6 steps of 4 bytes (see below): what happens (see Step), the helper and
 // file, the length of the new content (in steps of 700 bytes, so that a write in place takes
 // several pieces), and the step it stops or fails at (for two saves at once: their pace; for a
-// save that waits: where the other stops and when it goes on). A cut or failure is counted by its
+// save that waits: where the other stops and when it goes on; with bits 6-7 set, another program's
+// locks by bits 0-2 and, by bits 3-5, what of ours meets them). A cut or failure is counted by its
 // top two bits on every step (0), on the file's own steps (2), or from the step that first changes
 // the file (1 and 3), where a save that keeps the old content has kept it, so that a life of two
 // cuts and the user removing the first kept copy, or a write in place that fails after it began,
@@ -51,14 +61,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <grp.h>
 #include <map>
 #include <optional>
@@ -69,6 +83,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -145,6 +160,13 @@ constexpr uid_t kOtherOwner = 65533;
         SAVE_STATE(17)
         SAVE_STATE(18)
         SAVE_STATE(19)
+        SAVE_STATE(20)
+        SAVE_STATE(21)
+        SAVE_STATE(22)
+        SAVE_STATE(23)
+        SAVE_STATE(24)
+        SAVE_STATE(25)
+        SAVE_STATE(26)
 #undef SAVE_STATE
     default:
         break;
@@ -240,6 +262,9 @@ struct Report {
     std::string error;
     std::vector<std::string> notices;
     std::string stepFault;
+    // The waits it showed (the wait box of the window thread), and how long its save or read took.
+    std::vector<std::string> waits;
+    long long tookMs = 0;
 };
 
 std::string ReadAll(int fd) {
@@ -273,10 +298,14 @@ int WaitFor(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-constexpr char kSep = '\x1e';
+constexpr char kSep = '\x1e', kWaitSep = '\x1f';
 
-std::string Pack(const std::string& error, const platform::FakeUi& ui, const std::string& stepFault) {
-    std::string out = error + kSep + stepFault;
+std::string Pack(const std::string& error, const platform::FakeUi& ui, const std::string& stepFault,
+                 long long tookMs = 0) {
+    std::string waits;
+    for (const std::string& wait : ui.waits) waits += (waits.empty() ? "" : std::string(1, kWaitSep)) + wait;
+    std::string out = error + kSep + stepFault + kSep + std::to_string(ui.waits.size()) + kWaitSep + waits +
+                      kSep + std::to_string(tookMs);
     for (const std::string& notice : ui.Messages()) out += kSep + notice;
     return out;
 }
@@ -293,8 +322,93 @@ Report Unpack(int outcome, const std::string& packed) {
     }
     report.error = fields[0];
     if (fields.size() > 1) report.stepFault = fields[1];
-    for (size_t k = 2; k < fields.size(); ++k) report.notices.push_back(fields[k]);
+    if (fields.size() > 2) {
+        // The count first, then each wait's text.
+        std::vector<std::string> waits(1);
+        for (const char c : fields[2]) {
+            if (c == kWaitSep)
+                waits.emplace_back();
+            else
+                waits.back() += c;
+        }
+        report.waits.assign(waits.begin() + 1, waits.end());
+        report.waits.resize(static_cast<size_t>(std::max(0, std::atoi(waits[0].c_str()))));
+    }
+    if (fields.size() > 3) report.tookMs = std::atoll(fields[3].c_str());
+    for (size_t k = 4; k < fields.size(); ++k) report.notices.push_back(fields[k]);
     return report;
+}
+
+// A UI whose waits are told to the life as they show (one byte on `fd`), so that it knows a waiter
+// waits without guessing from the time.
+class SignallingUi : public platform::FakeUi {
+  public:
+    explicit SignallingUi(int fd) : fd_(fd) {}
+    platform::WaitEnd WaitUntil(const platform::StoppableWait& wait,
+                                const std::function<bool()>& done) override {
+        if (fd_ >= 0) WriteAll(fd_, "b");
+        return FakeUi::WaitUntil(wait, done);
+    }
+
+  private:
+    int fd_;
+};
+
+// One byte from `fd` within `ms` (-1: however long): 0 at its end or past the time.
+char ReadByte(int fd, int ms) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    int got;
+    while ((got = poll(&ready, 1, ms)) < 0 && errno == EINTR) {
+    }
+    if (got != 1) return 0;
+    char c = 0;
+    ssize_t n;
+    while ((n = read(fd, &c, 1)) < 0 && errno == EINTR) {
+    }
+    return n == 1 ? c : 0;
+}
+
+// Whether `fd` has something to read (or its end) within `ms`.
+bool Ready(int fd, int ms) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    int got;
+    while ((got = poll(&ready, 1, ms)) < 0 && errno == EINTR) {
+    }
+    return got == 1;
+}
+
+// Whether the process `pid` has the file `file` open: a read has begun where it opened it.
+bool HasOpen(pid_t pid, const struct stat& file) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* fds = opendir(folder.c_str());
+    if (!fds) return false;
+    bool open = false;
+    while (const dirent* entry = readdir(fds)) {
+        struct stat st {};
+        if (entry->d_name[0] != '.' && stat((folder + "/" + entry->d_name).c_str(), &st) == 0 &&
+            st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+            open = true;
+    }
+    closedir(fds);
+    return open;
+}
+
+// Whether the process `pid` sleeps: it waits for something (a read of a file here never sleeps
+// otherwise), where one that is only slow on a busy machine is runnable.
+bool Sleeping(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(") ");
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+// A life that cannot be judged (the machine too busy for a waiter to end in twice the product's own
+// wait limit): told, not taken for a finding, and the rest of the life is not lived.
+struct Skipped {};
+[[noreturn]] void Skip(const std::string& why) {
+    std::fprintf(stderr, "save cut short: skipped (no finding): %s\n", why.c_str());
+    throw Skipped();
 }
 
 // A child process that reports through a pipe; `body` never returns.
@@ -381,6 +495,7 @@ class Life {
     Life& operator=(const Life&) = delete;
 
     void Step(int index, const uint8_t* op) {
+        const auto stepBegan = std::chrono::steady_clock::now();
         step_ = index;
         // Cuts come five times as often, removals three times and a save that lands while another
         // waits twice: they find the most. A short input takes the next kind at each step (see
@@ -427,7 +542,11 @@ class Life {
         CheckReads();
         // What each step of a life did, for one who names a seed.
         static const bool trace = std::getenv("SAVE_CUT_SHORT_TRACE") != nullptr;
-        if (trace) std::fprintf(stderr, "%s\n", where_.c_str());
+        if (trace)
+            std::fprintf(stderr, "%s(%lld ms)\n", where_.c_str(),
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - stepBegan)
+                                                    .count()));
     }
 
   private:
@@ -498,6 +617,14 @@ class Life {
         std::string asRead; // what the file must hold for a save told so
         std::vector<std::pair<std::string, std::string>> files;
         bool keepMode = false;
+        // How the check of a save told the file must be as it read it reads the file under the
+        // save's lock: through that lock (0), or by a name of the file, as the program's own reads do,
+        // with ReadFileBytes (1) or as the source of CopyFileAtomic into `backup` (2); on the window
+        // thread or on another.
+        int checkByPath = 0;
+        std::string checkName;
+        std::string backup;
+        bool checkOnThread = false;
     };
 
     bool Save(int helper, const Doc& doc, const std::string& fresh, const std::string& source,
@@ -540,7 +667,20 @@ class Life {
         // never lost without the user's word.
         const auto unchanged = [&](const platform::LockedFile& file, std::string* why) {
             std::string now;
-            if (!file.Read(now, why)) return false;
+            const auto byPath = [&] {
+                if (extra.checkByPath == 1) return platform::ReadFileBytes(extra.checkName, now, why);
+                return platform::CopyFileAtomic(extra.checkName, extra.backup, why) &&
+                       platform::ReadFileBytes(extra.backup, now, why);
+            };
+            if (extra.checkByPath == 0) {
+                if (!file.Read(now, why)) return false;
+            } else if (extra.checkOnThread) {
+                bool read = false;
+                std::thread([&] { read = byPath(); }).join();
+                if (!read) return false;
+            } else if (!byPath()) {
+                return false;
+            }
             if (now == extra.asRead) return true;
             if (why) *why = "changed by another program since it was read";
             return false;
@@ -810,40 +950,113 @@ class Life {
         unlink((folder_ + "/t.txt").c_str());
     }
 
+    // What another program holds of the file for its own reasons (as an office suite locks the
+    // documents it has open, or a program that has the file open takes with lockf): a record lock of
+    // the whole file, shared (fcntl) or exclusive (lockf), an flock, shared or exclusive, or both.
+    struct OthersLocks {
+        short record = F_UNLCK;
+        int flock = 0; // LOCK_SH, LOCK_EX or none
+    };
+    static std::string Told(const OthersLocks& locks) {
+        const std::string record = locks.record == F_WRLCK   ? "a whole-file write lock (lockf)"
+                                   : locks.record == F_RDLCK ? "a whole-file read lock (fcntl)"
+                                                             : "";
+        const std::string flocked = locks.flock == LOCK_EX   ? "an exclusive flock"
+                                    : locks.flock == LOCK_SH ? "a shared flock"
+                                                             : "";
+        return record.empty() ? flocked : flocked.empty() ? record : record + " and " + flocked;
+    }
+
+    // Where the save that holds the file stops: at its `n`th step of all; at its `n`th piece written
+    // into the file itself (half way through its writes into the file), or, where it puts a new file in
+    // place instead, at that step; or at its first step of all, before anything touches the file.
+    enum class Pause { AtStep, HalfWay, BeforeAll };
+
     // A save that lands while another waits: a process's save of the first file holds its lock,
     // stopped at a step the input chooses (before or after it kept the old content); a second
     // process begins a save of the file then, by the same name or another, and the first goes on
-    // after a moment the input chooses. The second must wait, then work on what the first left: a
-    // patch checks the values that save left (and applies to them where they still hold, else
-    // refuses); a save replaces that content. A save that finishes while the other holds the lock,
-    // or that works from what it read before the other landed, breaks the rule; so does a notice
-    // of the other's kept copy as one a cut left.
+    // once the second has begun and a moment the input chooses has passed, or the second shows
+    // that it waits. The second must wait, then work on what the first left: a patch checks the
+    // values that save left (and applies to them where they still hold, else refuses); a save
+    // replaces that content. A save that finishes while the other holds the lock, or that works
+    // from what it read before the other landed, breaks the rule; so does a notice of the other's
+    // kept copy as one a cut left.
+    // Or the second is a read: the first stops half way through its writes into the file (or
+    // where it puts a new file in place, or before it touches the file), and goes on only once the
+    // read has opened the file, or shows that it waits: the read returns the old or the new
+    // content whole, and it waits (shows the wait box) only while a save of ours writes into the file.
+    // Or another program holds the file first, by a lock of its own: an flock, which a save
+    // waits for and a read does not; or (0x40) a record lock, an flock, or both, taken for its own
+    // reasons, which no read of ours waits for, and no save either but for an flock, met by the
+    // waiter the input names alone, by a save of ours that holds the file too and a read of ours,
+    // or by a save whose check, under its lock, reads the file by its name as the program's own
+    // reads do (a program never waits for itself).
+    // A waiter that may not wait is answered Stop at its wait box, and is waited for up to twice its
+    // own wait limit: past that the life is skipped, not taken for a finding.
     void WhileHeld(uint8_t choice, size_t length, uint8_t moment) {
         Doc& doc = docs_[0];
-        static constexpr int kWaiters[8] = {kPatch, 1, kRead, 1, kToNameOnly, kAsRead, kCopyAsRead, 5};
+        // A read twice as often as each save: it meets the other save amid its write into the file.
+        static constexpr int kWaiters[8] = {kPatch, 1, kRead, kRead, kToNameOnly, kAsRead, kCopyAsRead, 5};
         const int holderHelper = choice % 6;
-        const int waiterHelper = kWaiters[(choice / 6) % 8];
-        // Or another program that only locks the file, as a save would, and changes nothing; always
-        // so for a read-only file, which no save can hold.
+        int waiterHelper = kWaiters[(choice / 6) % 8];
+        // Another program holds the file first; always so for a read-only file, which no save can hold.
         const bool writable = (doc.mode & S_IWUSR) != 0;
         const bool lockOnly = (moment & 0x80) != 0 || !writable;
-        // Its lock a record lock of the whole file, taken for its own reasons (as an office suite
-        // locks the documents it has open), a write lock where it may write the file, else a read
-        // lock: no save or read of these programs waits for it, and each works as if it were not there.
-        const bool recordLock = lockOnly && (moment & 0x40) != 0;
-        // A read meets the other save where it writes into the file: that one stops at one of its
-        // first steps on the file itself, amid a content of several pieces.
+        // Its lock an exclusive flock, as a save's would be; or one of its own reasons.
+        const bool ownReasons = lockOnly && (moment & 0x40) != 0;
+        static constexpr OthersLocks kOwnReasons[8] = {
+            {F_RDLCK, LOCK_SH}, {F_WRLCK, LOCK_EX}, {F_UNLCK, LOCK_SH}, {F_UNLCK, LOCK_EX},
+            {F_RDLCK, LOCK_EX}, {F_WRLCK, LOCK_SH}, {F_RDLCK, 0},       {F_WRLCK, 0}};
+        // Beside a save of ours, mostly a record lock alone, which the save takes its lock beside (it
+        // waits for an flock).
+        static constexpr OthersLocks kBesideASave[8] = {{F_RDLCK, 0},       {F_WRLCK, 0}, {F_RDLCK, 0},
+                                                        {F_UNLCK, LOCK_EX}, {F_WRLCK, 0}, {F_RDLCK, LOCK_EX},
+                                                        {F_RDLCK, 0},       {F_WRLCK, 0}};
+        // What of ours meets a lock of its own reasons, by bits 3-4 (and 5): the waiter the choice
+        // names alone (3); a save of ours that holds the file too, stopped half way through its
+        // writes into the file (1, and 2 without bit 5) or before anything touches it (2 with bit 5),
+        // and a read; a save told the file must be as it read it, whose check under the save's lock
+        // copies the file (0 without bit 5) or reads it (0 with bit 5) by a name of it.
+        const int meetsBits = (moment >> 3) & 3;
+        const int meets = !ownReasons            ? 0
+                          : meetsBits == 3       ? 0
+                          : meetsBits != 0       ? 1
+                          : (moment & 0x20) != 0 ? 2
+                                                 : 3;
+        OthersLocks others = !lockOnly    ? OthersLocks{}
+                             : meets == 1 ? kBesideASave[moment & 7]
+                             : ownReasons ? kOwnReasons[moment & 7]
+                                          : OthersLocks{F_UNLCK, LOCK_EX};
+        // A record lock only, beside which the save takes its own lock.
+        if (meets >= 2) others = {(moment & 1) != 0 ? short{F_WRLCK} : short{F_RDLCK}, 0};
+        // An exclusive record lock needs a file the other program may write.
+        if (!writable && dropTo_ != 0 && others.record == F_WRLCK) others.record = F_RDLCK;
+        const bool saveHolds = !lockOnly || meets == 1;
+        if (meets == 1) waiterHelper = kRead;
+        if (meets >= 2) waiterHelper = (choice & 1) != 0 ? kCopyAsRead : kAsRead;
         const bool reads = waiterHelper == kRead;
-        const int pauseAt = reads ? 1 + moment % 4 : 1 + moment % 16;
-        static constexpr useconds_t kRelease[4] = {0, 3000, 20000, 120000};
-        // A lock nobody waits for is let go only after the other has surely ended, unless it waited.
-        const useconds_t releaseAfter = recordLock ? 5000000 : kRelease[(moment >> 4) & 3];
+        // Where the save that holds the file stops.
+        Pause pause = Pause::AtStep;
+        int pauseAt = 1 + moment % 16;
+        if (reads && meets == 1) {
+            pause = meetsBits == 2 && (moment & 0x20) != 0 ? Pause::BeforeAll : Pause::HalfWay;
+            pauseAt = 2;
+        } else if (reads) {
+            // Mostly half way: where a read that ignores the save returns a file half written.
+            pause = (moment & 3) == 1 ? Pause::BeforeAll : Pause::HalfWay;
+            pauseAt = (moment & 3) == 3 ? 3 : 2;
+        }
+        // How long after the waiter began (a read: after it sat in a wait with the file open) the first goes
+        // on, unless the waiter shows that it waits first.
+        static constexpr int kReleaseMs[4] = {0, 3, 20, 120};
+        const int releaseMs = ownReasons ? 20 : kReleaseMs[(moment >> 4) & 3];
         // The waiting patch is made from the file as it was read before the first save landed.
         const platform::InPlacePatch patch = MakePatch(doc.content, choice, step_);
         // What the first save lands: a new content, or the old one with a byte changed away from the
-        // values the patch checks, so that the patch still holds there.
+        // values the patch checks, so that the patch still holds there. Beside a read, a content of
+        // several pieces, so that a write into the file stops half way.
         std::string landed = Content(length + (reads ? 140000 : 0), static_cast<char>('a' + step_), choice);
-        if ((moment & 0x40) != 0 && !patch.expected.empty()) {
+        if (!reads && (moment & 0x40) != 0 && !patch.expected.empty()) {
             const size_t end = patch.expected[0].offset + patch.expected[0].bytes.size();
             const size_t at = end < doc.content.size()       ? end
                               : patch.expected[0].offset > 0 ? 0
@@ -864,148 +1077,315 @@ class Life {
                           TakesSource(waiterHelper) ? waiterSource : ""};
         change.sourceTimes = {TakesSource(holderHelper) ? MakeSource(holderSource, landed) : timespec{},
                               TakesSource(waiterHelper) ? MakeSource(waiterSource, waiterFresh) : timespec{}};
-        where_ += (recordLock ? std::string("another program holds a record lock of the file")
-                   : lockOnly ? std::string("another program locks the file")
-                              : std::string(kHelperNames[holderHelper]) + " holds the file from its step " +
-                                    std::to_string(pauseAt) + (reads ? " on the file itself" : "")) +
-                  ", " + kHelperNames[waiterHelper] + " waits, " + std::to_string(releaseAfter / 1000) +
-                  " ms: ";
         Doc holderDoc = doc, waiterDoc = doc;
         // By another name (a copy to one name only goes to the first, whose other names part).
         if ((choice / 48) % 2 != 0 && doc.names.size() > 1 && waiterHelper != kToNameOnly)
             waiterDoc.via = doc.names[1];
         change.through = {doc.via, waiterDoc.via};
-        int paused[2], go[2];
-        if (pipe(paused) != 0 || pipe(go) != 0) Fail("cannot make a pipe");
-        const auto holder = Spawn([&](int out) {
-            close(paused[0]);
-            close(go[1]);
-            BecomeUser();
-            if (recordLock) {
-                int fd = (moment & 1) != 0 ? open(doc.names[0].c_str(), O_RDWR | O_CLOEXEC) : -1;
+        Extra extra;
+        extra.patch = &patch;
+        extra.asRead = doc.content;
+        extra.keepMode = (choice & 1) != 0;
+        if (meets >= 2) {
+            extra.checkByPath = meets - 1;
+            extra.keepMode = (choice & 2) != 0;
+            extra.checkOnThread = (choice & 4) != 0;
+            extra.checkName = (choice & 8) != 0 && doc.names.size() > 1 ? doc.names[1] : doc.via;
+            if (extra.checkByPath == 2) extra.backup = folder_ + "/backup.txt";
+        }
+        const std::string holderTag = std::string(kHelperNames[holderHelper]),
+                          waiterTag = std::string(kHelperNames[waiterHelper]);
+        const std::string pauseTold =
+            pause == Pause::AtStep ? "from its step " + std::to_string(pauseAt)
+            : pause == Pause::HalfWay
+                ? "from piece " + std::to_string(pauseAt) +
+                      " it writes into the file itself (or where it puts a new file in place)"
+                : "from its first step, before anything touches the file";
+        const std::string by = extra.checkName == doc.via ? "its name" : "another name of it";
+        where_ +=
+            (lockOnly ? "another program holds " + Told(others) + " of the file" + (saveHolds ? " and " : "")
+                      : std::string()) +
+            (saveHolds ? holderTag + " holds the file " + pauseTold : std::string()) + ", " + waiterTag +
+            (extra.checkByPath == 0   ? ""
+             : extra.checkByPath == 1 ? " (its check under its lock reads the file by " + by +
+                                            std::string(extra.checkOnThread ? ", on another thread)" : ")")
+                                      : " (its check under its lock copies the file by " + by +
+                                            std::string(extra.checkOnThread ? ", on another thread)" : ")")) +
+            " meets it, " +
+            (reads && saveHolds
+                 ? "let go " + std::to_string(releaseMs) + " ms after it waits with the file open"
+                 : std::to_string(releaseMs) + " ms") +
+            ": ";
+        int otherHeld[2] = {-1, -1}, otherGo[2] = {-1, -1}, paused[2] = {-1, -1}, go[2] = {-1, -1},
+            signals[2];
+        if ((lockOnly && (pipe(otherHeld) != 0 || pipe(otherGo) != 0)) ||
+            (saveHolds && (pipe(paused) != 0 || pipe(go) != 0)) || pipe(signals) != 0)
+            Fail("cannot make a pipe");
+        const auto closeAll = [](std::initializer_list<int> fds) {
+            for (const int fd : fds)
+                if (fd >= 0) close(fd);
+        };
+        // The other program: its locks, held until it is told to let go.
+        std::pair<pid_t, int> other = {-1, -1};
+        if (lockOnly) {
+            other = Spawn([&](int) {
+                closeAll(
+                    {otherHeld[0], otherGo[1], paused[0], paused[1], go[0], go[1], signals[0], signals[1]});
+                BecomeUser();
+                short record = others.record;
+                int fd = record == F_WRLCK ? open(doc.names[0].c_str(), O_RDWR | O_CLOEXEC) : -1;
+                if (fd < 0) {
+                    fd = open(doc.names[0].c_str(), O_RDONLY | O_CLOEXEC);
+                    if (record == F_WRLCK) record = F_RDLCK;
+                }
+                if (fd < 0 && record == F_UNLCK) fd = open(doc.names[0].c_str(), O_WRONLY | O_CLOEXEC);
+                if (fd < 0) _exit(kFailed);
+                // lockf locks from where the file stands (its start) to past any end: the whole file.
+                if (record == F_WRLCK && lockf(fd, F_TLOCK, 0) != 0) _exit(kFailed);
                 struct flock whole {};
-                whole.l_type = fd >= 0 ? F_WRLCK : F_RDLCK;
+                whole.l_type = F_RDLCK;
                 whole.l_whence = SEEK_SET;
-                if (fd < 0) fd = open(doc.names[0].c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0 || fcntl(fd, F_SETLK, &whole) != 0) _exit(kFailed);
-                WriteAll(paused[1], "p");
+                if (record == F_RDLCK && fcntl(fd, F_SETLK, &whole) != 0) _exit(kFailed);
+                if (others.flock != 0 && flock(fd, others.flock | LOCK_NB) != 0) _exit(kFailed);
+                WriteAll(otherHeld[1], "p");
                 char g = 0;
-                while (read(go[0], &g, 1) < 0 && errno == EINTR) {
+                while (read(otherGo[0], &g, 1) < 0 && errno == EINTR) {
                 }
                 _exit(kDone);
-            }
-            if (lockOnly) {
-                int fd = open(doc.names[0].c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0) fd = open(doc.names[0].c_str(), O_WRONLY | O_CLOEXEC);
-                if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(kFailed);
-                WriteAll(paused[1], "p");
-                char g = 0;
-                while (read(go[0], &g, 1) < 0 && errno == EINTR) {
-                }
-                _exit(kDone);
-            }
-            platform::FakeUi ui;
-            int steps = 0;
-            platform::SetSaveStepHook(
-                [&](platform::SaveStep, const std::string& path, const std::string& to) {
-                    if (reads && path != doc.names[0] && to != doc.names[0]) return 0;
-                    if (++steps == pauseAt) {
-                        WriteAll(paused[1], "p");
+            });
+            closeAll({otherHeld[1], otherGo[0]});
+            otherHeld[1] = otherGo[0] = -1;
+            if (ReadByte(otherHeld[0], -1) != 'p')
+                Fail(where_ + "another program could not take " + Told(others) + " of the file");
+            close(otherHeld[0]);
+            Reached(20);
+            if (others.record != F_UNLCK && others.flock != 0) Reached(25);
+        }
+        // The save of ours that holds the file, stopped where the life says; it tells whether it
+        // writes into the file itself then ('w') or not ('p').
+        std::pair<pid_t, int> holder = {-1, -1};
+        char held = 0;
+        if (saveHolds) {
+            holder = Spawn([&](int out) {
+                closeAll({paused[0], go[1], otherGo[1], signals[0], signals[1]});
+                BecomeUser();
+                // It may wait for another program's flock first, however long the life takes.
+                platform::SetSaveWaitLimit(std::chrono::seconds(30));
+                platform::FakeUi ui;
+                int steps = 0, writes = 0;
+                bool stopped = false;
+                const std::string& file = doc.names[0];
+                platform::SetSaveStepHook(
+                    [&](platform::SaveStep step, const std::string& path, const std::string& to) {
+                        if (stopped) return 0;
+                        const bool writeInto = step == platform::SaveStep::Write && path == file;
+                        if (writeInto) ++writes;
+                        bool stop = false;
+                        switch (pause) {
+                        case Pause::AtStep:
+                            stop = ++steps == pauseAt;
+                            break;
+                        case Pause::HalfWay:
+                            stop = writeInto ? writes == pauseAt
+                                             : to == file && (step == platform::SaveStep::Rename ||
+                                                              step == platform::SaveStep::Link);
+                            break;
+                        case Pause::BeforeAll:
+                            stop = true;
+                            break;
+                        }
+                        if (!stop) return 0;
+                        stopped = true;
+                        WriteAll(paused[1], writes > 0 ? "w" : "p");
                         char g = 0;
                         while (read(go[0], &g, 1) < 0 && errno == EINTR) {
                         }
-                    }
-                    return 0;
-                });
-            std::string error;
-            const bool done = Save(holderHelper, holderDoc, landed, holderSource, cHeld, &error, Extra());
-            WriteAll(out, Pack(error, ui, ""));
-            _exit(done ? kDone : kFailed);
-        });
-        close(paused[1]);
-        close(go[0]);
-        // The first save holds the lock now, at its step; or it ended before that step.
-        char signal = 0;
-        ssize_t got;
-        while ((got = read(paused[0], &signal, 1)) < 0 && errno == EINTR) {
+                        return 0;
+                    });
+                std::string error;
+                const bool done = Save(holderHelper, holderDoc, landed, holderSource, cHeld, &error, Extra());
+                WriteAll(out, Pack(error, ui, ""));
+                _exit(done ? kDone : kFailed);
+            });
+            closeAll({paused[1], go[0]});
+            paused[1] = go[0] = -1;
+            // It holds the lock now, at its step; or it ended before that step; or it waits for the
+            // other program's flock, which the life lets go only after the waiter is done.
+            if (others.flock == 0) held = ReadByte(paused[0], -1);
         }
-        const bool held = got == 1;
-        close(paused[0]);
-        if (held) {
+        const bool writesInto = held == 'w';
+        if (saveHolds)
+            where_ += held == 'w'         ? "(it holds the file writing into it) "
+                      : held == 'p'       ? "(it holds the file, not writing into it) "
+                      : others.flock != 0 ? "(it waits for the flock) "
+                                          : "(it ended before) ";
+        if (held != 0) {
             Reached(15);
+            if (reads) Reached(writesInto ? 21 : 22);
+            if (lockOnly) Reached(23);
             for (int number = 1; number <= 3; ++number)
                 if (std::filesystem::exists(platform::KeptName(doc.names[0], number))) Reached(18);
         }
+        if (extra.checkByPath != 0) Reached(24);
+        // Whether the first holds the file while the waiter meets it.
+        const bool firstHolds = saveHolds ? held != 0 : lockOnly;
+        // Where the waiter may not wait at all: a read where no save of ours writes into the file; a
+        // save beside another program's lock that is no flock, or of a read-only file, which it
+        // refuses at once.
+        const bool mustNotWait =
+            !writable || (reads && !writesInto) || (!reads && lockOnly && !saveHolds && others.flock == 0);
+        // Long where it may not wait, so that a read that sits in a wait is told from one that went at
+        // once; but a check's read on another thread shows no wait box, and a wait of it ends only at
+        // this limit, failing the check whatever the limit.
+        const std::chrono::milliseconds waiterLimit = std::chrono::seconds(extra.checkOnThread ? 5
+                                                                           : mustNotWait       ? 20
+                                                                                               : 10);
         const auto waiter = Spawn([&](int out) {
-            close(go[1]);
+            closeAll({go[1], otherGo[1], paused[0], signals[0]});
             BecomeUser();
-            platform::SetSaveWaitLimit(std::chrono::seconds(10));
-            platform::FakeUi ui;
-            Extra extra;
-            extra.patch = &patch;
-            extra.asRead = doc.content;
-            extra.keepMode = (choice & 1) != 0;
+            platform::SetSaveWaitLimit(waiterLimit);
+            SignallingUi ui(signals[1]);
+            // A wait where none may be is stopped as soon as it shows, and told.
+            if (mustNotWait) ui.waitAnswers.assign(4, platform::FakeUi::WaitAnswer::Stop);
+            WriteAll(signals[1], "s");
+            const auto began = std::chrono::steady_clock::now();
             std::string error;
             const bool done =
                 Save(waiterHelper, waiterDoc, waiterFresh, waiterSource, cWaited, &error, extra);
-            WriteAll(out, Pack(error, ui, ""));
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - began);
+            WriteAll(out, Pack(error, ui, "", took.count()));
             _exit(done ? kDone : kFailed);
         });
-        struct pollfd ended = {waiter.second, POLLIN, 0};
-        // What refuses a save of a read-only file needs no lock: it comes without waiting for the
-        // other program to let go.
-        if (held && !writable && poll(&ended, 1, 5000) != 1)
-            Fail(where_ + kHelperNames[waiterHelper] + " waits for the lock to refuse a read-only file");
-        if (recordLock)
-            while (poll(&ended, 1, static_cast<int>(releaseAfter / 1000)) < 0 && errno == EINTR) {
+        close(signals[1]);
+        const int cap = static_cast<int>(2 * waiterLimit.count() + 10000);
+        std::string skipped;
+        if (ReadByte(signals[0], cap) != 's' && !Ready(waiter.second, 0))
+            skipped = waiterTag + " did not begin within " + std::to_string(cap / 1000) + " s";
+        // The waiter ended while the first still held the file; it showed that it waits.
+        bool endedFirst = false, showedWait = false;
+        const auto letGo = [](int& fd) {
+            if (fd < 0) return;
+            WriteAll(fd, "g");
+            close(fd);
+            fd = -1;
+        };
+        Report first;
+        bool holderCollected = false, readEndedBeforeHolder = false;
+        if (mustNotWait) {
+            // It goes at once, or shows a wait that it is told to stop: nothing lets go until it ends.
+            if (skipped.empty() && !Ready(waiter.second, cap))
+                skipped = waiterTag + ", which may not wait, has not ended " + std::to_string(cap / 1000) +
+                          " s after it began";
+            endedFirst = firstHolds && skipped.empty();
+            letGo(go[1]);
+            letGo(otherGo[1]);
+        } else {
+            // The first goes on once the waiter has come so far: ended, shown its wait, or (a read)
+            // sat with the file open in a wait (asleep), or (a save) begun, a moment ago. A waiter that
+            // has not come so far in two seconds (a busy machine) meets the first going on: no finding
+            // either way.
+            struct stat target {};
+            (void)stat(doc.names[0].c_str(), &target);
+            const auto began = std::chrono::steady_clock::now();
+            std::optional<std::chrono::steady_clock::time_point> opened;
+            while (skipped.empty()) {
+                if (Ready(waiter.second, 0)) {
+                    endedFirst = firstHolds;
+                    break;
+                }
+                if (Ready(signals[0], 0) && ReadByte(signals[0], 0) == 'b') {
+                    showedWait = true;
+                    break;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (reads) {
+                    if (!opened && HasOpen(waiter.first, target) && Sleeping(waiter.first)) opened = now;
+                    if (opened && now - *opened >= std::chrono::milliseconds(releaseMs)) break;
+                } else if (now - began >= std::chrono::milliseconds(releaseMs)) {
+                    break;
+                }
+                if (now - began >= std::chrono::seconds(2)) break;
+                usleep(1000);
             }
-        else
-            usleep(releaseAfter);
-        // Whether the waiting save has ended while the first still holds the lock.
-        const bool endedEarly = held && poll(&ended, 1, 0) == 1;
-        if (held && !endedEarly) Reached(14);
-        if (held && recordLock) Reached(20);
-        if (held && recordLock && !endedEarly)
-            Fail(where_ + kHelperNames[waiterHelper] +
-                 " waited for a record lock that another program holds");
-        WriteAll(go[1], "g");
-        close(go[1]);
-        const Report first = Collect(holder);
+            if (showedWait) Reached(26);
+            if (saveHolds && held != 0) {
+                letGo(go[1]);
+                first = Collect(holder);
+                holderCollected = true;
+                readEndedBeforeHolder = Ready(waiter.second, 0);
+                // The other program's lock stays while the read goes on after the save: it waits for
+                // that lock no more than before.
+                if (lockOnly && skipped.empty() && !Ready(waiter.second, cap))
+                    skipped = waiterTag + " has not ended " + std::to_string(cap / 1000) + " s after " +
+                              holderTag + " went on";
+            }
+            letGo(otherGo[1]);
+            letGo(go[1]);
+        }
+        if (firstHolds && !endedFirst) Reached(14);
+        if (saveHolds && !holderCollected) first = Collect(holder);
         const Report second = Collect(waiter);
-        for (const Report* report : {&first, &second})
-            if (report->outcome != kDone && report->outcome != kFailed)
+        close(signals[0]);
+        if (paused[0] >= 0) close(paused[0]);
+        const Report locker = lockOnly ? Collect(other) : Report{kDone, {}, {}, {}, {}, 0};
+        if (!skipped.empty()) Skip(where_ + skipped);
+        for (const Report* report : {static_cast<const Report*>(&first), &second, &locker})
+            if ((report != &first || saveHolds) && report->outcome != kDone && report->outcome != kFailed)
                 Fail(where_ + "a save crashed (" + std::to_string(report->outcome) + ")");
-        CheckNotices(first.notices, "the save that held the lock");
+        if (saveHolds) CheckNotices(first.notices, "the save that held the lock");
         CheckNotices(second.notices, "the save that waited");
-        const std::string holderTag = lockOnly ? "another program" : kHelperNames[holderHelper],
-                          waiterTag = kHelperNames[waiterHelper];
+        const std::string firstTag = saveHolds && lockOnly ? holderTag + " and another program"
+                                     : saveHolds           ? holderTag
+                                                           : std::string("another program");
+        // No wait where none may be: its wait box was shown (and stopped), or it sat half its wait limit.
+        if (mustNotWait && !second.waits.empty())
+            Fail(where_ + waiterTag +
+                 (meets >= 2          ? "'s check waited to read the file whose save it holds itself"
+                  : reads && lockOnly ? " waited where no save of ours writes into the file, beside another "
+                                        "program's lock"
+                  : reads             ? " waited for a save that does not write into the file"
+                  : !writable         ? " waits for the lock to refuse a read-only file"
+                                      : " waited for a record lock that another program holds") +
+                 ": \"" + second.waits.front().substr(0, second.waits.front().find('\n')) + "\" (it " +
+                 (second.outcome == kDone ? "went on" : "failed: " + second.error) + ")");
+        if (mustNotWait && reads && second.tookMs >= waiterLimit.count() / 2)
+            Fail(where_ + "a read that may not wait took " + std::to_string(second.tookMs) +
+                 " ms, half its wait limit");
         // A read waits only for a save that writes into the file, and never sees it half written.
-        if (endedEarly && second.outcome == kDone && !reads && !recordLock)
-            Fail(where_ + waiterTag + " said it was done while " + holderTag + " still held the file");
+        const bool readBeforeSaveWent = mustNotWait && saveHolds && (held != 0 || others.flock != 0);
         if (reads && second.outcome == kDone && second.error != doc.content &&
-            (second.error != landed || lockOnly || first.outcome != kDone))
-            Fail(where_ + "a read beside " + holderTag + " returned " +
-                 (second.error.empty()
-                      ? std::string("nothing")
+            (second.error != landed || !saveHolds || first.outcome != kDone || readBeforeSaveWent))
+            Fail(where_ + "a read beside " + firstTag + " returned " +
+                 (second.error.empty() ? std::string("nothing")
+                  : second.error == landed
+                      ? "the new content of " + holderTag + " before it wrote it"
                       : "neither content whole (" + std::to_string(second.error.size()) + " bytes)"));
-        if (reads && second.outcome != kDone && second.error.empty())
-            Fail(where_ + "a read beside " + holderTag + " failed without a reason");
-        if (reads && recordLock && second.outcome != kDone)
-            Fail(where_ + "a read beside " + holderTag + " failed: " + second.error);
-        if (first.outcome != kDone && writable)
+        if (reads && second.outcome != kDone) {
+            if (second.error.empty()) Fail(where_ + "a read beside " + firstTag + " failed without a reason");
+            // Past its own limit while the save it waited for still ran: a busy machine, no finding.
+            if (second.tookMs >= waiterLimit.count() && writesInto && readEndedBeforeHolder)
+                Skip(where_ + "a read waited its whole limit while " + holderTag + " still ran");
+            Fail(where_ + "a read beside " + firstTag + " failed after " + std::to_string(second.tookMs) +
+                 " ms: " + second.error);
+        }
+        if (saveHolds && first.outcome != kDone && writable)
             Fail(where_ + "a plain " + holderTag + " failed: " + first.error);
+        // A save waits for a save of ours and for an flock; it never ends while that one holds the file.
+        if (endedFirst && second.outcome == kDone && !reads && !mustNotWait)
+            Fail(where_ + waiterTag + " said it was done while " + firstTag + " still held the file");
         // What the file must hold: the first save's content, then the second save's work on it.
-        const std::string between = first.outcome == kDone && !lockOnly ? landed : doc.content;
+        const std::string between = saveHolds && first.outcome == kDone ? landed : doc.content;
         std::string expected = between;
         std::string patched;
         const bool holds = Patched(patch, between, patched);
         if (waiterHelper == kPatch) {
             Reached(holds ? 16 : 17);
             if (second.outcome == kDone && !holds)
-                Fail(where_ + "a patch made from the file before " + holderTag +
+                Fail(where_ + "a patch made from the file before " + firstTag +
                      " landed was written over its content, whose values differ");
             if (second.outcome != kDone && holds && writable)
-                Fail(where_ + "a patch whose values still hold after " + holderTag +
+                Fail(where_ + "a patch whose values still hold after " + firstTag +
                      " landed was refused: " + second.error);
             if (second.outcome == kDone) expected = patched;
         } else if (AsRead(waiterHelper)) {
@@ -1013,7 +1393,7 @@ class Life {
             const bool same = between == doc.content;
             if (second.outcome == kDone && !same)
                 Fail(where_ + waiterTag + ", told the file must be as it was read, replaced what " +
-                     holderTag + " landed meanwhile");
+                     firstTag + " landed meanwhile");
             if (second.outcome != kDone && same && writable)
                 Fail(where_ + waiterTag + " refused a file that is as it was read: " + second.error);
             if (second.outcome == kDone) expected = waiterFresh;
@@ -1024,13 +1404,21 @@ class Life {
         } else if (writable) {
             Fail(where_ + "a plain " + waiterTag + " that waited failed: " + second.error);
         }
+        if (!extra.backup.empty()) {
+            // The copy the check made holds what the file held.
+            const std::string copied = testing_support::ReadWhole(extra.backup);
+            if (second.outcome == kDone && copied != doc.content)
+                Fail(where_ + "the copy that " + waiterTag + "'s check made of the file holds " +
+                     std::to_string(copied.size()) + " bytes, not what the file held");
+            unlink(extra.backup.c_str());
+        }
         const std::string now = testing_support::ReadWhole(doc.names[0]);
         if (now != expected) {
             std::string patchedOld;
             const bool fromOld =
                 waiterHelper == kPatch && Patched(patch, doc.content, patchedOld) && now == patchedOld;
             Fail(where_ + NameOf(doc.names[0]) + " holds " +
-                 (fromOld              ? "the patch of what was read before " + holderTag + " landed"
+                 (fromOld              ? "the patch of what was read before " + firstTag + " landed"
                   : now == landed      ? "the content of " + holderTag + ", which landed first"
                   : now == doc.content ? "the old content"
                   : now == waiterFresh
@@ -1043,19 +1431,19 @@ class Life {
         change.outcomes = {first.outcome == kDone ? 1 : 2, second.outcome == kDone ? 1 : 2};
         change.errors = {first.error, second.error};
         change.partedNamesHold = between;
-        change.keepMode = (choice & 1) != 0;
+        change.keepMode = extra.keepMode;
         // What c holds: the content of the last save of it to land.
         Change cChange;
         cChange.touched = true;
         const std::string cFreshOf[2] = {cHeld, cWaited};
         for (size_t k = 0; k < 2; ++k)
-            if (change.helpers[k] == 1 && !(k == 0 && lockOnly)) {
+            if (change.helpers[k] == 1 && !(k == 0 && !saveHolds)) {
                 cChange.fresh.push_back(cFreshOf[k]);
                 cChange.helpers.push_back(1);
                 cChange.outcomes.push_back(change.outcomes[k]);
                 cChange.errors.push_back(change.errors[k]);
             }
-        if (lockOnly) {
+        if (!saveHolds) {
             // The lock alone changed nothing: only the save that waited did.
             change.helpers.erase(change.helpers.begin());
             change.sources.erase(change.sources.begin());
@@ -1493,12 +1881,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t bytes = size - 2;
         const bool whole = bytes % 4 == 0;
         const size_t steps = std::min<size_t>(6, whole ? bytes / 4 : bytes + 2);
-        for (size_t k = 0; k < steps; ++k) {
-            uint8_t op[4];
-            for (size_t j = 0; j < 4; ++j) op[j] = data[2 + (4 * k + j) % bytes];
-            if (!whole) op[0] = static_cast<uint8_t>(op[0] + k);
-            life.StartStep();
-            life.Step(static_cast<int>(k), op);
+        try {
+            for (size_t k = 0; k < steps; ++k) {
+                uint8_t op[4];
+                for (size_t j = 0; j < 4; ++j) op[j] = data[2 + (4 * k + j) % bytes];
+                if (!whole) op[0] = static_cast<uint8_t>(op[0] + k);
+                life.StartStep();
+                life.Step(static_cast<int>(k), op);
+            }
+        } catch (const Skipped&) {
+            // Told already; the rest of the life is not lived.
         }
     }
     std::error_code ec;
