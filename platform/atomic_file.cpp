@@ -1137,12 +1137,41 @@ bool ReadFileBytes(std::string_view path, std::string& bytes, std::string* error
 
 namespace {
 
+// Reads whole what the open file `fd` (status `st`) holds and closes it; `held`: as ReadNativeBytes.
+// Where another thread of this program wrote into the file meanwhile (another program's lock kept
+// the read from marking itself), it reads again once that write has ended.
+bool ReadOpenBytes(int fd, const struct stat& st, std::string_view path, std::string& bytes,
+                   std::string* error);
+
+template <typename ReadOnce>
+bool ReadWholeOf(const std::string& native, std::string_view path, std::string* error, bool held,
+                 const ReadOnce& readOnce) {
+    for (;;) {
+        struct stat st {};
+        const int fd = OpenForReading(native, path, st, error, held);
+        if (fd < 0) return false;
+        const uint64_t before = held ? detail::WritesHere(st) : 0;
+        if (before % 2 != 0) {
+            close(fd); // that thread writes into it now
+        } else {
+            const bool read = readOnce(fd, st);
+            if (!held || detail::WritesHere(st) == before) return read;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 bool ReadNativeBytes(const std::string& native, std::string_view path, std::string& bytes, std::string* error,
                      bool held) {
+    return ReadWholeOf(native, path, error, held, [&](int fd, const struct stat& st) {
+        return ReadOpenBytes(fd, st, path, bytes, error);
+    });
+}
+
+// Reads the whole open file `fd`, whose status is `st`, and closes it.
+bool ReadOpenBytes(int fd, const struct stat& st, std::string_view path, std::string& bytes,
+                   std::string* error) {
     bytes.clear();
-    struct stat st {};
-    const int fd = OpenForReading(native, path, st, error, held);
-    if (fd < 0) return false;
     // Read straight into the string, one byte more than the file's size so that a short read
     // shows the end; a file that grows meanwhile is read on in larger steps.
     // The room is not filled with zeros first: read() fills it, and only what it filled is kept.
@@ -1180,28 +1209,27 @@ bool ReadFileStart(std::string_view path, size_t count, std::string& bytes, uint
     fileLength = 0;
     const std::string native = NativePath(path);
     if (const std::string real = FileBehindLinks(native, path); !real.empty()) detail::TellOfKeptCopies(real);
-    struct stat st {};
-    const int fd = OpenForReading(native, path, st, error, true);
-    if (fd < 0) return false;
-    fileLength = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
-    bytes.resize(count);
-    size_t length = 0;
-    int readError = 0;
-    while (length < count) {
-        const ssize_t n = read(fd, bytes.data() + length, count - length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) readError = errno;
-        if (n <= 0) break;
-        length += static_cast<size_t>(n);
-    }
-    close(fd);
-    bytes.resize(length);
-    if (readError != 0) {
-        SetError(error, "Cannot read", path, readError);
-        bytes.clear();
-        return false;
-    }
-    return true;
+    return ReadWholeOf(native, path, error, true, [&](int fd, const struct stat& st) {
+        fileLength = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
+        bytes.resize(count);
+        size_t length = 0;
+        int readError = 0;
+        while (length < count) {
+            const ssize_t n = read(fd, bytes.data() + length, count - length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) readError = errno;
+            if (n <= 0) break;
+            length += static_cast<size_t>(n);
+        }
+        close(fd);
+        bytes.resize(length);
+        if (readError != 0) {
+            SetError(error, "Cannot read", path, readError);
+            bytes.clear();
+            return false;
+        }
+        return true;
+    });
 }
 
 namespace {

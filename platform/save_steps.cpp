@@ -234,20 +234,6 @@ LockListSource& ListSource() {
     return source;
 }
 
-// The system's list of record locks; "" where it cannot be read.
-std::string SystemLockList() {
-    const OpenFile list(open("/proc/locks", O_RDONLY | O_CLOEXEC));
-    if (list.Get() < 0) return {};
-    std::string text;
-    char buffer[8192];
-    for (ssize_t n = 0; (n = read(list.Get(), buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return {};
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    return text;
-}
-
 // A whole small file of the system's; "" where it cannot be read.
 std::string SystemText(const std::string& path) {
     const OpenFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -377,7 +363,8 @@ bool ListedOwnMark(int fd, off_t mark) {
     // The list comes a page at a time, and a lock let go meanwhile shifts what follows past the
     // next page: a mark not found is looked for again.
     for (int look = 0; look < 3; ++look)
-        if (ListShowsOwnMark(source ? source() : SystemLockList(), device, st.st_ino, mark)) return true;
+        if (ListShowsOwnMark(source ? source() : SystemText("/proc/locks"), device, st.st_ino, mark))
+            return true;
     return false;
 }
 
@@ -420,7 +407,45 @@ HeldHere SaveLockHeldHere(const struct stat& st) {
     return HeldHere::OtherThread;
 }
 
+namespace {
+
+// This program's writes into files, by file: each begins and ends with a step of its count. Most
+// reads look at the two totals only.
+std::mutex& WritesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<std::pair<dev_t, ino_t>, uint64_t>& WritesByFile() {
+    static std::map<std::pair<dev_t, ino_t>, uint64_t> writes;
+    return writes;
+}
+
+// Whether this program ever wrote into a file: until then no read looks further.
+std::atomic<bool> anyWritesHere{false};
+
+void CountWrite(dev_t dev, ino_t ino) {
+    anyWritesHere.store(true, std::memory_order_release);
+    const std::lock_guard lock(WritesMutex());
+    ++WritesByFile()[{dev, ino}];
+}
+
+} // namespace
+
+uint64_t WritesHere(const struct stat& st) {
+    if (!anyWritesHere.load(std::memory_order_acquire)) return 0;
+    const std::lock_guard lock(WritesMutex());
+    const auto found = WritesByFile().find({st.st_dev, st.st_ino});
+    return found == WritesByFile().end() ? 0 : found->second;
+}
+
 WriteIntoSign::WriteIntoSign(int fd, const std::string& given) : fd_(fd) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0) {
+        counted_ = true;
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+        CountWrite(dev_, ino_);
+    }
     std::string held = given;
     if (!held.starts_with('/')) {
         char here[PATH_MAX];
@@ -437,6 +462,7 @@ WriteIntoSign::WriteIntoSign(int fd, const std::string& given) : fd_(fd) {
 
 void WriteIntoSign::End() {
     if (std::exchange(set_, false)) (void)fremovexattr(fd_, kWriteIntoSign);
+    if (std::exchange(counted_, false)) CountWrite(dev_, ino_);
 }
 
 void MarkAsSave(int fd) {
@@ -537,26 +563,23 @@ bool HoldFromWritesInPlace(int fd, std::string_view shown) {
         const bool shared = !marked && TakeShared(fd);
         if (!SaveWritesInto(fd)) {
             if (marked || shared) return true;
-            // Neither: a save holds the file's lock (or another program an flock of it). This
-            // thread's own save reads what stands; a save of these programs that may write into
-            // the file is waited for until it lets go; another program's lock never is.
+            // Neither: a save holds the file's lock (or another program an flock of it). A save of
+            // these programs that may write into the file is waited for until it lets go; another
+            // program's lock never is.
             struct stat st {};
             if (fstat(fd, &st) != 0) return true;
-            const HeldHere here = SaveLockHeldHere(st);
-            if (here == HeldHere::ThisThread) return true;
+            // This program's own save (on any thread) is never waited for: what stands is read, and
+            // a whole read compares this program's writes into the file before and after it.
+            if (SaveLockHeldHere(st) != HeldHere::No) return true;
             std::optional<SaveSeen> saver;
-            if (here == HeldHere::OtherThread)
-                saver = SaveSeen{"this program", true};
-            else if (const std::string native = NativeOf(fd); !native.empty())
-                saver = SaveSeenOf(native, st, fd);
+            if (const std::string native = NativeOf(fd); !native.empty()) saver = SaveSeenOf(native, st, fd);
             if (!saver || !saver->writesInto) return true;
             const auto gone = [fd, &st] {
                 if (TakeShared(fd)) {
                     (void)flock(fd, LOCK_UN);
                     return true;
                 }
-                if (SaveWritesInto(fd)) return true;
-                if (SaveLockHeldHere(st) != HeldHere::No) return false;
+                if (SaveWritesInto(fd) || SaveLockHeldHere(st) != HeldHere::No) return true;
                 const std::string native = NativeOf(fd);
                 return native.empty() || !SaveSeenOf(native, st, fd);
             };

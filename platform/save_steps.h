@@ -2,6 +2,7 @@
 // The names a save gives the files it makes beside the file it saves, and the steps by which it
 // changes the file system. Tests stop or fail a save at any of these steps through the hook.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -196,6 +197,10 @@ inline constexpr off_t kWriteMark = kSaveMark + 4;
 // nothing else: another program's lock never makes it wait. False, with errno ECANCELED (stopped
 // by the user) or EWOULDBLOCK (past the wait limit), when the wait ends without it.
 bool HoldFromWritesInPlace(int fd, std::string_view shown);
+// How far this program's own saves have come in writing into the file `st`: odd while one writes
+// into it. A whole read that another thread's save of this program may meet (another program's
+// lock kept it from marking its read) compares it before and after.
+uint64_t WritesHere(const struct stat& st);
 // A save's sign on the open file `fd` that it writes into now, naming `held`, the file beside it
 // that the save holds locked while it runs; gone with it.
 class WriteIntoSign {
@@ -210,6 +215,9 @@ class WriteIntoSign {
   private:
     int fd_;
     bool set_ = false;
+    bool counted_ = false;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
 };
 // Waits, for the open file `fd` (`native`, shown as `shown`) whose save lock this process holds and
 // whose write sign stands, while reads of these programs hold it (as LockForSave waits). False,

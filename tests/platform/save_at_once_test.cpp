@@ -553,6 +553,21 @@ class WaitLimit {
     std::chrono::milliseconds previous_;
 };
 
+// Every read helper reads a.txt whole, by each of its names, on this thread and on a worker, with
+// the old content.
+void ExpectReadsAtOnce(const TempDir& t, bool twoNames) {
+    for (const Reading& reading : Readings())
+        for (const std::string& name : {std::string("a.txt"), std::string(twoNames ? "b.txt" : "a.txt")}) {
+            std::string bytes;
+            EXPECT_TRUE(reading.read(t / name, bytes)) << reading.name;
+            EXPECT_TRUE(bytes == kOld) << reading.name;
+            std::thread([&] {
+                EXPECT_TRUE(reading.read(t / name, bytes)) << reading.name << " on a worker";
+                EXPECT_TRUE(bytes == kOld) << reading.name << " on a worker";
+            }).join();
+        }
+}
+
 } // namespace
 
 // A record lock that another program holds on a file for its own reasons makes no read of it wait
@@ -568,11 +583,7 @@ TEST(SaveAtOnce, AnotherProgramsRecordLockMakesNoReadOrSaveWait) {
             const auto other = HoldRecordLock(t / "a.txt", lock);
             const WaitLimit limit(std::chrono::milliseconds(1500));
             FakeUi ui;
-            for (const Reading& reading : Readings()) {
-                std::string bytes;
-                EXPECT_TRUE(reading.read(t / "a.txt", bytes)) << reading.name;
-                EXPECT_TRUE(bytes == kOld) << reading.name;
-            }
+            ExpectReadsAtOnce(t, twoNames);
             std::string error;
             EXPECT_TRUE(WriteFileAtomic(t / (twoNames ? "b.txt" : "a.txt"), ContentOf(1), &error)) << error;
             EXPECT_TRUE(ReadWhole(t / "a.txt") == ContentOf(1));
@@ -1014,28 +1025,25 @@ TEST(SaveAtOnce, NoLockOfAnotherProgramMakesAReadWait) {
             // Long enough that a read that waits at all is seen to fail.
             const WaitLimit limit(std::chrono::milliseconds(300));
             FakeUi ui;
-            for (const Reading& reading : Readings()) {
-                std::string bytes;
-                EXPECT_TRUE(reading.read(t / "a.txt", bytes)) << reading.name;
-                EXPECT_TRUE(bytes == kOld) << reading.name;
-                std::thread([&] {
-                    EXPECT_TRUE(reading.read(t / (twoNames ? "b.txt" : "a.txt"), bytes)) << reading.name;
-                }).join();
-            }
+            ExpectReadsAtOnce(t, twoNames);
             EXPECT_TRUE(ui.waits.empty()) << ui.waits[0];
             EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
         }
 }
 
-// A check that runs under a save's lock reads the file that save holds, by any of its names, also
-// while another program holds its locks of it: the program never waits for itself, and what the
-// check read and copied is the file as it stands.
+// A check that runs under a save's lock reads the file that save holds, by any of its names and on
+// any thread, also while another program holds its locks of it: the program never waits for
+// itself, and what the check read and copied is the file as it stands.
 TEST(SaveAtOnce, AProgramNeverWaitsForItsOwnSave) {
     for (const OthersLocks& set : OthersLockSets())
         for (const bool twoNames : {false, true})
-            for (const bool worker : {false, true}) {
+            for (const int where : {0, 1, 2}) {
+                // The save on the window thread or on a worker; its check reads on another thread.
+                const bool worker = where == 1;
                 SCOPED_TRACE(std::string(set.name) + (twoNames ? ", two names" : ", group-writable") +
-                             (worker ? ", on a worker thread" : ""));
+                             (where == 1   ? ", on a worker thread"
+                              : where == 2 ? ", read on another thread"
+                                           : ""));
                 // Another program's flock of the file makes the save wait: a record lock alone here.
                 if (set.flockHow != 0) continue;
                 TempDir t;
@@ -1051,8 +1059,14 @@ TEST(SaveAtOnce, AProgramNeverWaitsForItsOwnSave) {
                     result = CopyFileChecked(
                         t / "source0.txt", t / "a.txt", true,
                         [&](const LockedFile&, std::string* why) {
-                            copied = ReadFileBytes(t / (twoNames ? "b.txt" : "a.txt"), read, why) &&
-                                     CopyFileAtomic(t / "a.txt", t / "backup.txt", why);
+                            const auto check = [&] {
+                                copied = ReadFileBytes(t / (twoNames ? "b.txt" : "a.txt"), read, why) &&
+                                         CopyFileAtomic(t / "a.txt", t / "backup.txt", why);
+                            };
+                            if (where == 2)
+                                std::thread(check).join();
+                            else
+                                check();
                             return copied;
                         },
                         &error);
