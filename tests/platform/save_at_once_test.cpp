@@ -412,6 +412,7 @@ class HeldLock {
 struct RecordLock {
     const char* name;
     std::function<bool(int fd)> take;
+    int flockHow = 0; // and an flock of the file (LOCK_SH, LOCK_EX), where not 0
 };
 
 const std::vector<RecordLock>& RecordLocks() {
@@ -432,11 +433,33 @@ const std::vector<RecordLock>& RecordLocks() {
     return locks;
 }
 
+// The same, and other programs' locks of every kind together: a record lock and an flock, or an
+// flock alone.
+const std::vector<RecordLock>& OthersLocks() {
+    static const std::vector<RecordLock> locks = [] {
+        std::vector<RecordLock> all = RecordLocks();
+        const auto whole = [](short type) {
+            return [type](int fd) {
+                struct flock lock {};
+                lock.l_type = type;
+                lock.l_whence = SEEK_SET;
+                return fcntl(fd, F_SETLK, &lock) == 0;
+            };
+        };
+        all.push_back({"a write lock of the whole file and an exclusive flock", whole(F_WRLCK), LOCK_EX});
+        all.push_back({"a read lock of the whole file and an exclusive flock", whole(F_RDLCK), LOCK_EX});
+        all.push_back({"a write lock of the whole file and a shared flock", whole(F_WRLCK), LOCK_SH});
+        all.push_back({"an exclusive flock", [](int) { return true; }, LOCK_EX});
+        return all;
+    }();
+    return locks;
+}
+
 // Another program that holds `lock` of the file `path` until it ends.
 std::unique_ptr<HeldLock> HoldRecordLock(const std::string& path, const RecordLock& lock) {
     return std::make_unique<HeldLock>([path, &lock](std::function<void()>&) {
         const int fd = open(path.c_str(), O_RDWR);
-        return fd >= 0 && lock.take(fd);
+        return fd >= 0 && lock.take(fd) && (lock.flockHow == 0 || flock(fd, lock.flockHow) == 0);
     });
 }
 
@@ -572,9 +595,10 @@ void ExpectReadsAtOnce(const TempDir& t, bool twoNames) {
 
 // A record lock that another program holds on a file for its own reasons makes no read of it wait
 // or fail, nor a save of it, into the file or by a new file put in place: a group-writable file
-// (as under umask 002), one with a second name, one of another user's. Nothing is shown.
+// (as under umask 002), one with a second name, one of another user's. Nothing is shown. No read
+// waits either where that program holds an flock of the file too, or only an flock.
 TEST(SaveAtOnce, AnotherProgramsRecordLockMakesNoReadOrSaveWait) {
-    for (const RecordLock& lock : RecordLocks())
+    for (const RecordLock& lock : OthersLocks())
         for (const bool twoNames : {false, true}) {
             SCOPED_TRACE(std::string(lock.name) + (twoNames ? ", two names" : ", group-writable"));
             TempDir t;
@@ -584,6 +608,10 @@ TEST(SaveAtOnce, AnotherProgramsRecordLockMakesNoReadOrSaveWait) {
             const WaitLimit limit(std::chrono::milliseconds(1500));
             FakeUi ui;
             ExpectReadsAtOnce(t, twoNames);
+            EXPECT_TRUE(ui.waits.empty()) << ui.waits[0];
+            // Another program's flock makes a save wait (a save never writes over a file another
+            // program holds so): a record lock alone here.
+            if (lock.flockHow != 0) continue;
             std::string error;
             EXPECT_TRUE(WriteFileAtomic(t / (twoNames ? "b.txt" : "a.txt"), ContentOf(1), &error)) << error;
             EXPECT_TRUE(ReadWhole(t / "a.txt") == ContentOf(1));
@@ -979,63 +1007,11 @@ TEST(SaveAtOnce, AFinishedFileTakesTheModeOfTheFileItsLockHolds) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
-namespace {
-
-// Locks that another program holds on a document for its own reasons, alone or together.
-struct OthersLocks {
-    const char* name;
-    short record; // F_UNLCK: none
-    int flockHow; // 0: none
-};
-const std::vector<OthersLocks>& OthersLockSets() {
-    static const std::vector<OthersLocks> sets = {
-        {"a write lock of the whole file and an exclusive flock", F_WRLCK, LOCK_EX},
-        {"a read lock of the whole file and an exclusive flock", F_RDLCK, LOCK_EX},
-        {"a write lock of the whole file and a shared flock", F_WRLCK, LOCK_SH},
-        {"an exclusive flock", F_UNLCK, LOCK_EX},
-        {"a write lock of the whole file", F_WRLCK, 0},
-        {"a read lock of the whole file", F_RDLCK, 0},
-    };
-    return sets;
-}
-
-std::unique_ptr<HeldLock> HoldOthersLocks(const std::string& path, const OthersLocks& set) {
-    return std::make_unique<HeldLock>([path, &set](std::function<void()>&) {
-        const int fd = open(path.c_str(), O_RDWR);
-        struct flock lock {};
-        lock.l_type = set.record;
-        lock.l_whence = SEEK_SET;
-        return fd >= 0 && (set.record == F_UNLCK || fcntl(fd, F_SETLK, &lock) == 0) &&
-               (set.flockHow == 0 || flock(fd, set.flockHow) == 0);
-    });
-}
-
-} // namespace
-
-// Another program's locks of a document, of every kind at once, make no read of it wait: no save
-// of these programs writes into it, and each read gets what stands, with nothing shown.
-TEST(SaveAtOnce, NoLockOfAnotherProgramMakesAReadWait) {
-    for (const OthersLocks& set : OthersLockSets())
-        for (const bool twoNames : {false, true}) {
-            SCOPED_TRACE(std::string(set.name) + (twoNames ? ", two names" : ", group-writable"));
-            TempDir t;
-            Prepare(t, twoNames);
-            ASSERT_EQ(chmod((t / "a.txt").c_str(), 0664), 0);
-            const auto other = HoldOthersLocks(t / "a.txt", set);
-            // Long enough that a read that waits at all is seen to fail.
-            const WaitLimit limit(std::chrono::milliseconds(300));
-            FakeUi ui;
-            ExpectReadsAtOnce(t, twoNames);
-            EXPECT_TRUE(ui.waits.empty()) << ui.waits[0];
-            EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
-        }
-}
-
 // A check that runs under a save's lock reads the file that save holds, by any of its names and on
 // any thread, also while another program holds its locks of it: the program never waits for
 // itself, and what the check read and copied is the file as it stands.
 TEST(SaveAtOnce, AProgramNeverWaitsForItsOwnSave) {
-    for (const OthersLocks& set : OthersLockSets())
+    for (const RecordLock& set : OthersLocks())
         for (const bool twoNames : {false, true})
             for (const int where : {0, 1, 2}) {
                 // The save on the window thread or on a worker; its check reads on another thread.
@@ -1049,7 +1025,7 @@ TEST(SaveAtOnce, AProgramNeverWaitsForItsOwnSave) {
                 TempDir t;
                 Prepare(t, twoNames);
                 ASSERT_EQ(chmod((t / "a.txt").c_str(), 0664), 0);
-                const auto other = HoldOthersLocks(t / "a.txt", set);
+                const auto other = HoldRecordLock(t / "a.txt", set);
                 const WaitLimit limit(std::chrono::milliseconds(300));
                 FakeUi ui;
                 std::string read, error;
@@ -1123,12 +1099,11 @@ TEST(SaveAtOnce, AReadWaitsForAnotherThreadsWriteIntoTheFile) {
 // The lock of another program over the mark of a save of these programs is no save: its words
 // name a lock.
 TEST(SaveAtOnce, AnotherProgramsLockOverTheSaveMarkIsNamedAsALock) {
-    for (const OthersLocks& set : OthersLockSets()) {
-        if (set.record == F_UNLCK) continue;
+    for (const RecordLock& set : OthersLocks()) {
         SCOPED_TRACE(set.name);
         TempDir t;
         t.Write("a.txt", kOld);
-        const auto other = HoldOthersLocks(t / "a.txt", set);
+        const auto other = HoldRecordLock(t / "a.txt", set);
         const detail::LockHolder holder = detail::LockHolderOf(t / "a.txt");
         EXPECT_EQ(holder.now, set.flockHow == LOCK_SH
                                   ? "another program holds a shared lock on it, as one that reads it does"
