@@ -650,6 +650,10 @@ bool LockForSave(const std::string& native, SaveLock& held, std::string_view sho
         if (stat(native.c_str(), &now) != 0) return true;
         if (now.st_dev == locked.st_dev && now.st_ino == locked.st_ino) {
             held = SaveLock(std::move(file));
+            // No save of these programs writes into the file while this one holds it: a sign that
+            // stands is one a save cut short left, and goes before this save makes any file beside it.
+            if (fgetxattr(held.Get(), kWriteIntoSign, nullptr, 0) >= 0)
+                (void)fremovexattr(held.Get(), kWriteIntoSign);
             return true;
         }
     }
