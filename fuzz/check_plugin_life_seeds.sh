@@ -2,9 +2,11 @@
 # Each seed of the plug-in life corpus still lives the case it was kept for. The target, run once
 # over the corpus with FUZZ_PLUGIN_LIFE_SHOW set, prints each life's plan, then, as it lives it,
 # only what happened: each step as it came to be, what the user did, each question shown and its
-# answer, each file written, renamed, kept or removed; each seed's print of the
-# life as lived must hold every text that its line of
-# fuzz/plugin_life_seeds.txt gives (tab-separated after the seed's name), and every seed has a line.
+# answer, each file written, renamed, kept or removed (a life of the user's links, and the three
+# plug-ins' life, also on one line, closed by a full stop); each seed's print of the life as lived
+# must hold every text that its line of fuzz/plugin_life_seeds.txt gives (tab-separated after the
+# seed's name), and every seed has a line. The texts are ones that only the seed's case prints, not
+# step headings that any life with those steps prints: a seed swapped for another input fails.
 # Usage: fuzz/check_plugin_life_seeds.sh [the fuzz_plugin_life binary]
 set -euo pipefail
 cd "$(dirname "$0")/.."

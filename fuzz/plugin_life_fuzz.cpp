@@ -1,28 +1,28 @@
-// Lives one plug-in's life over fresh folders. The input picks the layout of objects.h, the
-// user's files, and up to sixteen steps: installations (new versions, the same package again,
-// versions that must fail), uninstalls, and what the user does between them: edits a file,
-// renames a slot in Tavrel or by hand in objects.h while Tavrel runs, switches to the other
-// level-editor folder, loses the other folder for a while, leaves a dangling link, makes the log
-// impossible to delete, turns the log into one of an earlier version (no folder, no sums),
+// Lives one plug-in's life over fresh folders. The input picks the layout of objects.h, the user's
+// files, and up to sixteen steps: installations (new versions, the same package again, versions
+// that must fail), uninstalls, and what the user does between them: edits a file, renames a slot in
+// Tavrel or by hand in objects.h while Tavrel runs, switches to the other level-editor folder,
+// loses the other folder for a while, leaves a dangling link, makes the log impossible to delete,
+// or to read at the next step (a folder, or a link to /proc/self/mem, in its place: that step must
+// refuse before any change), turns the log into one of an earlier version (no folder, no sums),
 // restarts Tavrel (through its own start), puts a file in place of the plug-in folder while the
-// installer asks about a newer file, makes the take-back of an uninstall fail (its log cannot go,
-// a folder it changed is a file by then), saves a file later than the packages (behind a link of
-// the plug-in's name too, or one with "#" in its name), saves a file in the plug-in's places again
+// installer asks about a newer file, makes the take-back of an uninstall fail (its log cannot go, a
+// folder it changed is a file by then), saves a file later than the packages (behind a link of the
+// plug-in's name too, or one with "#" in its name), saves a file in the plug-in's places again
 // unchanged, earlier or later than the packages, puts files where the folders of kept copies go
-// (before a step, or while it asks, so that a keep fails midway), answers Yes, No or presses
-// Return to every question, the one about a newer file and the offer of a button file included.
-// Some lives meet another plug-in that copies the same file as every version does; it comes and
-// goes between the steps, and both orders of the uninstalls are lived. Every content the user
-// wrote must still be somewhere after each step of a plug-in's: in place, as an OLD_ backup, or in a folder
+// (before a step, or while it asks, so that a keep fails midway), answers Yes, No or presses Return
+// to every question, the one about a newer file and the offer of a button file included. Some lives
+// meet another plug-in that copies the same file as every version does; it comes and goes between
+// the steps, and both orders of the uninstalls are lived. Every content the user wrote must still
+// be somewhere after each step of a plug-in's: in place, as an OLD_ backup, or in a folder
 // NOT_PUT_BACK; each copy a closing box names must hold what its file held, lie in such a folder
-// and be told in its index, and every copy a step kept must be named. After every step the
-// files, folders, links, modes and loaded slot names must be what the model of the life says
+// and be told in its index, and every copy a step kept must be named. After every step the files,
+// folders, links, modes and loaded slot names must be what the model of the life says
 // (plugin_life_model.h), and the old content of a file a failed step could not put back must lie,
-// named, in a copy that outlasts a restart: an
-// installation's package in place and its slots renamed with nothing else changed, a refused or
-// declined step changing nothing, a question about changes asked once exactly when something
-// changed, naming each change and nothing else, and at the end the uninstall giving back
-// everything as before the first installation.
+// named, in a copy that outlasts a restart: an installation's package in place and its slots
+// renamed with nothing else changed, a refused or declined step changing nothing, a question about
+// changes asked once exactly when something changed, naming each change and nothing else, and at
+// the end the uninstall giving back everything as before the first installation.
 //
 // FUZZ_PLUGIN_LIFE_LAYOUTS, a comma list of layout names ("crlf,values"), limits the layouts of
 // objects.h to those; unset, every layout is used. FUZZ_PLUGIN_LIFE_SHOW, set, prints every life's
@@ -47,6 +47,7 @@
 #include "tavrel/plugins/plugin_table.h"
 #include "tavrel/plugins/plugin_uninstall.h"
 #include "tavrel/plugins/slot_rename.h"
+#include "tests/support/unreadable_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -126,41 +127,68 @@ const std::string kInTheWay = "the user's, in the way";
 
 // libFuzzer starts from inputs of a few bytes and lengthens them slowly: read as they stand, they
 // would give lives of one step for a long while. An input shorter than this is stretched: its
-// bytes seed a generator that gives the rest of a life of kStretchedSteps steps.
+// bytes seed a generator that gives the rest of a life of up to kStretchedSteps steps.
 constexpr size_t kShortInput = 7;
 constexpr size_t kStretchedSteps = 10;
+// A short input gives a short life, so that libFuzzer, which starts from the empty input (in every
+// job of -fork, too), gets past it at once: the empty input lives one step, and each byte more two
+// steps more, up to kStretchedSteps. Bytes kLonger at the end of a short input lengthen its life
+// without changing it: they seed nothing, so a short life found is lived on, longer.
+constexpr uint8_t kLonger = 0xff;
+size_t StretchedSteps(size_t size) {
+    return size == 0 ? 1 : std::min(kStretchedSteps, 2 * size);
+}
+// The links lives and the three plug-ins' life a short input lives after its own: none for the
+// shortest, the whole set once its life is whole.
+size_t LinksLivesOfAShortInput(size_t size) {
+    return size >= 5 ? 2 : size >= 3 ? 1 : 0;
+}
+bool StackOfAShortInput(size_t size) {
+    return size >= 2;
+}
 
 // The input, read a byte at a time; past its end every byte is 0, or the generator's for a
 // stretched one.
 class Input {
   public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size), stretched_(size < kShortInput) {
-        state_ = 0xcbf29ce484222325ull ^ size;
-        for (size_t k = 0; k < size; ++k) state_ = (state_ ^ data[k]) * 0x100000001b3ull;
+    // `lengthens`: bytes kLonger at the end of a short input lengthen its life (a plug-in's, not
+    // the links lives or the three plug-ins' life, whose length no step count sets).
+    Input(const uint8_t* data, size_t size, bool lengthens = false)
+        : data_(data), size_(size), stretched_(size < kShortInput) {
+        given_ = size;
+        if (stretched_ && lengthens)
+            while (given_ > 0 && data[given_ - 1] == kLonger) --given_;
+        state_ = 0xcbf29ce484222325ull ^ given_;
+        for (size_t k = 0; k < given_; ++k) state_ = (state_ ^ data[k]) * 0x100000001b3ull;
         state_ |= 1;
     }
     unsigned Next() {
-        if (at_ < size_) return data_[at_++];
+        if (at_ < given_) return data_[at_++];
         if (!stretched_) return 0;
         state_ ^= state_ << 13;
         state_ ^= state_ >> 7;
         state_ ^= state_ << 17;
         return static_cast<unsigned>(state_ >> 56);
     }
-    bool AtEnd() const { return !stretched_ && at_ >= size_; }
+    bool AtEnd() const { return !stretched_ && at_ >= given_; }
     // A choice of the whole input that takes no byte of it: lives already found keep their steps.
     unsigned Side() const {
-        unsigned side = 0x9e3779b9u ^ static_cast<unsigned>(size_);
-        for (size_t k = 0; k < size_; ++k) side = (side ^ data_[k]) * 0x01000193u;
+        unsigned side = 0x9e3779b9u ^ static_cast<unsigned>(given_);
+        for (size_t k = 0; k < given_; ++k) side = (side ^ data_[k]) * 0x01000193u;
         return side >> 16;
     }
     bool Stretched() const { return stretched_; }
+    // The number of steps of a stretched life.
+    size_t Steps() const { return StretchedSteps(size_); }
+    // The input's length, the bytes that only lengthen it included.
+    size_t Size() const { return size_; }
     // The next byte is one of the input's own, not the generator's.
-    bool Given() const { return at_ < size_; }
+    bool Given() const { return at_ < given_; }
 
   private:
     const uint8_t* data_;
     size_t size_;
+    size_t given_ = 0; // the bytes that seed the life: a short input's without its kLonger at the end
     bool stretched_;
     uint64_t state_ = 0;
     size_t at_ = 0;
@@ -203,6 +231,11 @@ struct Step {
         PutFile,    // the user writes a file of their own into the plug-in folder or named as the plug-in
         BlockKeeps, // files of the user's stand where the folders NOT_PUT_BACK must be made, or go
         Other,      // the other plug-in is installed into the current folder, or uninstalled there
+        // The log cannot be read at the next step of the plug-in's (its install or uninstall, or the
+        // other plug-in's uninstall, which reads it): a link to /proc/self/mem, or a folder, stands in
+        // its place, which no reader passes, root neither. The step must refuse before any change;
+        // then the log is put back.
+        UnreadableLog,
     };
     Kind kind = Kind::Install;
     Version version;
@@ -398,7 +431,7 @@ Life ReadLife(Input& in) {
     life.ownNamedNewer = !life.ownNamed.empty() && (in.Side() >> 5) % 4 != 0;
     Version current;
     int versions = 0;
-    const size_t steps = in.Stretched() ? kStretchedSteps : kMaxSteps;
+    const size_t steps = in.Stretched() ? in.Steps() : kMaxSteps;
     while (!in.AtEnd() && life.steps.size() < steps) {
         const unsigned b = in.Next();
         Step step;
@@ -485,6 +518,14 @@ Life ReadLife(Input& in) {
                 step.dated = more & 0x80;
                 break;
             }
+            // A log that cannot be read: a sixteenth of a stretched life's steps of this kind, an
+            // eighth of a hand-made input's logs that cannot be deleted. The upper bit picks a folder
+            // in its place, else a link to /proc/self/mem.
+            if ((in.Stretched() && (more & 15) == 8) || (more & 15) == 15) {
+                step.kind = Step::Kind::UnreadableLog;
+                step.pick = more >> 7;
+                break;
+            }
             if (more & 1) {
                 step.kind = Step::Kind::KeepLog;
                 break;
@@ -550,6 +591,7 @@ struct Lived {
     bool midway = false;         // a file was put in place of the plug-in folder while it asked
     bool broke = false;          // its take-back was made to fail
     bool leftWhole = false;      // or was to be, but the keeps were blocked, and it was left whole
+    bool unreadable = false;     // the log of the plug-in could not be read
     std::optional<Answer> newer; // the answer to the first question about a newer file
     bool noAgain = false;        // No to "install it again?"
     std::optional<Answer> loss;  // the answer to the question about changes (or removal from Tavrel only)
@@ -598,6 +640,7 @@ std::string DescribeStep(const Step& step, const Lived* lived = nullptr) {
             text += " (while it asks about a newer " + kPlugin +
                     ".dll, the user puts a file in place of "
                     "the plug-in folder)";
+        if (lived && lived->unreadable) text += " (its log cannot be read)";
         if (lived) break;
         text += ": files " + (step.version.files.empty() ? "-" : Joined(step.version.files));
         text += "; actions " + (step.version.actions.empty() ? "-" : Joined(step.version.actions));
@@ -610,6 +653,7 @@ std::string DescribeStep(const Step& step, const Lived* lived = nullptr) {
                     "trle/sub is a file" + (step.wholeFolder ? ", and so is the plug-in folder" : "") + ")";
         if (lived && lived->leftWhole)
             text += " (once it changed the folders, the keeps blocked, its take-back is left whole)";
+        if (lived && lived->unreadable) text += " (its log cannot be read)";
         break;
     case Step::Kind::Edit:
         text += "the user " + std::string(step.unchanged ? "saves again unchanged" : "edits") + " file " +
@@ -631,6 +675,10 @@ std::string DescribeStep(const Step& step, const Lived* lived = nullptr) {
         break;
     case Step::Kind::KeepLog:
         text += "the log cannot be deleted at the next uninstall";
+        break;
+    case Step::Kind::UnreadableLog:
+        text += std::string("the log cannot be read at the next step of the plug-in's (") +
+                (step.pick ? "a folder" : "a link to /proc/self/mem") + " in its place)";
         break;
     case Step::Kind::EarlierLog:
         text += "the log becomes one of an earlier version (no TRLE line, no sums, no FILE lines)";
@@ -667,6 +715,7 @@ std::string DescribeStep(const Step& step, const Lived* lived = nullptr) {
         break;
     case Step::Kind::Other:
         text += "the other plug-in is installed into the current folder, or uninstalled there";
+        if (lived && lived->unreadable) text += " (the log of " + kPlugin + " cannot be read)";
         break;
     }
     const auto answer = [](Answer given, const std::string& what) {
@@ -1075,8 +1124,9 @@ class LifeRunner {
             const std::string problem = DoStep(life.steps[k], k);
             if (!problem.empty()) return "at step " + std::to_string(k + 1) + ": " + problem + Shown();
         }
-        // The plug-in goes at the end, from the folder it was installed into, with every folder back
-        // and objects.h read as it is.
+        // The plug-in goes at the end, from the folder it was installed into, with every folder back,
+        // its log readable, and objects.h read as it is.
+        unreadableLog_.reset();
         if (model_.listed) {
             if (blocked_) BlockKeeps(false);
             if (model_.lost) LoseFolder();
@@ -1163,6 +1213,9 @@ class LifeRunner {
             const bool readOnly = (pick & 0x60) == 0x60;
             const std::string folder = "program/" + StackName(p);
             std::vector<std::string> blocks;
+            // The folder gets its own mode back after: the one the umask gave it.
+            struct stat folderStat {};
+            stat(Native(folder).c_str(), &folderStat);
             if (readOnly && geteuid() != 0) chmod(Native(folder).c_str(), 0555);
             if (readOnly && geteuid() == 0)
                 for (const std::string& block :
@@ -1176,7 +1229,7 @@ class LifeRunner {
             std::vector<tavrel::FileNotDeleted> left;
             std::vector<tavrel::KeptOriginal> kept;
             const bool removed = tavrel::RemovePluginFiles(StackName(p), left, &kept);
-            if (readOnly && geteuid() != 0) chmod(Native(folder).c_str(), 0755);
+            if (readOnly && geteuid() != 0) chmod(Native(folder).c_str(), folderStat.st_mode & 07777);
             for (const std::string& block : blocks) fs::remove(Native(block));
             edited_ += "    step " + std::to_string(k + 1) + " uninstall " + StackName(p) +
                        (top ? " (the topmost)" : " (one below)") + (answer == Answer::No ? ", No" : ", Yes") +
@@ -1960,7 +2013,11 @@ class LifeRunner {
         for (auto& [name, entry] : files) {
             entry.kind = "file";
             entry.mode = 0644;
-            if (offer && name == kPlugin + ".btn") continue;
+            // The button file the installer writes for the user is a new file: the umask gives its mode.
+            if (offer && name == kPlugin + ".btn") {
+                entry.mode = NewFileMode();
+                continue;
+            }
             Write(folder + "/" + name, entry.bytes);
             chmod(Native(folder + "/" + name).c_str(), 0644);
             utimensat(AT_FDCWD, Native(folder + "/" + name).c_str(), ahead, 0);
@@ -2015,7 +2072,8 @@ class LifeRunner {
                 expected->second.kind == found->second.kind)
                 expected->second = found->second;
         }
-        if (const auto log = now.find(kLog); log != now.end()) {
+        // A log that cannot be read (no file stands there) tells nothing either way.
+        if (const auto log = now.find(kLog); log != now.end() && log->second.kind == "file") {
             const bool marked = log->second.bytes.rfind(std::string(tavrel::kUndoneTag) + "#", 0) == 0;
             if (marked != model_.undone)
                 return what + ": the log is " + (marked ? "" : "not ") + "marked as undone\n";
@@ -2290,12 +2348,13 @@ class LifeRunner {
         static const bool show = std::getenv("FUZZ_PLUGIN_LIFE_SHOW") != nullptr;
         // What the step changed, for the print of the life as lived.
         const auto state = [this] {
-            return std::make_tuple(Files(), model_.folder, model_.lost, keepLog_, blocked_, edited_.size());
+            return std::make_tuple(Files(), model_.folder, model_.lost, keepLog_, blocked_, edited_.size(),
+                                   unreadableLog_);
         };
         const auto before = show ? std::optional(state()) : std::nullopt;
         outcome_.clear();
         productStart_.reset();
-        broke_ = leftWhole_ = false;
+        broke_ = leftWhole_ = unreadableDone_ = false;
         std::string problems = DoStepItself(step, k);
         ui_.whileFirstAsked = nullptr;
         problems = ui_.faults + problems;
@@ -2306,6 +2365,7 @@ class LifeRunner {
             lived.midway = ui_.midwayDone;
             lived.broke = broke_;
             lived.leftWhole = leftWhole_;
+            lived.unreadable = unreadableDone_;
             if (!ui_.newerAsked.empty() && !ui_.midwayDone)
                 lived.newer = ui_.newerGiven.at(ui_.newerAsked[0]);
             lived.noAgain = ui_.againAsked > 0 && ui_.noAgain;
@@ -2336,10 +2396,23 @@ class LifeRunner {
 
     std::string DoStepItself(const Step& step, size_t k) {
         switch (step.kind) {
-        case Step::Kind::Install:
-            return step.midway && !blocked_ ? InstallMeetingAFile(step.version, k) : Install(step.version, k);
-        case Step::Kind::Uninstall:
-            return Uninstall(step);
+        case Step::Kind::Install: {
+            // A log that cannot be read stops the installation before it asks about a newer file.
+            const bool unreadable = MakeLogUnreadable();
+            std::string problems = step.midway && !blocked_ && !unreadable
+                                       ? InstallMeetingAFile(step.version, k)
+                                       : Install(step.version, k);
+            PutLogBack();
+            return problems;
+        }
+        case Step::Kind::Uninstall: {
+            std::string problems = Uninstall(step);
+            PutLogBack();
+            return problems;
+        }
+        case Step::Kind::UnreadableLog:
+            unreadableLog_ = step.pick;
+            break;
         case Step::Kind::Edit:
             Edit(step, k);
             break;
@@ -2416,7 +2489,11 @@ class LifeRunner {
         }
         newer_ = NewerFiles();
         newer_.newer = NewerOnDisk();
-        if (std::getenv("FUZZ_PLUGIN_LIFE_SHOW")) productStart_ = Files();
+        // A log that cannot be read is put back after the step: the print shows no change of it.
+        if (std::getenv("FUZZ_PLUGIN_LIFE_SHOW")) {
+            productStart_ = Files();
+            if (loggedEntry_) (*productStart_)[kLog] = *loggedEntry_;
+        }
         const FileTree before = model_.tree;
         const std::map<std::string, std::string> copiesBefore = KeptCopiesOnDisk();
         const std::set<std::string> originals = OriginalsOf(model_);
@@ -2426,7 +2503,13 @@ class LifeRunner {
         fs::remove_all(Native("package_" + std::to_string(k)));
         // Where no copy can be kept, a refusal that changed nothing is right whatever it needed to keep.
         const bool refusedWhole = blocked_ && !installed && CheckFiles("refused").empty();
-        std::string problems = refusedWhole ? std::string() : Expect(installed, version, package);
+        // A log that cannot be read stops it once the user said Yes to installing it again.
+        const bool unreadable = unreadableDone_ && !(model_.listed && ui_.noAgain);
+        std::string problems = unreadable     ? ExpectRefusedForUnreadableLog("installed", installed)
+                               : refusedWhole ? std::string()
+                                              : Expect(installed, version, package);
+        if (unreadable && problems.empty() && ui_.againAsked != (model_.listed ? 1 : 0))
+            problems = std::string("\"install it again?\" ") + (model_.listed ? "not asked" : "asked") + "\n";
         if (problems.empty() && installed && ui_.offerAsked != (offer ? 1 : 0))
             problems = std::string("\"create a button file?\" ") + (offer ? "not " : "") + "asked once\n";
         ui_.inputAnswers.clear();
@@ -2659,6 +2742,7 @@ class LifeRunner {
             outcome_ = "not listed: nothing to uninstall";
             return {};
         }
+        MakeLogUnreadable();
         const FileTree before = model_.tree;
         const std::map<std::string, std::string> copiesBefore = KeptCopiesOnDisk();
         const std::set<std::string> originals = OriginalsOf(model_);
@@ -2691,6 +2775,7 @@ class LifeRunner {
         broke_ = broke;
         tavrel::SetLogRemover(nullptr);
         LogRemoverHook() = nullptr;
+        if (unreadableDone_) return ExpectRefusedForUnreadableLog("uninstalled", removed);
         std::string problems;
         if (broke) problems = CheckBrokenTakeBack(before, step.wholeFolder);
         if (!problems.empty()) return problems;
@@ -2967,7 +3052,57 @@ class LifeRunner {
             return {};
         }
         outcome_ = "the other plug-in's uninstall";
-        return UninstallOther(step.loss);
+        MakeLogUnreadable();
+        std::string problems = UninstallOther(step.loss);
+        PutLogBack();
+        return problems;
+    }
+
+    // Where the life asks for it (unreadableLog_) and the plug-in folder holds its log: the log goes
+    // aside, and in its place stands what no one can read, root neither: a link to /proc/self/mem, or
+    // a folder. True when it was done; PutLogBack puts the log back after the step.
+    bool MakeLogUnreadable() {
+        const auto log = model_.tree.find(kLog);
+        if (!unreadableLog_ || log == model_.tree.end() || log->second.kind != "file") return false;
+        fs::rename(Native(kLog), Native("log_aside"));
+        const bool made = *unreadableLog_ ? fs::create_directory(Native(kLog))
+                                          : testing_support::MakeUnreadableFile(Native(kLog));
+        if (!made) __builtin_trap();
+        loggedEntry_ = log->second;
+        model_.tree[kLog] = Files().at(kLog);
+        unreadableLog_.reset();
+        unreadableDone_ = true;
+        return true;
+    }
+
+    void PutLogBack() {
+        if (!loggedEntry_) return;
+        const FileEntry log = *std::exchange(loggedEntry_, std::nullopt);
+        fs::remove_all(Native(kLog));
+        // A step that went on all the same may have taken the plug-in folder away.
+        if (IsFolder(kPluginFolder)) {
+            fs::rename(Native("log_aside"), Native(kLog));
+            model_.tree[kLog] = log;
+        } else {
+            fs::remove(Native("log_aside"));
+            model_.tree.erase(kLog);
+        }
+    }
+
+    // A step of the plug-in's whose log could not be read: it refused before any change and asked
+    // nothing but whether to install it again; its box names the log.
+    std::string ExpectRefusedForUnreadableLog(const std::string& what, bool done) {
+        std::string problems;
+        if (done) problems += what + ", though the log " + kLog + " cannot be read\n";
+        if (!ui_.lossAsked.empty() || !ui_.newerAsked.empty() || !ui_.onlyAsked.empty() ||
+            !ui_.otherAsked.empty() || ui_.offerAsked != 0)
+            problems += what + ": a question though the log cannot be read\n";
+        bool named = false;
+        for (const std::string& message : ui_.Messages())
+            named |= message.find(Native(kLog)) != std::string::npos;
+        if (!named) problems += what + ": no box names the log that cannot be read\n";
+        if (!problems.empty()) return problems;
+        return CheckFiles(what + " refused, as the log cannot be read");
     }
 
     // The other plug-in's folder holds, besides the files the model names, what the product
@@ -3000,7 +3135,7 @@ class LifeRunner {
             utimensat(AT_FDCWD, Native(folder + "/" + name).c_str(), ahead, 0);
             after.tree[kOtherFolder + "/" + name] = {"file", bytes, 0644, {}};
         }
-        after.tree[kOtherFolder] = {"folder", {}, 0755, {}};
+        after.tree[kOtherFolder] = {"folder", {}, NewFolderMode(), {}};
         after.tree["program/" + kOther + ".btn"] = after.tree[kOtherFolder + "/" + kOther + ".btn"];
         after.tree[after.Trle() + "/" + kOther + ".dll"] = after.tree[kOtherFolder + "/" + kOther + ".dll"];
         OtherPlugin& other = after.other;
@@ -3014,6 +3149,7 @@ class LifeRunner {
         other.before.reset();
         if (there) other.before = *there;
         if (other.before) after.tree[OtherPlugin::Backup()] = *other.before;
+        // A file there keeps its mode; a new one is a copy of the package's, and takes its mode.
         const unsigned mode = there ? there->mode : 0644;
         after.tree[real] = {"file", other.left, mode, {}};
         const tavrel::InstallResult result = tavrel::InstallPluginFiles(Native(folder));
@@ -3064,6 +3200,8 @@ class LifeRunner {
         std::vector<tavrel::KeptOriginal> kept;
         const bool removed = tavrel::RemovePluginFiles(kOther, left, &kept);
         outcome_ = removed ? "the other plug-in uninstalled" : "the other plug-in not uninstalled";
+        // Which of its files stand on this plug-in's it reads from this plug-in's log.
+        if (unreadableDone_) return ExpectRefusedForUnreadableLog("the other plug-in uninstalled", removed);
         if (!ui_.otherAsked.empty()) return "an unexpected question: " + ui_.otherAsked[0] + "\n";
         if (blocked_ && !removed && CheckFiles("the other plug-in's uninstall refused").empty()) return {};
         if (const std::string problem = CheckLossQuestion(changed); !problem.empty())
@@ -3249,7 +3387,10 @@ class LifeRunner {
     LifeUi ui_;
     Model model_;
     bool keepLog_ = false;
-    size_t steps_ = 0;       // the steps of the life's plan: those after them are its last
+    std::optional<unsigned> unreadableLog_; // the next step of the plug-in's meets its log unreadable
+    bool unreadableDone_ = false;           // this step did
+    std::optional<FileEntry> loggedEntry_;  // the log aside while it cannot be read
+    size_t steps_ = 0;                      // the steps of the life's plan: those after them are its last
     std::string outcome_;    // what the step of the plug-in's came to, for the print of the life as lived
     bool broke_ = false;     // the step's take-back was made to fail
     bool leftWhole_ = false; // or, the keeps blocked, was left whole
@@ -3267,8 +3408,22 @@ class LifeRunner {
     LinksState links_;                // a links life's own knowledge
 };
 
-// The links lives a short input lives after its own: the two bytes of the `k`th.
-constexpr unsigned kLinksLivesOfAShortInput = 2;
+// What a life of the user's links or of three plug-ins did, on one line, closed by a full stop: a
+// seed's text can then name the whole life as it was lived, to its end.
+std::string OnOneLine(const std::string& edits) {
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < edits.size();) {
+        const size_t end = std::min(edits.find('\n', from), edits.size());
+        std::string line = edits.substr(from, end - from);
+        line.erase(0, line.find_first_not_of(' '));
+        if (!line.empty()) lines.push_back(line);
+        from = end + 1;
+    }
+    return Joined(lines, "; ") + ".";
+}
+
+// The links lives a short input lives after its own (LinksLivesOfAShortInput): the two bytes of the
+// `k`th.
 const uint8_t* ShortInputsLinks(const Input& in, unsigned k) {
     static uint8_t bytes[2];
     const unsigned mixed = (in.Side() + 1) * 0x9e3779b1u * (2 * k + 1);
@@ -3288,7 +3443,9 @@ int LiveLinks(const uint8_t* data, size_t size, const std::string& root, bool sh
     tavrel::StateScope scope;
     LifeRunner runner(root);
     const std::string problem = runner.RunLinks(life);
-    if (show) std::fprintf(stderr, "%s", runner.Edits().c_str());
+    if (show)
+        std::fprintf(stderr, "%s  the links life as lived: %s\n", runner.Edits().c_str(),
+                     OnOneLine(runner.Edits()).c_str());
     if (!problem.empty()) {
         std::fprintf(stderr, "plugin_life: the user's links or writes in place went wrong\n%s%s",
                      DescribeLinksLife(life).c_str(), problem.c_str());
@@ -3313,7 +3470,10 @@ int LiveStack(const uint8_t* data, size_t size, const std::string& root, bool sh
     LifeRunner runner(root);
     Input stacked(data, size);
     const std::string problem = runner.RunStack(stacked);
-    if (show) std::fprintf(stderr, "plugin_life: three plug-ins over one file\n%s", runner.Edits().c_str());
+    if (show)
+        std::fprintf(stderr,
+                     "plugin_life: three plug-ins over one file\n%s  the three plug-ins' life as lived: %s\n",
+                     runner.Edits().c_str(), OnOneLine(runner.Edits()).c_str());
     if (!problem.empty()) {
         std::fprintf(stderr, "plugin_life: three plug-ins' lives went wrong\n%s", problem.c_str());
         std::abort();
@@ -3347,7 +3507,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setenv("TMPDIR", (made + "/tmp").c_str(), 1);
         return made;
     }();
-    Input in(data, size);
+    Input in(data, size, true);
     const Life life = ReadLife(in);
     static const bool show = std::getenv("FUZZ_PLUGIN_LIFE_SHOW") != nullptr;
     static const bool describeOnly = std::getenv("FUZZ_PLUGIN_LIFE_DESCRIBE") != nullptr;
@@ -3359,11 +3519,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return LiveLinks(data + 1, size - 1, root, show, describeOnly);
     if ((show || describeOnly) && !stack)
         std::fprintf(stderr, "plugin_life: planned\n%s", Describe(life).c_str());
-    // What follows was printed while the life was lived.
+    // What follows was printed while the life was lived: first the folders it starts from, as made.
     if (show) std::fprintf(stderr, "plugin_life: lived\n");
+    if (show && !stack) std::fprintf(stderr, "  lived from the start:\n%s", DescribeStart(life).c_str());
     if (describeOnly && stack) std::fprintf(stderr, "plugin_life: three plug-ins over one file\n");
     if (describeOnly && in.Stretched() && !stack)
-        for (unsigned k = 0; k < kLinksLivesOfAShortInput; ++k)
+        for (unsigned k = 0; k < LinksLivesOfAShortInput(in.Size()); ++k)
             LiveLinks(ShortInputsLinks(in, k), 2, root, false, true);
     if (describeOnly) {
         // The input too, so that a search over many finds the one that gives a life.
@@ -3386,11 +3547,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // (each takes a fraction of a plug-in's life): the lives of links are found at once, not only once
     // an input starts with their letter.
     if (in.Stretched()) {
-        for (unsigned k = 0; k < kLinksLivesOfAShortInput; ++k)
+        for (unsigned k = 0; k < LinksLivesOfAShortInput(in.Size()); ++k)
             LiveLinks(ShortInputsLinks(in, k), 2, root, show, false);
         // And three plug-ins over one file (a tenth of a plug-in's life): the order of the uninstalls
         // of plug-ins that copy the same file is met at once too.
-        LiveStack(ShortInputsStack(in), 2, root, show);
+        if (StackOfAShortInput(in.Size())) LiveStack(ShortInputsStack(in), 2, root, show);
     }
     return 0;
 }

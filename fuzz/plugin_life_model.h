@@ -19,6 +19,18 @@ namespace plugin_life {
 using testing_support::FileEntry;
 using testing_support::FileTree;
 
+// The modes of what the program makes new follow the user's umask (022, 002, or 077 for a private
+// one): a file it makes new has what the umask leaves of 0666, a folder of 0777. A file it saves
+// again keeps its mode; a copy takes its source's.
+inline unsigned NewFileMode() {
+    static const unsigned mode = testing_support::NewFileMode();
+    return mode;
+}
+inline unsigned NewFolderMode() {
+    static const unsigned mode = testing_support::NewFolderMode();
+    return mode;
+}
+
 inline const std::string kPlugin = "plugin_m";
 inline const std::string kPluginFolder = "program/plugin_m";
 inline const std::string kLog = "program/plugin_m/installation.log";
@@ -198,6 +210,8 @@ class Model {
         if (Here(file.path) != other.Target()) return false;
         const FileEntry* now = FileAt(tree, other.Target());
         if (now && now->bytes == other.left) return true;
+        // The place holds this plug-in's file: it stands on top, whatever the other's backup holds.
+        if (file.summed && now && now->bytes == file.left) return false;
         // Edited since or not, the place is the other's while its backup holds this plug-in's file:
         // this plug-in's uninstall changes only that backup.
         const FileEntry* below = FileAt(tree, OtherPlugin::Backup());
@@ -244,6 +258,22 @@ class Model {
             theirs.reset();
             tree.erase(theirsAt);
         }
+    }
+
+    // The file this plug-in placed at `file`'s place, as the product tells it: by the sum of its
+    // line, or for a line without one by the plug-in folder's copy.
+    std::optional<std::string> Placed(const Written& file) const {
+        if (file.summed) return file.left;
+        const FileEntry* copy = FileAt(tree, kPluginFolder + "/" + NameOf(file.path));
+        return copy ? std::optional<std::string>(copy->bytes) : std::nullopt;
+    }
+
+    // A file of this plug-in's log that it put back at its uninstall, where the other plug-in's
+    // backup still holds this plug-in's file, which the other's uninstall would bring back.
+    bool UnderOthersBackup(const Written& file) const {
+        if (!other.installed || file.own || Here(file.path) != other.Target() || !other.before) return false;
+        const std::optional<std::string> placed = Placed(file);
+        return placed && other.before->bytes == *placed;
     }
 
     // A file the user kept that is still there: no step takes it for the plug-in's.
@@ -354,8 +384,8 @@ class Model {
 
     // Keeps the file at `from` as the original of a file named `name`, beside the copies kept before.
     void KeepApart(const std::string& name, const std::string& from) {
-        tree[kPluginFolder] = {"folder", {}, 0755, {}};
-        tree[kKeptApart] = {"folder", {}, 0755, {}};
+        tree[kPluginFolder] = {"folder", {}, NewFolderMode(), {}};
+        tree[kKeptApart] = {"folder", {}, NewFolderMode(), {}};
         std::string path = kKeptApart + "/" + name;
         const size_t dot = name.rfind('.');
         for (int n = 2; tree.find(path) != tree.end(); ++n)
@@ -433,14 +463,20 @@ class Model {
     // reason, where the installation must fail: the caller then keeps the world as it was.
     bool Install(const std::map<std::string, FileEntry>& package, const std::vector<std::string>& actions,
                  Touched& touched, std::string& why, NewerFiles& newer) {
-        if (tree.find(kPluginFolder) == tree.end()) tree[kPluginFolder] = {"folder", {}, 0755, {}};
+        if (tree.find(kPluginFolder) == tree.end()) tree[kPluginFolder] = {"folder", {}, NewFolderMode(), {}};
         DropUnvouched();
         // A link of the user's in the plug-in folder is left as it is: nothing is copied through it.
+        // A file of an earlier installation there keeps its mode, as any file copied over.
         for (const auto& [name, entry] : package)
             if (const auto at = tree.find(kPluginFolder + "/" + name);
-                at == tree.end() || at->second.kind != "link")
-                tree[kPluginFolder + "/" + name] = entry;
+                at == tree.end() || at->second.kind != "link") {
+                FileEntry copied = entry;
+                if (at != tree.end() && at->second.kind == "file") copied.mode = at->second.mode;
+                tree[kPluginFolder + "/" + name] = copied;
+            }
         // Every file of the plug-in folder goes to its place by its kind, an earlier version's too.
+        // What this installation placed so is the plug-in's, whatever the log tells of earlier ones.
+        std::set<std::string> placedNow;
         std::vector<std::string> inFolder;
         for (const auto& [path, entry] : tree)
             if (FolderOf(path) == kPluginFolder && entry.kind == "file") inFolder.push_back(NameOf(path));
@@ -486,6 +522,7 @@ class Model {
             if (Lower(name.substr(0, dot)) == kPlugin && !logged &&
                 (!users || (placedBefore && !keptBefore))) {
                 PutOwn(target, source);
+                placedNow.insert(target);
             } else {
                 // Logged now, it is no longer one the uninstall deletes by name.
                 std::erase_if(written, [&](const Written& file) { return file.own && file.path == target; });
@@ -519,8 +556,9 @@ class Model {
                     return Here(file.path) == target && PlacedOverByOther(file);
                 });
                 if (under != written.end()) {
-                    FileEntry laid = tree.contains(OtherPlugin::Backup()) ? tree[OtherPlugin::Backup()]
-                                                                          : FileEntry{"file", {}, 0644, {}};
+                    FileEntry laid = tree.contains(OtherPlugin::Backup())
+                                         ? tree[OtherPlugin::Backup()]
+                                         : FileEntry{"file", {}, NewFileMode(), {}};
                     laid.bytes = source->bytes;
                     tree[OtherPlugin::Backup()] = laid;
                     other.before = laid;
@@ -529,7 +567,7 @@ class Model {
                 }
                 const FileEntry* there = FileAt(tree, target);
                 if (!CopyAndLog(target, *source, why,
-                                there && !(PlacedBefore(target) &&
+                                there && !((PlacedBefore(target) || placedNow.contains(target)) &&
                                            HoldsPlacement(target, there->bytes, source->bytes))))
                     return false;
                 continue;
@@ -544,7 +582,7 @@ class Model {
             if (old != where) renamed.push_back({static_cast<size_t>(slot), old, where});
         }
         // Its bytes are the product's to choose: the uninstall shows whether they tell the truth.
-        tree[kLog] = {"file", {}, 0644, {}};
+        tree[kLog] = {"file", {}, NewFileMode(), {}};
         recorded = true;
         return true;
     }
@@ -559,6 +597,8 @@ class Model {
         for (const Written& file : written) fileVouched.push_back(Vouched(file));
         std::vector<bool> placedOver;
         for (const Written& file : written) placedOver.push_back(PlacedOverByOther(file));
+        std::vector<bool> underBackup;
+        for (const Written& file : written) underBackup.push_back(UnderOthersBackup(file));
         for (size_t k = renamed.size(); k-- > 0;)
             if (slotVouched[k] && !RenameSlot(renamed[k].slot, renamed[k].before)) {
                 why = "slot " + std::to_string(renamed[k].slot) + " cannot be renamed back";
@@ -583,6 +623,12 @@ class Model {
                 tree[real] = *file.before;
             else
                 tree.erase(real);
+            // The other's backup that holds this plug-in's file gets its original instead, or goes
+            // where it had none. Where the original is the other's own file (each backup holds the
+            // other's, as after an update over a log of an earlier version), nothing tells this
+            // plug-in's file there from a copy of the user's: the backup stays as it is.
+            if (underBackup[k] && !(file.before && file.before->bytes == other.left))
+                HandOn(file.before, *Placed(file), other.before, OtherPlugin::Backup(), [] {});
         }
         // One the log names was put back above, one the user kept stays: the user's either way,
         // but not where the next start would take it for the plug-in's, so those of the program
@@ -597,8 +643,8 @@ class Model {
         }
         keptFiles.clear();
         ClearPluginFolder();
-        if (logStays) tree[kPluginFolder] = {"folder", {}, 0755, {}};
-        if (logStays) tree[kLog] = {"file", {}, 0644, {}};
+        if (logStays) tree[kPluginFolder] = {"folder", {}, NewFolderMode(), {}};
+        if (logStays) tree[kLog] = {"file", {}, NewFileMode(), {}};
         written.clear();
         renamed.clear();
         undone = logStays;

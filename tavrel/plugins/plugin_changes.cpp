@@ -448,6 +448,16 @@ bool IsAnotherPluginsFile(std::string_view name, const std::string& target, cons
            std::any_of(others.begin(), others.end(), [&sum](const Layer& layer) { return layer.sum == sum; });
 }
 
+std::vector<OthersBackup> OtherBackupsHolding(std::string_view name, const std::string& pluginFolder,
+                                              const LoggedAction& action) {
+    std::vector<OthersBackup> found;
+    const std::string sum = SumOfPluginsFile(pluginFolder, action);
+    if (sum.empty()) return found;
+    for (const Layer& other : OtherLayers(name, JoinPath(action.Folder, action.File)))
+        if (other.backupSum == sum) found.push_back({other.backup, other.sum});
+    return found;
+}
+
 FileLayer FindFileLayer(std::string_view name, const std::string& pluginFolder, const LoggedAction& action) {
     const std::string target = JoinPath(action.Folder, action.File);
     // This plug-in first, then every other installed one whose log places the same file.

@@ -115,6 +115,20 @@ bool IsAnotherPluginsFile(std::string_view name, const std::string& target, cons
 // places; the other plug-ins are read from their installation.logs.
 FileLayer FindFileLayer(std::string_view name, const std::string& pluginFolder, const LoggedAction& action);
 
+// A backup of another installed plug-in that holds a file of this plug-in's (OtherBackupsHolding):
+// the backup, and the sum of that plug-in's own file at the place ("" where it cannot be told).
+struct OthersBackup {
+    std::string Backup;
+    std::string OwnSum;
+};
+
+// The backups of the installed plug-ins other than `name` whose logs place the file of this plug-in's
+// COPY line `action` (its folder `pluginFolder`) and that hold this plug-in's file there (by the
+// line's sum, or for a log without sums the plug-in folder's copy): each would bring that file
+// back at its own plug-in's uninstall.
+std::vector<OthersBackup> OtherBackupsHolding(std::string_view name, const std::string& pluginFolder,
+                                              const LoggedAction& action);
+
 enum class PluginStep { Uninstall, Update };
 
 // Called before the step changes anything. False when it must not go on: objects.h changed since

@@ -435,6 +435,34 @@ std::string HandOnOriginal(ChangeJournal& journal, const std::string& pluginFold
     return {};
 }
 
+// A place this plug-in's file stood on top of and that its uninstall has put back: a backup of
+// another installed plug-in that still holds this plug-in's file would bring it back at that
+// plug-in's uninstall. It gets this plug-in's original instead, or goes where this plug-in had none
+// (nothing stood there before it). Where the original is that plug-in's own file, the two backups
+// hold each other's files, and nothing tells that one from a copy the user made of this plug-in's
+// file before that plug-in came: the backup is left as it is. "" when done.
+std::string HandOnToBackupsAbove(ChangeJournal& journal, std::string_view name,
+                                 const std::string& pluginFolder, const LoggedAction& action,
+                                 const std::vector<LoggedAction>& log, std::string& failedBackup) {
+    const std::string mine = HoldsTheBackup(log, action)
+                                 ? JoinPath(pluginFolder, std::string(kBackupPrefix) + action.File)
+                                 : std::string();
+    const bool original = !mine.empty() && FileExists(mine);
+    const std::string originalSum = original ? FileContentSum(mine) : std::string();
+    for (const OthersBackup& other : OtherBackupsHolding(name, pluginFolder, action)) {
+        failedBackup = other.Backup;
+        if (original && originalSum == other.OwnSum) continue;
+        if (original) {
+            if (const std::string why = KeepAndCopy(journal, mine, other.Backup); !why.empty()) return why;
+            continue;
+        }
+        std::string why;
+        if (!journal.Keep(other.Backup, &why)) return why;
+        if (why = DeleteKeptFile(other.Backup); !why.empty()) return why;
+    }
+    return {};
+}
+
 } // namespace
 
 std::string MissingInstallFolder(std::string_view name) {
@@ -573,6 +601,18 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
                                   : JoinPath(folder, std::string(kBackupPrefix) + over.action.File) +
                                         " keeps the original of ") +
                              JoinPath(over.action.Folder, over.action.File) + " (" + why + ")");
+    // What this plug-in put back, no other plug-in's backup brings back its file later.
+    if (!actions.Undone)
+        for (const LoggedAction& action : lines.Vouched) {
+            if (!damaged.empty() || !failed.empty() || action.Type != LoggedAction::Kind::Copy) continue;
+            std::string backup;
+            if (const std::string why =
+                    HandOnToBackupsAbove(journal, n, folder, action, actions.Actions, backup);
+                !why.empty())
+                failed.push_back(backup + " holds the file of the plugin " + n + " at " +
+                                 JoinPath(action.Folder, action.File) + ", which it would bring back (" +
+                                 why + ")");
+        }
     // Under the plug-in's name in the program folder a file lists or loads the plug-in again at the
     // next start: what stands there for the user (an original put back, a file kept at the
     // installation) is kept apart instead, and the file goes.

@@ -27,6 +27,32 @@ struct FileEntry {
 // By path relative to the root, "/" between names.
 using FileTree = std::map<std::string, FileEntry>;
 
+// The process's umask, read without changing it (from /proc/self/status; where that has no line for
+// it, set and put back at once).
+inline unsigned CurrentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return mask & 0777;
+    }
+    const mode_t mask = umask(022);
+    umask(mask);
+    return static_cast<unsigned>(mask) & 0777;
+}
+
+// What a file and a folder made new get under the umask: a check of a mode follows the rule (a save
+// keeps the file's mode, a new file takes what the umask gives), not one umask.
+inline unsigned NewFileMode() {
+    return 0666 & ~CurrentUmask();
+}
+inline unsigned NewFolderMode() {
+    return 0777 & ~CurrentUmask();
+}
+
 inline std::string ReadBytesOf(const std::string& path) {
     std::string bytes;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -712,6 +712,63 @@ TEST_F(PluginKeeping, AnUpdateLeavesAFileAnotherPluginPlacedSinceAndSaysSo) {
     EXPECT_FALSE(dir.Exists("program/plugin_b"));
 }
 
+// A plug-in's file that stands on top while the backup of another plug-in below holds it too (the user
+// put it back by hand), where nothing stood before this plug-in: its uninstall deletes its file, and
+// the other's backup goes with it, so that the other's uninstall brings nothing of it back.
+TEST_F(PluginKeeping, AnUninstallOnTopLeavesNoFileOfItsOwnInTheBackupOfAnother) {
+    const auto package = [this](const std::string& plugin, const std::string& triggers) {
+        return Package("package_" + plugin,
+                       {{"plugin_" + plugin + ".dll", "dll"},
+                        {"plugin_" + plugin + ".btn", "NAME#" + plugin + "\r\nCOPY#shared.trg#$TRLE$\r\n"},
+                        {"shared.trg", triggers}});
+    };
+    ASSERT_TRUE(InstallPluginFiles(package("a", "a's triggers")).Installed) << ShownMessages();
+    ASSERT_TRUE(InstallPluginFiles(package("b", "b's triggers")).Installed) << ShownMessages();
+    ASSERT_EQ(dir.Read("program/plugin_b/OLD_shared.trg"), "a's triggers");
+    ASSERT_FALSE(dir.Exists("program/plugin_a/OLD_shared.trg"));
+    // The user puts plugin_a's file back in place by hand.
+    dir.Write("trle/shared.trg", "a's triggers");
+    ui.everyQuestion = MsgResult::Yes;
+    std::vector<FileNotDeleted> left;
+    std::vector<KeptOriginal> kept;
+    ASSERT_TRUE(RemovePluginFiles("plugin_a", left, &kept)) << ShownMessages();
+    EXPECT_FALSE(dir.Exists("trle/shared.trg")) << "it holds " << dir.Read("trle/shared.trg");
+    EXPECT_FALSE(dir.Exists("program/plugin_b/OLD_shared.trg"))
+        << "it holds " << dir.Read("program/plugin_b/OLD_shared.trg");
+    ASSERT_TRUE(RemovePluginFiles("plugin_b", left, &kept)) << ShownMessages();
+    ui.everyQuestion.reset();
+    EXPECT_FALSE(dir.Exists("trle/shared.trg")) << "it holds " << dir.Read("trle/shared.trg");
+    EXPECT_FALSE(dir.Exists("program/plugin_a"));
+    EXPECT_FALSE(dir.Exists("program/plugin_b"));
+}
+
+// A plug-in's file that stands on top while the backup of another plug-in below holds it too (the
+// user put it back there by hand): the uninstall puts its original back, and hands that original on
+// to the other's backup, so that the other's uninstall brings back the original, not this file.
+TEST_F(PluginKeeping, AnUninstallOnTopHandsItsOriginalOnToABackupThatHoldsItsFile) {
+    dir.Write("trle/shared.trg", "the user's original");
+    const auto package = [this](const std::string& plugin, const std::string& triggers) {
+        return Package("package_" + plugin,
+                       {{"plugin_" + plugin + ".dll", "dll"},
+                        {"plugin_" + plugin + ".btn", "NAME#" + plugin + "\r\nCOPY#shared.trg#$TRLE$\r\n"},
+                        {"shared.trg", triggers}});
+    };
+    ASSERT_TRUE(InstallPluginFiles(package("a", "a's triggers")).Installed) << ShownMessages();
+    ASSERT_TRUE(InstallPluginFiles(package("b", "b's triggers")).Installed) << ShownMessages();
+    ASSERT_EQ(dir.Read("program/plugin_b/OLD_shared.trg"), "a's triggers");
+    // The user puts plugin_a's file back in place by hand.
+    dir.Write("trle/shared.trg", "a's triggers");
+    ui.everyQuestion = MsgResult::Yes;
+    std::vector<FileNotDeleted> left;
+    std::vector<KeptOriginal> kept;
+    ASSERT_TRUE(RemovePluginFiles("plugin_a", left, &kept)) << ShownMessages();
+    EXPECT_EQ(dir.Read("trle/shared.trg"), "the user's original");
+    EXPECT_EQ(dir.Read("program/plugin_b/OLD_shared.trg"), "the user's original");
+    ASSERT_TRUE(RemovePluginFiles("plugin_b", left, &kept)) << ShownMessages();
+    ui.everyQuestion.reset();
+    EXPECT_EQ(dir.Read("trle/shared.trg"), "the user's original");
+}
+
 // The installer's box after an update that leaves a file to another plug-in says what stands there
 // and where the update's new file went, and the files then hold what it said: below the other
 // plug-in's file, the new one waits in that plug-in's backup and comes back at its uninstall; over
