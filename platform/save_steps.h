@@ -120,13 +120,13 @@ class OpenFile {
     int fd_ = -1;
 };
 
-// The lock of the saves of a file (a lock of the open file itself), held until it closes. The
-// program knows which files it holds so and on which thread: a read of one of them on that thread
-// never waits for the program's own save.
 // The program's list of the files whose save lock it holds: the file open as `fd` is noted, with
 // this thread, and its identity set (false where it cannot be told); a noted one goes.
 bool NoteSaveLock(int fd, dev_t& dev, ino_t& ino);
 void ForgetSaveLock(dev_t dev, ino_t ino);
+// The lock of the saves of a file (a lock of the open file itself), held until it closes. The
+// program knows which files it holds so: a read of one of them, on any thread, never waits for the
+// program's own save.
 class SaveLock {
   public:
     SaveLock() = default;
