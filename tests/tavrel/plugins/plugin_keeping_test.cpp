@@ -60,6 +60,21 @@ class PluginKeeping : public PluginFixture {
         ASSERT_TRUE(LoadPluginRecord("plugin_" + name));
     }
 
+    // plugin_a and then plugin_b copy their own shared.trg over one place; the user then puts
+    // plugin_a's file back there by hand, so that plugin_b's backup and the place both hold it.
+    void TwoPluginsOnOneFileWithTheFirstsPutBackByHand() {
+        const auto package = [this](const std::string& plugin, const std::string& triggers) {
+            return Package("package_" + plugin, {{"plugin_" + plugin + ".dll", "dll"},
+                                                 {"plugin_" + plugin + ".btn",
+                                                  "NAME#" + plugin + "\r\nCOPY#shared.trg#$TRLE$\r\n"},
+                                                 {"shared.trg", triggers}});
+        };
+        ASSERT_TRUE(InstallPluginFiles(package("a", "a's triggers")).Installed) << ShownMessages();
+        ASSERT_TRUE(InstallPluginFiles(package("b", "b's triggers")).Installed) << ShownMessages();
+        ASSERT_EQ(dir.Read("program/plugin_b/OLD_shared.trg"), "a's triggers");
+        dir.Write("trle/shared.trg", "a's triggers");
+    }
+
     // Empty program and level-editor folders, the slot names as they were, no plug-in listed.
     void StartAgain() {
         for (const char* folder : {"program", "trle"}) {
@@ -716,18 +731,8 @@ TEST_F(PluginKeeping, AnUpdateLeavesAFileAnotherPluginPlacedSinceAndSaysSo) {
 // put it back by hand), where nothing stood before this plug-in: its uninstall deletes its file, and
 // the other's backup goes with it, so that the other's uninstall brings nothing of it back.
 TEST_F(PluginKeeping, AnUninstallOnTopLeavesNoFileOfItsOwnInTheBackupOfAnother) {
-    const auto package = [this](const std::string& plugin, const std::string& triggers) {
-        return Package("package_" + plugin,
-                       {{"plugin_" + plugin + ".dll", "dll"},
-                        {"plugin_" + plugin + ".btn", "NAME#" + plugin + "\r\nCOPY#shared.trg#$TRLE$\r\n"},
-                        {"shared.trg", triggers}});
-    };
-    ASSERT_TRUE(InstallPluginFiles(package("a", "a's triggers")).Installed) << ShownMessages();
-    ASSERT_TRUE(InstallPluginFiles(package("b", "b's triggers")).Installed) << ShownMessages();
-    ASSERT_EQ(dir.Read("program/plugin_b/OLD_shared.trg"), "a's triggers");
+    ASSERT_NO_FATAL_FAILURE(TwoPluginsOnOneFileWithTheFirstsPutBackByHand());
     ASSERT_FALSE(dir.Exists("program/plugin_a/OLD_shared.trg"));
-    // The user puts plugin_a's file back in place by hand.
-    dir.Write("trle/shared.trg", "a's triggers");
     ui.everyQuestion = MsgResult::Yes;
     std::vector<FileNotDeleted> left;
     std::vector<KeptOriginal> kept;
@@ -747,17 +752,7 @@ TEST_F(PluginKeeping, AnUninstallOnTopLeavesNoFileOfItsOwnInTheBackupOfAnother) 
 // to the other's backup, so that the other's uninstall brings back the original, not this file.
 TEST_F(PluginKeeping, AnUninstallOnTopHandsItsOriginalOnToABackupThatHoldsItsFile) {
     dir.Write("trle/shared.trg", "the user's original");
-    const auto package = [this](const std::string& plugin, const std::string& triggers) {
-        return Package("package_" + plugin,
-                       {{"plugin_" + plugin + ".dll", "dll"},
-                        {"plugin_" + plugin + ".btn", "NAME#" + plugin + "\r\nCOPY#shared.trg#$TRLE$\r\n"},
-                        {"shared.trg", triggers}});
-    };
-    ASSERT_TRUE(InstallPluginFiles(package("a", "a's triggers")).Installed) << ShownMessages();
-    ASSERT_TRUE(InstallPluginFiles(package("b", "b's triggers")).Installed) << ShownMessages();
-    ASSERT_EQ(dir.Read("program/plugin_b/OLD_shared.trg"), "a's triggers");
-    // The user puts plugin_a's file back in place by hand.
-    dir.Write("trle/shared.trg", "a's triggers");
+    ASSERT_NO_FATAL_FAILURE(TwoPluginsOnOneFileWithTheFirstsPutBackByHand());
     ui.everyQuestion = MsgResult::Yes;
     std::vector<FileNotDeleted> left;
     std::vector<KeptOriginal> kept;
