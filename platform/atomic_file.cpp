@@ -300,6 +300,14 @@ bool OverwriteInPlace(const std::string& from, const std::string& native, std::s
     // A read that runs now ends first; reads wait while the file holds part of the new content,
     // told by the sign, which names the file this save holds locked beside it.
     detail::WriteIntoSign sign(fd, from);
+    if (sign.Failed() != 0) {
+        if (error)
+            *error = "Cannot write '" + std::string(shownPath) +
+                     "': the sign that a save writes into it, which keeps other programs from reading it "
+                     "half written, could not be set (" +
+                     std::strerror(sign.Failed()) + "). The file is as it was.";
+        return false;
+    }
     if (!detail::HoldFromReads(fd, native, shownPath)) {
         if (error)
             *error =
@@ -1157,7 +1165,10 @@ bool ReadWholeOf(const std::string& native, std::string_view path, std::string* 
             const bool read = readOnce(fd, st);
             if (!held || detail::WritesHere(st) == before) return read;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!detail::WaitForWritesHere(st, path)) {
+            if (error) *error = BeingWritten(path, errno);
+            return false;
+        }
     }
 }
 

@@ -457,7 +457,30 @@ WriteIntoSign::WriteIntoSign(int fd, const std::string& given) : fd_(fd) {
     if (!set_ && errno != ENOTSUP && errno != EOPNOTSUPP) {
         const std::string name = held.substr(held.find_last_of('/') + 1);
         set_ = fsetxattr(fd, kWriteIntoSign, name.data(), name.size(), 0) == 0;
+        // A file system that keeps signs but takes none now (full, or refused): no read would see
+        // this write, so the save does not write into the file.
+        if (!set_ && errno != ENOTSUP && errno != EOPNOTSUPP) failed_ = errno;
     }
+}
+
+bool WaitForWritesHere(const struct stat& st, std::string_view shown) {
+    const auto text = [shown] {
+        return "Waiting to read '" + std::string(shown) +
+               "': this program is saving it by writing into it.\n\nThe file is read as soon as that save "
+               "has finished. Stop reads nothing.";
+    };
+    switch (WaitInSight([&st] { return WritesHere(st) % 2 == 0; }, std::chrono::steady_clock::now(),
+                        WaitLimitNow(), text, std::chrono::milliseconds(2))) {
+    case WaitEnd::Done:
+        return true;
+    case WaitEnd::Stopped:
+        errno = ECANCELED;
+        return false;
+    case WaitEnd::TimedOut:
+        break;
+    }
+    errno = EWOULDBLOCK;
+    return false;
 }
 
 void WriteIntoSign::End() {

@@ -201,6 +201,9 @@ bool HoldFromWritesInPlace(int fd, std::string_view shown);
 // into it. A whole read that another thread's save of this program may meet (another program's
 // lock kept it from marking its read) compares it before and after.
 uint64_t WritesHere(const struct stat& st);
+// Waits, as a read waits for a save, until no save of this program writes into the file `st` (shown
+// as `shown`). False, errno ECANCELED or EWOULDBLOCK, when the wait ends first.
+bool WaitForWritesHere(const struct stat& st, std::string_view shown);
 // A save's sign on the open file `fd` that it writes into now, naming `held`, the file beside it
 // that the save holds locked while it runs; gone with it.
 class WriteIntoSign {
@@ -209,12 +212,16 @@ class WriteIntoSign {
     ~WriteIntoSign() { End(); }
     // Takes the sign away: the new content is whole on the disk.
     void End();
+    // The reason the file system gave for taking no sign where it keeps signs (0: none); the save
+    // must not write into the file then.
+    int Failed() const { return failed_; }
     WriteIntoSign(const WriteIntoSign&) = delete;
     WriteIntoSign& operator=(const WriteIntoSign&) = delete;
 
   private:
     int fd_;
     bool set_ = false;
+    int failed_ = 0;
     bool counted_ = false;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
