@@ -23,6 +23,7 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <tuple>
@@ -251,22 +252,29 @@ std::string SystemText(const std::string& path) {
 // system itself, which is not always the one its files show (a file system of several volumes
 // gives each its own). "" where it cannot be told.
 std::string ListedDeviceOf(int fd) {
+    const auto spelt = [](unsigned major, unsigned minor) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02x:%02x", major, minor);
+        return std::string(text);
+    };
     const std::string info = SystemText("/proc/self/fdinfo/" + std::to_string(fd));
-    const size_t at = info.find("mnt_id:");
-    if (at == std::string::npos) return {};
-    const std::string mount = std::to_string(std::strtol(info.c_str() + at + 7, nullptr, 10));
-    std::istringstream lines(SystemText("/proc/self/mountinfo"));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, device;
-        if (!(fields >> id >> parent >> device) || id != mount) continue;
-        unsigned major = 0, minor = 0;
-        if (std::sscanf(device.c_str(), "%u:%u", &major, &minor) != 2) return {};
-        char spelt[32];
-        std::snprintf(spelt, sizeof spelt, "%02x:%02x", major, minor);
-        return spelt;
+    if (const size_t at = info.find("mnt_id:"); at != std::string::npos) {
+        const std::string mount = std::to_string(std::strtol(info.c_str() + at + 7, nullptr, 10));
+        std::istringstream lines(SystemText("/proc/self/mountinfo"));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string id, parent, device;
+            unsigned major = 0, minor = 0;
+            if ((fields >> id >> parent >> device) && id == mount &&
+                std::sscanf(device.c_str(), "%u:%u", &major, &minor) == 2)
+                return spelt(major, minor);
+        }
     }
-    return {};
+    // A mount the process does not see (one outside a changed root): the device the file shows,
+    // which is the file system's own but on file systems of several volumes.
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return {};
+    return spelt(major(st.st_dev), minor(st.st_dev));
 }
 
 // What the system tells of a lock on the one byte `mark` of the open file `fd` held by another open
