@@ -131,7 +131,8 @@ BENCHMARK(BM_FindInFiftyThousandFiles)->Unit(benchmark::kMillisecond)->Iteration
 // with one searcher as the dialog does; the folders have stood unchanged for an hour. (A program's
 // first search lists each folder for kept copies; bench/compare-with-tools.sh times that one.)
 // With `mode` 0664, files that the others of a group may write (made under umask 002, as many
-// desktops make them): a save may write into such a file, so each read marks it as read.
+// desktops make them): a save may write into such a file, so each read looks at the file's change
+// time after it.
 void FindInFiftyThousandFilesOfTenFiftyFolders(benchmark::State& state, mode_t mode) {
     platform::FakeUi ui;
     ScratchFolder tree;

@@ -72,9 +72,9 @@ constexpr int kReadFlags = O_NONBLOCK | O_NOCTTY;
 
 FileSearcher::~FileSearcher() = default;
 
-int FileSearcher::Open(const std::string& path, struct stat& st) {
+bool FileSearcher::Fill(const std::string& path, struct stat& st, size_t& length) {
     // A path found by the scan is mostly the system's own already, and the files of one folder
-    // come one after the other: each is opened within its folder, as the scan read it, which
+    // come one after the other: each is read within its folder, as the scan read it, which
     // spares a look-up of the whole path for every file.
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && IsNativeAsGiven(path)) {
@@ -84,54 +84,38 @@ int FileSearcher::Open(const std::string& path, struct stat& st) {
             folderPath_.assign(folder);
             folder_ = platform::FolderToRead(folderPath_);
         }
+        // Only a name the folder does not hold as spelled is looked up again: a file that
+        // cannot be opened is not opened twice.
         if (folder_.IsOpen()) {
-            const int fd = folder_.Open(path.c_str() + slash + 1, path, st, kReadFlags);
-            // Only a name the folder does not hold as spelled is looked up again: a file that
-            // cannot be opened is not opened twice.
-            if (fd >= 0 || errno != ENOENT) return fd;
+            if (folder_.ReadWhole(path.c_str() + slash + 1, path, buffer_, length, st, kReadFlags))
+                return true;
+            if (errno != ENOENT) return false;
         }
     }
     const int fd = platform::OpenToRead(path, kReadFlags);
-    if (fd >= 0 && fstat(fd, &st) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    if (fd < 0) return false;
+    // Only a regular file is read: a pipe or a device is never waited on.
+    const bool read = fstat(fd, &st) == 0 &&
+                      (!S_ISREG(st.st_mode) || platform::ReadOpenFile(fd, st.st_size, buffer_, length));
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return read;
 }
 
 size_t FileSearcher::Read(std::string_view path) {
     readProblem_.clear();
     struct stat st {};
-    const int fd = Open(CutAtNul(path), st);
-    if (fd < 0) {
+    size_t length = 0;
+    if (!Fill(CutAtNul(path), st, length)) {
         // A file gone since the folder was listed holds nothing; any other failure is told.
         if (errno != ENOENT && errno != ENOTDIR) readProblem_ = ReadProblemOf(errno);
         return 0;
     }
-    size_t length = 0;
-    // Only a regular file is read: a pipe or a device is never waited on.
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode)) {
         readProblem_ = S_ISDIR(st.st_mode) ? ReadProblemOf(EISDIR) : "not a regular file";
-    if (S_ISREG(st.st_mode)) {
-        // One byte more than the file holds, so that a short read shows the end.
-        if (buffer_.size() < static_cast<size_t>(st.st_size) + 1)
-            buffer_.resize(static_cast<size_t>(st.st_size) + 1);
-        for (;;) {
-            const size_t wanted = buffer_.size() - length;
-            const ssize_t n = read(fd, buffer_.data() + length, wanted);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                readProblem_ = ReadProblemOf(errno);
-                length = 0;
-                break;
-            }
-            length += static_cast<size_t>(n);
-            // A regular file gives less than asked only at its end.
-            if (static_cast<size_t>(n) < wanted) break;
-            buffer_.resize(buffer_.size() * 2); // it grew since it was measured
-        }
+        return 0;
     }
-    close(fd);
     return length;
 }
 

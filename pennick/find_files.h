@@ -69,8 +69,9 @@ class FileSearcher {
     bool SearchesFor(std::string_view findText, const FileSearchOptions& options) const;
 
   private:
-    // The file opened for reading, and its status in `st`; -1 when it cannot be.
-    int Open(const std::string& path, struct stat& st);
+    // Reads the whole file into the front of buffer_ and gives its length and its status in `st`;
+    // a file that is not regular is not read. False with errno set when it cannot be opened or read.
+    bool Fill(const std::string& path, struct stat& st, size_t& length);
     // Reads the whole file into the front of buffer_ and gives the bytes read; 0 for a file
     // that is gone, or that cannot be read or is not a regular file (readProblem_ tells why).
     size_t Read(std::string_view path);

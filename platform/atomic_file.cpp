@@ -4,6 +4,7 @@
 #include "platform/save_steps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -14,9 +15,11 @@
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -1073,18 +1076,64 @@ int OpenToReadIn(int folder, std::string_view name, std::string_view path, int f
     return HoldFromWritesInPlace(openat(folder, own.c_str(), O_RDONLY | O_CLOEXEC | flags), path);
 }
 
+namespace {
+
+// Whether the file system of the open file or folder `fd` is one of this machine's own, whose change
+// times and folders show every change at once: a network file system may show what it held a while
+// ago.
+bool KeepsChangeTimes(int fd) {
+    struct statfs fs {};
+    if (fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+    case 0xF2F52010UL: // f2fs
+    case 0xCA451A4EUL: // bcachefs
+    case 0x2FC12FC1UL: // zfs
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::mutex& AfterFirstReadMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+detail::AfterFirstRead& AfterFirstReadHook() {
+    static detail::AfterFirstRead hook;
+    return hook;
+}
+std::atomic<bool> afterFirstReadSet{false};
+
+// How long a look at a folder serves the reads of its files without being held (see SettledAt).
+constexpr long long kLookServesNs = 50'000'000;
+// What a read of a file takes at first, before its status is looked at.
+constexpr size_t kFirstRead = 64 * 1024;
+
+} // namespace
+
 FolderToRead::FolderToRead(const std::string& native)
-    : fd_(open(native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
-      quiet_(fd_ >= 0 && detail::NothingToTellIn(fd_)) {}
+    : fd_(open(native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    keepsTimes_ = KeepsChangeTimes(fd_);
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &lookedAt_) != 0) keepsTimes_ = false;
+    quiet_ = detail::NothingToTellIn(fd_);
+}
 
 FolderToRead::FolderToRead(FolderToRead&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), quiet_(other.quiet_) {}
+    : fd_(std::exchange(other.fd_, -1)), quiet_(other.quiet_), keepsTimes_(other.keepsTimes_),
+      lookedAt_(other.lookedAt_) {}
 
 FolderToRead& FolderToRead::operator=(FolderToRead&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         quiet_ = other.quiet_;
+        keepsTimes_ = other.keepsTimes_;
+        lookedAt_ = other.lookedAt_;
     }
     return *this;
 }
@@ -1104,6 +1153,115 @@ int FolderToRead::Open(const char* name, std::string_view path, struct stat& st,
         return -1;
     }
     return HoldFromWritesInPlace(fd, path, &st);
+}
+
+namespace detail {
+AfterFirstRead SetAfterFirstRead(AfterFirstRead hook) {
+    const std::lock_guard lock(AfterFirstReadMutex());
+    afterFirstReadSet = static_cast<bool>(hook);
+    return std::exchange(AfterFirstReadHook(), std::move(hook));
+}
+} // namespace detail
+
+void FolderToRead::LookAgainBefore(const struct timespec& now) {
+    const long long since = (static_cast<long long>(now.tv_sec) - lookedAt_.tv_sec) * 1000000000LL +
+                            (static_cast<long long>(now.tv_nsec) - lookedAt_.tv_nsec);
+    if (since >= 0 && since < kLookServesNs) return;
+    lookedAt_ = now;
+    quiet_ = detail::NothingToTellIn(fd_);
+}
+
+bool FolderToRead::ReadWhole(const char* name, std::string_view path, std::string& buffer, size_t& length,
+                             struct stat& st, int flags) {
+    length = 0;
+    if (!ReadOnlyFlags(flags)) return false;
+    // A save that writes into a file keeps its old content in a file beside it first, and takes that
+    // away only once the new content stands whole. Where the folder held no such file at a look a
+    // moment before `now`, a file whose change time is settled at `now` after it was read held no
+    // part of a save's content when the read began (that save's writes came after the look) and was
+    // not changed while it was read.
+    struct timespec now {};
+    bool unheld = keepsTimes_ && clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0;
+    if (unheld) LookAgainBefore(now);
+    if (!quiet_ || detail::NoticesWaitHere()) TellOfCutShortSave(path);
+    unheld = unheld && quiet_;
+    for (;;) {
+        // A link leads out of the folder looked at: the file it leads to is read held.
+        int fd = openat(fd_, name, O_RDONLY | O_CLOEXEC | flags | (unheld ? O_NOFOLLOW : 0));
+        if (fd < 0 && errno == ELOOP && unheld && (flags & O_NOFOLLOW) == 0) {
+            unheld = false;
+            continue;
+        }
+        if (fd < 0) return false;
+        // The file's first part is read before its status is looked at, which then tells whether it
+        // changed meanwhile; pread takes nothing from a pipe or a device that streams.
+        if (buffer.size() < kFirstRead) buffer.resize(kFirstRead);
+        ssize_t first = 0;
+        while ((first = pread(fd, buffer.data(), buffer.size(), 0)) < 0 && errno == EINTR) {
+        }
+        const int firstError = errno;
+        if (afterFirstReadSet.load(std::memory_order_relaxed)) {
+            const std::lock_guard lock(AfterFirstReadMutex());
+            if (AfterFirstReadHook()) AfterFirstReadHook()();
+        }
+        if (fstat(fd, &st) != 0) {
+            const int err = errno;
+            close(fd);
+            errno = err;
+            return false;
+        }
+        // Only a regular file is read: what anything else gave is not kept.
+        if (!S_ISREG(st.st_mode)) {
+            close(fd);
+            return true;
+        }
+        bool read = first >= 0;
+        const bool mayBeWritten = MayBeWrittenInPlace(st);
+        // A file of further names may be written by a save beside another of its names.
+        const bool checked = unheld && mayBeWritten && st.st_nlink == 1;
+        if (mayBeWritten && !checked) {
+            if ((fd = HoldFromWritesInPlace(fd, path, &st)) < 0) return false;
+            read = ReadOpenFile(fd, st.st_size, buffer, length);
+        } else if (read) {
+            length = static_cast<size_t>(first);
+            // More than the first read took: the rest, and the status after it.
+            if (length == buffer.size()) {
+                read = ReadOpenFile(fd, st.st_size, buffer, length);
+                if (checked && fstat(fd, &st) != 0) read = false;
+            }
+        } else {
+            errno = firstError;
+        }
+        const int err = errno;
+        close(fd);
+        if (!checked || (read && detail::SettledAt(st.st_ctim, now))) {
+            errno = err;
+            if (!read) length = 0;
+            return read;
+        }
+        // Changed a moment ago, or while it was read: read again, held.
+        length = 0;
+        unheld = false;
+    }
+}
+
+bool ReadOpenFile(int fd, off_t size, std::string& buffer, size_t& length) {
+    // One byte more than the file holds, so that a short read shows the end.
+    if (buffer.size() < static_cast<size_t>(std::max<off_t>(size, 0)) + 1)
+        buffer.resize(static_cast<size_t>(std::max<off_t>(size, 0)) + 1);
+    for (;;) {
+        const size_t wanted = buffer.size() - length;
+        const ssize_t n = pread(fd, buffer.data() + length, wanted, static_cast<off_t>(length));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            length = 0;
+            return false;
+        }
+        length += static_cast<size_t>(n);
+        // A regular file gives less than asked only at its end.
+        if (static_cast<size_t>(n) < wanted) return true;
+        buffer.resize(buffer.size() * 2); // it grew since it was measured
+    }
 }
 
 ReadStream::ReadStream() : std::istream(nullptr) {}

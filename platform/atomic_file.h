@@ -226,11 +226,29 @@ class FolderToRead {
     // As OpenToReadIn, for the file named `name` (as the system spells it) in this folder; `st`
     // receives the status of the file opened.
     int Open(const char* name, std::string_view path, struct stat& st, int flags = 0) const;
+    // Reads the whole file named `name` (as the system spells it) in this folder into the front of
+    // `buffer` (ReadOpenFile); `st` receives its status. A file that is not regular is opened but not
+    // read: true, with `length` 0. False with errno set where it cannot be opened or read (as Open).
+    // The read never sees a file half written by a save, as Open's: where the folder was looked at
+    // a moment ago and held no file of a save, a file of one name that has stood unchanged a while is
+    // read without holding it, and read again, held, should it have changed meanwhile (a save that
+    // writes into a file makes its files beside it first).
+    bool ReadWhole(const char* name, std::string_view path, std::string& buffer, size_t& length,
+                   struct stat& st, int flags = 0);
 
   private:
+    // Looks at the folder again where the last look is older than a moment before `now`.
+    void LookAgainBefore(const struct timespec& now);
+
     int fd_ = -1;
-    bool quiet_ = false; // the look found nothing to tell of
+    bool quiet_ = false;          // the look found nothing to tell of
+    bool keepsTimes_ = false;     // its file system shows every change at once (KeepsChangeTimes)
+    struct timespec lookedAt_ {}; // CLOCK_REALTIME_COARSE before the look
 };
+// Reads the open regular file `fd`, whose size is `size`, from its byte `length` to its end into
+// `buffer` from that place, which grows as needed and never shrinks; `length` receives the number of
+// bytes read in all. False with errno set (and `length` 0) where a read fails.
+bool ReadOpenFile(int fd, off_t size, std::string& buffer, size_t& length);
 // The same as a stream, which holds the file until it is destroyed; it has failed when the file
 // cannot be opened.
 class ReadStream : public std::istream {

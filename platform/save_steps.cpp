@@ -774,7 +774,17 @@ bool HeldBySave(const std::string& native, const struct stat& seen) {
     return goneSince();
 }
 
+bool SettledAt(const struct timespec& changed, const struct timespec& at) {
+    const long long since = (static_cast<long long>(at.tv_sec) - changed.tv_sec) * 1000000000LL +
+                            (static_cast<long long>(at.tv_nsec) - changed.tv_nsec);
+    return since > (changed.tv_nsec != 0 ? 100000000LL : 3000000000LL);
+}
+
 namespace {
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 // The thread that shows the windows: the first one, which runs the programs' static set-up.
 const std::thread::id kWindowThread = std::this_thread::get_id();
@@ -852,19 +862,6 @@ struct FolderLook {
     // The names of kept copies in it.
     std::vector<std::string> kept;
 };
-
-// Whether a change of a folder after the moment `at` gives it another time than `changed`: where
-// its file system keeps times finer than a second, a change at least 100 ms later does (past the
-// coarse clock of the system and the steps of such file systems); elsewhere one 3 s later.
-bool SettledAt(const struct timespec& changed, const struct timespec& at) {
-    const long long since = (static_cast<long long>(at.tv_sec) - changed.tv_sec) * 1000000000LL +
-                            (static_cast<long long>(at.tv_nsec) - changed.tv_nsec);
-    return since > (changed.tv_nsec != 0 ? 100000000LL : 3000000000LL);
-}
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 struct Listing {
     struct timespec changed; // the folder's time when it was listed

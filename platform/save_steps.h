@@ -77,6 +77,12 @@ void TellOfKeptCopiesIn(int folder, std::string_view path);
 bool NothingToTellIn(int folder);
 // Whether this thread, the window thread, has held notices to show at its next reads.
 bool NoticesWaitHere();
+// Whether a change of a file or folder after the moment `at` (CLOCK_REALTIME_COARSE) gives it another
+// change time than `changed`: where its file system keeps times finer than a second, a change at
+// least 100 ms later does (past the coarse clock of the system and the steps of such file systems);
+// elsewhere one 3 s later. A change after a moment less than 50 ms before `at` never gives it a time
+// settled at `at`.
+bool SettledAt(const struct timespec& changed, const struct timespec& at);
 // On the window thread, shows every held notice; elsewhere nothing.
 void ShowHeldNotices();
 // Makes this thread hold its notices as another thread does, until as many calls with false.
@@ -253,6 +259,10 @@ LockHolder LockHolderOf(const std::string& native);
 // (an empty source: the system's); returns the last.
 using LockListSource = std::function<std::string()>;
 LockListSource SetLockListSource(LockListSource source);
+// For tests: sets what runs in a read of a whole file (FolderToRead::ReadWhole) between its first
+// read and its look at the file's status; returns the last (empty: nothing).
+using AfterFirstRead = std::function<void()>;
+AfterFirstRead SetAfterFirstRead(AfterFirstRead hook);
 // Whether the list `list` shows a lock of these programs (of an open file, on the one byte `mark`)
 // of the file `ino` on the device `device` ("fe:00", as the list spells it; "" where unknown: any).
 bool ListShowsOwnMark(std::string_view list, std::string_view device, ino_t ino, off_t mark);

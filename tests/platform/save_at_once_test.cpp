@@ -1159,46 +1159,118 @@ TEST(SaveAtOnce, TheListOfLocksIsLookedAtAgainAndByDevice) {
 
 // A file of one name that others may write (a file a group shares, as under umask 002) is written
 // into by another user's save: its owner's read waits for that save and gets the new content whole.
+// A file of one name whose folder stood unchanged an hour and which itself changed over 100 ms ago.
+void Settle(const TempDir& t, const std::string& file) {
+    const struct timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, t.Path().c_str(), hourAgo, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    for (struct timespec now{};
+         clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && !detail::SettledAt(st.st_ctim, now);)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// Reads the file `name` of the folder `folder` as find in files does; "" where it cannot.
+std::string ReadWithin(FolderToRead& folder, const std::string& path) {
+    std::string buffer;
+    size_t length = 0;
+    struct stat st {};
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (!folder.ReadWhole(name.c_str(), path, buffer, length, st)) return {};
+    return buffer.substr(0, length);
+}
+
+// Another user saves into the user's file that others may write (written in place: another owner's),
+// and stops half way through; the user's read gets the new content whole once that save is done: a
+// read of the whole file; find in files' read within the folder, looked at once the save has stood
+// stopped so long that the file's change is settled (the files a save keeps beside it hold the read),
+// and looked at before the save began, with the file and the folder settled (the file's recent
+// change holds the read).
 TEST(SaveAtOnce, AReadOfAFileOthersMayWriteWaitsForTheirSaveIntoIt) {
     const struct passwd* other = getpwnam("nobody");
     if (geteuid() != 0 || other == nullptr) GTEST_SKIP() << "only the administrator can save as another user";
     const uid_t uid = other->pw_uid;
     const gid_t gid = other->pw_gid;
-    TempDir t;
-    ASSERT_EQ(chmod(t.Path().c_str(), 0777), 0);
-    t.Write("a.txt", kOld);
-    ASSERT_EQ(chmod((t / "a.txt").c_str(), 0666), 0);
-    int inside[2], release[2];
-    ASSERT_EQ(pipe(inside), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
-        SetSaveStepHook([&t, &inside, &release, writes = std::make_shared<int>(0)](
-                            SaveStep step, const std::string& path, const std::string&) {
-            if (step == SaveStep::Write && path == t / "a.txt" && ++*writes == 2) {
-                char c = 1;
-                (void)write(inside[1], &c, 1);
-                (void)read(release[0], &c, 1);
-            }
-            return 0;
+    enum class Reader { Whole, FolderLookedAtAfter, FolderLookedAtBefore };
+    for (const Reader reader : {Reader::Whole, Reader::FolderLookedAtAfter, Reader::FolderLookedAtBefore}) {
+        SCOPED_TRACE(reader == Reader::Whole                 ? "the whole file"
+                     : reader == Reader::FolderLookedAtAfter ? "within its folder, looked at after"
+                                                             : "within its folder, looked at before");
+        TempDir t;
+        ASSERT_EQ(chmod(t.Path().c_str(), 0777), 0);
+        t.Write("a.txt", kOld);
+        ASSERT_EQ(chmod((t / "a.txt").c_str(), 0666), 0);
+        std::optional<FolderToRead> folder;
+        if (reader == Reader::FolderLookedAtBefore) {
+            Settle(t, t / "a.txt");
+            folder.emplace(t.Path());
+        }
+        int inside[2], release[2];
+        ASSERT_EQ(pipe(inside), 0);
+        ASSERT_EQ(pipe(release), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
+            SetSaveStepHook([&t, &inside, &release, writes = std::make_shared<int>(0)](
+                                SaveStep step, const std::string& path, const std::string&) {
+                if (step == SaveStep::Write && path == t / "a.txt" && ++*writes == 2) {
+                    char c = 1;
+                    (void)write(inside[1], &c, 1);
+                    (void)read(release[0], &c, 1);
+                }
+                return 0;
+            });
+            _exit(WriteFileAtomic(t / "a.txt", ContentOf(0)) ? 1 : 2);
+        }
+        char c = 0;
+        ASSERT_EQ(read(inside[0], &c, 1), 1) << "the other user's save did not write into the file";
+        if (reader == Reader::FolderLookedAtAfter) {
+            Settle(t, t / "a.txt");
+            folder.emplace(t.Path());
+        }
+        std::thread later([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            (void)write(release[1], &c, 1);
         });
-        _exit(WriteFileAtomic(t / "a.txt", ContentOf(0)) ? 1 : 2);
+        std::string bytes;
+        if (reader == Reader::Whole)
+            EXPECT_TRUE(ReadFileBytes(t / "a.txt", bytes));
+        else
+            bytes = ReadWithin(*folder, t / "a.txt");
+        later.join();
+        EXPECT_EQ(WaitFor(child), 1);
+        EXPECT_TRUE(bytes == ContentOf(0)) << "a read of " << bytes.size() << " bytes, "
+                                           << (bytes == kOld ? "the old content" : "not the new one");
+        struct stat st {};
+        ASSERT_EQ(stat((t / "a.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u); // written into, not replaced
+        for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
     }
-    char c = 0;
-    ASSERT_EQ(read(inside[0], &c, 1), 1) << "the other user's save did not write into the file";
-    std::thread later([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        (void)write(release[1], &c, 1);
-    });
-    std::string bytes;
-    EXPECT_TRUE(ReadFileBytes(t / "a.txt", bytes));
-    later.join();
-    EXPECT_EQ(WaitFor(child), 1);
-    EXPECT_TRUE(bytes == ContentOf(0)) << "a read of " << bytes.size() << " bytes, "
-                                       << (bytes == kOld ? "the old content" : "not the new one");
-    struct stat st {};
-    ASSERT_EQ(stat((t / "a.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 0u); // written into, not replaced
-    for (int fd : {inside[0], inside[1], release[0], release[1]}) close(fd);
+}
+
+// Find in files reads a file that a save may write into, within a folder that holds no file of a
+// save, without holding it; where the file changes while it is read, it is read again: the read
+// gives what the file holds after that change, a small file and one longer than the first read.
+TEST(SaveAtOnce, AFileChangedWhileFindInFilesReadsItIsReadAgain) {
+    for (const size_t length : {size_t{40}, size_t{300 * 1024}}) {
+        SCOPED_TRACE(length);
+        TempDir t;
+        const std::string file = t.Write("page.txt", std::string(length, 'o'));
+        ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+        Settle(t, file);
+        FolderToRead folder(t.Path());
+        bool changed = false;
+        detail::SetAfterFirstRead([&] {
+            if (std::exchange(changed, true)) return;
+            const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(pwrite(fd, "new", 3, 0), 3);
+            close(fd);
+        });
+        const std::string read = ReadWithin(folder, file);
+        detail::SetAfterFirstRead({});
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(read.size(), length);
+        EXPECT_EQ(read.substr(0, 4), "newo");
+    }
 }
