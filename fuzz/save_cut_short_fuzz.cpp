@@ -67,6 +67,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -120,11 +121,20 @@ std::string NameOf(const std::string& path) {
 // The helpers a step of its own picks; the saves told that the file must be as they read it (a save
 // whose content is decided, and a copy checked, under the lock) and a read only meet another save.
 constexpr int kHelpers = 9;
-const char* const kHelperNames[kHelpers + 3] = {
-    "WriteFileAtomic",     "WriteFilesAtomic", "WriteWorkFile",       "CopyFileAtomic",
-    "CopyFileKeepingMode", "MoveFileAtomic",   "ReplaceWithFinished", "PatchFileInPlace",
-    "CopyFileToNameOnly",  "WriteFileDecided", "CopyFileChecked",     "ReadFileBytes"};
-constexpr int kPatch = 7, kToNameOnly = 8, kAsRead = 9, kCopyAsRead = 10, kRead = 11;
+const char* const kHelperNames[kHelpers + 4] = {"WriteFileAtomic",
+                                                "WriteFilesAtomic",
+                                                "WriteWorkFile",
+                                                "CopyFileAtomic",
+                                                "CopyFileKeepingMode",
+                                                "MoveFileAtomic",
+                                                "ReplaceWithFinished",
+                                                "PatchFileInPlace",
+                                                "CopyFileToNameOnly",
+                                                "WriteFileDecided",
+                                                "CopyFileChecked",
+                                                "ReadFileBytes",
+                                                "a read within the folder (find in files)"};
+constexpr int kPatch = 7, kToNameOnly = 8, kAsRead = 9, kCopyAsRead = 10, kRead = 11, kFolderRead = 12;
 constexpr mode_t kFileModes[8] = {0644, 0600, 0664, 0666, 0640, 0444, 0444, 0600};
 constexpr mode_t kSourceModes[4] = {0644, 0600, 0755, 0664};
 constexpr uid_t kOrdinaryUser = 65534;
@@ -625,6 +635,9 @@ class Life {
         std::string checkName;
         std::string backup;
         bool checkOnThread = false;
+        // The folder a read within it goes through (find in files keeps it open from file to file);
+        // where none is given, the read opens it, once the file's change is settled.
+        platform::FolderToRead* folder = nullptr;
     };
 
     bool Save(int helper, const Doc& doc, const std::string& fresh, const std::string& source,
@@ -658,6 +671,30 @@ class Life {
             std::string bytes;
             if (!platform::ReadFileBytes(doc.via, bytes, error)) return false;
             if (error) *error = std::move(bytes);
+            return true;
+        }
+        case kFolderRead: {
+            const size_t slash = doc.via.find_last_of('/');
+            std::optional<platform::FolderToRead> opened;
+            if (!extra.folder) {
+                // The file stands as the holding save left it long enough that its change is settled:
+                // only the look at the folder holds the read then.
+                struct stat st {};
+                for (struct timespec now{}; stat(doc.via.c_str(), &st) == 0 &&
+                                            clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                                            !platform::detail::SettledAt(st.st_ctim, now);)
+                    usleep(10000);
+                opened.emplace(doc.via.substr(0, slash));
+            }
+            platform::FolderToRead& folder = extra.folder ? *extra.folder : *opened;
+            std::string buffer;
+            size_t length = 0;
+            struct stat st {};
+            if (!folder.ReadWhole(doc.via.c_str() + slash + 1, doc.via, buffer, length, st)) {
+                if (error) *error = "Cannot read '" + doc.via + "': " + std::strerror(errno);
+                return false;
+            }
+            if (error) *error = buffer.substr(0, length);
             return true;
         }
         default:
@@ -996,7 +1033,8 @@ class Life {
     void WhileHeld(uint8_t choice, size_t length, uint8_t moment) {
         Doc& doc = docs_[0];
         // A read twice as often as each save: it meets the other save amid its write into the file.
-        static constexpr int kWaiters[8] = {kPatch, 1, kRead, kRead, kToNameOnly, kAsRead, kCopyAsRead, 5};
+        static constexpr int kWaiters[8] = {kPatch,      1,       kRead,       kFolderRead,
+                                            kToNameOnly, kAsRead, kCopyAsRead, 5};
         const int holderHelper = choice % 6;
         int waiterHelper = kWaiters[(choice / 6) % 8];
         // Another program holds the file first; always so for a read-only file, which no save can hold.
@@ -1032,9 +1070,9 @@ class Life {
         // An exclusive record lock needs a file the other program may write.
         if (!writable && dropTo_ != 0 && others.record == F_WRLCK) others.record = F_RDLCK;
         const bool saveHolds = !lockOnly || meets == 1;
-        if (meets == 1) waiterHelper = kRead;
+        if (meets == 1) waiterHelper = (choice & 0x80) != 0 ? kFolderRead : kRead;
         if (meets >= 2) waiterHelper = (choice & 1) != 0 ? kCopyAsRead : kAsRead;
-        const bool reads = waiterHelper == kRead;
+        const bool reads = waiterHelper == kRead || waiterHelper == kFolderRead;
         // Where the save that holds the file stops.
         Pause pause = Pause::AtStep;
         int pauseAt = 1 + moment % 16;
@@ -1116,6 +1154,22 @@ class Life {
                  ? "let go " + std::to_string(releaseMs) + " ms after it waits with the file open"
                  : std::to_string(releaseMs) + " ms") +
             ": ";
+        // A read within the folder goes through the folder looked at before the save that holds the
+        // file began, the folder having stood unchanged (its time an hour back), as find in files
+        // keeps a folder open from file to file; or (bit 2 of the moment, with no other program's
+        // lock) through the folder it opens once the file's change is settled.
+        std::optional<platform::FolderToRead> early;
+        const bool lookedAtLate = waiterHelper == kFolderRead && !lockOnly && (moment & 4) != 0;
+        if (waiterHelper == kFolderRead && !lookedAtLate) {
+            const std::string folder = waiterDoc.via.substr(0, waiterDoc.via.find_last_of('/'));
+            const struct timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+            (void)utimensat(AT_FDCWD, folder.c_str(), hourAgo, 0);
+            early.emplace(folder);
+            extra.folder = &*early;
+        }
+        if (waiterHelper == kFolderRead)
+            where_ += lookedAtLate ? "(the folder looked at once the file's change settled) "
+                                   : "(the folder, an hour unchanged, looked at before) ";
         int otherHeld[2] = {-1, -1}, otherGo[2] = {-1, -1}, paused[2] = {-1, -1}, go[2] = {-1, -1},
             signals[2];
         if ((lockOnly && (pipe(otherHeld) != 0 || pipe(otherGo) != 0)) ||
