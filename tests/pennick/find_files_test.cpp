@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -116,6 +117,15 @@ TEST_F(FileTree, OneSearcherServesManyFiles) {
     EXPECT_FALSE(searcher.Search(dir / "e.wri").found) << "no form of the first letter at all";
     EXPECT_FALSE(searcher.Search(pipe).found) << "a pipe is not waited on";
     EXPECT_TRUE(searcher.Search(dir / "sub/c.Bin").found);
+    // Nor is what a pipe holds taken from the program that reads it.
+    const int end = open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(end, 0);
+    ASSERT_EQ(write(end, "needle", 6), 6);
+    EXPECT_FALSE(searcher.Search(pipe).found);
+    EXPECT_EQ(searcher.ReadProblem(), "not a regular file");
+    char held[8] = {};
+    EXPECT_EQ(read(end, held, sizeof held), 6) << "the search took what the pipe held";
+    close(end);
 }
 
 // A file that cannot be read is not searched as an empty one: the searcher tells why, and the files
