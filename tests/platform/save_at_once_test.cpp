@@ -9,14 +9,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <pwd.h>
@@ -25,7 +28,9 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -1273,4 +1278,129 @@ TEST(SaveAtOnce, AFileChangedWhileFindInFilesReadsItIsReadAgain) {
         EXPECT_EQ(read.size(), length);
         EXPECT_EQ(read.substr(0, 4), "newo");
     }
+}
+
+namespace {
+
+// The user attributes of the file `path`, by name, with their values.
+std::map<std::string, std::string> AttributesOf(const std::string& path) {
+    std::map<std::string, std::string> attributes;
+    const ssize_t size = listxattr(path.c_str(), nullptr, 0);
+    if (size <= 0) return attributes;
+    std::string names(static_cast<size_t>(size), '\0');
+    names.resize(
+        static_cast<size_t>(std::max<ssize_t>(listxattr(path.c_str(), names.data(), names.size()), 0)));
+    for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const std::string name = names.c_str() + at;
+        if (!name.starts_with("user.")) continue;
+        std::string value(
+            static_cast<size_t>(std::max<ssize_t>(getxattr(path.c_str(), name.c_str(), nullptr, 0), 0)),
+            '\0');
+        value.resize(static_cast<size_t>(
+            std::max<ssize_t>(getxattr(path.c_str(), name.c_str(), value.data(), value.size()), 0)));
+        attributes[name] = value;
+    }
+    return attributes;
+}
+
+// Fills the room the file system keeps for the attributes of the file `path` with attributes of
+// its own, ever smaller, until it takes no further one of a byte: "" then. Where the file system
+// keeps no user attributes, or keeps more than this fills (its limit, if any, is not the file's),
+// the fillers go again and the reason is given.
+std::string FillAttributes(const std::string& path) {
+    constexpr size_t kMostFilled = size_t{1} << 20;
+    size_t filled = 0;
+    int number = 0;
+    for (size_t size = 4096; size > 0;) {
+        const std::string value(size, 'f');
+        const std::string name = "user.filler-" + std::to_string(number);
+        if (setxattr(path.c_str(), name.c_str(), value.data(), value.size(), XATTR_CREATE) == 0) {
+            ++number;
+            filled += size;
+            if (filled <= kMostFilled) continue;
+        } else if (errno == ENOSPC || errno == E2BIG) {
+            size /= 2;
+            continue;
+        }
+        const int err = errno;
+        for (int each = 0; each < number; ++each)
+            (void)removexattr(path.c_str(), ("user.filler-" + std::to_string(each)).c_str());
+        std::ostringstream why;
+        struct statfs fs {};
+        why << "the file system of '" << path.substr(0, path.find_last_of('/')) << "' (type 0x" << std::hex
+            << (statfs(path.c_str(), &fs) == 0 ? static_cast<unsigned long>(fs.f_type) : 0UL) << std::dec
+            << ") ";
+        if (filled > kMostFilled)
+            why << "takes more than " << kMostFilled
+                << " bytes of attributes on one file: the test cannot fill the file's room for them";
+        else
+            why << (number == 0 ? "keeps no user attributes" : "refused a further attribute") << " ("
+                << std::strerror(err) << ")";
+        return why.str();
+    }
+    return {};
+}
+
+} // namespace
+
+// A save that writes into a file itself, whose sign the file system refuses (the file's room for
+// attributes is full), does not write into it: the file, its attributes and its folder stay as they
+// were. Once there is room, the same save writes into the file.
+TEST(SaveAtOnce, ASaveWhoseSignCannotBeSetLeavesTheFileAsItWas) {
+    const struct passwd* other = getpwnam("nobody");
+    for (const Helper& helper : Helpers())
+        for (const bool twoNames : {true, false}) {
+            // One name: a file of another user, which the administrator's save writes into.
+            if (!twoNames && (geteuid() != 0 || other == nullptr)) continue;
+            SCOPED_TRACE(std::string(helper.name) + (twoNames ? ", two names" : ", another user's file"));
+            TempDir t;
+            Prepare(t, twoNames);
+            const std::string file = t / "a.txt";
+            if (!twoNames) {
+                ASSERT_EQ(chown(file.c_str(), other->pw_uid, other->pw_gid), 0);
+            }
+            struct stat before {};
+            ASSERT_EQ(stat(file.c_str(), &before), 0);
+            if (const std::string why = FillAttributes(file); !why.empty()) GTEST_SKIP() << why;
+            const std::map<std::string, std::string> filled = AttributesOf(file);
+            ASSERT_FALSE(filled.empty());
+
+            const std::string saved = t / (twoNames ? "b.txt" : "a.txt");
+            const auto refusal = [&saved](int err) {
+                return "Cannot write '" + saved +
+                       "': the sign that a save writes into it, which keeps other programs from reading it "
+                       "half written, could not be set (" +
+                       std::strerror(err) + "). The file is as it was.";
+            };
+            FakeUi ui;
+            std::string error;
+            EXPECT_FALSE(helper.save(t, 0, saved, &error));
+            EXPECT_TRUE(error == refusal(ENOSPC) || error == refusal(E2BIG)) << error;
+            EXPECT_TRUE(ReadWhole(file) == kOld) << "the file holds " << ReadWhole(file).size() << " bytes";
+            if (twoNames) {
+                EXPECT_TRUE(ReadWhole(t / "b.txt") == kOld);
+            }
+            EXPECT_TRUE(AttributesOf(file) == filled) << "the attributes changed"; // no sign among them
+            EXPECT_EQ(Others(t), std::vector<std::string>{});
+            EXPECT_TRUE(t.Read("source0.txt") == ContentOf(0)); // a move that did not happen keeps its source
+            EXPECT_TRUE(ui.shown.empty());
+
+            // Room made: the same save writes into the file, and takes its sign away again.
+            for (const auto& [name, value] : filled) {
+                ASSERT_EQ(removexattr(file.c_str(), name.c_str()), 0) << name;
+            }
+            error.clear();
+            EXPECT_TRUE(helper.save(t, 0, saved, &error)) << error;
+            EXPECT_TRUE(ReadWhole(file) == ContentOf(0));
+            if (twoNames) {
+                EXPECT_TRUE(ReadWhole(t / "b.txt") == ContentOf(0));
+            }
+            EXPECT_TRUE(AttributesOf(file).empty()) << AttributesOf(file).begin()->first;
+            EXPECT_EQ(Others(t), std::vector<std::string>{});
+            struct stat after {};
+            ASSERT_EQ(stat(file.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino); // written into, not replaced
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_TRUE(ui.shown.empty());
+        }
 }
