@@ -204,11 +204,18 @@ class Model {
     OtherPlugin other;
 
     // A file of this plug-in's log that holds what the other plug-in placed over it: both logs
-    // record sums, so the uninstall can tell, and it leaves the file to the other plug-in.
+    // record sums, so the uninstall can tell, and it leaves the file to the other plug-in. A log of
+    // an earlier version records none: there only the other's backup shows it, where it holds the
+    // plug-in folder's copy and the place does not.
     bool PlacedOverByOther(const Written& file) const {
-        if (!other.installed || !recorded || file.own || KeptByUser(Here(file.path))) return false;
+        if (!other.installed || file.own || KeptByUser(Here(file.path))) return false;
         if (Here(file.path) != other.Target()) return false;
         const FileEntry* now = FileAt(tree, other.Target());
+        if (!recorded) {
+            const std::optional<std::string> placed = Placed(file);
+            const FileEntry* below = FileAt(tree, OtherPlugin::Backup());
+            return placed && !(now && now->bytes == *placed) && below && below->bytes == *placed;
+        }
         if (now && now->bytes == other.left) return true;
         // The place holds this plug-in's file: it stands on top, whatever the other's backup holds.
         if (file.summed && now && now->bytes == file.left) return false;
@@ -345,13 +352,13 @@ class Model {
     }
 
     // For a log that records no folder: a line is carried out only where the current folder shows
-    // that the plug-in changed it: the file holds the plug-in folder's copy, the slot the name the
-    // plug-in gave it last.
+    // that the plug-in changed it: the file holds the plug-in folder's copy, or the other plug-in's
+    // backup holds it under that plug-in's file; the slot the name the plug-in gave it last.
     bool Vouched(const Written& file) const {
         if (recorded || file.own) return true;
         const FileEntry* now = FileAt(tree, Here(file.path));
         const FileEntry* copy = FileAt(tree, kPluginFolder + "/" + NameOf(file.path));
-        return now && copy && now->bytes == copy->bytes;
+        return (now && copy && now->bytes == copy->bytes) || PlacedOverByOther(file);
     }
     bool Vouched(size_t slot) const {
         if (recorded) return true;
@@ -465,6 +472,11 @@ class Model {
                  Touched& touched, std::string& why, NewerFiles& newer) {
         if (tree.find(kPluginFolder) == tree.end()) tree[kPluginFolder] = {"folder", {}, NewFolderMode(), {}};
         DropUnvouched();
+        // Where the other plug-in stands over this one's file, as the folders show it before the
+        // package is copied into the plug-in folder.
+        std::set<std::string> overByOther;
+        for (const Written& file : written)
+            if (PlacedOverByOther(file)) overByOther.insert(Here(file.path));
         // A link of the user's in the plug-in folder is left as it is: nothing is copied through it.
         // A file of an earlier installation there keeps its mode, as any file copied over.
         for (const auto& [name, entry] : package)
@@ -553,7 +565,7 @@ class Model {
                 // Where the other plug-in stands over this one's file, an update leaves the place to
                 // it and lays the new file under it: into its backup, which its uninstall puts back.
                 const auto under = std::find_if(written.begin(), written.end(), [&](const Written& file) {
-                    return Here(file.path) == target && PlacedOverByOther(file);
+                    return !file.own && Here(file.path) == target && overByOther.contains(target);
                 });
                 if (under != written.end()) {
                     FileEntry laid = tree.contains(OtherPlugin::Backup())
@@ -563,6 +575,7 @@ class Model {
                     tree[OtherPlugin::Backup()] = laid;
                     other.before = laid;
                     under->left = source->bytes;
+                    under->summed = true;
                     continue;
                 }
                 const FileEntry* there = FileAt(tree, target);
@@ -610,7 +623,7 @@ class Model {
             if (file.own || KeptByUser(Here(file.path))) continue;
             const std::string backup = kPluginFolder + "/OLD_" + NameOf(file.path);
             if (placedOver[k]) {
-                HandOn(file.before, file.left, other.before, OtherPlugin::Backup(),
+                HandOn(file.before, Placed(file).value_or(file.left), other.before, OtherPlugin::Backup(),
                        [&] { KeepApart(NameOf(file.path), backup); });
                 continue;
             }

@@ -185,17 +185,21 @@ std::vector<LaterChange> ChangedSinceInstallation(const std::vector<LoggedAction
     return changed;
 }
 
-VouchedLines SplitByWhatTheFolderShows(const std::vector<LoggedAction>& actions,
+VouchedLines SplitByWhatTheFolderShows(std::string_view name, const std::vector<LoggedAction>& actions,
                                        const std::string& pluginFolder) {
     std::map<int32_t, std::string> given; // the name the last installation gave each slot
     for (const LoggedAction& action : actions)
         if (action.Type == LoggedAction::Kind::Rename) given[action.Slot] = action.NewName;
     VouchedLines split;
     for (const LoggedAction& action : actions) {
+        // Where the file holds something else, a backup of another installed plug-in that holds the
+        // plug-in folder's copy shows that the plug-in's file stood here before that plug-in's, whose
+        // uninstall would bring it back.
         const bool vouched =
             action.Type == LoggedAction::Kind::Rename
                 ? CurrentSlotName(action.Slot) == given[action.Slot]
-                : SameFileBytes(JoinPath(action.Folder, action.File), JoinPath(pluginFolder, action.File));
+                : SameFileBytes(JoinPath(action.Folder, action.File), JoinPath(pluginFolder, action.File)) ||
+                      FindFileLayer(name, pluginFolder, action).What == FileLayer::Kind::Below;
         (vouched ? split.Vouched : split.Unvouched).push_back(action);
     }
     return split;

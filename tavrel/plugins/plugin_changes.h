@@ -64,14 +64,16 @@ std::string CheckUnrecordedFolder(std::string_view name, std::string_view what,
 
 // The lines of a log that records no level-editor folder, split by what the current folder
 // shows: a COPY line is vouched for where its target holds the plug-in folder's copy of the file,
-// which shows that the plug-in changed it here; the renames of a slot where the slot has the name
-// the plug-in gave it last. The originals the log's backups keep were kept at an installation
-// whose folder cannot be told: only the vouched lines are carried out.
+// or where another installed plug-in placed its file over that copy here (its backup holds the copy:
+// FindFileLayer finds this plug-in below it), either of which shows that the plug-in changed it
+// here; the renames of a slot where the slot has the name the plug-in gave it last. The originals
+// the log's backups keep were kept at an installation whose folder cannot be told: only the vouched
+// lines are carried out.
 struct VouchedLines {
     std::vector<LoggedAction> Vouched;
     std::vector<LoggedAction> Unvouched;
 };
-VouchedLines SplitByWhatTheFolderShows(const std::vector<LoggedAction>& actions,
+VouchedLines SplitByWhatTheFolderShows(std::string_view name, const std::vector<LoggedAction>& actions,
                                        const std::string& pluginFolder);
 
 // The COPY actions, or the files, without the files the user kept at an installation (the log's

@@ -458,7 +458,7 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
     // changed: the update keeps what any other file holds before it copies over it.
     const bool unrecorded = FileExists(context.logPath) && earlier.TrleFolder.empty();
     VouchedLines lines{earlier.Actions, {}};
-    if (unrecorded) lines = SplitByWhatTheFolderShows(earlier.Actions, context.pluginFolder);
+    if (unrecorded) lines = SplitByWhatTheFolderShows(name, earlier.Actions, context.pluginFolder);
     // A file the user kept at an earlier installation or update is asked about again, by its own
     // question.
     for (const LoggedAction& file : earlier.Files) {
@@ -475,15 +475,15 @@ InstallResult InstallPackage(std::string_view sourceFolder, ChangeJournal& journ
         context.kept[platform::NativePath(target)] = {kept.Text, target, {}};
     }
     // A place another installed plug-in took since is that plug-in's: the update neither asks about
-    // it nor copies over it.
+    // it nor copies over it. Under a log of an earlier version too: the new file goes into the
+    // backup that holds the old one, so that no backup keeps a file of the plug-in's once it is gone.
     std::vector<LoggedAction> asked = WithoutKeptFiles(lines.Vouched, earlier.Kept);
-    if (!unrecorded)
-        for (const LoggedAction& action : asked)
-            if (action.Type == LoggedAction::Kind::Copy)
-                if (FileLayer layer = FindFileLayer(name, context.pluginFolder, action);
-                    layer.What != FileLayer::Kind::Top)
-                    context.heldByOthers[platform::NativePath(JoinPath(action.Folder, action.File))] =
-                        std::move(layer);
+    for (const LoggedAction& action : asked)
+        if (action.Type == LoggedAction::Kind::Copy)
+            if (FileLayer layer = FindFileLayer(name, context.pluginFolder, action);
+                layer.What != FileLayer::Kind::Top)
+                context.heldByOthers[platform::NativePath(JoinPath(action.Folder, action.File))] =
+                    std::move(layer);
     std::erase_if(asked, [&context](const LoggedAction& action) {
         return action.Type == LoggedAction::Kind::Copy &&
                context.heldByOthers.contains(platform::NativePath(JoinPath(action.Folder, action.File)));

@@ -562,7 +562,7 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     // plug-in changed it: its other lines stay as they are, their originals kept apart.
     const bool unrecorded = logFound && actions.TrleFolder.empty() && !actions.Undone;
     VouchedLines lines{actions.Actions, {}};
-    if (unrecorded) lines = SplitByWhatTheFolderShows(actions.Actions, folder);
+    if (unrecorded) lines = SplitByWhatTheFolderShows(n, actions.Actions, folder);
     // The lines of a file the user kept are not undone: the original kept for it is kept apart.
     const std::vector<LoggedAction> vouched = WithoutKeptFiles(lines.Vouched, actions.Kept);
     std::vector<LoggedAction> leftAsTheyAre = lines.Unvouched;
@@ -570,9 +570,8 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
         if (WithoutKeptFiles({action}, actions.Kept).empty()) leftAsTheyAre.push_back(action);
     lines.Vouched = vouched;
     // A file another installed plug-in placed over this one's stays that plug-in's, unasked.
-    const std::vector<PlacedOver> placedOver = unrecorded || actions.Undone
-                                                   ? std::vector<PlacedOver>()
-                                                   : FilesPlacedOverByOthers(lines.Vouched, n, folder);
+    const std::vector<PlacedOver> placedOver =
+        actions.Undone ? std::vector<PlacedOver>() : FilesPlacedOverByOthers(lines.Vouched, n, folder);
     std::erase_if(lines.Vouched, [&placedOver](const LoggedAction& action) {
         return std::any_of(placedOver.begin(), placedOver.end(),
                            [&action](const PlacedOver& over) { return over.action.Line == action.Line; });

@@ -278,16 +278,21 @@ TEST_F(PluginKeeping, AKeepThatFailsNamesTheFoldersTriedAndTheSystemsReason) {
     }
 }
 
-// Two plug-ins place the same file over the user's older one. Whatever the order of the
-// uninstalls, a plug-in still installed keeps its file, and after the last one the user's
-// original is back in place.
+// Two plug-ins place the same file over the user's older one (or where nothing stood). Whatever
+// the order of the uninstalls, a plug-in still installed keeps its file, and after the last one the
+// user's original is back in place (or nothing is there). A's log may be made one of an earlier
+// version (no folder, no sums), and A updated over it: B's backup, which holds A's file, shows that
+// A's file stood there before B's.
 TEST_F(PluginKeeping, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTheLast) {
+    enum class LogOfA { Recorded, Earlier, EarlierThenUpdated };
     struct Case {
         const char* what;
         bool firstInstalledFirst;
         bool sameBytes; // both carry the same file
         bool noBackup;  // B was installed by an earlier version, which kept no backup of A's same bytes
         const char* usersCopyOf = nullptr; // the user's original holds this plug-in's file byte for byte
+        LogOfA logOfA = LogOfA::Recorded;
+        bool nothingBefore = false; // no file of the user's stood there
     };
     for (const Case& c :
          {Case{"A, then B uninstalled", true, false, false},
@@ -301,36 +306,75 @@ TEST_F(PluginKeeping, TwoPluginsThatPlaceTheSameFileLeaveTheUsersOriginalAfterTh
           Case{"the user's copy of B's file, A, then B uninstalled", true, false, false, "b"},
           Case{"the user's copy of B's file, B, then A uninstalled", false, false, false, "b"},
           Case{"the user's copy of both, A, then B uninstalled", true, true, false, "a"},
-          Case{"the user's copy of both, B, then A uninstalled", false, true, false, "a"}}) {
+          Case{"the user's copy of both, B, then A uninstalled", false, true, false, "a"},
+          Case{"A's log of an earlier version, A, then B uninstalled", true, false, false, nullptr,
+               LogOfA::Earlier},
+          Case{"A's log of an earlier version, B, then A uninstalled", false, false, false, nullptr,
+               LogOfA::Earlier},
+          Case{"nothing before, A's log of an earlier version, A, then B uninstalled", true, false, false,
+               nullptr, LogOfA::Earlier, true},
+          Case{"A updated over a log of an earlier version, A, then B uninstalled", true, false, false, nullptr,
+               LogOfA::EarlierThenUpdated},
+          Case{"A updated over a log of an earlier version, B, then A uninstalled", false, false, false,
+               nullptr, LogOfA::EarlierThenUpdated},
+          Case{"nothing before, A updated over a log of an earlier version, A, then B uninstalled", true, false,
+               false, nullptr, LogOfA::EarlierThenUpdated, true},
+          Case{"nothing before, A updated over a log of an earlier version, B, then A uninstalled", false,
+               false, false, nullptr, LogOfA::EarlierThenUpdated, true}}) {
         SCOPED_TRACE(c.what);
         const bool firstInstalledFirst = c.firstInstalledFirst;
         const auto triggers = [&c](const std::string& plugin) {
             return c.sameBytes ? std::string("the plug-ins' triggers") : plugin + "'s triggers";
         };
+        const auto package = [this](const std::string& plugin, const std::string& file) {
+            return Package("package_" + plugin, {{"plugin_" + plugin + ".dll", "dll"},
+                                                 {"plugin_" + plugin + ".btn", "NAME#" + plugin},
+                                                 {"shared.trg", file}});
+        };
         StartAgain();
         const std::string original = c.usersCopyOf ? triggers(c.usersCopyOf) : "the user's original";
-        dir.Write("trle/shared.trg", original);
-        std::filesystem::last_write_time(
-            dir / "trle/shared.trg", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        if (!c.nothingBefore) {
+            dir.Write("trle/shared.trg", original);
+            std::filesystem::last_write_time(dir / "trle/shared.trg",
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        }
         for (const std::string plugin : {"a", "b"})
-            ASSERT_TRUE(InstallPluginFiles(
-                            Package("package_" + plugin, {{"plugin_" + plugin + ".dll", "dll"},
-                                                          {"plugin_" + plugin + ".btn", "NAME#" + plugin},
-                                                          {"shared.trg", triggers(plugin)}}))
-                            .Installed)
-                << ShownMessages();
+            ASSERT_TRUE(InstallPluginFiles(package(plugin, triggers(plugin))).Installed) << ShownMessages();
         ASSERT_EQ(dir.Read("trle/shared.trg"), triggers("b"));
         if (c.noBackup) std::filesystem::remove(dir / "program/plugin_b/OLD_shared.trg");
+        ui.everyQuestion = MsgResult::Yes;
+        // What A's file is once the steps before the uninstalls are done.
+        std::string filesOfA = triggers("a");
+        if (c.logOfA != LogOfA::Recorded)
+            dir.Write("program/plugin_a/installation.log", "COPY#shared.trg#$TRLE$\r\n");
+        if (c.logOfA == LogOfA::EarlierThenUpdated) {
+            filesOfA = "a's triggers, version 2";
+            ASSERT_TRUE(InstallPluginFiles(package("a", filesOfA)).Installed) << ShownMessages();
+            // B's file stays; A's new one waits in B's backup, in the place of A's old one.
+            EXPECT_EQ(dir.Read("trle/shared.trg"), triggers("b"));
+            EXPECT_EQ(dir.Read("program/plugin_b/OLD_shared.trg"), filesOfA);
+        }
         const std::string first = firstInstalledFirst ? "a" : "b";
         const std::string second = firstInstalledFirst ? "b" : "a";
-        ui.everyQuestion = MsgResult::Yes;
         std::vector<FileNotDeleted> left;
         ASSERT_TRUE(RemovePluginFiles("plugin_" + first, left)) << ShownMessages();
-        EXPECT_EQ(dir.Read("trle/shared.trg"), triggers(second));
+        EXPECT_EQ(dir.Read("trle/shared.trg"), second == "a" ? filesOfA : triggers("b"));
         ASSERT_TRUE(RemovePluginFiles("plugin_" + second, left)) << ShownMessages();
-        EXPECT_EQ(dir.Read("trle/shared.trg"), original);
-        // Nothing of the user's is left to put back by hand.
-        EXPECT_FALSE(dir.Exists("program/plugin_a")) << ShownMessages();
+        if (c.nothingBefore) {
+            EXPECT_FALSE(dir.Exists("trle/shared.trg")) << "it holds " << dir.Read("trle/shared.trg");
+        } else {
+            EXPECT_EQ(dir.Read("trle/shared.trg"), original);
+        }
+        // Nothing of the user's is left to put back by hand. (Under a log of an earlier version nothing
+        // shows the plug-in folder's files to be A's: they are kept, and so is A's folder.)
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "program")) {
+            if (!entry.is_regular_file()) continue;
+            EXPECT_NE(dir.Read(std::filesystem::relative(entry.path(), dir.Path()).string()), original)
+                << entry.path();
+        }
+        if (c.logOfA == LogOfA::Recorded) {
+            EXPECT_FALSE(dir.Exists("program/plugin_a")) << ShownMessages();
+        }
         EXPECT_FALSE(dir.Exists("program/plugin_b")) << ShownMessages();
         ui.everyQuestion.reset();
     }
