@@ -489,8 +489,8 @@ bool RefusedAtOnce(const std::string& native, const std::string& shown, std::str
         SetError(&why, "Cannot write", shown, err);
         if (err == ENOENT) why = "Cannot write '" + shown + "': its folder does not exist";
     } else if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        why = "Cannot write '" + shown + "': no file can be made in its folder (" + std::strerror(errno) +
-              "), and a save makes its new content there first. " + std::string(kSaveInAnotherFolder);
+        why = "Cannot write '" + shown + "': no file can be made in its folder (" + std::strerror(errno) + ")" +
+              std::string(kSaveInAnotherFolder);
     }
     if (why.empty()) return false;
     if (error) *error = std::move(why);
@@ -748,7 +748,7 @@ std::string ReadOnlyRefusal(std::string_view path) {
 
 std::string RefusalOfAChangeInPlace(std::string_view refusal) {
     const std::pair<std::string_view, std::string_view> advice[] = {
-        {kSaveInAnotherFolder, "Make it a folder where you may make files (or ask its owner to)."},
+        {kSaveInAnotherFolder, ". Make it a folder where you may make files (or ask its owner to)."},
         {kSaveReadOnlyFileOtherwise, "Make the file writable (or ask its owner to)."},
     };
     for (const auto& [forASave, forThePlace] : advice)

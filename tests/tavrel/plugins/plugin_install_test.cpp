@@ -1056,8 +1056,9 @@ TEST_F(PluginInstall, FaultyOrUnsafeActionsStopTheInstallationAndWriteNothingOut
 
 // A sound line whose copy or rename the files refuse is no fault of the line: the box says that
 // the installation or update stopped at it and why, never that the line cannot be parsed, and ends
-// with what the user does: nothing has been installed, and no advice is for a save (another name,
-// another folder), which an installation cannot follow. Nothing of the step stays.
+// with what the user does: nothing has been installed, and no reason or advice is a save's (where a
+// save makes its new content, another name, another folder), which an installation cannot follow.
+// Nothing of the step stays.
 TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
     struct Case {
         std::string what;
@@ -1095,9 +1096,8 @@ TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
          },
          {"ERROR trying to copy file \"extra.dat\" to folder: " + trle + "/closed\r\nERROR: Cannot write '" +
           trle +
-          "/closed/extra.dat': no file can be made in its folder (Permission denied), and a save "
-          "makes its new content there first. Make it a folder where you may make files (or ask its "
-          "owner to)." +
+          "/closed/extra.dat': no file can be made in its folder (Permission denied). Make it a folder "
+          "where you may make files (or ask its owner to)." +
           nothingInstalled},
          false,
          {},
