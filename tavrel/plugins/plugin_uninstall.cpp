@@ -500,6 +500,7 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
                               std::vector<KeptOriginal>& keptApart) {
     // One box after the uninstall names its slot renames, as they came out of it.
     SlotRenamesOfOneStep renames("uninstall");
+    const PluginStepWords words("uninstall the plugin again");
     const std::string program = platform::ProgramFolder();
     const std::string trle = PluginTrleFolder();
     const std::string n(name);
