@@ -496,6 +496,7 @@ std::string DescribeKeptFile(const KeptOriginal& kept) {
     case KeptOriginal::Kind::Current:
         return file + ": what it held is kept in " + kept.Copy;
     case KeptOriginal::Kind::Away:
+    case KeptOriginal::Kind::PutBackAway:
         return file + ": what it held is kept in " + kept.Copy +
                ", where it does not bring the plugin back at the next start";
     case KeptOriginal::Kind::Link:
@@ -556,13 +557,19 @@ std::string DescribeKeptAtInstallation(std::string_view name, const std::vector<
 std::string DescribeKeptAtRemoval(std::string_view name, const std::vector<KeptOriginal>& kept) {
     const std::string n(name);
     std::string text;
+    // What a backup of a file of the plug-in's name held: nothing shows whose it is, the user's or an
+    // earlier version of the plug-in's.
     const auto putBack = [](const KeptOriginal& file) { return file.What == KeptOriginal::Kind::PutBack; };
+    const auto putBackAway = [](const KeptOriginal& file) {
+        return file.What == KeptOriginal::Kind::PutBackAway;
+    };
+    const auto named = [&](const KeptOriginal& file) { return putBack(file) || putBackAway(file); };
     if (const std::string lines =
-            KeptLines(kept, [&](const KeptOriginal& file) { return !file.Unshown && !putBack(file); });
+            KeptLines(kept, [&](const KeptOriginal& file) { return !file.Unshown && !named(file); });
         !lines.empty())
         text = "These files were not the plugin " + n + "'s, and are kept for you:" + lines + "\r\n\r\n";
     if (const std::string lines =
-            KeptLines(kept, [&](const KeptOriginal& file) { return file.Unshown && !putBack(file); });
+            KeptLines(kept, [&](const KeptOriginal& file) { return file.Unshown && !named(file); });
         !lines.empty())
         text += UnshownHeading(n, "") + lines + "\r\n\r\n";
     // Files of the plug-in's name stay where a backup went back: a file of the plug-in left there is
@@ -574,6 +581,11 @@ std::string DescribeKeptAtRemoval(std::string_view name, const std::vector<KeptO
             "shows whether that is a file of an earlier version of the plugin or yours; one of the plugin "
             "is still used where it stands, so delete it if it is the plugin's:" +
             lines + "\r\n\r\n";
+    if (const std::string lines = KeptLines(kept, putBackAway); !lines.empty())
+        text += "These files are named as the plugin " + n +
+                ": what they held before its files were copied over them is kept for you. Nothing shows "
+                "whether that is a file of an earlier version of the plugin or yours:" +
+                lines + "\r\n\r\n";
     return text;
 }
 

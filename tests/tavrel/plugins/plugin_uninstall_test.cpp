@@ -872,9 +872,9 @@ TEST_F(PluginUninstall, CopiesKeptForTheUserStayAndAreNamedAsTheOnlyCopies) {
         }
         EXPECT_EQ(shown.back(),
                   "The folder " + program +
-                      "/plugin_x/NOT_PUT_BACK stays: it holds the only copies of these files of "
-                      "yours, which an earlier installation, update or uninstall of the plugin "
-                      "plugin_x kept for you:\r\n\tobjects (2).h\r\n\tx.dat\r\nPut back "
+                      "/plugin_x/NOT_PUT_BACK stays: it holds the only copies of these files, which "
+                      "an earlier installation, update or uninstall of the plugin plugin_x kept for "
+                      "you:\r\n\tobjects (2).h\r\n\tx.dat\r\nPut back "
                       "what you need of them; only then delete the folder.\r\n\r\n" +
                       GetUiText(620));
         EXPECT_EQ(ui.shown.back().icon, platform::MsgIcon::Warning);
