@@ -73,6 +73,14 @@ bool RemoveMade(const std::string& native, std::string_view what, std::string* e
 
 constexpr std::string_view kTemporaryFile = "the temporary file";
 
+// The words of a save's refusal after a wait for another program that a change in place says in its
+// own (see RefusalOfAChangeInPlace): what was stopped, when the file was held, and what to do then.
+constexpr std::string_view kTheSaveWasStopped = ": the save was stopped while ";
+constexpr std::string_view kAsItWas = ". The file is as it was.";
+constexpr std::string_view kWhileThisSaveHeldIt = " while this save held it";
+constexpr std::string_view kSaveAgainOnce = "; save again once ";
+constexpr std::string_view kSaveAgainOverTheNewFile = "; save again to save over the new file.";
+
 // A save that writes into a file itself marks it while the file holds part of its new content, and
 // a read of a file that a save may write into marks it while it reads: no read sees a file half
 // written (see HoldFromWritesInPlace in save_steps.h). A save that renames a new file over the old
@@ -313,12 +321,12 @@ bool OverwriteInPlace(const std::string& from, const std::string& native, std::s
     }
     if (!detail::HoldFromReads(fd, native, shownPath)) {
         if (error)
-            *error =
-                "Cannot write '" + std::string(shownPath) +
-                (errno == ECANCELED ? "': the save was stopped while another program was reading it. The "
-                                      "file is as it was."
-                                    : "': a program reading it has not let go of it. The file is left as it "
-                                      "is; save again once it has finished reading.");
+            *error = "Cannot write '" + std::string(shownPath) +
+                     (errno == ECANCELED
+                          ? "'" + std::string(kTheSaveWasStopped) + "another program was reading it" +
+                                std::string(kAsItWas)
+                          : "': a program reading it has not let go of it. The file is left as it is" +
+                                std::string(kSaveAgainOnce) + "it has finished reading.");
         return false;
     }
     if (touched) *touched = true;
@@ -448,9 +456,9 @@ bool StillLocked(PendingWrite& write, std::string* error) {
     if (same) return true;
     write.moved = true;
     if (error)
-        *error = "Cannot write '" + write.shown +
-                 "': another program put a new file under its name while this save held it. The file is "
-                 "left as it is; save again to save over the new file.";
+        *error = "Cannot write '" + write.shown + "': another program put a new file under its name" +
+                 std::string(kWhileThisSaveHeldIt) + ". The file is left as it is" +
+                 std::string(kSaveAgainOverTheNewFile);
     return false;
 }
 
@@ -465,11 +473,11 @@ bool LockTarget(PendingWrite& write, std::string* error) {
     }
     if (!error) return false;
     if (errno == ECANCELED)
-        *error = "Cannot write '" + write.shown + "': the save was stopped while " + holder.then +
-                 ". The file is as it was.";
+        *error = "Cannot write '" + write.shown + "'" + std::string(kTheSaveWasStopped) + holder.then +
+                 std::string(kAsItWas);
     else
-        *error = "Cannot write '" + write.shown + "': " + holder.now +
-                 ". The file is left as it is; save again once " + holder.release + ".";
+        *error = "Cannot write '" + write.shown + "': " + holder.now + ". The file is left as it is" +
+                 std::string(kSaveAgainOnce) + holder.release + ".";
     return false;
 }
 
@@ -492,8 +500,8 @@ bool RefusedAtOnce(const std::string& native, const std::string& shown, std::str
         SetError(&why, "Cannot write", shown, err);
         if (err == ENOENT) why = "Cannot write '" + shown + "': its folder does not exist";
     } else if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        why = "Cannot write '" + shown + "': no file can be made in its folder (" + std::strerror(errno) +
-              "), and a save makes its new content there first. " + std::string(kSaveInAnotherFolder);
+        why = "Cannot write '" + shown + "': no file can be made in its folder (" + std::strerror(errno) + ")" +
+              std::string(kSaveInAnotherFolder);
     }
     if (why.empty()) return false;
     if (error) *error = std::move(why);
@@ -749,16 +757,38 @@ std::string ReadOnlyRefusal(std::string_view path) {
     return ReadOnlyReason(NativePath(path), path);
 }
 
-std::string RefusalOfAChangeInPlace(std::string_view refusal) {
+std::string RefusalOfAChangeInPlace(std::string_view refusal, std::string_view again) {
     const std::pair<std::string_view, std::string_view> advice[] = {
-        {kSaveInAnotherFolder, "Make it a folder where you may make files (or ask its owner to)."},
+        {kSaveInAnotherFolder, ". Make it a folder where you may make files (or ask its owner to)."},
         {kSaveReadOnlyFileOtherwise, "Make the file writable (or ask its owner to)."},
     };
     for (const auto& [forASave, forThePlace] : advice)
         if (refusal.ends_with(forASave))
             return std::string(refusal.substr(0, refusal.size() - forASave.size())) +
                    std::string(forThePlace);
-    return std::string(refusal);
+    std::string text(refusal);
+    const auto replace = [&text](size_t at, size_t length, std::string_view by) {
+        if (at != std::string::npos) text.replace(at, length, by);
+    };
+    // After a wait for another program: the user stopped the wait, not a save, and the file is left
+    // as it is (a change may have changed it before); the change is taken again in its own words
+    // once what held the file is gone, and without them nothing is advised.
+    if (const size_t at = text.find(kTheSaveWasStopped); at != std::string::npos) {
+        text.replace(at, kTheSaveWasStopped.size(), ": the wait was stopped while ");
+        replace(text.find(kAsItWas, at), kAsItWas.size(), ". The file is left as it is.");
+    }
+    if (const size_t at = text.find(kSaveAgainOverTheNewFile); at != std::string::npos) {
+        text.replace(at, kSaveAgainOverTheNewFile.size(),
+                     again.empty() ? "." : "; " + std::string(again) + ".");
+        replace(text.find(kWhileThisSaveHeldIt), kWhileThisSaveHeldIt.size(), " meanwhile");
+    } else if (const size_t once = text.find(kSaveAgainOnce); once != std::string::npos) {
+        // Up to the end of its sentence: what must end first names no file.
+        if (again.empty())
+            replace(once, text.find('.', once) - once, "");
+        else
+            text.replace(once, kSaveAgainOnce.size(), "; " + std::string(again) + " once ");
+    }
+    return text;
 }
 
 bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts,

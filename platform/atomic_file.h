@@ -76,16 +76,21 @@ SaveResult WriteFileDecided(std::string_view path, const SaveDecision& decide, s
 // The refusal of a save over a read-only file (its owner took the write right away, or the
 // user has none), as the saves here give it; "" when no read-only file stands at `path`.
 std::string ReadOnlyRefusal(std::string_view path);
-// The advice that ends the refusal of a save for a reason that no wait removes (the folder takes
-// no new file, the file is read-only): for a user who saves a document, who may choose another name.
+// What ends the refusal of a save for a reason that no wait removes (the folder takes no new file,
+// after the system's reason; the file is read-only): why a save needs the folder, and the advice, for
+// a user who saves a document, who may choose another name.
 inline constexpr std::string_view kSaveInAnotherFolder =
-    "Save it under another name, in a folder where you may make files.";
+    ", and a save makes its new content there first. Save it under another name, in a folder where you "
+    "may make files.";
 inline constexpr std::string_view kSaveReadOnlyFileOtherwise =
     "Make the file writable (or ask its owner to), or save under another name.";
 // A refusal of these helpers as a change whose file has no other name to take gives it (the copy of
-// an installation, a rename of slot names): where it ends with the advice for a save, the advice is
-// about the place alone. Any other refusal as it is.
-std::string RefusalOfAChangeInPlace(std::string_view refusal);
+// an installation, a rename of slot names), which the user takes again as a whole: where it ends with
+// a save's reason and advice, it ends with the advice about the place alone. After a wait for another
+// program it says that the wait was stopped, not a save, and ends with `again`, what the user does
+// again in the change's words ("install the plugin again"), once what held the file has let go of it;
+// with no such words, with no advice. Any other refusal as it is.
+std::string RefusalOfAChangeInPlace(std::string_view refusal, std::string_view again = {});
 // The same for a file made of several parts, written one after the other: large parts need not
 // be copied into one buffer first.
 bool WriteFileAtomic(std::string_view path, std::initializer_list<std::string_view> parts,

@@ -27,6 +27,28 @@
 
 namespace tavrel {
 
+namespace {
+
+// What the step that runs on this thread asks the user to do again ("" outside a step).
+std::string& StepAgain() {
+    thread_local std::string again;
+    return again;
+}
+
+} // namespace
+
+PluginStepWords::PluginStepWords(std::string_view again) : outermost_(StepAgain().empty()) {
+    if (outermost_) StepAgain() = again;
+}
+
+PluginStepWords::~PluginStepWords() {
+    if (outermost_) StepAgain().clear();
+}
+
+std::string RefusalOfTheStep(std::string_view refusal) {
+    return platform::RefusalOfAChangeInPlace(refusal, StepAgain());
+}
+
 ChangeJournal::ChangeJournal() = default;
 
 namespace {
@@ -84,7 +106,10 @@ bool ChangeJournal::Keep(const std::string& path, std::string* why) {
     if (FileExists(path)) {
         change.kept = JoinPath(store_.Path(), std::to_string(changes_.size()));
         // The copy keeps the file's time, so the file put back is the file as it was.
-        if (!platform::CopyFileAtomic(path, change.kept, why)) return false;
+        if (!platform::CopyFileAtomic(path, change.kept, why)) {
+            if (why) *why = platform::RefusalOfAChangeInPlace(*why);
+            return false;
+        }
     }
     known_[native] = changes_.size();
     changes_.push_back(std::move(change));
@@ -147,7 +172,8 @@ std::string ChangeJournal::PutBack(const Change& change) const {
     // Through a link the file it names gets the old content, as the change itself wrote it.
     std::string error;
     if (platform::CopyFileAtomic(change.kept, platform::PathBehindLinks(change.path), &error)) return {};
-    return error.empty() ? "it cann't be written" : error;
+    // A take-back is no step the user takes again: its box says where the old content lies.
+    return error.empty() ? "it cann't be written" : platform::RefusalOfAChangeInPlace(error);
 }
 
 void ChangeJournal::PutBackSlotNames(std::vector<Left>& left, std::vector<std::string>& notes) const {
@@ -176,6 +202,7 @@ void ChangeJournal::PutBackSlotNames(std::vector<Left>& left, std::vector<std::s
     for (size_t k = 0; k < changed.size(); ++k) writes.push_back({changed[k]->path, bytes[k]});
     std::string error;
     const bool written = writes.empty() || platform::WriteFilesAtomic(writes, &error);
+    error = platform::RefusalOfAChangeInPlace(error);
     // A write that stands may still leave a kept copy beside a file, for the user to remove; one
     // that failed says why.
     if (!error.empty())
@@ -276,7 +303,7 @@ std::string ChangeJournal::KeepLasting(const Change& change, std::string* why, b
                 continue;
             }
         } else if (std::string error; !platform::CopyFileAtomic(change.kept, path, &error)) {
-            refused(error.empty() ? "the copy failed" : error);
+            refused(error.empty() ? "the copy failed" : platform::RefusalOfAChangeInPlace(error));
             continue;
         }
         // What each copy belongs to is told beside it: its name alone may be another file's.
@@ -469,6 +496,7 @@ std::string DescribeKeptFile(const KeptOriginal& kept) {
     case KeptOriginal::Kind::Current:
         return file + ": what it held is kept in " + kept.Copy;
     case KeptOriginal::Kind::Away:
+    case KeptOriginal::Kind::PutBackAway:
         return file + ": what it held is kept in " + kept.Copy +
                ", where it does not bring the plugin back at the next start";
     case KeptOriginal::Kind::Link:
@@ -529,13 +557,19 @@ std::string DescribeKeptAtInstallation(std::string_view name, const std::vector<
 std::string DescribeKeptAtRemoval(std::string_view name, const std::vector<KeptOriginal>& kept) {
     const std::string n(name);
     std::string text;
+    // What a backup of a file of the plug-in's name held: nothing shows whose it is, the user's or an
+    // earlier version of the plug-in's.
     const auto putBack = [](const KeptOriginal& file) { return file.What == KeptOriginal::Kind::PutBack; };
+    const auto putBackAway = [](const KeptOriginal& file) {
+        return file.What == KeptOriginal::Kind::PutBackAway;
+    };
+    const auto named = [&](const KeptOriginal& file) { return putBack(file) || putBackAway(file); };
     if (const std::string lines =
-            KeptLines(kept, [&](const KeptOriginal& file) { return !file.Unshown && !putBack(file); });
+            KeptLines(kept, [&](const KeptOriginal& file) { return !file.Unshown && !named(file); });
         !lines.empty())
         text = "These files were not the plugin " + n + "'s, and are kept for you:" + lines + "\r\n\r\n";
     if (const std::string lines =
-            KeptLines(kept, [&](const KeptOriginal& file) { return file.Unshown && !putBack(file); });
+            KeptLines(kept, [&](const KeptOriginal& file) { return file.Unshown && !named(file); });
         !lines.empty())
         text += UnshownHeading(n, "") + lines + "\r\n\r\n";
     // Files of the plug-in's name stay where a backup went back: a file of the plug-in left there is
@@ -547,6 +581,11 @@ std::string DescribeKeptAtRemoval(std::string_view name, const std::vector<KeptO
             "shows whether that is a file of an earlier version of the plugin or yours; one of the plugin "
             "is still used where it stands, so delete it if it is the plugin's:" +
             lines + "\r\n\r\n";
+    if (const std::string lines = KeptLines(kept, putBackAway); !lines.empty())
+        text += "These files are named as the plugin " + n +
+                ": what they held before its files were copied over them is kept for you. Nothing shows "
+                "whether that is a file of an earlier version of the plugin or yours:" +
+                lines + "\r\n\r\n";
     return text;
 }
 
@@ -707,8 +746,8 @@ std::string KeepAndCopy(ChangeJournal& journal, const std::string& source, const
     if (platform::CopyFileChecked(source, target, true, stillJudged, &error, true) ==
         platform::SaveResult::Written)
         return {};
-    // The file has no other name to take: the advice is about its place.
-    return error.empty() ? "the copy failed" : platform::RefusalOfAChangeInPlace(error);
+    // The file has no other name to take: the advice is about its place, and the step's.
+    return error.empty() ? "the copy failed" : RefusalOfTheStep(error);
 }
 
 bool KeepAndWrite(ChangeJournal& journal, const std::string& target, std::string_view text) {
@@ -996,7 +1035,7 @@ std::string UndoCopy(ChangeJournal& journal, const std::string& target, const st
     if (!why.empty()) return why;
     if (!FileExists(backup)) return DeleteKeptFile(target);
     if (!platform::CopyFileToNameOnly(backup, target, false, &why) && why.empty()) why = "the copy failed";
-    return platform::RefusalOfAChangeInPlace(why);
+    return RefusalOfTheStep(why);
 }
 
 // Marks an undone log that cannot be deleted, in place, so that it is never used again. "" when
@@ -1072,7 +1111,7 @@ WriteScriptRemarks(const std::string& path,
         &error, &status);
     if (result == platform::SaveResult::Written) written = StampOf(status);
     if (result != platform::SaveResult::Failed && error.empty()) return {};
-    return error.empty() ? "the file cann't be written" : platform::RefusalOfAChangeInPlace(error);
+    return error.empty() ? "the file cann't be written" : RefusalOfTheStep(error);
 }
 
 void MakeMissingPluginFolder(const std::string& folder, const std::string& buttonFile) {

@@ -66,6 +66,26 @@ struct ActionContext {
     std::set<std::string> loggedFolderFiles;
 };
 
+// While one lives on a thread, the step of a plug-in's life that runs there (an installation or
+// update, an uninstall) words the refusals its writes meet as its own (RefusalOfTheStep): `again` is
+// what the user does again once what held a file has let go of it ("install the plugin again"). The
+// outermost one counts.
+class PluginStepWords {
+  public:
+    explicit PluginStepWords(std::string_view again);
+    ~PluginStepWords();
+    PluginStepWords(const PluginStepWords&) = delete;
+    PluginStepWords& operator=(const PluginStepWords&) = delete;
+
+  private:
+    bool outermost_ = false;
+};
+
+// A refusal of the save helpers that a write of a plug-in step met, in the words of the step that runs
+// on this thread (platform::RefusalOfAChangeInPlace with its PluginStepWords); outside a step, with no
+// advice to do it again.
+std::string RefusalOfTheStep(std::string_view refusal);
+
 // True for the file of the program folder named as the plug-in `name` that a start lists or loads
 // (its constants, button or OCB file): no step leaves one of the user's there after an uninstall.
 bool BringsThePluginBack(const std::string& file, std::string_view name);

@@ -889,6 +889,7 @@ InstallResult InstallPluginFiles(std::string_view sourceFolder) {
     InstallResult result;
     // One box after the installation names its slot renames, as they came out of it.
     SlotRenamesOfOneStep renames("installation");
+    const PluginStepWords words("install the plugin again");
     {
         // The notices of a failure appear once its changes are taken back, never over a
         // half-done installation.

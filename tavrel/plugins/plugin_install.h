@@ -253,6 +253,9 @@ struct KeptOriginal {
         Link,     // a symbolic link of the user's, left as it is: no step writes through it
         LinkAway, // a link of the user's that would bring the plug-in back, moved as it is to `Copy`
         PutBack,  // a file named as the plug-in, which the uninstall put back from its backup: it stays
+        // A file named as the plug-in, which the uninstall put back from its backup, that would bring
+        // the plug-in back at the next start: kept apart in `Copy` as Away.
+        PutBackAway,
     };
     std::string Target;
     std::string Copy;

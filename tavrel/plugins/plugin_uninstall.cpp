@@ -500,6 +500,7 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
                               std::vector<KeptOriginal>& keptApart) {
     // One box after the uninstall names its slot renames, as they came out of it.
     SlotRenamesOfOneStep renames("uninstall");
+    const PluginStepWords words("uninstall the plugin again");
     const std::string program = platform::ProgramFolder();
     const std::string trle = PluginTrleFolder();
     const std::string n(name);
@@ -616,7 +617,8 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
     // next start: what stands there for the user (an original put back, a file kept at the
     // installation) is kept apart instead, and the file goes.
     std::vector<std::string> away;
-    const auto keepAway = [&](const std::string& file) {
+    // `putBack`: the file holds what its backup kept, which nothing shows to be the user's.
+    const auto keepAway = [&](const std::string& file, bool putBack) {
         const bool named = std::any_of(
             kProgramFolderPluginKinds.begin(), kProgramFolderPluginKinds.end(), [&](std::string_view kind) {
                 return platform::NativePath(file) ==
@@ -640,7 +642,8 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
                              " (it would bring the plugin back at the next start, and what it holds " + why +
                              ")");
         else
-            keptApart.push_back({file, copy, KeptOriginal::Kind::Away});
+            keptApart.push_back(
+                {file, copy, putBack ? KeptOriginal::Kind::PutBackAway : KeptOriginal::Kind::Away});
         away.push_back(file);
         return true;
     };
@@ -651,7 +654,7 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
         if (IsLoggedTarget(actions.Actions, own)) {
             // Put back from its backup above, a file of the plug-in's name stays: named, as the
             // plug-in's file it may be.
-            if (!keepAway(own) && FileExists(own))
+            if (!keepAway(own, true) && FileExists(own))
                 keptApart.push_back({own, {}, KeptOriginal::Kind::PutBack});
             continue;
         }
@@ -660,7 +663,7 @@ bool RemovePluginFilesKeeping(std::string_view name, std::vector<FileNotDeleted>
             failed.push_back(platform::ProgramPath(platform::NativePath(own)) + " (" + why + ")");
     }
     for (const LoggedAction& file : actions.Kept)
-        if (damaged.empty() && failed.empty()) keepAway(JoinPath(file.Folder, file.File));
+        if (damaged.empty() && failed.empty()) keepAway(JoinPath(file.Folder, file.File), false);
     for (const std::string& link : linksAway)
         if (damaged.empty() && failed.empty())
             if (const std::string why = MoveApartLinkThatBringsThePluginBack(journal, link, keptApart);
@@ -784,10 +787,11 @@ std::string DescribeUninstallEnd(std::string_view name, const std::vector<FileNo
         if (others.empty())
             text += "the files named above.\r\n";
         else
-            text +=
-                std::string(keptApart.empty() ? "" : "the files named above and of ") +
-                "these files of yours, which an earlier installation, update or uninstall of the plugin " +
-                std::string(name) + " kept for you:\r\n" + others;
+            // Whose each was, its step said: the index does not tell, and a step of a log of an earlier
+            // version kept also what nothing showed to be the user's.
+            text += std::string(keptApart.empty() ? "" : "the files named above and of ") +
+                    "these files, which an earlier installation, update or uninstall of the plugin " +
+                    std::string(name) + " kept for you:\r\n" + others;
         if (!ownList.empty()) {
             // The index beside it, where it is the program's own (a file of the user's there is listed).
             const std::string index = JoinPath(file.Path, kKeptCopiesIndexBeside);

@@ -10,6 +10,7 @@
 #include "tavrel/frame/objects_h.h"
 #include "tavrel/frame/tavrel_state.h"
 #include "tavrel/frame/ui_texts.h"
+#include "tavrel/plugins/plugin_door.h"
 
 #include <algorithm>
 #include <exception>
@@ -538,7 +539,7 @@ bool RenameObjectSlot(int32_t slot, std::string_view newName, std::string* oldNa
     }
     if (result == platform::SaveResult::Failed) {
         ShowFailure("ERROR: cann't write the new slot name into " + NamesOnce(writes) +
-                    "\r\nERROR: " + platform::RefusalOfAChangeInPlace(error));
+                    "\r\nERROR: " + RefusalOfTheStep(error));
         return false;
     }
     if (oldName) *oldName = plan.current;

@@ -1,14 +1,20 @@
 #pragma once
 // Another program that saves a file at the moment a test picks: a child process whose save of the
 // file, through the save helpers, holds at its first step that changes the file system (the file's
-// lock is taken then) until the test lets it go on.
+// lock is taken then) until the test lets it go on. And another program that holds a lock on a file
+// for its own reasons.
 #include "platform/atomic_file.h"
 #include "platform/save_steps.h"
 
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
+#include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <sys/file.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -94,6 +100,53 @@ class OtherProgramSave {
     pid_t child_ = -1;
     bool started_ = false;
     std::thread later_;
+};
+
+// Another program that holds a lock on `path` taken with `how` (flock) until released. With a
+// `signOwner` it looks like a save of these programs by that user: it holds a new content's file
+// of that owner beside the file.
+class HeldLock {
+  public:
+    HeldLock(const std::string& path, int how, std::optional<uid_t> signOwner = std::nullopt)
+        : HeldLock([path, how, signOwner](std::function<void()>& after) {
+              const std::string sign = platform::NameBeside(path, platform::kSaveInProgress, 6) + "Ab12Cd";
+              const int signFd = signOwner ? open(sign.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600) : -1;
+              const bool signed_ =
+                  !signOwner ||
+                  (signFd >= 0 && fchown(signFd, *signOwner, *signOwner) == 0 && flock(signFd, LOCK_EX) == 0);
+              if (signOwner) after = [sign] { unlink(sign.c_str()); };
+              const int fd = open(path.c_str(), O_RDONLY);
+              return signed_ && fd >= 0 && flock(fd, how) == 0;
+          }) {}
+    // Held as `take` takes it in the other program; it may leave there what to do at the release.
+    explicit HeldLock(const std::function<bool(std::function<void()>& after)>& take) {
+        EXPECT_EQ(pipe(inside_), 0);
+        EXPECT_EQ(pipe(release_), 0);
+        child_ = fork();
+        if (child_ == 0) {
+            std::function<void()> after;
+            char c = take(after) ? 1 : 0;
+            (void)write(inside_[1], &c, 1);
+            (void)read(release_[0], &c, 1);
+            if (after) after();
+            _exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(read(inside_[0], &c, 1), 1);
+        EXPECT_EQ(c, 1) << "the lock was not taken";
+    }
+    ~HeldLock() {
+        const char c = 1;
+        (void)write(release_[1], &c, 1);
+        while (child_ > 0 && waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        for (int fd : {inside_[0], inside_[1], release_[0], release_[1]}) close(fd);
+    }
+
+  private:
+    int inside_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    pid_t child_ = -1;
 };
 
 } // namespace testing_support

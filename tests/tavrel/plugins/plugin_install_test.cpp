@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 #include "tavrel/plugins/plugin_install.h"
 
+#include "platform/save_steps.h"
 #include "shared/file_ops.h"
 #include "shared/path_text.h"
 #include "tavrel/frame/constants_file.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 using namespace tavrel;
@@ -849,12 +852,14 @@ class ThrowingUi : public platform::FakeUi {
 TEST_F(PluginInstall, AnUnexpectedErrorSaysEverythingIsBackOnlyWhenItIs) {
     struct Case {
         std::string what;
-        bool blocked; // the file the constants went into is made a folder with a file inside
-        bool link;    // the program folder's constants file is a link of the user's to outside/
+        bool blocked;        // the file the constants went into is made a folder with a file inside
+        bool link;           // the program folder's constants file is a link of the user's to outside/
+        bool locked = false; // instead of a folder, another program holds a lock on it past the wait
     };
     for (const Case& c :
          {Case{"all put back", false, false}, Case{"a file that cannot be put back", true, false},
-          Case{"a file behind a link that cannot be put back", true, true}}) {
+          Case{"a file behind a link that cannot be put back", true, true},
+          Case{"a file another program holds a lock on", true, false, true}}) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir / "program");
         std::filesystem::remove_all(dir / "outside");
@@ -868,12 +873,19 @@ TEST_F(PluginInstall, AnUnexpectedErrorSaysEverythingIsBackOnlyWhenItIs) {
             Package("package", {{"plugin_x.dll", "dll"}, {"plugin_x.script", "the plug-in's constants"}});
         ThrowingUi broken;
         broken.messageAnswers = {MsgResult::Yes}; // create the missing button file
+        std::optional<testing_support::HeldLock> held;
         broken.meanwhile = [&] {
-            if (!c.blocked) return;
-            std::filesystem::remove(dir / real);
-            dir.Write(real + "/inside.txt", "in the way");
+            if (c.locked) {
+                held.emplace(dir / real, LOCK_EX);
+            } else if (c.blocked) {
+                std::filesystem::remove(dir / real);
+                dir.Write(real + "/inside.txt", "in the way");
+            }
         };
+        const auto waitLimit = platform::SetSaveWaitLimit(std::chrono::milliseconds(300));
         EXPECT_FALSE(InstallPluginFiles(package).Installed);
+        platform::SetSaveWaitLimit(waitLimit);
+        held.reset();
         const std::vector<std::string> shown = broken.Messages();
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[0], GetUiText(642, "plugin_x.btn"));
@@ -890,13 +902,18 @@ TEST_F(PluginInstall, AnUnexpectedErrorSaysEverythingIsBackOnlyWhenItIs) {
             continue;
         }
         // One box: no word of everything being back, and what is left with the system's reason,
-        // named as the user knows it and, past the link, where it lies.
+        // named as the user knows it and, past the link, where it lies. A take-back is nothing the
+        // user does again: after a wait nothing is advised.
         const std::string named =
             program + "/plugin_x.script" + (c.link ? ", which leads to " + dir / real : "");
+        const std::string why = c.locked
+                                    ? "Cannot write '" + dir / real +
+                                          "': another program holds a lock on it. The file is left as it is."
+                                    : "'" + dir / real + "' is a folder";
         EXPECT_EQ(shown[1], "ERROR: an unexpected error stopped the installation.\r\n"
                             "ERROR: cann't put these back as they were:\r\n\t" +
-                                named + " ('" + dir / real + "' is a folder): its old content is kept in " +
-                                program + "/plugin_x/NOT_PUT_BACK/plugin_x.script");
+                                named + " (" + why + "): its old content is kept in " + program +
+                                "/plugin_x/NOT_PUT_BACK/plugin_x.script");
         // The only copy of the user's file lies in the program folder under its own name, once the
         // installation is over.
         EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/plugin_x.script"),
@@ -1056,8 +1073,9 @@ TEST_F(PluginInstall, FaultyOrUnsafeActionsStopTheInstallationAndWriteNothingOut
 
 // A sound line whose copy or rename the files refuse is no fault of the line: the box says that
 // the installation or update stopped at it and why, never that the line cannot be parsed, and ends
-// with what the user does: nothing has been installed, and no advice is for a save (another name,
-// another folder), which an installation cannot follow. Nothing of the step stays.
+// with what the user does: nothing has been installed, and no reason or advice is a save's (where a
+// save makes its new content, another name, another folder), which an installation cannot follow.
+// Nothing of the step stays.
 TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
     struct Case {
         std::string what;
@@ -1067,6 +1085,9 @@ TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
         bool update = false;          // the step is an update over an installation of the same line
         std::string earlier = {};     // lines of the button file before the line
         bool asAnotherUser = false;   // the step runs as a user who is not root
+        // Another program holds a lock on trle/extra.dat through the step: the user lets the wait
+        // for it run out, or stops it.
+        std::optional<platform::FakeUi::WaitAnswer> heldAtTheWait = {};
     };
     const std::string nothingInstalled =
         "\r\nNothing has been installed: install the plugin again once the cause named here is gone.";
@@ -1095,13 +1116,35 @@ TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
          },
          {"ERROR trying to copy file \"extra.dat\" to folder: " + trle + "/closed\r\nERROR: Cannot write '" +
           trle +
-          "/closed/extra.dat': no file can be made in its folder (Permission denied), and a save "
-          "makes its new content there first. Make it a folder where you may make files (or ask its "
-          "owner to)." +
+          "/closed/extra.dat': no file can be made in its folder (Permission denied). Make it a folder "
+          "where you may make files (or ask its owner to)." +
           nothingInstalled},
          false,
          {},
          true},
+        // After a wait, the advice is the installation's own, never a save's.
+        {"the plug-in's own file, which another program holds a lock on past the wait, at an update",
+         "COPY#extra.dat#$TRLE$",
+         [] {},
+         {"ERROR trying to copy file \"extra.dat\" to folder: " + trle + "\r\nERROR: Cannot write '" + trle +
+          "/extra.dat': another program holds a lock on it. The file is left as it is; install the plugin "
+          "again once that program has let go of it." +
+          nothingInstalled},
+         true,
+         {},
+         false,
+         platform::FakeUi::WaitAnswer::LetRun},
+        {"the plug-in's own file, which another program holds a lock on, the wait stopped, at an update",
+         "COPY#extra.dat#$TRLE$",
+         [] {},
+         {"ERROR trying to copy file \"extra.dat\" to folder: " + trle + "\r\nERROR: Cannot write '" + trle +
+          "/extra.dat': the wait was stopped while another program held a lock on it. The file is left "
+          "as it is." +
+          nothingInstalled},
+         true,
+         {},
+         false,
+         platform::FakeUi::WaitAnswer::Stop},
         // The user's files in both folders would need the one backup of their name.
         {"a file copied into two folders, the user's in both",
          "COPY#extra.dat#$TRLE$\\sub",
@@ -1135,6 +1178,13 @@ TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
             Package("package", files);
         }
         c.before();
+        std::optional<testing_support::HeldLock> held;
+        std::optional<std::chrono::milliseconds> waitLimit;
+        if (c.heldAtTheWait) {
+            held.emplace(dir / "trle/extra.dat", LOCK_EX);
+            ui.waitAnswers = {*c.heldAtTheWait};
+            waitLimit = platform::SetSaveWaitLimit(std::chrono::milliseconds(300));
+        }
         const std::map<std::string, std::string> before = Snapshot();
         ui.shown.clear();
         ui.everyQuestion = MsgResult::Yes;
@@ -1145,6 +1195,8 @@ TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
         };
         const std::string box = c.asAnotherUser ? AsAnotherUser(install) : install();
         ui.everyQuestion.reset();
+        if (waitLimit) platform::SetSaveWaitLimit(*waitLimit);
+        held.reset();
         std::filesystem::remove_all(dir / "tmp_of_the_child");
         EXPECT_EQ(Snapshot(), before);
         const std::string stopped = "ERROR: the installation of the plugin plugin_x stopped at this line of "
@@ -1155,7 +1207,7 @@ TEST_F(PluginInstall, ALineTheFilesRefuseIsToldAsRefusedNotAsAFaultOfTheLine) {
         for (const std::string& why : c.why) EXPECT_THAT(box, HasSubstr(why));
         EXPECT_THAT(box, testing::EndsWith(nothingInstalled)) << box;
         // No words of a faulty line, nor of a save; each path spelt as the system spells it.
-        for (const char* unfit : {"Error parsing", "ERROR in", "another name", "\\"})
+        for (const char* unfit : {"Error parsing", "ERROR in", "another name", " save", "\\"})
             EXPECT_THAT(box.substr(stopped.size()), testing::Not(HasSubstr(unfit))) << box;
         for (const char* file : {"trle/objects.h", "trle/extra.dat"})
             if (dir.Exists(file))

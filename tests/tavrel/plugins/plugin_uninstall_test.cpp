@@ -1,6 +1,7 @@
 #include "tavrel/plugins/plugin_uninstall.h"
 
 #include "platform/atomic_file.h"
+#include "platform/save_steps.h"
 #include "shared/file_ops.h"
 #include "tavrel/plugins/plugin_install.h"
 #include "tavrel/plugins/plugin_table.h"
@@ -14,10 +15,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <map>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 using namespace tavrel;
@@ -160,11 +164,13 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         const char* name;
         bool readOnly;
         bool editorSaved;
-        bool declares;     // the script declares the plug-in
-        bool link = false; // script.txt is a link of the user's to a file outside
+        bool declares;       // the script declares the plug-in
+        bool link = false;   // script.txt is a link of the user's to a file outside
+        bool locked = false; // another program holds a lock on script.txt past the wait
     } cases[] = {
         {"script.txt is read-only", true, true, true},
         {"script.txt is a link of the user's", false, true, true, true},
+        {"script.txt is held by another program", false, true, true, false, true},
         {"the editor's text could not be saved", false, false, true},
         // Nothing to make remarks of: nothing is said of it.
         {"script.txt is read-only, and declares another plug-in", true, true, false},
@@ -185,6 +191,12 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
             dir.Write("trle/script/script.txt", script);
         }
         if (c.readOnly) chmod((dir / "trle/script/script.txt").c_str(), 0444);
+        std::optional<testing_support::HeldLock> held;
+        std::optional<std::chrono::milliseconds> waitLimit;
+        if (c.locked) {
+            held.emplace(dir / "trle/script/script.txt", LOCK_EX);
+            waitLimit = platform::SetSaveWaitLimit(std::chrono::milliseconds(300));
+        }
         State().Settings.CurrentPluginName.Set("plugin_x");
         PluginsTab tab;
         tab.Fill();
@@ -195,20 +207,25 @@ TEST_F(PluginUninstall, DeclarationsLeftInTheScriptAreNamedInTheClosingBox) {
         };
         ui.shown.clear();
         ui.messageAnswers = {MsgResult::Yes, MsgResult::No};
-        const bool refused = (c.readOnly || c.link) && c.declares;
+        const bool refused = (c.readOnly || c.link || c.locked) && c.declares;
         if (refused) ui.messageAnswers.insert(ui.messageAnswers.begin() + 1, MsgResult::Ok);
         tab.Pul_PluginRimuovi_Click();
+        if (waitLimit) platform::SetSaveWaitLimit(*waitLimit);
+        held.reset();
         // The file that refused is named with the reason, and advice about its place: the uninstall
-        // cannot save it under another name.
+        // cannot save it under another name, and after a wait, nothing of it is to do again (the
+        // closing box says what is).
         if (refused) {
+            const std::string cannot = "Cannot write '" + dir / "trle/script/script.txt";
             ASSERT_GE(ui.shown.size(), 2u);
             EXPECT_EQ(ui.shown[1].text,
                       "ERROR: cann't write the file " + dir / "trle/script/script.txt" + "\r\nERROR: " +
                           (c.link ? "it is a link of yours to " + dir / "outside/script.txt" +
                                         ": no step writes through it nor removes it"
-                                  : "Cannot write '" + dir / "trle/script/script.txt" +
-                                        "': the file is read-only. Make the file writable (or ask its owner "
-                                        "to)."));
+                           : c.locked
+                               ? cannot + "': another program holds a lock on it. The file is left as it is."
+                               : cannot + "': the file is read-only. Make the file writable (or ask its "
+                                          "owner to)."));
         }
 
         EXPECT_EQ(State().Plugins.Table.PluginCount(), 0);
@@ -276,24 +293,43 @@ TEST_F(PluginUninstall, WithNothingChosenItSaysWhatToChoose) {
     EXPECT_THAT(ui.Messages(), ElementsAre("No plugin is installed."));
 }
 
+// Where the uninstall met another program's lock past the wait, it says so in its own words: the
+// user uninstalls again once that program has let go of the file.
 TEST_F(PluginUninstall, AChangeThatCannotBeUndoneKeepsEverythingOfThePluginForALaterUninstall) {
     struct Case {
         std::string what;
         std::string obstacle; // made a non-empty folder, where a file has to go back
         std::string failed;   // the line of the message that names what could not be undone
+        bool locked = false;  // instead, another program holds a lock on it past the wait
+    };
+    const auto lockedOut = [this](const std::string& file) {
+        return "Cannot write '" + dir / file +
+               "': another program holds a lock on it. The file is left as it is; uninstall the plugin "
+               "again once that program has let go of it.";
     };
     const std::vector<Case> cases = {
         {"a replaced file of the user", "trle/x.dat",
          "\t" + trle + "/x.dat ('" + trle + "/x.dat' is a folder)"},
         {"the renamed slot (Wad Merger's objects.h)", "merger/objects.h", "\tslot 3 back to BADDY_1"},
+        {"a replaced file of the user, held by another program", "trle/x.dat",
+         "\t" + trle + "/x.dat (" + lockedOut("trle/x.dat") + ")", true},
+        {"the renamed slot, Wad Merger's objects.h held by another program", "merger/objects.h",
+         "\tslot 3 back to BADDY_1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Install("x");
         dir.Write("trle/script/script.txt", "Plugin= 1, plugin_x, IGNORE\r\n");
         const std::string blocked = dir.Read(c.obstacle);
-        std::filesystem::remove(dir / c.obstacle);
-        dir.Write(c.obstacle + "/keep.txt", "in the way");
+        std::optional<testing_support::HeldLock> held;
+        std::optional<std::chrono::milliseconds> waitLimit;
+        if (c.locked) {
+            held.emplace(dir / c.obstacle, LOCK_EX);
+            waitLimit = platform::SetSaveWaitLimit(std::chrono::milliseconds(300));
+        } else {
+            std::filesystem::remove(dir / c.obstacle);
+            dir.Write(c.obstacle + "/keep.txt", "in the way");
+        }
         State().Settings.CurrentPluginName.Set("plugin_x");
         std::map<std::string, std::string> before = Snapshot();
         before.erase("tmp_of_the_child");
@@ -310,6 +346,10 @@ TEST_F(PluginUninstall, AChangeThatCannotBeUndoneKeepsEverythingOfThePluginForAL
         EXPECT_THAT(messages.back(), testing::StartsWith("ERROR: cann't undo the changes made by the plugin "
                                                          "plugin_x. Nothing has been removed"));
         EXPECT_THAT(messages.back(), testing::HasSubstr("\r\nWhat stops the uninstall:\r\n" + c.failed));
+        // The rename says why in its own box.
+        if (c.locked) {
+            EXPECT_THAT(messages, testing::Contains(testing::HasSubstr(lockedOut(c.obstacle))));
+        }
         // Every file as it was: the plug-in's own files, its folder with the backups and the log,
         // the files its other actions changed and the slot's new name.
         EXPECT_EQ(Snapshot(), before);
@@ -322,6 +362,8 @@ TEST_F(PluginUninstall, AChangeThatCannotBeUndoneKeepsEverythingOfThePluginForAL
         EXPECT_EQ(State().Plugins.Table.Records[0].Name, "plugin_x");
 
         // Once the way is clear the uninstall puts everything back.
+        if (waitLimit) platform::SetSaveWaitLimit(*waitLimit);
+        held.reset();
         std::filesystem::remove_all(dir / c.obstacle);
         dir.Write(c.obstacle, blocked);
         ui.shown.clear();
@@ -830,9 +872,9 @@ TEST_F(PluginUninstall, CopiesKeptForTheUserStayAndAreNamedAsTheOnlyCopies) {
         }
         EXPECT_EQ(shown.back(),
                   "The folder " + program +
-                      "/plugin_x/NOT_PUT_BACK stays: it holds the only copies of these files of "
-                      "yours, which an earlier installation, update or uninstall of the plugin "
-                      "plugin_x kept for you:\r\n\tobjects (2).h\r\n\tx.dat\r\nPut back "
+                      "/plugin_x/NOT_PUT_BACK stays: it holds the only copies of these files, which "
+                      "an earlier installation, update or uninstall of the plugin plugin_x kept for "
+                      "you:\r\n\tobjects (2).h\r\n\tx.dat\r\nPut back "
                       "what you need of them; only then delete the folder.\r\n\r\n" +
                       GetUiText(620));
         EXPECT_EQ(ui.shown.back().icon, platform::MsgIcon::Warning);

@@ -847,11 +847,15 @@ TEST_F(PluginUsersFiles, TheInstallationsBoxSaysALinkWasLeftAndThePluginsFileIsN
 // sum shows the user changed is named apart, as not the plug-in's. So is the plug-in's own file
 // placed by its name (its dll), which only the folder's files show to be its own: the uninstall after
 // the update puts back what it held, and names it, as a file of the plug-in's name that stays, and
-// the folder that keeps what it could not put back.
+// the folder that keeps what it could not put back. Its button file, which would list the plug-in
+// again, it keeps there instead, named as a file of the plug-in's name that nothing shows whose it is.
 TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheBoxesSayNothingShowsWhoseTheyAre) {
-    const auto package = [this](const std::string& version) {
+    const auto button = [](const std::string& version) {
+        return "NAME#x " + version + "\r\nCOPY#x.dat#$TRLE$\r\n";
+    };
+    const auto package = [this, &button](const std::string& version) {
         return Package("package_" + version, {{"plugin_x.dll", "dll " + version},
-                                              {"plugin_x.btn", "NAME#x\r\nCOPY#x.dat#$TRLE$\r\n"},
+                                              {"plugin_x.btn", button(version)},
                                               {"x.dat", "data"},
                                               {"readme.txt", "read me " + version}});
     };
@@ -904,6 +908,17 @@ TEST_F(PluginUsersFiles, UnderALogThatListsNoneOfTheFolderFilesTheBoxesSayNothin
                                   dir / "trle/plugin_x.dll" +
                                   ": put back as it was before the plugin's file was copied over it"))
                 << end;
+            EXPECT_THAT(end, HasSubstr("These files are named as the plugin plugin_x: what they held before "
+                                       "its files were copied over them is kept for you. Nothing shows "
+                                       "whether that is a file of an earlier version of the plugin or yours:"
+                                       "\r\n\t" +
+                                       dir / "program/plugin_x.btn" + ": what it held is kept in " +
+                                       dir / "program/plugin_x/NOT_PUT_BACK/plugin_x (2).btn"))
+                << end;
+            EXPECT_EQ(dir.Read("program/plugin_x/NOT_PUT_BACK/plugin_x (2).btn"), button("1"));
+            // Nothing calls a file of the plug-in the user's.
+            EXPECT_THAT(end, testing::Not(HasSubstr("not the plugin"))) << end;
+            EXPECT_THAT(end, testing::Not(HasSubstr("of yours"))) << end;
             EXPECT_TRUE(dir.Exists("program/plugin_x/NOT_PUT_BACK"));
             EXPECT_THAT(end, HasSubstr("The folder " + dir / "program/plugin_x/NOT_PUT_BACK" + " stays"))
                 << end;
