@@ -500,8 +500,8 @@ bool RefusedAtOnce(const std::string& native, const std::string& shown, std::str
         SetError(&why, "Cannot write", shown, err);
         if (err == ENOENT) why = "Cannot write '" + shown + "': its folder does not exist";
     } else if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        why = "Cannot write '" + shown + "': no file can be made in its folder (" + std::strerror(errno) + ")" +
-              std::string(kSaveInAnotherFolder);
+        why = "Cannot write '" + shown + "': no file can be made in its folder (" + std::strerror(errno) +
+              ")" + std::string(kSaveInAnotherFolder);
     }
     if (why.empty()) return false;
     if (error) *error = std::move(why);
@@ -1170,19 +1170,6 @@ FolderToRead& FolderToRead::operator=(FolderToRead&& other) noexcept {
 
 FolderToRead::~FolderToRead() {
     if (fd_ >= 0) close(fd_);
-}
-
-int FolderToRead::Open(const char* name, std::string_view path, struct stat& st, int flags) const {
-    if (!ReadOnlyFlags(flags)) return -1;
-    if (!quiet_ || detail::NoticesWaitHere()) TellOfCutShortSave(path);
-    const int fd = openat(fd_, name, O_RDONLY | O_CLOEXEC | flags);
-    if (fd >= 0 && fstat(fd, &st) != 0) {
-        const int err = errno;
-        close(fd);
-        errno = err;
-        return -1;
-    }
-    return HoldFromWritesInPlace(fd, path, &st);
 }
 
 namespace detail {

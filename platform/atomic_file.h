@@ -213,9 +213,9 @@ int OpenToRead(std::string_view path, int flags = 0);
 // The same for the file named `name` (as the system spells it) in the open folder `folder`; `path`
 // is its whole path.
 int OpenToReadIn(int folder, std::string_view name, std::string_view path, int flags = 0);
-// A folder open for reading its files one after the other: it is looked at once, when opened, and
-// where that look finds no kept copy nor link in it and no recent change, the reads of its files
-// have nothing more to look up. Reads by OpenToReadIn otherwise.
+// A folder open for reading its files one after the other: it is looked at when opened (and again
+// when that look is older than a moment), and where that look finds no kept copy nor link in it and
+// no recent change, the reads of its files have nothing more to look up.
 class FolderToRead {
   public:
     FolderToRead() = default;
@@ -228,13 +228,11 @@ class FolderToRead {
     ~FolderToRead();
 
     bool IsOpen() const { return fd_ >= 0; }
-    // As OpenToReadIn, for the file named `name` (as the system spells it) in this folder; `st`
-    // receives the status of the file opened.
-    int Open(const char* name, std::string_view path, struct stat& st, int flags = 0) const;
     // Reads the whole file named `name` (as the system spells it) in this folder into the front of
     // `buffer` (ReadOpenFile); `st` receives its status. A file that is not regular is opened but not
-    // read: true, with `length` 0. False with errno set where it cannot be opened or read (as Open).
-    // The read never sees a file half written by a save, as Open's: where the folder was looked at
+    // read: true, with `length` 0. False with errno set where it cannot be opened or read (as
+    // OpenToReadIn: EWOULDBLOCK, ECANCELED after a wait for a save; EINVAL for `flags` that write).
+    // The read never sees a file half written by a save, as OpenToReadIn's: where the folder was looked at
     // a moment ago and held no file of a save, a file of one name that has stood unchanged a while is
     // read without holding it, and read again, held, should it have changed meanwhile (a save that
     // writes into a file makes its files beside it first).

@@ -1025,16 +1025,19 @@ TEST(AtomicFile, ASaveInAFolderThatTakesNoNewFileSaysToSaveUnderAnotherName) {
 TEST(AtomicFile, TheReadHelpersRefuseFlagsThatWrite) {
     TempDir t;
     const std::string file = t.Write("a.txt", "content");
-    const FolderToRead folder(t.Path());
+    FolderToRead folder(t.Path());
     const int in = open(t.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (const int flags : {O_RDWR, O_WRONLY, O_TRUNC, O_APPEND, O_CREAT, O_RDWR | O_TRUNC}) {
         SCOPED_TRACE(flags);
-        struct stat st {};
-        for (const int fd : {OpenToRead(file, flags), OpenToReadIn(in, "a.txt", file, flags),
-                             folder.Open("a.txt", file, st, flags)}) {
+        for (const int fd : {OpenToRead(file, flags), OpenToReadIn(in, "a.txt", file, flags)}) {
             EXPECT_EQ(fd, -1);
             if (fd >= 0) close(fd);
         }
+        std::string buffer;
+        size_t length = 0;
+        struct stat st {};
+        EXPECT_FALSE(folder.ReadWhole("a.txt", file, buffer, length, st, flags));
+        EXPECT_EQ(errno, EINVAL);
         EXPECT_EQ(t.Read("a.txt"), "content");
     }
     close(in);
