@@ -758,10 +758,13 @@ struct LinksLife {
     // Written in place (not a second name), with a third byte of the input: the file belongs to
     // another user, who lets everyone write it (a shared folder; only a superuser's life can give it
     // away), so that every step writes into it in place; and the first such write of a step of the
-    // plug-in's fails midway, as on a full disk, so that the write must put the old content back.
+    // plug-in's after the user's fails midway, as on a full disk, so that the write must put the old
+    // content back and the step refuse. The uninstall answered Yes that such a failure stops is
+    // followed by another, as its box asks: the failure comes once, so that one must uninstall.
     bool othersFile = false;
     bool failFirstWrite = false;
-    // When the user does it: before the installation, before the update, before the uninstall.
+    // When the user does it: before the installation, before the update, before the uninstall (where
+    // the life has no update, what would come before it comes before the uninstall).
     size_t when = 0;
     bool update = true;
     Answer newer = Answer::Yes; // to "the file is newer", at each installation
@@ -802,15 +805,17 @@ LinksLife ReadLinksLife(Input& in) {
         life.place = a % LinkPlaces().size();
         life.behind = static_cast<LinksLife::Behind>((a >> 3) % 3);
     }
-    life.when = (b >> 4) % 3;
     life.update = !(b & 1);
+    life.when = (b >> 4) % 3;
+    if (life.when == 1 && !life.update) life.when = 2;
     life.newer = b & 2 ? Answer::No : Answer::Yes;
     life.loss = b & 4 ? Answer::No : Answer::Yes;
     life.lossAtEnd = b & 8 ? Answer::No : Answer::Yes;
     const unsigned c = in.Given() ? in.Next() : 0;
     if (life.inPlace && life.write != LinksLife::Write::SecondName) {
         life.othersFile = c & 1;
-        life.failFirstWrite = c & 2;
+        // The failure is planned only where the steps write into the file in place: another user's.
+        life.failFirstWrite = life.othersFile && (c & 2);
     }
     return life;
 }
@@ -833,14 +838,19 @@ std::string DescribeLinksLife(const LinksLife& life) {
         text += "the user writes " + InPlacePlaces()[life.place] + " in place, " +
                 kDates[static_cast<size_t>(life.write)];
         if (life.othersFile) text += ", a file of another user's that everyone may write";
-        if (life.failFirstWrite) text += "; the first write into it of a step of the plug-in's fails midway";
     }
-    text += std::string(", ") + kWhen[life.when] + "\n  install v1" +
-            (life.newer == Answer::No ? "; No to the first newer file" : "") +
-            (life.update
-                 ? std::string("; install v2") + (life.loss == Answer::No ? " (No to losing changes)" : "")
-                 : std::string()) +
-            "; uninstall" + (life.lossAtEnd == Answer::No ? " (No to losing changes, then Yes)" : "") + "\n";
+    text += std::string(", ") + kWhen[life.when];
+    if (life.failFirstWrite)
+        text += "; then, where it is another user's, the first write into it of a step of the plug-in's "
+                "fails midway";
+    text +=
+        std::string("\n  install v1") + (life.newer == Answer::No ? "; No to the first newer file" : "") +
+        (life.update
+             ? std::string("; install v2") + (life.loss == Answer::No ? " (No to losing changes)" : "")
+             : std::string()) +
+        "; uninstall" + (life.lossAtEnd == Answer::No ? " (No to losing changes, then Yes)" : "") +
+        (life.failFirstWrite ? "; where the failed write stops an uninstall answered Yes, one more" : "") +
+        "\n";
     return text;
 }
 
@@ -1313,9 +1323,15 @@ class LifeRunner {
                 problem = UninstallLinks(life.lossAtEnd);
             if (!problem.empty()) return problem + Shown();
         }
-        if (links_.installed)
+        // While it is listed, the uninstall answered Yes; one that met the write failed midway refused
+        // rightly (its step checks that it put the file back) and is followed by one more, which
+        // meets no failure: the failure comes once.
+        for (bool again = links_.installed; again;) {
+            const bool failedBefore = links_.writeFailed;
             if (const std::string problem = UninstallLinks(Answer::Yes); !problem.empty())
                 return problem + Shown();
+            again = links_.installed && links_.writeFailed && !failedBefore;
+        }
         if (links_.installed) return "the uninstall answered Yes refused" + Shown();
         if (const std::string problem = CheckLinksEnd(); !problem.empty()) return problem + Shown();
         return {};
@@ -1439,7 +1455,9 @@ class LifeRunner {
                             chmod(Native(place).c_str(), 0666) == 0;
         if (others) links_.failWrite = life.failFirstWrite;
         edited_ += step + " writes " + place + " in place" +
-                   (life.write == LinksLife::Write::OldDate ? ", its old date put back" : "") +
+                   (life.write == LinksLife::Write::OldDate ? ", its old date put back"
+                    : life.write == LinksLife::Write::Ahead ? ", dated after the packages"
+                                                            : "") +
                    (others ? ", a file of another user's that everyone may write" : "") + "\n";
     }
 
