@@ -148,6 +148,14 @@ bool OnWindowThread();
 
 enum class Lock { Taken, NoLocks, Failed };
 
+// Whether what a wait waited for came; where not, errno tells why: ECANCELED, the user stopped it;
+// EWOULDBLOCK, it ran past its limit.
+bool Came(WaitEnd end) {
+    if (end == WaitEnd::Done) return true;
+    errno = end == WaitEnd::Stopped ? ECANCELED : EWOULDBLOCK;
+    return false;
+}
+
 // Waits until `done` says true, asking it every `step`: quietly for a moment from now; then, on the
 // window thread, in the wait box that shows `text` (asked only then) and that the user may stop;
 // elsewhere up to `limit` from `start`, when the whole wait began.
@@ -200,20 +208,16 @@ Lock WaitForLock(int fd, const std::string& native, std::string_view shown,
                "': " + holder.now + ".\n\nThe save goes on as soon as " + holder.release +
                ". Stop leaves the file as it is.";
     };
-    switch (WaitInSight(taken, start, limit, text)) {
-    case WaitEnd::Done:
-        if (noLocks) return Lock::NoLocks;
-        MarkAsSave(fd);
-        return Lock::Taken;
-    case WaitEnd::Stopped:
-        errno = ECANCELED;
+    const WaitEnd end = WaitInSight(taken, start, limit, text);
+    if (!Came(end)) {
+        const int err = errno;
+        if (end == WaitEnd::TimedOut) holder = LockHolderOf(native);
+        errno = err;
         return Lock::Failed;
-    case WaitEnd::TimedOut:
-        break;
     }
-    holder = LockHolderOf(native);
-    errno = EWOULDBLOCK;
-    return Lock::Failed;
+    if (noLocks) return Lock::NoLocks;
+    MarkAsSave(fd);
+    return Lock::Taken;
 }
 
 // A record lock of `type` on the one byte `mark`.
@@ -477,18 +481,8 @@ bool WaitForWritesHere(const struct stat& st, std::string_view shown) {
                "': this program is saving it by writing into it.\n\nThe file is read as soon as that save "
                "has finished. Stop reads nothing.";
     };
-    switch (WaitInSight([&st] { return WritesHere(st) % 2 == 0; }, std::chrono::steady_clock::now(),
-                        WaitLimitNow(), text, std::chrono::milliseconds(2))) {
-    case WaitEnd::Done:
-        return true;
-    case WaitEnd::Stopped:
-        errno = ECANCELED;
-        return false;
-    case WaitEnd::TimedOut:
-        break;
-    }
-    errno = EWOULDBLOCK;
-    return false;
+    return Came(WaitInSight([&st] { return WritesHere(st) % 2 == 0; }, std::chrono::steady_clock::now(),
+                            WaitLimitNow(), text, std::chrono::milliseconds(2)));
 }
 
 void WriteIntoSign::End() {
@@ -568,10 +562,6 @@ bool HoldFromWritesInPlace(int fd, std::string_view shown) {
                    ".\n\nThe file is read as soon as that save has finished. Stop reads nothing.";
         };
     };
-    const auto ended = [](WaitEnd end) {
-        errno = end == WaitEnd::Stopped ? ECANCELED : EWOULDBLOCK;
-        return end == WaitEnd::Done;
-    };
     // The read helpers open for reading: the read mark is a read lock, which goes along with other
     // programs' read locks.
     struct flock readMark = OneByte(F_RDLCK, kReadMark);
@@ -614,9 +604,8 @@ bool HoldFromWritesInPlace(int fd, std::string_view shown) {
                 const std::string native = NativeOf(fd);
                 return native.empty() || !SaveSeenOf(native, st, fd);
             };
-            const WaitEnd end =
-                WaitInSight(gone, start, limit, waiting(saver->who, ""), std::chrono::milliseconds(2));
-            if (end != WaitEnd::Done) return ended(end);
+            if (!Came(WaitInSight(gone, start, limit, waiting(saver->who, ""), std::chrono::milliseconds(2))))
+                return false;
             continue;
         }
         // A save writes into the file now: the read lets it finish first, holding nothing meanwhile.
@@ -624,11 +613,10 @@ bool HoldFromWritesInPlace(int fd, std::string_view shown) {
         if (shared) (void)flock(fd, LOCK_UN);
         struct stat st {};
         const bool here = fstat(fd, &st) == 0 && SaveLockHeldHere(st) != HeldHere::No;
-        const WaitEnd end =
-            WaitInSight([fd] { return !SaveWritesInto(fd); }, start, limit,
-                        waiting(here ? "this program" : "another program", " by writing into it"),
-                        std::chrono::milliseconds(2));
-        if (end != WaitEnd::Done) return ended(end);
+        if (!Came(WaitInSight([fd] { return !SaveWritesInto(fd); }, start, limit,
+                              waiting(here ? "this program" : "another program", " by writing into it"),
+                              std::chrono::milliseconds(2))))
+            return false;
     }
 }
 
@@ -643,18 +631,8 @@ bool HoldFromReads(int fd, const std::string& native, std::string_view shown) {
                "the "
                "file as it is.";
     };
-    switch (WaitInSight([fd] { return !OwnMarkHeld(fd, kReadMark); }, std::chrono::steady_clock::now(),
-                        WaitLimitNow(), text, std::chrono::milliseconds(2))) {
-    case WaitEnd::Done:
-        return true;
-    case WaitEnd::Stopped:
-        errno = ECANCELED;
-        return false;
-    case WaitEnd::TimedOut:
-        break;
-    }
-    errno = EWOULDBLOCK;
-    return false;
+    return Came(WaitInSight([fd] { return !OwnMarkHeld(fd, kReadMark); }, std::chrono::steady_clock::now(),
+                            WaitLimitNow(), text, std::chrono::milliseconds(2)));
 }
 
 bool LockForSave(const std::string& native, SaveLock& held, std::string_view shown, LockHolder* holder) {
