@@ -1210,16 +1210,20 @@ bool FolderToRead::ReadWhole(const char* name, std::string_view path, std::strin
             continue;
         }
         if (fd < 0) return false;
-        // The file's first part is read before its status is looked at, which then tells whether it
-        // changed meanwhile; pread takes nothing from a pipe or a device that streams.
-        if (buffer.size() < kFirstRead) buffer.resize(kFirstRead);
-        ssize_t first = 0;
-        while ((first = pread(fd, buffer.data(), buffer.size(), 0)) < 0 && errno == EINTR) {
-        }
-        const int firstError = errno;
-        if (afterFirstReadSet.load(std::memory_order_relaxed)) {
-            const std::lock_guard lock(AfterFirstReadMutex());
-            if (AfterFirstReadHook()) AfterFirstReadHook()();
+        // Where it may go unheld, the file's first part is read before its status is looked at, which
+        // then tells whether it changed meanwhile; pread takes nothing from a pipe or a device that
+        // streams. Elsewhere the status comes first, and only a file that may be read is read.
+        ssize_t first = -1;
+        int firstError = 0;
+        if (unheld) {
+            if (buffer.size() < kFirstRead) buffer.resize(kFirstRead);
+            while ((first = pread(fd, buffer.data(), buffer.size(), 0)) < 0 && errno == EINTR) {
+            }
+            firstError = errno;
+            if (afterFirstReadSet.load(std::memory_order_relaxed)) {
+                const std::lock_guard lock(AfterFirstReadMutex());
+                if (AfterFirstReadHook()) AfterFirstReadHook()();
+            }
         }
         if (fstat(fd, &st) != 0) {
             const int err = errno;
@@ -1232,14 +1236,15 @@ bool FolderToRead::ReadWhole(const char* name, std::string_view path, std::strin
             close(fd);
             return true;
         }
-        bool read = first >= 0;
+        bool read = false;
         const bool mayBeWritten = MayBeWrittenInPlace(st);
         // A file of further names may be written by a save beside another of its names.
         const bool checked = unheld && mayBeWritten && st.st_nlink == 1;
-        if (mayBeWritten && !checked) {
-            if ((fd = HoldFromWritesInPlace(fd, path, &st)) < 0) return false;
+        if (!unheld || (mayBeWritten && !checked)) {
+            if (mayBeWritten && (fd = HoldFromWritesInPlace(fd, path, &st)) < 0) return false;
             read = ReadOpenFile(fd, st.st_size, buffer, length);
-        } else if (read) {
+        } else if (first >= 0) {
+            read = true;
             length = static_cast<size_t>(first);
             // More than the first read took: the rest, and the status after it.
             if (length == buffer.size()) {

@@ -117,12 +117,17 @@ TEST_F(FileTree, OneSearcherServesManyFiles) {
     EXPECT_FALSE(searcher.Search(dir / "e.wri").found) << "no form of the first letter at all";
     EXPECT_FALSE(searcher.Search(pipe).found) << "a pipe is not waited on";
     EXPECT_TRUE(searcher.Search(dir / "sub/c.Bin").found);
-    // Nor is what a pipe holds taken from the program that reads it.
+    // Nor is what a pipe holds taken from the program that reads it, also in a folder that has stood
+    // unchanged, whose files are read before they are looked at.
     const int end = open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(end, 0);
     ASSERT_EQ(write(end, "needle", 6), 6);
-    EXPECT_FALSE(searcher.Search(pipe).found);
-    EXPECT_EQ(searcher.ReadProblem(), "not a regular file");
+    const time_t hourAgo = time(nullptr) - 3600;
+    const struct timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.Path().c_str(), times, 0), 0);
+    FileSearcher settled("needle", {});
+    EXPECT_FALSE(settled.Search(pipe).found);
+    EXPECT_EQ(settled.ReadProblem(), "not a regular file");
     char held[8] = {};
     EXPECT_EQ(read(end, held, sizeof held), 6) << "the search took what the pipe held";
     close(end);
