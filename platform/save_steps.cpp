@@ -719,6 +719,14 @@ std::optional<SaveSeen> SaveSeenOf(const std::string& native, const struct stat&
         }
         closedir(entries);
     }
+    // A further name of the file itself among them is one a save keeps its old content by (a save
+    // that puts a new file in place links it there): no name of the user's that the save writes into
+    // the file for.
+    nlink_t names = st.st_nlink;
+    for (const std::string& sign : signs)
+        if (struct stat seen{}; lstat(sign.c_str(), &seen) == 0 && seen.st_dev == st.st_dev &&
+                                seen.st_ino == st.st_ino && names > 1)
+            --names;
     for (const std::string& sign : signs) {
         struct stat seen {};
         // A further name of the file itself is held with the file's lock, whoever holds that.
@@ -727,7 +735,7 @@ std::optional<SaveSeen> SaveSeenOf(const std::string& native, const struct stat&
             continue;
         return SaveSeen{seen.st_uid == geteuid() ? "another program"
                                                  : "a program of the user " + UserCalled(seen.st_uid),
-                        st.st_nlink > 1 || st.st_uid != seen.st_uid};
+                        names > 1 || st.st_uid != seen.st_uid};
     }
     if (OwnMarkHeld(fd, kSaveMark)) return SaveSeen{"another program", true};
     return std::nullopt;
